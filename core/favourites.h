@@ -1,0 +1,39 @@
+// The favourites file TList.dat: one line per node of the favourites tree,
+// "caption,parent caption", the root first ("caption,") and then every node
+// below it depth first. The captions also label the stored-list menus.
+#pragma once
+
+#include <QString>
+
+class QTreeWidgetItem;
+class QTextStream;
+
+namespace core {
+
+// Root caption of a fresh favourites tree and the captions of lists 2 to 7.
+inline const QString DefaultFavouritesRoot = QStringLiteral("我的收藏");
+
+// Writes real.TreeView1 to path, replacing the file only when the whole
+// file was written. False (old file kept) when it cannot be written.
+bool SaveFavouritesFile(const QString& path);
+
+// Appends the records of node's children and their subtrees to `out`.
+void SaveFavouritesChildren(const QTreeWidgetItem* node, int count, QStringList& out);
+
+// Adds the root node and captions the load and save sub-menus. Returns 0 or
+// the tree's error number (key not unique, invalid key).
+int AddFavouritesNode(const QString& caption);
+
+// Adds a node below the node keyed parentCaption and captions the menu items
+// of list n (2..7). Returns 0 or the tree's error number.
+int SetListMenuCaptions(const QString& caption, const QString& parentCaption, int n);
+
+// Splits one line of the file into caption and parent caption. A root line
+// may come with or without its comma. False for a line without a caption.
+bool ParseFavouritesLine(const QString& line, QString* caption, QString* parent);
+
+// "加载『x』" / "Load『x』" and "存入『x』" / "Save To『x』" by the stored language.
+QString LoadCaptionFor(const QString& caption);
+QString SaveCaptionFor(const QString& caption);
+
+} // namespace core

@@ -1,0 +1,114 @@
+#include "mainwindow/real.h"
+#include "platform/settings.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace platform;
+
+CReal& real() { return LoadForm<CReal>(); }
+
+CReal::CReal()
+{
+    setObjectName(QStringLiteral("real"));
+    setCaption(ProgramTitle());
+    buildControls();
+    buildStoredListMenus();
+}
+
+CReal::~CReal() = default;
+
+void CReal::buildControls()
+{
+    Label5 = new VbLabel(QStringLiteral("Label5"), this);
+    Label_SongNum = new VbLabel(QStringLiteral("Label_SongNum"), this);
+    Label_CurPosition = new VbLabel(QStringLiteral("Label_CurPosition"), this);
+    Label_SongLeng = new VbLabel(QStringLiteral("Label_SongLeng"), this);
+    Label_light = new VbLabel(QStringLiteral("Label_light"), this);
+    Label12 = new VbLabel(QStringLiteral("Label12"), this);
+    List1 = new VbListBox(QStringLiteral("List1"), this);
+    List3 = new VbListBox(QStringLiteral("List3"), this);
+    TreeView1 = new VbTreeView(QStringLiteral("TreeView1"), this);
+
+    Label_CurPosition->setCaption(QStringLiteral("00:00:00"));
+    Label_SongLeng->setCaption(QStringLiteral("00:00:00"));
+    Label_light->setCaption(QStringLiteral("●"));
+    List3->setVisible(false);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label12);
+    top->addWidget(Label_SongNum);
+    top->addStretch(1);
+    top->addWidget(Label_light);
+    top->addWidget(Label_CurPosition);
+    top->addWidget(Label_SongLeng);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(List1, 3);
+    middle->addWidget(List3, 3);
+    middle->addWidget(TreeView1, 1);
+
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addLayout(middle, 1);
+    v->addWidget(Label5);
+    resize(688, 393);
+}
+
+void CReal::buildStoredListMenus()
+{
+    auto make = [this](const char* name, VbMenu* parent) {
+        return new VbMenu(QString::fromLatin1(name), QString(), parent);
+    };
+    Menu_LoadMyFaveate = new VbMenu(QStringLiteral("Menu_LoadMyFaveate"), QString());
+    Menu_LoadMyFaveate->setParent(this);
+    Menu_Load1 = make("Menu_Load1", Menu_LoadMyFaveate);
+    Menu_Load2 = make("Menu_Load2", Menu_LoadMyFaveate);
+    Menu_Load3 = make("Menu_Load3", Menu_LoadMyFaveate);
+    Menu_Load4 = make("Menu_Load4", Menu_LoadMyFaveate);
+    Menu2_LoadFileFromPc = make("Menu2_LoadFileFromPc", Menu_LoadMyFaveate);
+    Menu_LoadSelfD = make("Menu_LoadSelfD", Menu_LoadMyFaveate);
+    Menu_MyFavorate = new VbMenu(QStringLiteral("Menu_MyFavorate"), QString());
+    Menu_MyFavorate->setParent(this);
+    Menu_MyLove = make("Menu_MyLove", Menu_MyFavorate);
+    Menu_nice = make("Menu_nice", Menu_MyFavorate);
+    Menu_Normal = make("Menu_Normal", Menu_MyFavorate);
+    Menu_Bad = make("Menu_Bad", Menu_MyFavorate);
+    Menu2_SaveList = make("Menu2_SaveList", Menu_MyFavorate);
+    Menu_SaveToSelfD = make("Menu_SaveToSelfD", Menu_MyFavorate);
+}
+
+VbMenu* CReal::LoadMenuOfList(int n) const
+{
+    switch (n) {
+    case 2: return Menu_Load1;
+    case 3: return Menu_Load2;
+    case 4: return Menu_Load3;
+    case 5: return Menu_Load4;
+    case 6: return Menu2_LoadFileFromPc;
+    case 7: return Menu_LoadSelfD;
+    default: return nullptr;
+    }
+}
+
+VbMenu* CReal::SaveMenuOfList(int n) const
+{
+    switch (n) {
+    case 2: return Menu_MyLove;
+    case 3: return Menu_nice;
+    case 4: return Menu_Normal;
+    case 5: return Menu_Bad;
+    case 6: return Menu2_SaveList;
+    case 7: return Menu_SaveToSelfD;
+    default: return nullptr;
+    }
+}
+
+void CReal::Form_Load()
+{
+}
+
+void CReal::Form_Unload(int& cancel)
+{
+    (void)cancel;
+}

@@ -1,0 +1,79 @@
+#include "platform/effects.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDesktopServices>
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
+
+namespace platform {
+
+namespace {
+QStringList& effects()
+{
+    static QStringList e;
+    return e;
+}
+} // namespace
+
+bool TestMode() { return qEnvironmentVariable("QUORVELLA_TEST") == QLatin1String("1"); }
+
+void RecordEffect(const QString& what)
+{
+    effects() << what;
+    const QString log = qEnvironmentVariable("QUORVELLA_EFFECTS_LOG");
+    if (log.isEmpty()) return;
+    QFile f(log);
+    if (f.open(QIODevice::Append)) f.write(what.toUtf8() + '\n');
+}
+
+QStringList RecordedEffects() { return effects(); }
+void ClearRecordedEffects() { effects().clear(); }
+
+bool ShellOpen(const QString& target)
+{
+    if (TestMode()) {
+        RecordEffect(QStringLiteral("open ") + target);
+        return true;
+    }
+    QUrl url = QUrl::fromUserInput(target);
+    if (target.startsWith(u'/')) url = QUrl::fromLocalFile(target);
+    return QDesktopServices::openUrl(url);
+}
+
+bool PowerOff(bool force)
+{
+    if (TestMode()) {
+        RecordEffect(force ? QStringLiteral("poweroff force") : QStringLiteral("poweroff"));
+        return true;
+    }
+    QDBusInterface logind(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                          QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
+    if (logind.isValid()) {
+        QDBusReply<void> r = logind.call(QStringLiteral("PowerOff"), false);
+        if (r.isValid()) return true;
+    }
+    QStringList args{QStringLiteral("poweroff")};
+    if (force) args << QStringLiteral("--force");
+    return QProcess::startDetached(QStringLiteral("systemctl"), args);
+}
+
+void InhibitScreenSaver()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (TestMode()) {
+        RecordEffect(QStringLiteral("screensaver inhibit"));
+        return;
+    }
+    QDBusInterface ss(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                      QStringLiteral("org.freedesktop.ScreenSaver"), QDBusConnection::sessionBus());
+    if (!ss.isValid()) return;
+    // The inhibition lasts while this process keeps its bus connection.
+    ss.call(QStringLiteral("Inhibit"), QStringLiteral("quorvella"), QStringLiteral("playing media"));
+}
+
+} // namespace platform

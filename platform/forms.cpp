@@ -1,0 +1,118 @@
+#include "platform/forms.h"
+#include "platform/vb.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QScreen>
+#include <QWindow>
+
+namespace platform {
+
+VbForm::VbForm(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+VbForm::~VbForm()
+{
+    if (modalLoop_) modalLoop_->quit();
+    if (forget_) forget_();
+}
+
+int VbForm::Left() const { return vb::PixelsToTwips(frameGeometry().x()); }
+int VbForm::Top() const { return vb::PixelsToTwips(frameGeometry().y()); }
+int VbForm::Width() const { return vb::PixelsToTwips(width()); }
+int VbForm::Height() const { return vb::PixelsToTwips(height()); }
+void VbForm::setLeft(int tw) { move(vb::TwipsToPixels(tw), y()); }
+void VbForm::setTop(int tw) { move(x(), vb::TwipsToPixels(tw)); }
+void VbForm::setWidth(int tw) { resize(std::max(1, vb::TwipsToPixels(tw)), height()); }
+void VbForm::setHeight(int tw) { resize(width(), std::max(1, vb::TwipsToPixels(tw))); }
+int VbForm::ScaleWidth() const { return vb::PixelsToTwips(contentsRect().width()); }
+int VbForm::ScaleHeight() const { return vb::PixelsToTwips(contentsRect().height()); }
+
+void VbForm::Move(int left, int top, int w, int h)
+{
+    move(vb::TwipsToPixels(left), vb::TwipsToPixels(top));
+    if (w >= 0 || h >= 0)
+        resize(w >= 0 ? std::max(1, vb::TwipsToPixels(w)) : width(), h >= 0 ? std::max(1, vb::TwipsToPixels(h)) : height());
+}
+
+int VbForm::WindowState() const
+{
+    if (windowState() & Qt::WindowMinimized) return 1;
+    if (windowState() & Qt::WindowMaximized) return 2;
+    return 0;
+}
+
+void VbForm::setWindowStateVb(int s)
+{
+    Qt::WindowStates st = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+    if (s == 1) st |= Qt::WindowMinimized;
+    if (s == 2) st |= Qt::WindowMaximized;
+    setWindowState(st);
+}
+
+void VbForm::runLoad()
+{
+    if (loaded_) return;
+    loaded_ = true;
+    Form_Load();
+}
+
+void VbForm::Show(bool modal)
+{
+    if (unloaded_) return;
+    show();
+    raise();
+    if (!modal || modalLoop_) return;
+    setWindowModality(Qt::ApplicationModal);
+    QPointer<VbForm> self(this);
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec();
+    if (self) {
+        modalLoop_ = nullptr;
+        setWindowModality(Qt::NonModal);
+    }
+}
+
+void VbForm::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    if (modalLoop_ && !isVisible()) modalLoop_->quit();
+}
+
+bool VbForm::Unload(int mode)
+{
+    if (unloaded_) return true;
+    if (unloading_) return false;  // an unload is already in progress
+    unloading_ = true;
+    int cancel = 0;
+    Form_QueryUnload(cancel, mode);
+    if (cancel == 0) Form_Unload(cancel);
+    unloading_ = false;
+    if (cancel != 0) return false;
+    unloaded_ = true;
+    if (forget_) forget_();
+    hide();
+    if (modalLoop_) modalLoop_->quit();
+    emit unloaded();
+    deleteLater();
+    return true;
+}
+
+void VbForm::closeEvent(QCloseEvent* e)
+{
+    if (unloaded_) { e->accept(); return; }
+    if (Unload(vbFormControlMenu)) e->accept();
+    else e->ignore();
+}
+
+void VbForm::setTopmost(bool on)
+{
+    const bool vis = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (vis) show();
+}
+
+} // namespace platform

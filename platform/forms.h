@@ -1,0 +1,131 @@
+// Windows of the program: each is one global instance, created and loaded on
+// first use and destroyed on unload. Unloading never deletes a window under
+// a handler that is still running: it is hidden at once, forgotten by its
+// accessor, and deleted when control returns to the main event loop.
+//
+// Declaring a window:
+//   class CRealVideo : public VbForm { ... void Form_Load() override; };
+//   inline CRealVideo& RealVideo() { return LoadForm<CRealVideo>(); }
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QEventLoop;
+
+namespace platform {
+
+// Unload modes passed to Form_QueryUnload.
+constexpr int vbFormControlMenu = 0;  // closed by the user (window's close button)
+constexpr int vbFormCode = 1;         // Unload called from code
+constexpr int vbAppWindows = 2;       // the session ends
+constexpr int vbAppTaskManager = 3;
+
+class VbForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit VbForm(QWidget* parent = nullptr);
+    ~VbForm() override;
+
+    // Position and size of the window in twips (15 to the pixel).
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void setLeft(int twips);
+    void setTop(int twips);
+    void setWidth(int twips);
+    void setHeight(int twips);
+    void Move(int left, int top, int width = -1, int height = -1);
+    // Width and height of the inside (client area) in twips.
+    int ScaleWidth() const;
+    int ScaleHeight() const;
+
+    QString Caption() const { return windowTitle(); }
+    void setCaption(const QString& c) { setWindowTitle(c); }
+
+    // 0 normal, 1 minimised, 2 maximised.
+    int WindowState() const;
+    void setWindowStateVb(int s);
+
+    // Shows the window; modal blocks (processing events) until it hides.
+    void Show(bool modal = false);
+    void Hide() { hide(); }
+
+    // Unloads the window: runs Form_QueryUnload and Form_Unload (either may
+    // cancel), then hides it and schedules its deletion. Returns false when
+    // cancelled.
+    bool Unload(int mode = vbFormCode);
+    bool isUnloaded() const { return unloaded_; }
+
+    // Sets the window topmost or not.
+    void setTopmost(bool on);
+
+    // Called once by the accessor right after creation.
+    void runLoad();
+    void setForgetter(std::function<void()> f) { forget_ = std::move(f); }
+
+signals:
+    void unloaded();
+
+protected:
+    virtual void Form_Load() {}
+    virtual void Form_QueryUnload(int& cancel, int unloadMode) { (void)cancel; (void)unloadMode; }
+    virtual void Form_Unload(int& cancel) { (void)cancel; }
+    void closeEvent(QCloseEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    std::function<void()> forget_;
+    bool loaded_ = false;
+    bool unloaded_ = false;
+    bool unloading_ = false;
+    QEventLoop* modalLoop_ = nullptr;
+};
+
+template <class F>
+struct FormSlot {
+    static inline QPointer<F> instance;
+};
+
+// The window's one instance, created and loaded on first use.
+template <class F>
+F& LoadForm()
+{
+    F* f = FormSlot<F>::instance.data();
+    if (!f) {
+        f = new F();
+        FormSlot<F>::instance = f;
+        f->setForgetter([f] {
+            if (FormSlot<F>::instance.data() == f) FormSlot<F>::instance = nullptr;
+        });
+        f->runLoad();
+    }
+    return *f;
+}
+
+// True while the window exists (was used and not unloaded).
+template <class F>
+bool FormLoaded()
+{
+    return !FormSlot<F>::instance.isNull();
+}
+
+// The instance when loaded, else nullptr (does not create it).
+template <class F>
+F* FormIfLoaded()
+{
+    return FormSlot<F>::instance.data();
+}
+
+// Unloads the window when it is loaded. Returns false when it refused.
+template <class F>
+bool UnloadForm(int mode = vbFormCode)
+{
+    F* f = FormSlot<F>::instance.data();
+    return f ? f->Unload(mode) : true;
+}
+
+} // namespace platform

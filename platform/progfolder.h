@@ -1,0 +1,30 @@
+// The program folder: where the lists, favourites, language file, tips,
+// skins and resume record live.
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The folder of the executable when it is writable, else
+// $XDG_DATA_HOME/quorvella (seeded from the installed defaults);
+// QUORVELLA_HOME overrides both. No trailing separator.
+QString ProgramFolder();
+
+// For tests and the start-up code: forget the cached folder.
+void ResetProgramFolder();
+
+// The path of `name` inside the program folder. Names are matched without
+// regard to letter case: when a file that differs only in case exists it is
+// returned, otherwise the folder joined with `name` as given.
+// `name` may start with "\" or "/" ("\TList.dat" and "TList.dat" are alike).
+QString ProgramFile(const QString& name);
+
+// Case-blind lookup of `name` in `dir`: the existing entry's full path, or
+// an empty string when none matches.
+QString FindCaseBlind(const QString& dir, const QString& name);
+
+// Full path of the running executable ("" when unknown).
+QString ExecutablePath();
+
+} // namespace platform

@@ -1,0 +1,218 @@
+#include "platform/registry.h"
+#include "platform/settings.h"
+#include "platform/textcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+namespace platform {
+
+QString RootName(HKEY root)
+{
+    switch (root) {
+    case HKEY_CLASSES_ROOT: return QStringLiteral("HKEY_CLASSES_ROOT");
+    case HKEY_CURRENT_USER: return QStringLiteral("HKEY_CURRENT_USER");
+    case HKEY_LOCAL_MACHINE: return QStringLiteral("HKEY_LOCAL_MACHINE");
+    case HKEY_USERS: return QStringLiteral("HKEY_USERS");
+    default: return {};
+    }
+}
+
+struct Registry::Impl {
+    struct Val { QString name; RegValue v; };
+    struct Key { QString name; QMap<QString, Val> values; };  // values by lower-case name
+    QMap<QString, Key> keys;  // by lower-case full path
+    bool loaded = false;
+
+    static QString norm(const QString& p)
+    {
+        QString s = p;
+        s.replace(u'/', u'\\');
+        while (s.contains(QStringLiteral("\\\\"))) s.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        while (s.endsWith(u'\\')) s.chop(1);
+        while (s.startsWith(u'\\')) s.remove(0, 1);
+        return s;
+    }
+    static QString full(HKEY root, const QString& sub)
+    {
+        const QString r = RootName(root);
+        if (r.isEmpty()) return {};
+        const QString s = norm(sub);
+        return s.isEmpty() ? r : r + u'\\' + s;
+    }
+
+    QString path() const { return ConfigFolder() + QStringLiteral("/registry.json"); }
+
+    void load()
+    {
+        keys.clear();
+        loaded = true;
+        QFile f(path());
+        if (!f.open(QIODevice::ReadOnly)) return;
+        const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            Key k;
+            k.name = it.key();
+            const QJsonObject vals = it.value().toObject();
+            for (auto vi = vals.begin(); vi != vals.end(); ++vi) {
+                const QJsonObject o = vi.value().toObject();
+                Val v;
+                v.name = vi.key();
+                v.v.type = o.value(QStringLiteral("type")).toInt();
+                v.v.text = o.value(QStringLiteral("text")).toString();
+                v.v.dword = static_cast<uint32_t>(o.value(QStringLiteral("dword")).toDouble());
+                v.v.binary = QByteArray::fromHex(o.value(QStringLiteral("binary")).toString().toLatin1());
+                k.values.insert(v.name.toLower(), v);
+            }
+            keys.insert(k.name.toLower(), k);
+        }
+    }
+
+    void ensure() { if (!loaded) load(); }
+
+    bool save()
+    {
+        QJsonObject root;
+        for (const Key& k : keys) {
+            QJsonObject vals;
+            for (const Val& v : k.values) {
+                QJsonObject o;
+                o.insert(QStringLiteral("type"), v.v.type);
+                if (v.v.type == REG_SZ || v.v.type == REG_EXPAND_SZ) o.insert(QStringLiteral("text"), v.v.text);
+                else if (v.v.type == REG_DWORD) o.insert(QStringLiteral("dword"), static_cast<double>(v.v.dword));
+                else o.insert(QStringLiteral("binary"), QString::fromLatin1(v.v.binary.toHex()));
+                vals.insert(v.name, o);
+            }
+            root.insert(k.name, vals);
+        }
+        QDir().mkpath(ConfigFolder());
+        return WriteFileAtomic(path(), QJsonDocument(root).toJson(QJsonDocument::Indented));
+    }
+};
+
+Registry::Registry() : d(new Impl) {}
+
+Registry& Registry::instance()
+{
+    static Registry r;
+    return r;
+}
+
+void Registry::reload() { d->load(); }
+QString Registry::filePath() const { return d->path(); }
+
+bool Registry::keyExists(HKEY root, const QString& subKey) const
+{
+    d->ensure();
+    const QString f = Impl::full(root, subKey);
+    if (f.isEmpty()) return false;
+    if (Impl::norm(subKey).isEmpty()) return true;  // the root keys always exist
+    return d->keys.contains(f.toLower());
+}
+
+bool Registry::createKey(HKEY root, const QString& subKey)
+{
+    d->ensure();
+    const QString f = Impl::full(root, subKey);
+    if (f.isEmpty()) return false;
+    if (Impl::norm(subKey).isEmpty()) return true;
+    // Create every level, keeping the case of levels that exist already.
+    const QStringList parts = Impl::norm(subKey).split(u'\\');
+    QString path = RootName(root);
+    bool changed = false;
+    for (const QString& part : parts) {
+        path += u'\\' + part;
+        if (!d->keys.contains(path.toLower())) {
+            Impl::Key k;
+            k.name = path;
+            d->keys.insert(path.toLower(), k);
+            changed = true;
+        } else {
+            path = d->keys.value(path.toLower()).name;
+        }
+    }
+    return changed ? d->save() : true;
+}
+
+bool Registry::deleteKey(HKEY root, const QString& subKey)
+{
+    d->ensure();
+    const QString f = Impl::full(root, subKey).toLower();
+    if (f.isEmpty() || Impl::norm(subKey).isEmpty() || !d->keys.contains(f)) return false;
+    const QString prefix = f + u'\\';
+    for (auto it = d->keys.begin(); it != d->keys.end();) {
+        if (it.key() == f || it.key().startsWith(prefix)) it = d->keys.erase(it);
+        else ++it;
+    }
+    return d->save();
+}
+
+std::optional<RegValue> Registry::queryValue(HKEY root, const QString& subKey, const QString& name) const
+{
+    d->ensure();
+    const QString f = Impl::full(root, subKey).toLower();
+    auto it = d->keys.constFind(f);
+    if (it == d->keys.cend()) return std::nullopt;
+    auto vi = it->values.constFind(name.toLower());
+    if (vi == it->values.cend()) return std::nullopt;
+    return vi->v;
+}
+
+bool Registry::setValue(HKEY root, const QString& subKey, const QString& name, const RegValue& value)
+{
+    d->ensure();
+    const QString f = Impl::full(root, subKey).toLower();
+    if (f.isEmpty()) return false;
+    if (Impl::norm(subKey).isEmpty()) {
+        // Values directly under a root key: keep them in a key of the root's name.
+        if (!d->keys.contains(f)) { Impl::Key k; k.name = RootName(root); d->keys.insert(f, k); }
+    }
+    auto it = d->keys.find(f);
+    if (it == d->keys.end()) return false;
+    Impl::Val v{name, value};
+    auto vi = it->values.find(name.toLower());
+    if (vi != it->values.end()) v.name = vi->name;
+    it->values.insert(name.toLower(), v);
+    return d->save();
+}
+
+bool Registry::deleteValue(HKEY root, const QString& subKey, const QString& name)
+{
+    d->ensure();
+    const QString f = Impl::full(root, subKey).toLower();
+    auto it = d->keys.find(f);
+    if (it == d->keys.end()) return false;
+    if (it->values.remove(name.toLower()) == 0) return false;
+    return d->save();
+}
+
+QStringList Registry::subKeys(HKEY root, const QString& subKey) const
+{
+    d->ensure();
+    const QString f = Impl::full(root, subKey).toLower();
+    QStringList out;
+    if (f.isEmpty()) return out;
+    const QString prefix = f + u'\\';
+    for (const Impl::Key& k : d->keys) {
+        const QString low = k.name.toLower();
+        if (low.startsWith(prefix) && !low.mid(prefix.size()).contains(u'\\'))
+            out << k.name.mid(prefix.size());
+    }
+    return out;
+}
+
+QStringList Registry::valueNames(HKEY root, const QString& subKey) const
+{
+    d->ensure();
+    QStringList out;
+    auto it = d->keys.constFind(Impl::full(root, subKey).toLower());
+    if (it == d->keys.cend()) return out;
+    for (const Impl::Val& v : it->values) out << v.name;
+    return out;
+}
+
+} // namespace platform

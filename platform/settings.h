@@ -1,0 +1,41 @@
+// Per-user settings keyed by application, section and key; every value is
+// text and every read carries a default. Kept in an INI file per application
+// under $XDG_CONFIG_HOME/quorvella, with Chinese section and key names stored
+// readably as UTF-8.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// The application name under which the program keeps its settings.
+QString ProgramTitle();
+
+QString GetSetting(const QString& app, const QString& section, const QString& key,
+                   const QString& def = QString());
+void SaveSetting(const QString& app, const QString& section, const QString& key,
+                 const QString& value);
+void DeleteSetting(const QString& app, const QString& section, const QString& key = QString());
+// All keys of a section, in file order.
+QStringList SettingKeys(const QString& app, const QString& section);
+
+// Shorthands for the program's own application name.
+inline QString GetProgramSetting(const QString& section, const QString& key, const QString& def = QString())
+{
+    return GetSetting(ProgramTitle(), section, key, def);
+}
+inline void SaveProgramSetting(const QString& section, const QString& key, const QString& value)
+{
+    SaveSetting(ProgramTitle(), section, key, value);
+}
+
+// The file that holds an application's settings.
+QString SettingsFilePath(const QString& app);
+// The folder of the program's own configuration files ($XDG_CONFIG_HOME/quorvella).
+QString ConfigFolder();
+
+// Drops cached settings objects (tests switch HOME between cases).
+void ResetSettingsCache();
+
+} // namespace platform

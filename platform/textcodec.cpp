@@ -1,0 +1,144 @@
+#include "platform/textcodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace platform {
+
+namespace {
+bool isValidUtf8(const QByteArray& b)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    (void)dec.decode(b).operator QString();
+    return !dec.hasError();
+}
+} // namespace
+
+QString DecodeAnsi(const QByteArray& bytes)
+{
+    QByteArray b = bytes;
+    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+    if (isValidUtf8(b)) return QString::fromUtf8(b);
+    return DecodeGbk(b);
+}
+
+QByteArray EncodeAnsi(const QString& text) { return text.toUtf8(); }
+
+QString DecodeGbk(const QByteArray& bytes)
+{
+    QStringDecoder dec("GB18030");
+    if (!dec.isValid()) return QString::fromLatin1(bytes);
+    return dec.decode(bytes);
+}
+
+QByteArray EncodeGbk(const QString& text)
+{
+    QStringEncoder enc("GBK");
+    if (!enc.isValid()) return text.toLatin1();
+    QByteArray out = enc.encode(text);
+    return out;
+}
+
+qsizetype GbkLength(const QString& text) { return EncodeGbk(text).size(); }
+
+namespace {
+template <typename LenFn>
+QString cutTo(const QString& text, qsizetype maxBytes, LenFn len)
+{
+    if (maxBytes <= 0) return {};
+    if (len(text) <= maxBytes) return text;
+    // Walk whole code points (surrogate pairs stay together).
+    QString out;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        const qsizetype l = len(ch);
+        if (used + l > maxBytes) break;
+        out += ch;
+        used += l;
+        i += n;
+    }
+    return out;
+}
+} // namespace
+
+QString CutToGbkBytes(const QString& text, qsizetype maxBytes)
+{
+    return cutTo(text, maxBytes, [](const QString& s) { return GbkLength(s); });
+}
+
+QString CutToAnsiBytes(const QString& text, qsizetype maxBytes)
+{
+    return cutTo(text, maxBytes, [](const QString& s) { return s.toUtf8().size(); });
+}
+
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    if (text.isEmpty()) return lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || c == u'\r') {
+            lines << text.mid(start, i - start);
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n) lines << text.mid(start);
+    return lines;
+}
+
+bool ReadAnsiFile(const QString& path, QString* text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    *text = DecodeAnsi(f.readAll());
+    return f.error() == QFile::NoError;
+}
+
+bool ReadAnsiLines(const QString& path, QStringList* lines)
+{
+    QString t;
+    if (!ReadAnsiFile(path, &t)) return false;
+    *lines = SplitLines(t);
+    return true;
+}
+
+bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size()) {
+        if (error) *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    if (!f.commit()) {
+        if (error) *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* error)
+{
+    QByteArray out;
+    qsizetype guess = 0;
+    for (const QString& l : lines) guess += l.size() + 2;
+    out.reserve(guess + guess / 4);
+    for (const QString& l : lines) {
+        out += EncodeAnsi(l);
+        out += "\r\n";
+    }
+    return WriteFileAtomic(path, out, error);
+}
+
+} // namespace platform

@@ -1,0 +1,205 @@
+// Standard controls with the behaviour the program's windows rely on:
+// captions, colours as &H00BBGGRR numbers, list boxes that answer "" past
+// their end and raise Click when their index is set, timers whose
+// Enabled = True leaves a running timer alone, and menu items with captions,
+// check marks and enabled states.
+#pragma once
+
+#include <QAction>
+#include <QColor>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QObject>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace platform {
+
+// &H00BBGGRR colour numbers.
+QColor VbColor(long bgr);
+long VbColorOf(const QColor& c);
+
+class VbLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit VbLabel(const QString& name, QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+    long ForeColor() const { return foreColor_; }
+    void setForeColor(long bgr);
+    long BackColor() const { return backColor_; }
+    void setBackColor(long bgr);
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
+signals:
+    void Click();
+    void DblClick();
+    void MouseDown(int button, int shift, double x, double y);
+    void MouseUp(int button, int shift, double x, double y);
+    void MouseMove(int button, int shift, double x, double y);
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+private:
+    long foreColor_ = 0;
+    long backColor_ = 0xFFFFFF;
+    bool pressed_ = false;
+};
+
+class VbTimer : public QObject {
+    Q_OBJECT
+public:
+    explicit VbTimer(const QString& name, int intervalMs = 0, QObject* parent = nullptr);
+    int Interval() const { return interval_; }
+    // Changing the interval of an enabled timer starts its count afresh.
+    void setInterval(int ms);
+    bool Enabled() const { return enabled_; }
+    // Off -> on starts the count afresh; on -> on changes nothing.
+    void setEnabled(bool on);
+signals:
+    void Timer();
+private:
+    void apply();
+    QTimer timer_;
+    int interval_ = 0;
+    bool enabled_ = false;
+};
+
+// A list box. Indexes count from 0; ListIndex -1 means no selection.
+class VbListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit VbListBox(const QString& name, QWidget* parent = nullptr);
+
+    void AddItem(const QString& text, int index = -1);
+    void AddItems(const QStringList& texts);  // appends many at once
+    void RemoveItem(int index);
+    // The text at index, "" when out of range.
+    QString List(int index) const;
+    void setList(int index, const QString& text);
+    int ListCount() const { return count(); }
+    int ListIndex() const;
+    // Selects index (or none with -1) and raises Click, as the classic list does.
+    void setListIndex(int index);
+    bool Selected(int index) const;
+    void setSelected(int index, bool on);
+    int SelCount() const;
+    void Clear();
+    int TopIndex() const;
+    void setTopIndex(int index);
+    QStringList Items() const;
+
+    // Prefix search (letter case ignored) after `startAfter`, wrapping; -1 when none.
+    int FindString(const QString& prefix, int startAfter = -1) const;
+    // Exact search (letter case ignored) after `startAfter`, wrapping; -1 when none.
+    int FindStringExact(const QString& text, int startAfter = -1) const;
+    // The entry under a point of the viewport, -1 when none.
+    int ItemFromPoint(const QPoint& viewportPos) const;
+
+signals:
+    void Click();
+    void DblClick();
+    void MouseDown(int button, int shift, double x, double y);
+    void MouseUp(int button, int shift, double x, double y);
+    void MouseMove(int button, int shift, double x, double y);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool settingIndex_ = false;
+};
+
+// VB error numbers of the tree's node collection.
+constexpr int vbErrElementNotFound = 35601;
+constexpr int vbErrKeyNotUnique = 35602;
+constexpr int vbErrInvalidKey = 35603;
+
+// A tree view whose nodes carry a key, a text and two picture numbers.
+// Nodes are numbered from 1 in the order they were added.
+class VbTreeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit VbTreeView(const QString& name, QWidget* parent = nullptr);
+
+    // Adds a node below the node with key `parentKey` (top level when empty).
+    // Returns 0 or the error number (key not unique, invalid key, parent not found).
+    int AddNode(const QString& parentKey, const QString& key, const QString& text, int image, int selectedImage,
+                QTreeWidgetItem** created = nullptr);
+    void ClearNodes();
+    int NodeCount() const;
+    // 1-based node in creation order; nullptr when out of range.
+    QTreeWidgetItem* Node(int index) const;
+    QTreeWidgetItem* NodeByKey(const QString& key) const;
+    static QString KeyOf(const QTreeWidgetItem* n);
+    static QString TextOf(const QTreeWidgetItem* n) { return n ? n->text(0) : QString(); }
+    static int ImageOf(const QTreeWidgetItem* n);
+    static int SelectedImageOf(const QTreeWidgetItem* n);
+    void setNodeText(QTreeWidgetItem* n, const QString& text);
+    QTreeWidgetItem* SelectedNode() const { return currentItem(); }
+    // Makes a node the selected one (raises NodeClick only when `raiseClick`).
+    void SelectNode(QTreeWidgetItem* n, bool raiseClick = false);
+    void RemoveNode(QTreeWidgetItem* n);
+    // Index (1-based, creation order) of a node; 0 when not in the tree.
+    int IndexOf(const QTreeWidgetItem* n) const;
+
+    // Picture list the node picture numbers refer to (1-based).
+    void setImages(const QList<QIcon>& icons) { images_ = icons; refreshIcons(); }
+
+signals:
+    void NodeClick(QTreeWidgetItem* node);
+
+private:
+    void refreshIcons();
+    QList<QTreeWidgetItem*> order_;
+    QList<QIcon> images_;
+};
+
+// A menu item: a caption ("-" for a separator), a check mark, enabled and
+// visible states; a Click when chosen. An item with children is a sub-menu.
+class VbMenu : public QObject {
+    Q_OBJECT
+public:
+    VbMenu(const QString& name, const QString& caption, VbMenu* parent = nullptr);
+    ~VbMenu() override;
+
+    QString Name() const { return objectName(); }
+    QString Caption() const { return caption_; }
+    void setCaption(const QString& c);
+    bool Checked() const { return action_->isChecked(); }
+    void setChecked(bool on);
+    bool Enabled() const { return action_->isEnabled(); }
+    void setEnabled(bool on) { action_->setEnabled(on); }
+    bool Visible() const { return visible_; }
+    void setVisible(bool on);
+
+    QAction* action() const { return action_; }
+    // The popup of a sub-menu (created when the first child is added).
+    QMenu* popup() const { return menu_; }
+    QMenu* ensurePopup();
+    VbMenu* parentMenu() const { return parent_; }
+    const QList<VbMenu*>& children() const { return children_; }
+
+    // Shows the item's sub-menu at a screen position and waits until it closes.
+    void PopupAt(const QPoint& globalPos);
+
+signals:
+    void Click();
+
+private:
+    QString caption_;
+    VbMenu* parent_;
+    QAction* action_;
+    QMenu* menu_ = nullptr;
+    QList<VbMenu*> children_;
+    bool visible_ = true;
+};
+
+} // namespace platform

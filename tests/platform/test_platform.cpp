@@ -1,0 +1,201 @@
+#include "tests/support/testenv.h"
+
+#include "platform/drives.h"
+#include "platform/profile.h"
+#include "platform/progfolder.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+#include "platform/textcodec.h"
+#include "platform/tick.h"
+#include "platform/vb.h"
+#include "platform/vbstr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override { testenv::FreshHome(); }
+};
+
+TEST(Vb, RoundsHalfToEvenAndChecksRanges)
+{
+    struct { double in; qint64 out; } cases[] = {
+        {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {59.5, 60}, {3725.4, 3725}, {2.4999, 2}, {2.5001, 3},
+    };
+    for (auto c : cases) EXPECT_EQ(vb::RoundToInt(c.in), c.out) << c.in;
+    EXPECT_EQ(vb::ToInteger(32767.4).value(), 32767);
+    EXPECT_FALSE(vb::ToInteger(32767.5).has_value());  // rounds to 32768
+    EXPECT_EQ(vb::ToInteger(-32768.5).value(), -32768);  // half to even stays in range
+    EXPECT_FALSE(vb::ToLong(2147483648.0).has_value());
+    EXPECT_EQ(vb::TwipsToPixels(6800), 453);
+    EXPECT_EQ(vb::PixelsToTwips(688), 10320);
+}
+
+TEST(Vb, StringFunctionsCountFromOne)
+{
+    EXPECT_EQ(vb::Mid("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(vb::Mid("abc", 5), "");
+    EXPECT_EQ(vb::InStr("aXbX", "X"), 2);
+    EXPECT_EQ(vb::InStr(3, "aXbX", "X"), 4);
+    EXPECT_EQ(vb::InStr("abc", "z"), 0);
+    EXPECT_EQ(vb::InStrRev("a.b.c", "."), 4);
+    EXPECT_EQ(vb::Trim("  a b\t "), "a b\t");
+    EXPECT_EQ(vb::Right("abc", 5), "abc");
+}
+
+TEST(TextCodec, ReadsUtf8OrGb18030AndWritesUtf8CrLf)
+{
+    const QString text = QStringLiteral("我的收藏");
+    EXPECT_EQ(DecodeAnsi(text.toUtf8()), text);
+    EXPECT_EQ(DecodeAnsi(EncodeGbk(text)), text);  // a file written by the Windows program
+    EXPECT_EQ(GbkLength(text), 8);
+    EXPECT_EQ(CutToGbkBytes(QStringLiteral("a我b"), 2), "a");  // never half a character
+    EXPECT_EQ(CutToAnsiBytes(QStringLiteral("我我"), 5), QStringLiteral("我"));
+
+    EXPECT_EQ(SplitLines("a\r\nb\nc\r\n"), (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\n"), (QStringList{"a", ""}));
+    EXPECT_TRUE(SplitLines("").isEmpty());
+}
+
+TEST_F(PlatformTest, AtomicWriteKeepsOldFileOnFailure)
+{
+    const QString dir = testenv::Root() + "/atomic";
+    QDir().mkpath(dir);
+    const QString path = dir + "/list.dat";
+    ASSERT_TRUE(WriteAnsiLines(path, {QStringLiteral("一"), "two"}));
+    EXPECT_EQ(testenv::ReadFile(path), QByteArray("\xe4\xb8\x80\r\ntwo\r\n"));
+
+    // Something in the way of the rename: the save fails, says why, nothing changes.
+    QDir().mkpath(dir + "/blocked.dat");
+    QString why;
+    EXPECT_FALSE(WriteAnsiLines(dir + "/blocked.dat", {"x"}, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(QFileInfo(dir + "/blocked.dat").isDir());
+
+    // A read-only folder: the save fails, says why, and the old file stays.
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+    QString err;
+    const bool ok = WriteAnsiLines(path, {"new"}, &err);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (ok) GTEST_SKIP() << "running with permissions that ignore read-only folders";
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(testenv::ReadFile(path), QByteArray("\xe4\xb8\x80\r\ntwo\r\n"));
+}
+
+TEST_F(PlatformTest, ProfileStringsBehaveLikeTheClassicFunctions)
+{
+    const QString ini = testenv::Root() + "/lang.ini";
+    int count = -1;
+    EXPECT_EQ(GetProfileString("CHINESE", "Label1", "def", ini, 256, &count), "def");  // no file
+
+    ASSERT_TRUE(WriteProfileString("CHINESE", "Label1", QStringLiteral("标签"), ini));
+    ASSERT_TRUE(WriteProfileString("ENGLISH", "Label1", "Label", ini));
+    ASSERT_TRUE(WriteProfileString("CHINESE", "Label10 ", "ten", ini));  // key with a trailing blank
+    EXPECT_EQ(GetProfileString("chinese", "LABEL1", "", ini), QStringLiteral("标签"));  // case-blind
+    EXPECT_EQ(GetProfileString("CHINESE", "Label10 ", "", ini), "ten");
+    EXPECT_EQ(GetProfileString("ENGLISH", "Label1", "", ini), "Label");
+
+    // In-place edit: the line is replaced, order kept, new keys join their section.
+    ASSERT_TRUE(WriteProfileString("CHINESE", "label1", "x", ini));
+    ASSERT_TRUE(WriteProfileString("CHINESE", "Label2", "y", ini));
+    QStringList lines;
+    ASSERT_TRUE(ReadAnsiLines(ini, &lines));
+    EXPECT_EQ(lines, (QStringList{"[CHINESE]", "Label1=x", "Label10=ten", "Label2=y", "", "[ENGLISH]", "Label1=Label"}));
+
+    // Hand-written files: blanks around = and quotes around values.
+    testenv::WriteFile(ini, "[A]\r\n  key  =  \"quoted value\"  \r\n;c=1\r\n");
+    EXPECT_EQ(GetProfileString("A", "key", "", ini), "quoted value");
+    EXPECT_EQ(GetProfileString("A", ";c", "none", ini), "none");
+
+    // A value that does not fit the buffer is cut at a character boundary.
+    const QString longValue = QString(200, QChar(u'汉'));  // 600 bytes of UTF-8
+    ASSERT_TRUE(WriteProfileString("A", "long", longValue, ini));
+    const QString got = GetProfileString("A", "long", "", ini, 256, &count);
+    EXPECT_EQ(got, QString(85, QChar(u'汉')));  // 255 bytes
+    EXPECT_EQ(count, 85);
+
+    ASSERT_TRUE(WriteProfileString("A", "key", std::nullopt, ini));  // delete
+    EXPECT_EQ(GetProfileString("A", "key", "gone", ini), "gone");
+}
+
+TEST_F(PlatformTest, SettingsKeepChineseNamesReadable)
+{
+    EXPECT_EQ(GetSetting(ProgramTitle(), QStringLiteral("选项设置"), "check9", "1"), "1");
+    SaveSetting(ProgramTitle(), QStringLiteral("选项设置"), "check9", "0");
+    SaveSetting(ProgramTitle(), QStringLiteral("连续播放"), QStringLiteral("是否"), "1");
+    EXPECT_EQ(GetSetting(ProgramTitle(), QStringLiteral("选项设置"), "check9", "1"), "0");
+    EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否")), "1");
+
+    const QByteArray file = testenv::ReadFile(SettingsFilePath(ProgramTitle()));
+    EXPECT_TRUE(file.contains(QStringLiteral("[选项设置]").toUtf8())) << file.constData();
+    EXPECT_TRUE(file.contains(QStringLiteral("是否=1").toUtf8())) << file.constData();
+
+    // Another process's write is seen on the next read.
+    ResetSettingsCache();
+    EXPECT_EQ(GetProgramSetting(QStringLiteral("选项设置"), "check9"), "0");
+    DeleteSetting(ProgramTitle(), QStringLiteral("选项设置"), "check9");
+    EXPECT_EQ(GetProgramSetting(QStringLiteral("选项设置"), "check9", "d"), "d");
+}
+
+TEST_F(PlatformTest, RegistryHasOpenKeySemanticsAndTypedValues)
+{
+    auto& reg = Registry::instance();
+    EXPECT_FALSE(reg.setValue(HKEY_CLASSES_ROOT, ".mp3", "", RegValue::String("x")));  // key missing
+    ASSERT_TRUE(reg.createKey(HKEY_CLASSES_ROOT, "quorvella\\shell\\open\\command"));
+    EXPECT_TRUE(reg.keyExists(HKEY_CLASSES_ROOT, "Quorvella\\Shell"));  // case-blind, parents created
+    ASSERT_TRUE(reg.setValue(HKEY_CLASSES_ROOT, "quorvella\\shell\\open\\command", "", RegValue::String("\"/bin/q\" \"%1\"")));
+    ASSERT_TRUE(reg.setValue(HKEY_CLASSES_ROOT, "quorvella", "n", RegValue::Dword(7)));
+    EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, "QUORVELLA\\shell\\open\\command", "")->text, "\"/bin/q\" \"%1\"");
+    EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, "quorvella", "N")->dword, 7u);
+    EXPECT_EQ(reg.subKeys(HKEY_CLASSES_ROOT, "quorvella"), QStringList{"shell"});
+
+    reg.reload();  // persisted
+    EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, "quorvella", "n")->type, REG_DWORD);
+    EXPECT_TRUE(reg.deleteValue(HKEY_CLASSES_ROOT, "quorvella", "n"));
+    EXPECT_FALSE(reg.deleteValue(HKEY_CLASSES_ROOT, "quorvella", "n"));
+    EXPECT_TRUE(reg.deleteKey(HKEY_CLASSES_ROOT, "quorvella"));
+    EXPECT_FALSE(reg.keyExists(HKEY_CLASSES_ROOT, "quorvella\\shell\\open"));
+    EXPECT_FALSE(reg.createKey(0x1234, "x"));  // unknown root
+}
+
+TEST_F(PlatformTest, ProgramFolderLooksUpNamesCaseBlind)
+{
+    const QString folder = ProgramFolder();
+    EXPECT_EQ(folder, qEnvironmentVariable("QUORVELLA_HOME"));
+    testenv::WriteFile(folder + "/Tipofday.txt", "tip");
+    EXPECT_EQ(ProgramFile("TipOfDay.TXT"), folder + "/Tipofday.txt");
+    EXPECT_EQ(ProgramFile("\\TList.dat"), folder + "/TList.dat");  // missing: as given
+}
+
+TEST_F(PlatformTest, DriveTableMapsLettersToImages)
+{
+    const QString cfg = DrivesConfigPath();
+    QDir().mkpath(QFileInfo(cfg).absolutePath());
+    ASSERT_TRUE(WriteProfileString("Drives", "F", "/tmp/disc.cue", cfg));
+    ASSERT_TRUE(WriteProfileString("Drives", "E", "/tmp/other.cue", cfg));
+    const auto drives = OpticalDrives();
+    QStringList roots;
+    for (const auto& d : drives)
+        if (d.image) roots << d.root();
+    EXPECT_EQ(roots, (QStringList{"E:\\", "F:\\"}));
+    EXPECT_EQ(DriveType("F:\\"), DRIVE_CDROM);
+    EXPECT_EQ(DriveType("Q:\\"), DRIVE_NO_ROOT_DIR);
+    EXPECT_EQ(OpticalDriveByLetter(u'f')->device, "/tmp/disc.cue");
+}
+
+TEST(Tick, IsMonotonicAndWaitsProcessingEvents)
+{
+    const auto a = TickCount();
+    WaitProcessingEvents(0.05);
+    const auto b = TickCount();
+    EXPECT_GE(b - a, 50);
+    bool stop = true;
+    const auto c = TickCount();
+    WaitProcessingEvents(5.0, &stop);  // returns at once
+    EXPECT_LT(TickCount() - c, 1000);
+}

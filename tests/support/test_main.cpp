@@ -1,0 +1,120 @@
+#include "tests/support/testenv.h"
+
+#include "platform/progfolder.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace testenv {
+
+namespace {
+QString& rootPath()
+{
+    static QString r;
+    return r;
+}
+int& homeCounter()
+{
+    static int n = 0;
+    return n;
+}
+
+void setFolders(const QString& base)
+{
+    QDir().mkpath(base + "/home");
+    QDir().mkpath(base + "/config");
+    QDir().mkpath(base + "/data");
+    QDir().mkpath(base + "/cache");
+    QDir().mkpath(base + "/prog");
+    qputenv("HOME", QFile::encodeName(base + "/home"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(base + "/cache"));
+    qputenv("QUORVELLA_HOME", QFile::encodeName(base + "/prog"));
+}
+} // namespace
+
+QString Root() { return rootPath(); }
+
+void FreshHome()
+{
+    const QString base = Root() + QStringLiteral("/case%1").arg(++homeCounter());
+    setFolders(base);
+    platform::ResetProgramFolder();
+    platform::ResetSettingsCache();
+    platform::Registry::instance().reload();
+}
+
+QString Fixtures()
+{
+    const QString f = qEnvironmentVariable("QUORVELLA_FIXTURES");
+    if (f.isEmpty() || !QFileInfo::exists(f + "/.stamp")) return {};
+    return f;
+}
+
+QString Fixture(const QString& name)
+{
+    const QString f = Fixtures();
+    return f.isEmpty() ? QString() : f + u'/' + name;
+}
+
+bool ServicesUp() { return qEnvironmentVariable("QUORVELLA_SERVICES") == QLatin1String("1"); }
+
+QString WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+    return path;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WaitFor(const std::function<bool()>& cond, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (cond && cond()) return true;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return cond ? cond() : true;
+}
+
+} // namespace testenv
+
+int main(int argc, char** argv)
+{
+    // Isolate everything the program could touch before Qt starts.
+    static QTemporaryDir tmp(QDir::tempPath() + "/quorvella-test-XXXXXX");
+    testenv::rootPath() = tmp.path();
+    qputenv("QUORVELLA_TEST", "1");
+    const QString runtime = tmp.path() + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    if (qEnvironmentVariable("QUORVELLA_TEST_DISPLAY") != QLatin1String("1") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QUORVELLA_EFFECTS_LOG", QFile::encodeName(tmp.path() + "/effects.log"));
+    testenv::FreshHome();
+
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

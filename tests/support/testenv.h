@@ -1,0 +1,51 @@
+// Test environment: every test process runs in its own temporary HOME with
+// its own XDG folders and program folder, under QUORVELLA_TEST=1, on the
+// offscreen platform unless it asks for the display.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace testenv {
+
+// Root of the temporary folder of this test process.
+QString Root();
+// Gives the current test a fresh program folder and configuration (settings,
+// registry, drives), resetting the cached paths of the program.
+void FreshHome();
+// Folder of the generated media; the test is skipped by the caller when "".
+QString Fixtures();
+// Path of a generated fixture file ("" when the fixtures were not made).
+QString Fixture(const QString& name);
+// True when the test services (display, tray, sound) are running.
+bool ServicesUp();
+// Writes a file (parent folders created); returns its path.
+QString WriteFile(const QString& path, const QByteArray& bytes);
+QByteArray ReadFile(const QString& path);
+// Processes events for about `ms` milliseconds, or until cond() holds.
+bool WaitFor(const std::function<bool()>& cond, int ms);
+
+} // namespace testenv
+
+#define REQUIRE_FIXTURES()                                                     \
+    do {                                                                       \
+        if (testenv::Fixtures().isEmpty()) GTEST_SKIP() << "no test media";    \
+    } while (0)
+#define REQUIRE_SERVICES()                                                     \
+    do {                                                                       \
+        if (!testenv::ServicesUp()) GTEST_SKIP() << "test services not running"; \
+    } while (0)
+
+#include <QStringList>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '{';
+    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
+    *os << '}';
+}
+QT_END_NAMESPACE

@@ -1,0 +1,9 @@
+// Small X11 helpers for tests that drive the program's real windows.
+#pragma once
+
+namespace testenv {
+
+// Asks a top-level window to close the way a window manager does (WM_DELETE_WINDOW).
+bool AskWindowToClose(unsigned long window);
+
+} // namespace testenv
