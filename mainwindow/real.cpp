@@ -14,6 +14,7 @@ CReal::CReal()
     setCaption(ProgramTitle());
     buildControls();
     buildStoredListMenus();
+    connectListFileMenus();
 }
 
 CReal::~CReal() = default;
@@ -33,6 +34,8 @@ void CReal::buildControls()
     Label_CurPosition->setCaption(QStringLiteral("00:00:00"));
     Label_SongLeng->setCaption(QStringLiteral("00:00:00"));
     Label_light->setCaption(QStringLiteral("●"));
+    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    List3->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List3->setVisible(false);
 
     auto* top = new QHBoxLayout;

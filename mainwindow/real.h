@@ -51,6 +51,35 @@ public:
     platform::VbMenu* LoadMenuOfList(int n) const;
     platform::VbMenu* SaveMenuOfList(int n) const;
 
+    // ---- list files (lists 2..7 behind the favourites tree's list nodes)
+    static QString ListFilePath(int n);  // "" for a bad list number
+    QString ListCaption(int n) const;    // current caption of node n
+    bool SaveListTo(int n);
+    void OpenTreeViewFile(int n);
+    void SaveSelectListFileTo(int n);
+    void SaveOneFileTo(int n, const QString& entry);
+    bool SaveListToTempFile();
+    // Saves the play list into the selected node's list. False only when a
+    // list file could not be written (the status line then says so).
+    bool Menu_SaveList_Click();
+    void Menu_Load1_Click();
+    void Menu_Load2_Click();
+    void Menu_Load3_Click();
+    void Menu_Load4_Click();
+    void Menu2_LoadFileFromPc_Click();
+    void Menu_LoadSelfD_Click();
+    void Menu_MyLove_Click();
+    void Menu_nice_Click();
+    void Menu_Normal_Click();
+    void Menu_Bad_Click();
+    void Menu2_SaveList_Click();
+    void Menu_SaveToSelfD_Click();
+    // Loads list n through its menu: node n becomes the selected (current) list.
+    void LoadListFromMenu(int n);
+
+    // ---- play list display
+    void list3更新();
+
 protected:
     void Form_Load() override;
     void Form_Unload(int& cancel) override;
@@ -58,6 +87,8 @@ protected:
 private:
     void buildControls();
     void buildStoredListMenus();
+    void connectListFileMenus();
+    bool appendToListFile(int n, const QStringList& entries);
 };
 
 // The main window, created and loaded on first use.

@@ -1,0 +1,175 @@
+// The six stored play lists behind the favourites tree's list nodes, and the
+// display names of the play list.
+#include "core/fileroutines.h"
+#include "core/playdispatch.h"
+#include "mainwindow/real.h"
+#include "platform/progfolder.h"
+#include "platform/textcodec.h"
+#include "platform/vbstr.h"
+
+#include <QFileInfo>
+
+using namespace platform;
+
+namespace {
+const char* const kListFiles[] = {"DocGoodList.dat", "DocMP3List.dat", "DocMIDIList.dat",
+                                  "DocRmList.dat",   "DocmovieList.dat", "DocTempList.dat"};
+} // namespace
+
+QString CReal::ListFilePath(int n)
+{
+    if (n < 2 || n > 7) return {};
+    return ProgramFile(QString::fromLatin1(kListFiles[n - 2]));
+}
+
+QString CReal::ListCaption(int n) const { return VbTreeView::TextOf(TreeView1->Node(n)); }
+
+bool CReal::SaveListTo(int n)
+{
+    if (n < 2 || n > 7) {
+        Label5->setCaption(QStringLiteral("无法保存"));
+        return false;
+    }
+    QStringList lines = List1->Items();
+    if (lines.isEmpty()) lines << QString();
+    QString why;
+    if (!WriteAnsiLines(ListFilePath(n), lines, &why)) {
+        Label5->setCaption(QStringLiteral("无法保存『") + ListCaption(n) + QStringLiteral("』：") + why);
+        return false;
+    }
+    Label5->setCaption(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
+    return true;
+}
+
+void CReal::OpenTreeViewFile(int n)
+{
+    List1->Clear();
+    List3->Clear();
+    if (n < 2 || n > 7) {
+        Label5->setCaption(QStringLiteral("无法加载"));
+        return;
+    }
+    const QString path = ListFilePath(n);
+    if (!core::DiskFileExists(path)) {
+        Label5->setCaption(QStringLiteral("空文件"));
+        return;
+    }
+    QStringList lines;
+    if (!ReadAnsiLines(path, &lines)) {
+        Label5->setCaption(QStringLiteral("无法加载"));
+        return;
+    }
+    QStringList entries;
+    entries.reserve(lines.size());
+    for (const QString& l : lines)
+        if (!vb::Trim(l).isEmpty()) entries << l;
+    List1->AddItems(entries);
+    core::RebuildPlayListArray();
+    Label5->setCaption(QStringLiteral("『") + ListCaption(n) + QStringLiteral("』已加载。"));
+}
+
+bool CReal::appendToListFile(int n, const QStringList& entries)
+{
+    // Every list file exists afterwards; a new one starts with an empty line.
+    for (int k = 2; k <= 7; ++k) {
+        const QString p = ListFilePath(k);
+        if (!QFileInfo::exists(p)) WriteAnsiLines(p, {QString()});
+    }
+    if (n < 2 || n > 7) {
+        Label5->setCaption(QStringLiteral("无法保存,选择合适的收藏夹"));
+        return false;
+    }
+    QStringList lines;
+    ReadAnsiLines(ListFilePath(n), &lines);
+    lines << entries;
+    QString why;
+    if (!WriteAnsiLines(ListFilePath(n), lines, &why)) {
+        Label5->setCaption(QStringLiteral("无法保存『") + ListCaption(n) + QStringLiteral("』：") + why);
+        return false;
+    }
+    return true;
+}
+
+void CReal::SaveSelectListFileTo(int n)
+{
+    QStringList selected;
+    for (int i = 0; i < List1->ListCount(); ++i)
+        if (List1->Selected(i)) selected << List1->List(i);
+    if (appendToListFile(n, selected))
+        Label5->setCaption(QStringLiteral("已放入『") + ListCaption(n) + QStringLiteral("』！"));
+}
+
+void CReal::SaveOneFileTo(int n, const QString& entry)
+{
+    if (appendToListFile(n, {entry}))
+        Label5->setCaption(QStringLiteral("文件已放入『") + ListCaption(n) + QStringLiteral("』！"));
+}
+
+bool CReal::SaveListToTempFile()
+{
+    QStringList lines = List1->Items();
+    if (lines.isEmpty()) lines << QString();
+    WriteAnsiLines(ProgramFile(QStringLiteral("Quorvella.TXT")), lines);
+    return false;
+}
+
+bool CReal::Menu_SaveList_Click()
+{
+    QTreeWidgetItem* node = TreeView1->SelectedNode();
+    const int n = node ? TreeView1->IndexOf(node) : 0;
+    if (n == 0) {
+        Label5->setCaption(QStringLiteral("请选择文件夹，再保存！"));
+        return true;
+    }
+    if (n < 2 || n > 7) return true;  // the root: nothing is stored
+    return SaveListTo(n);
+}
+
+void CReal::LoadListFromMenu(int n)
+{
+    // The loaded list becomes the current one, so the automatic save that
+    // follows writes it back into its own file and never into another list.
+    if (QTreeWidgetItem* node = TreeView1->Node(n)) TreeView1->SelectNode(node);
+    OpenTreeViewFile(n);
+}
+
+void CReal::Menu_Load1_Click() { LoadListFromMenu(2); }
+void CReal::Menu_Load2_Click() { LoadListFromMenu(3); }
+void CReal::Menu_Load3_Click() { LoadListFromMenu(4); }
+void CReal::Menu_Load4_Click() { LoadListFromMenu(5); }
+void CReal::Menu2_LoadFileFromPc_Click() { LoadListFromMenu(6); }
+void CReal::Menu_LoadSelfD_Click() { LoadListFromMenu(7); }
+void CReal::Menu_MyLove_Click() { SaveSelectListFileTo(2); }
+void CReal::Menu_nice_Click() { SaveSelectListFileTo(3); }
+void CReal::Menu_Normal_Click() { SaveSelectListFileTo(4); }
+void CReal::Menu_Bad_Click() { SaveSelectListFileTo(5); }
+void CReal::Menu2_SaveList_Click() { SaveSelectListFileTo(6); }
+void CReal::Menu_SaveToSelfD_Click() { SaveSelectListFileTo(7); }
+
+void CReal::connectListFileMenus()
+{
+    connect(Menu_Load1, &VbMenu::Click, this, &CReal::Menu_Load1_Click);
+    connect(Menu_Load2, &VbMenu::Click, this, &CReal::Menu_Load2_Click);
+    connect(Menu_Load3, &VbMenu::Click, this, &CReal::Menu_Load3_Click);
+    connect(Menu_Load4, &VbMenu::Click, this, &CReal::Menu_Load4_Click);
+    connect(Menu2_LoadFileFromPc, &VbMenu::Click, this, &CReal::Menu2_LoadFileFromPc_Click);
+    connect(Menu_LoadSelfD, &VbMenu::Click, this, &CReal::Menu_LoadSelfD_Click);
+    connect(Menu_MyLove, &VbMenu::Click, this, &CReal::Menu_MyLove_Click);
+    connect(Menu_nice, &VbMenu::Click, this, &CReal::Menu_nice_Click);
+    connect(Menu_Normal, &VbMenu::Click, this, &CReal::Menu_Normal_Click);
+    connect(Menu_Bad, &VbMenu::Click, this, &CReal::Menu_Bad_Click);
+    connect(Menu2_SaveList, &VbMenu::Click, this, &CReal::Menu2_SaveList_Click);
+    connect(Menu_SaveToSelfD, &VbMenu::Click, this, &CReal::Menu_SaveToSelfD_Click);
+}
+
+void CReal::list3更新()
+{
+    const QStringList entries = List1->Items();
+    QStringList names;
+    names.reserve(entries.size());
+    for (const QString& e : entries) names << core::DisplayTitle(e);
+    List3->setUpdatesEnabled(false);
+    List3->Clear();
+    List3->AddItems(names);
+    List3->setUpdatesEnabled(true);
+}

@@ -1,0 +1,152 @@
+#include "tests/support/testenv.h"
+
+#include "core/favourites.h"
+#include "core/playbackstate.h"
+#include "core/playdispatch.h"
+#include "mainwindow/real.h"
+#include "platform/progfolder.h"
+#include "platform/textcodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace core;
+using namespace platform;
+
+class ListFilesTest : public ::testing::Test {
+protected:
+    CReal& r = real();
+    void SetUp() override
+    {
+        testenv::FreshHome();
+        ResetPlaybackState();
+        r.List1->Clear();
+        r.List3->Clear();
+        r.TreeView1->ClearNodes();
+        ASSERT_EQ(AddFavouritesNode(QStringLiteral("我的收藏")), 0);
+        const char* lists[] = {"最爱", "较好", "MP3", "MIDI", "RM", "临时"};
+        int n = 2;
+        for (const char* c : lists) ASSERT_EQ(SetListMenuCaptions(QString::fromUtf8(c), QStringLiteral("我的收藏"), n++), 0);
+        select(7);
+    }
+    void select(int n) { r.TreeView1->SelectNode(r.TreeView1->Node(n)); }
+    void setList(const QStringList& entries)
+    {
+        r.List1->Clear();
+        r.List1->AddItems(entries);
+    }
+    static QByteArray file(int n) { return testenv::ReadFile(CReal::ListFilePath(n)); }
+};
+
+TEST_F(ListFilesTest, RebuildMirrorsTheListAndClampsTheIndex)
+{
+    RebuildPlayListArray();
+    EXPECT_EQ(PS().PlayListArray, (QStringList{"", ""}));
+    EXPECT_EQ(PS().ItemCount, 0);
+    EXPECT_EQ(PS().CurrentIndex, 0);
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("请加载点歌单!"));
+
+    setList({" /a/x.mp3 ", "http://h/y.rm", "C:\\z.wav"});
+    PS().CurrentIndex = 7;
+    RebuildPlayListArray();
+    EXPECT_EQ(PS().ItemCount, 3);
+    EXPECT_EQ(PS().CurrentIndex, 1);  // not the new last entry
+    EXPECT_EQ(PS().PlayListArray, (QStringList{"", " /a/x.mp3 ", "http://h/y.rm", "C:\\z.wav", ""}));  // untrimmed
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("多媒体文件列表已被更新！"));
+    EXPECT_EQ(r.List3->Items(), (QStringList{"x.mp3 ", "y.rm", "z.wav"}));
+    EXPECT_EQ(file(7), QByteArray(" /a/x.mp3 \r\nhttp://h/y.rm\r\nC:\\z.wav\r\n"));  // saved first
+}
+
+TEST_F(ListFilesTest, EmptyListIsOneEmptyLineAndLoadsBackEmpty)
+{
+    ASSERT_TRUE(r.SaveListTo(3));
+    EXPECT_EQ(file(3), QByteArray("\r\n"));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("已保存至『较好』"));
+    setList({"x"});
+    r.OpenTreeViewFile(3);
+    EXPECT_EQ(r.List1->ListCount(), 0);
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("『较好』已加载。"));
+}
+
+TEST_F(ListFilesTest, LoadSkipsBlankLinesAndKeepsBlanksAroundText)
+{
+    testenv::WriteFile(CReal::ListFilePath(4), "   \r\n  /m/a.mp3 \r\n\r\n/m/b.mp3\n");
+    select(4);
+    r.OpenTreeViewFile(4);
+    EXPECT_EQ(r.List1->Items(), (QStringList{"  /m/a.mp3 ", "/m/b.mp3"}));
+    EXPECT_EQ(PS().ItemCount, 2);
+    // The automatic save wrote the list back without the blank lines.
+    EXPECT_EQ(file(4), QByteArray("  /m/a.mp3 \r\n/m/b.mp3\r\n"));
+
+    r.OpenTreeViewFile(5);  // missing file
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("空文件"));
+    EXPECT_EQ(r.List1->ListCount(), 0);
+    r.OpenTreeViewFile(8);
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("无法加载"));
+    EXPECT_FALSE(r.SaveListTo(1));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("无法保存"));
+}
+
+TEST_F(ListFilesTest, AppendsCreateEveryListAndKeepDuplicates)
+{
+    r.SaveOneFileTo(2, "/m/a.mp3");
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("文件已放入『最爱』！"));
+    for (int n = 2; n <= 7; ++n) EXPECT_TRUE(QFile::exists(CReal::ListFilePath(n))) << n;
+    EXPECT_EQ(file(3), QByteArray("\r\n"));
+    r.SaveOneFileTo(2, "/m/a.mp3");
+    EXPECT_EQ(file(2), QByteArray("\r\n/m/a.mp3\r\n/m/a.mp3\r\n"));
+
+    setList({"s1", "s2", "s3"});
+    r.List1->setSelected(0, true);
+    r.List1->setSelected(2, true);
+    r.SaveSelectListFileTo(6);
+    EXPECT_EQ(file(6), QByteArray("\r\ns1\r\ns3\r\n"));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("已放入『RM』！"));
+    r.SaveSelectListFileTo(9);
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("无法保存,选择合适的收藏夹"));
+
+    select(2);
+    r.OpenTreeViewFile(2);
+    EXPECT_EQ(r.List1->Items(), (QStringList{"/m/a.mp3", "/m/a.mp3"}));
+}
+
+TEST_F(ListFilesTest, RootSelectedStoresNothingAndRenamedCaptionsShow)
+{
+    r.SaveListTo(7);
+    const QByteArray before = file(7);
+    select(1);
+    setList({"/new.mp3"});
+    RebuildPlayListArray();
+    EXPECT_EQ(file(7), before);
+
+    r.TreeView1->setNodeText(r.TreeView1->Node(6), QStringLiteral("影片"));
+    ASSERT_TRUE(r.SaveListTo(6));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("已保存至『影片』"));
+    EXPECT_TRUE(QFile::exists(ProgramFolder() + "/DocmovieList.dat"));
+}
+
+TEST_F(ListFilesTest, MenuLoadSelectsItsNodeSoTheSaveGoesBackToIt)
+{
+    testenv::WriteFile(CReal::ListFilePath(2), "/fav/one.mp3\r\n");
+    testenv::WriteFile(CReal::ListFilePath(7), "/tmp/keep.mp3\r\n");
+    select(7);
+    r.Menu_Load1_Click();
+    EXPECT_EQ(r.TreeView1->IndexOf(r.TreeView1->SelectedNode()), 2);
+    EXPECT_EQ(r.List1->Items(), QStringList{"/fav/one.mp3"});
+    EXPECT_EQ(file(7), QByteArray("/tmp/keep.mp3\r\n"));  // list 7 untouched
+}
+
+TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
+{
+    setList({"/a.mp3"});
+    ASSERT_TRUE(r.SaveListTo(7));
+    // Make the list file impossible to replace: a folder takes its place in the way.
+    const QString path = CReal::ListFilePath(7);
+    QFile::remove(path);
+    QDir().mkpath(path);
+    setList({"/b.mp3"});
+    RebuildPlayListArray();
+    EXPECT_TRUE(r.Label5->Caption().startsWith(QStringLiteral("无法保存『临时』"))) << r.Label5->Caption().toStdString();
+    EXPECT_EQ(PS().ItemCount, 1);  // the play list itself is still rebuilt
+}
