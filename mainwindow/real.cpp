@@ -13,7 +13,7 @@ CReal::CReal()
     setObjectName(QStringLiteral("real"));
     setCaption(ProgramTitle());
     buildControls();
-    buildStoredListMenus();
+    buildMenus();
     connectListFileMenus();
 }
 
@@ -56,29 +56,6 @@ void CReal::buildControls()
     v->addLayout(middle, 1);
     v->addWidget(Label5);
     resize(688, 393);
-}
-
-void CReal::buildStoredListMenus()
-{
-    auto make = [this](const char* name, VbMenu* parent) {
-        return new VbMenu(QString::fromLatin1(name), QString(), parent);
-    };
-    Menu_LoadMyFaveate = new VbMenu(QStringLiteral("Menu_LoadMyFaveate"), QString());
-    Menu_LoadMyFaveate->setParent(this);
-    Menu_Load1 = make("Menu_Load1", Menu_LoadMyFaveate);
-    Menu_Load2 = make("Menu_Load2", Menu_LoadMyFaveate);
-    Menu_Load3 = make("Menu_Load3", Menu_LoadMyFaveate);
-    Menu_Load4 = make("Menu_Load4", Menu_LoadMyFaveate);
-    Menu2_LoadFileFromPc = make("Menu2_LoadFileFromPc", Menu_LoadMyFaveate);
-    Menu_LoadSelfD = make("Menu_LoadSelfD", Menu_LoadMyFaveate);
-    Menu_MyFavorate = new VbMenu(QStringLiteral("Menu_MyFavorate"), QString());
-    Menu_MyFavorate->setParent(this);
-    Menu_MyLove = make("Menu_MyLove", Menu_MyFavorate);
-    Menu_nice = make("Menu_nice", Menu_MyFavorate);
-    Menu_Normal = make("Menu_Normal", Menu_MyFavorate);
-    Menu_Bad = make("Menu_Bad", Menu_MyFavorate);
-    Menu2_SaveList = make("Menu2_SaveList", Menu_MyFavorate);
-    Menu_SaveToSelfD = make("Menu_SaveToSelfD", Menu_MyFavorate);
 }
 
 VbMenu* CReal::LoadMenuOfList(int n) const

@@ -31,21 +31,124 @@ public:
     // ---- favourites tree
     platform::VbTreeView* TreeView1 = nullptr;
 
-    // ---- stored-list menus (captioned from the favourites file)
-    platform::VbMenu* Menu_LoadMyFaveate = nullptr;  // load sub-menu
+    // ---- the menu tree: five popup menus Menu1..Menu5 and their items, in
+    // design order (separators included). Handlers are connected by the
+    // parts of the window that own the commands.
+    platform::VbMenu* Menu2 = nullptr;
+    platform::VbMenu* Menu_LoadMyFaveate = nullptr;
     platform::VbMenu* Menu_Load1 = nullptr;
     platform::VbMenu* Menu_Load2 = nullptr;
     platform::VbMenu* Menu_Load3 = nullptr;
     platform::VbMenu* Menu_Load4 = nullptr;
     platform::VbMenu* Menu2_LoadFileFromPc = nullptr;
     platform::VbMenu* Menu_LoadSelfD = nullptr;
-    platform::VbMenu* Menu_MyFavorate = nullptr;  // save sub-menu
+    platform::VbMenu* Menu1_AddRealFileWebAdd = nullptr;
+    platform::VbMenu* Menu_CDrive = nullptr;
+    platform::VbMenu* Menu_OpenCD = nullptr;
+    platform::VbMenu* Menu_VCD = nullptr;
+    platform::VbMenu* Menu_CD = nullptr;
+    platform::VbMenu* menu播放所有MP3 = nullptr;
+    platform::VbMenu* bar9 = nullptr;
+    platform::VbMenu* Menu_搜索我的文档和桌面 = nullptr;
+    platform::VbMenu* Menu_搜索IE缓存 = nullptr;
+    platform::VbMenu* menu搜索系统缓存 = nullptr;
+    platform::VbMenu* Menu1_AddDir = nullptr;
+    platform::VbMenu* Real_Bar1 = nullptr;
+    platform::VbMenu* Menu_SaveMyFavrate = nullptr;
+    platform::VbMenu* Menu_LoadMyFavrate = nullptr;
+    platform::VbMenu* Menu1 = nullptr;
+    platform::VbMenu* Menu_Refrash = nullptr;
+    platform::VbMenu* Menu_Order = nullptr;
+    platform::VbMenu* Menu1_Order = nullptr;
+    platform::VbMenu* Menu1_Random = nullptr;
+    platform::VbMenu* sdfre42354 = nullptr;
+    platform::VbMenu* menu移去 = nullptr;
+    platform::VbMenu* Menu1_ClearRepeat = nullptr;
+    platform::VbMenu* menu_移去所有不存在的文件 = nullptr;
+    platform::VbMenu* Menu2_RemoveSeleFile = nullptr;
+    platform::VbMenu* menu移去指定类型的文件 = nullptr;
+    platform::VbMenu* Menu_ClearList = nullptr;
+    platform::VbMenu* Real_bar2 = nullptr;
+    platform::VbMenu* menu当前文件 = nullptr;
+    platform::VbMenu* Menu1_Find = nullptr;
+    platform::VbMenu* menu复制当前文件名 = nullptr;
+    platform::VbMenu* menu下载 = nullptr;
+    platform::VbMenu* menu歌词 = nullptr;
+    platform::VbMenu* Menu1_RealReName = nullptr;
+    platform::VbMenu* Menu1_RealDele = nullptr;
+    platform::VbMenu* bar7 = nullptr;
+    platform::VbMenu* Menu_SaveList = nullptr;
+    platform::VbMenu* Menu_MyFavorate = nullptr;
     platform::VbMenu* Menu_MyLove = nullptr;
     platform::VbMenu* Menu_nice = nullptr;
     platform::VbMenu* Menu_Normal = nullptr;
     platform::VbMenu* Menu_Bad = nullptr;
     platform::VbMenu* Menu2_SaveList = nullptr;
     platform::VbMenu* Menu_SaveToSelfD = nullptr;
+    platform::VbMenu* Menu5 = nullptr;
+    platform::VbMenu* Menu_FromBeginPlay = nullptr;
+    platform::VbMenu* Menu_连续播放 = nullptr;
+    platform::VbMenu* bar10 = nullptr;
+    platform::VbMenu* menu1_PlayLast = nullptr;
+    platform::VbMenu* Menu1_PlayNext = nullptr;
+    platform::VbMenu* dskjfhruie32746 = nullptr;
+    platform::VbMenu* Menu1_Play = nullptr;
+    platform::VbMenu* Menu_RePlay = nullptr;
+    platform::VbMenu* ijijiji898 = nullptr;
+    platform::VbMenu* Menu_Pause = nullptr;
+    platform::VbMenu* Menu5_StopContinuPlay = nullptr;
+    platform::VbMenu* sdfds87978 = nullptr;
+    platform::VbMenu* Menu_Voice = nullptr;
+    platform::VbMenu* Menu_LeftSound = nullptr;
+    platform::VbMenu* Menu_RightSound = nullptr;
+    platform::VbMenu* Menu_DoubleSound = nullptr;
+    platform::VbMenu* hghig7788 = nullptr;
+    platform::VbMenu* Menu_Mute = nullptr;
+    platform::VbMenu* Menu_Volu = nullptr;
+    platform::VbMenu* dfhdjkghk = nullptr;
+    platform::VbMenu* x1 = nullptr;
+    platform::VbMenu* x2 = nullptr;
+    platform::VbMenu* x3 = nullptr;
+    platform::VbMenu* fdgfdg34564 = nullptr;
+    platform::VbMenu* Menu_BeginReListen = nullptr;
+    platform::VbMenu* Menu_BeginPoint = nullptr;
+    platform::VbMenu* Menu_EndPoint = nullptr;
+    platform::VbMenu* nmgbrejghkh = nullptr;
+    platform::VbMenu* Menu_PauseRec = nullptr;
+    platform::VbMenu* Menu_ConPause = nullptr;
+    platform::VbMenu* Menu_ClearPauseRec = nullptr;
+    platform::VbMenu* sgdf24326 = nullptr;
+    platform::VbMenu* Menu_ShowPanel = nullptr;
+    platform::VbMenu* Menu4 = nullptr;
+    platform::VbMenu* Menu_自动选择格式播放 = nullptr;
+    platform::VbMenu* menu_下载网络多媒体文件清单 = nullptr;
+    platform::VbMenu* gfru7456478 = nullptr;
+    platform::VbMenu* menu提取多媒体网址 = nullptr;
+    platform::VbMenu* Menu_监视网页自动提取多媒体链接 = nullptr;
+    platform::VbMenu* sdfds234 = nullptr;
+    platform::VbMenu* menu查看最新版本 = nullptr;
+    platform::VbMenu* Menu给作者提建议 = nullptr;
+    platform::VbMenu* Menu_WebPage = nullptr;
+    platform::VbMenu* Menu3 = nullptr;
+    platform::VbMenu* Menu_EditTipOfDay = nullptr;
+    platform::VbMenu* yuryuf = nullptr;
+    platform::VbMenu* Menu_AutoRECPosition = nullptr;
+    platform::VbMenu* Menu_DisableHide = nullptr;
+    platform::VbMenu* hkgkhgk56456 = nullptr;
+    platform::VbMenu* Menu3_Option = nullptr;
+    platform::VbMenu* Real选项 = nullptr;
+    platform::VbMenu* MediaPlayer选项 = nullptr;
+    platform::VbMenu* fdgdfert456 = nullptr;
+    platform::VbMenu* Menu_定制皮肤 = nullptr;
+    platform::VbMenu* menu更改标题栏皮肤 = nullptr;
+    platform::VbMenu* Menu_SetTime = nullptr;
+    platform::VbMenu* Menu_Language = nullptr;
+    platform::VbMenu* Menu_English = nullptr;
+    platform::VbMenu* Menu_Chinese = nullptr;
+    platform::VbMenu* tfgregtrhhythy = nullptr;
+    platform::VbMenu* Menu5_About = nullptr;
+    platform::VbMenu* w4767647 = nullptr;
+    platform::VbMenu* Menu5_logout = nullptr;
 
     // The load and save-selection menu items of list N (2..7); nullptr otherwise.
     platform::VbMenu* LoadMenuOfList(int n) const;
@@ -86,7 +189,7 @@ protected:
 
 private:
     void buildControls();
-    void buildStoredListMenus();
+    void buildMenus();
     void connectListFileMenus();
     bool appendToListFile(int n, const QStringList& entries);
 };
