@@ -12,6 +12,8 @@ CReal::CReal()
 {
     setObjectName(QStringLiteral("real"));
     setCaption(ProgramTitle());
+    // The main window draws its own skinned frame.
+    setWindowFlag(Qt::FramelessWindowHint, true);
     buildControls();
     buildMenus();
     connectListFileMenus();

@@ -19,12 +19,32 @@ VbForm::~VbForm()
     if (forget_) forget_();
 }
 
-int VbForm::Left() const { return vb::PixelsToTwips(frameGeometry().x()); }
-int VbForm::Top() const { return vb::PixelsToTwips(frameGeometry().y()); }
+int VbForm::Left() const
+{
+    const int px = geometry().x();
+    return px == leftPx_ ? leftTw_ : vb::PixelsToTwips(frameGeometry().x());
+}
+
+int VbForm::Top() const
+{
+    const int px = geometry().y();
+    return px == topPx_ ? topTw_ : vb::PixelsToTwips(frameGeometry().y());
+}
 int VbForm::Width() const { return vb::PixelsToTwips(width()); }
 int VbForm::Height() const { return vb::PixelsToTwips(height()); }
-void VbForm::setLeft(int tw) { move(vb::TwipsToPixels(tw), y()); }
-void VbForm::setTop(int tw) { move(x(), vb::TwipsToPixels(tw)); }
+void VbForm::setLeft(int tw)
+{
+    move(vb::TwipsToPixels(tw), frameGeometry().y());
+    leftTw_ = tw;
+    leftPx_ = geometry().x();
+}
+
+void VbForm::setTop(int tw)
+{
+    move(frameGeometry().x(), vb::TwipsToPixels(tw));
+    topTw_ = tw;
+    topPx_ = geometry().y();
+}
 void VbForm::setWidth(int tw) { resize(std::max(1, vb::TwipsToPixels(tw)), height()); }
 void VbForm::setHeight(int tw) { resize(width(), std::max(1, vb::TwipsToPixels(tw))); }
 int VbForm::ScaleWidth() const { return vb::PixelsToTwips(contentsRect().width()); }
@@ -32,9 +52,13 @@ int VbForm::ScaleHeight() const { return vb::PixelsToTwips(contentsRect().height
 
 void VbForm::Move(int left, int top, int w, int h)
 {
-    move(vb::TwipsToPixels(left), vb::TwipsToPixels(top));
     if (w >= 0 || h >= 0)
         resize(w >= 0 ? std::max(1, vb::TwipsToPixels(w)) : width(), h >= 0 ? std::max(1, vb::TwipsToPixels(h)) : height());
+    move(vb::TwipsToPixels(left), vb::TwipsToPixels(top));
+    leftTw_ = left;
+    leftPx_ = geometry().x();
+    topTw_ = top;
+    topPx_ = geometry().y();
 }
 
 int VbForm::WindowState() const

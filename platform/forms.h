@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <climits>
 #include <functional>
 
 class QEventLoop;
@@ -78,6 +79,12 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    // Twips accumulators: a position set in twips is read back as set while
+    // the window is still at the pixel it was rounded to, so steps smaller
+    // than a pixel add up instead of being lost.
+    int leftTw_ = 0, leftPx_ = INT_MIN;
+    int topTw_ = 0, topPx_ = INT_MIN;
+
     std::function<void()> forget_;
     bool loaded_ = false;
     bool unloaded_ = false;

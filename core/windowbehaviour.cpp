@@ -1,0 +1,160 @@
+#include "core/windowbehaviour.h"
+#include "core/playbackstate.h"
+#include "mainwindow/real.h"
+#include "platform/events.h"
+#include "platform/settings.h"
+#include "platform/tick.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QScreen>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+bool isNormal(const platform::VbForm& w) { return w.WindowState() == 0; }
+
+int screenWidthTwips(const QWidget& w)
+{
+    const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() * 15 : 0;
+}
+} // namespace
+
+void SlideMainWindowIn()
+{
+    CReal& r = real();
+    if (r.Top() > 0) return;
+    if (!isNormal(r)) r.setWindowStateVb(0);
+    const int step = std::max(1, r.Height() / 50);
+    QPointer<CReal> guard(&r);
+    while (guard && r.Top() < 20) {
+        r.setTop(r.Top() + step);
+        platform::DoEvents();
+    }
+    PS().AutoHideVisible = true;
+}
+
+void SlideMainWindowOut()
+{
+    CReal& r = real();
+    if (!isNormal(r)) return;
+    QPointer<CReal> guard(&r);
+    const int step = std::max(1, r.Height() / 500);
+    while (guard && r.Top() > -r.Height()) {
+        if (platform::GetProgramSetting(QStringLiteral("选项设置"), QStringLiteral("check6"), QStringLiteral("0")) ==
+            QLatin1String("0"))
+            return;
+        platform::DoEvents();
+        if (!guard) return;
+        r.setTop(r.Top() - step);
+        const QPoint c = QCursor::pos();
+        const QRect g = r.frameGeometry();
+        PS().CursorPos = {c.x(), c.y()};
+        PS().MainWindowRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        if (c.y() > PS().MainWindowRect.top && c.y() < PS().MainWindowRect.bottom) {
+            PS().AutoHideVisible = true;
+            SlideMainWindowIn();
+            return;
+        }
+        platform::DoEvents();
+    }
+    if (!guard) return;
+    r.setLeft((screenWidthTwips(r) - r.Width()) / 2);
+    PS().AutoHideVisible = false;
+}
+
+// ---------------------------------------------------------------- single instance
+
+namespace {
+QPointer<QLocalServer>& server()
+{
+    static QPointer<QLocalServer> s;
+    return s;
+}
+
+const QByteArray kClose = "close\n";
+const QByteArray kActivate = "activate\n";
+
+void serve(platform::VbForm* window)
+{
+    auto* srv = new QLocalServer(qApp);
+    srv->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(InstanceSocketPath());
+    if (!srv->listen(InstanceSocketPath())) {
+        delete srv;
+        return;
+    }
+    server() = srv;
+    QPointer<platform::VbForm> win(window);
+    QObject::connect(srv, &QLocalServer::newConnection, srv, [srv, win] {
+        while (QLocalSocket* s = srv->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+            QObject::connect(s, &QLocalSocket::readyRead, s, [s, win] {
+                const QByteArray what = s->readAll();
+                if (what.contains(kClose.trimmed())) {
+                    // Close the way the user would: the main window's unload runs the exit.
+                    if (win) win->Unload(platform::vbFormCode);
+                    QCoreApplication::quit();
+                } else if (what.contains(kActivate.trimmed())) {
+                    if (win) {
+                        SlideMainWindowIn();
+                        win->show();
+                        win->raise();
+                        win->activateWindow();
+                    }
+                }
+            });
+        }
+    });
+}
+} // namespace
+
+QString InstanceSocketPath()
+{
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
+    return dir + QStringLiteral("/quorvella-%1.sock").arg(getuid());
+}
+
+bool EnsureSingleInstance(platform::VbForm* window)
+{
+    QLocalSocket other;
+    other.connectToServer(InstanceSocketPath());
+    if (!other.waitForConnected(1000)) {
+        // Nobody listens: no other copy (a stale socket file is cleared by serve()).
+        serve(window);
+        return true;
+    }
+    other.write(kClose);
+    other.flush();
+    other.waitForBytesWritten(1000);
+    // The running copy saves and ends; its end closes our connection.
+    const int64_t deadline = platform::TickCount() + 15000;
+    while (other.state() == QLocalSocket::ConnectedState && platform::TickCount() < deadline)
+        other.waitForDisconnected(100);
+    if (other.state() == QLocalSocket::ConnectedState) {
+        other.write(kActivate);
+        other.flush();
+        other.waitForBytesWritten(1000);
+        return false;
+    }
+    serve(window);
+    return true;
+}
+
+void ReleaseSingleInstance()
+{
+    if (QLocalServer* s = server()) {
+        s->close();
+        delete s;
+    }
+}
+
+} // namespace core

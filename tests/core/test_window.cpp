@@ -1,0 +1,65 @@
+#include "tests/support/testenv.h"
+
+#include "core/playbackstate.h"
+#include "core/windowbehaviour.h"
+#include "mainwindow/real.h"
+#include "platform/settings.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace core;
+
+class SlideTest : public ::testing::Test {
+protected:
+    CReal& r = real();
+    void SetUp() override
+    {
+        testenv::FreshHome();
+        ResetPlaybackState();
+        r.show();
+        r.Move(1500, 0, 6000, 3000);
+    }
+};
+
+TEST_F(SlideTest, SlideInStepsDownUntilVisible)
+{
+    r.setTop(-3000);
+    SlideMainWindowIn();
+    EXPECT_EQ(r.Top(), -3000 + 51 * 60);
+    EXPECT_TRUE(PS().AutoHideVisible);
+
+    PS().AutoHideVisible = false;
+    r.setTop(300);
+    SlideMainWindowIn();
+    EXPECT_EQ(r.Top(), 300);
+    EXPECT_FALSE(PS().AutoHideVisible);
+}
+
+TEST_F(SlideTest, SlideOutStopsWhenAutoHideIsOffAndHidesOtherwise)
+{
+    r.setTop(600);
+    SlideMainWindowOut();  // check6 missing reads "0"
+    EXPECT_EQ(r.Top(), 600);
+
+    platform::SaveProgramSetting(QStringLiteral("选项设置"), "check6", "1");
+    // Keep the pointer well below the window so it does not call the window back.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCursor::setPos(screen.center().x(), screen.bottom() - 2);
+    PS().AutoHideVisible = true;
+    SlideMainWindowOut();
+    EXPECT_LE(r.Top(), -r.Height());
+    EXPECT_FALSE(PS().AutoHideVisible);
+    EXPECT_NEAR(r.Left(), (screen.width() * 15 - r.Width()) / 2, 15);
+}
+
+TEST(SingleInstance, FirstCopyServesAndAStaleSocketMeansNoOtherCopy)
+{
+    testenv::FreshHome();
+    // A stale socket file left by a copy that crashed.
+    testenv::WriteFile(InstanceSocketPath(), "");
+    EXPECT_TRUE(EnsureSingleInstance(&real()));
+    ReleaseSingleInstance();
+}
