@@ -15,6 +15,7 @@ CReal::CReal()
     buildControls();
     buildMenus();
     connectListFileMenus();
+    buildTagPanel();
 }
 
 CReal::~CReal() = default;
