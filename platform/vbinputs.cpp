@@ -21,28 +21,27 @@ VbComboBox::VbComboBox(const QString& name, QWidget* parent) : QComboBox(parent)
     setObjectName(name);
     setEditable(false);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (!clearing_) emit Click();
+        if (!quiet_) emit Click();
     });
 }
 
 void VbComboBox::AddItem(const QString& text, int index)
 {
-    const bool wasEmpty = count() == 0;
+    // Adding never selects: a drop-down list starts without a selection,
+    // also after its first item.
+    const int before = currentIndex();
+    quiet_ = true;
     if (index < 0 || index >= count()) addItem(text);
     else insertItem(index, text);
-    // A drop-down list starts without a selection, also after its first item.
-    if (wasEmpty) {
-        clearing_ = true;
-        setCurrentIndex(-1);
-        clearing_ = false;
-    }
+    if (before < 0) setCurrentIndex(-1);
+    quiet_ = false;
 }
 
 void VbComboBox::Clear()
 {
-    clearing_ = true;
+    quiet_ = true;
     clear();
-    clearing_ = false;
+    quiet_ = false;
 }
 
 QString VbComboBox::List(int index) const

@@ -44,7 +44,7 @@ public:
 signals:
     void Click();
 private:
-    bool clearing_ = false;
+    bool quiet_ = false;  // adding and clearing raise no Click
 };
 
 // A frame with a caption around a group of controls.
