@@ -12,6 +12,8 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QStyle>
+#include <algorithm>
+#include <utility>
 
 using namespace platform;
 
