@@ -17,6 +17,7 @@ CReal::CReal()
     buildControls();
     buildMenus();
     connectListFileMenus();
+    buildTagPanel();
 }
 
 CReal::~CReal() = default;

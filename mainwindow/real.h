@@ -5,8 +5,10 @@
 // controls and procedures to the sections below.
 #pragma once
 
+#include "core/id3v1tag.h"
 #include "platform/forms.h"
 #include "platform/vbcontrols.h"
+#include "platform/vbinputs.h"
 
 #include <QString>
 
@@ -183,6 +185,48 @@ public:
     // ---- play list display
     void list3更新();
 
+    // ---- file information and tag panel (real_taginfo.cpp)
+    platform::VbFrame* Frame2 = nullptr;          // the panel
+    platform::VbLabel* Label10 = nullptr;         // "文件属性"
+    platform::VbPictureBox* picIcon = nullptr;    // the file's icon
+    platform::VbTextBox* txtFilename = nullptr;   // display name
+    platform::VbLabel* lblType = nullptr;
+    platform::VbTextBox* txtType = nullptr;       // type name
+    platform::VbLabel* lblLocation = nullptr;
+    platform::VbTextBox* txtLocation = nullptr;   // folder, ending in "/"
+    platform::VbLabel* lblSize = nullptr;
+    platform::VbTextBox* txtSize = nullptr;
+    platform::VbLabel* lblCreated = nullptr;
+    platform::VbTextBox* txtCreated = nullptr;
+    platform::VbLabel* lblModified = nullptr;
+    platform::VbTextBox* txtModified = nullptr;
+    platform::VbLabel* lblAccessed = nullptr;
+    platform::VbTextBox* txtAccessed = nullptr;   // the attribute words
+    platform::VbLabel* Label1 = nullptr;          // "MP3 Tag信息"
+    platform::VbLabel* sTitle = nullptr;
+    platform::VbTextBox* txtTitle = nullptr;
+    platform::VbLabel* sArtist = nullptr;
+    platform::VbTextBox* txtArtist = nullptr;
+    platform::VbLabel* sAlbum = nullptr;
+    platform::VbTextBox* txtAlbum = nullptr;
+    platform::VbLabel* sYear = nullptr;
+    platform::VbTextBox* txtYear = nullptr;
+    platform::VbLabel* sComment = nullptr;
+    platform::VbTextBox* txtComment = nullptr;
+    platform::VbLabel* sGenre = nullptr;
+    platform::VbComboBox* txtGenre = nullptr;     // genre names, position = genre number
+    platform::VbImage* Image3 = nullptr;          // saves the tag
+    core::Id3v1Tag Mp3Tag;                        // the tag last read or saved
+    // Shows the clicked play-list entry in the panel.
+    void List1_Click();
+    void ShowFileProperties(const QString& path);
+    // Saves the tag fields into the file shown.
+    void Image3_Click();
+    // Fills txtGenre with the genre names 0..147.
+    void FillGenreList();
+    // The attribute words of the panel ("只读 文档 压缩 隐藏 系统 临时").
+    static QString AttributeWords(int32_t attributes);
+
 protected:
     void Form_Load() override;
     void Form_Unload(int& cancel) override;
@@ -190,6 +234,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildTagPanel();
     void connectListFileMenus();
     bool appendToListFile(int n, const QStringList& entries);
 };
