@@ -15,6 +15,8 @@ CReal::CReal()
     buildControls();
     buildMenus();
     connectListFileMenus();
+    buildChannelControls();
+    buildOptionTimers();
 }
 
 CReal::~CReal() = default;

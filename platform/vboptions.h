@@ -1,0 +1,76 @@
+// Dialog controls with the behaviour the program's windows rely on: check
+// boxes whose Value is 0/1 and that raise Click when it changes, command
+// buttons, drop-down lists that keep "no selection" until one is chosen and
+// raise Click when their index is set, and a tab control whose Tab selects
+// the page in front.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace platform {
+
+constexpr int vbUnchecked = 0;
+constexpr int vbChecked = 1;
+
+class VbCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    VbCheckBox(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+    // 0 clear, 1 ticked.
+    int Value() const { return isChecked() ? vbChecked : vbUnchecked; }
+    // A change of the value raises Click, as a click of the user does.
+    void setValue(int v);
+signals:
+    void Click();
+};
+
+class VbCommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    VbCommandButton(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+signals:
+    void Click();
+};
+
+// A drop-down list. Indexes count from 0; ListIndex -1 means no selection.
+class VbComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit VbComboBox(const QString& name, QWidget* parent = nullptr);
+    void AddItem(const QString& text);
+    void Clear();
+    int ListCount() const { return count(); }
+    // The text at index, "" when out of range.
+    QString List(int index) const;
+    int ListIndex() const { return currentIndex(); }
+    // Selects index (or none with -1) and raises Click.
+    void setListIndex(int index);
+    // The text of the selected entry ("" when none).
+    QString Text() const;
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
+signals:
+    void Click();
+private:
+    bool settingIndex_ = false;
+};
+
+// A tab control; Tab is the 0-based index of the page in front.
+class VbSSTab : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit VbSSTab(const QString& name, QWidget* parent = nullptr);
+    int Tab() const { return currentIndex(); }
+    void setTab(int index);
+    int Tabs() const { return count(); }
+    QString TabCaption(int index) const { return tabText(index); }
+};
+
+} // namespace platform
