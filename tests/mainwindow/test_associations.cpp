@@ -5,9 +5,13 @@
 #include "platform/progfolder.h"
 #include "platform/registry.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -119,4 +123,48 @@ TEST_F(Associations, EnginePathsPointIntoTheProgramFolder)
     EXPECT_EQ(defaultOf(HKEY_LOCAL_MACHINE, base + "Preferences\\RS_Codecs"), d + "/real/Codecs/");
     EXPECT_EQ(defaultOf(HKEY_LOCAL_MACHINE, base + "RMACore:6.0"), d + "/dll/pncrt.dll");
     EXPECT_EQ(defaultOf(HKEY_LOCAL_MACHINE, base + "rpmOCXDLL"), d + "/dll/rmoc3260.dll");
+}
+
+// Run in a copy of this test program named "player copy" in a folder with a
+// blank (started by the test below): the program's own class takes the
+// copy's name, and the command holds the path quoted.
+TEST(AssociationsOfACopy, Child)
+{
+    if (!qEnvironmentVariableIsSet("QUORVELLA_ASSOC_CHILD")) GTEST_SKIP() << "runs inside the copy only";
+    testenv::FreshHome();
+    const QString exe = ExecutablePath();
+    ASSERT_TRUE(exe.endsWith("/dir with blank/player copy")) << exe.toStdString();
+    ASSERT_EQ(ExecutableName(), QStringLiteral("player copy"));
+
+    real().强制文件类型和协议关联();
+    const QString command = u'"' + exe + QStringLiteral("\" %1");
+    EXPECT_EQ(defaultOf(HKEY_CLASSES_ROOT, "player copy"), QStringLiteral("Quorvella文件"));
+    EXPECT_EQ(defaultOf(HKEY_CLASSES_ROOT, "player copy\\shell\\open\\command"), command);
+    EXPECT_EQ(defaultOf(HKEY_CLASSES_ROOT, "player copy\\shell\\play\\command"), command);
+    EXPECT_EQ(defaultOf(HKEY_CLASSES_ROOT, "rtsp\\shell\\open\\command"), command);
+    EXPECT_EQ(defaultOf(HKEY_CLASSES_ROOT, ".mp3"), QStringLiteral("player copy"));
+    EXPECT_EQ(valueOf(DesktopEntryPath(), "Exec"), u'"' + exe + QStringLiteral("\" %u"));
+}
+
+TEST(AssociationsOfACopy, UseTheCopysNameAndQuoteItsPath)
+{
+    if (qEnvironmentVariableIsSet("QUORVELLA_ASSOC_CHILD")) GTEST_SKIP();
+    const QString dir = testenv::Root() + "/dir with blank";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString copy = dir + "/player copy";
+    const QString self = QCoreApplication::applicationFilePath();
+    if (::link(QFile::encodeName(self).constData(), QFile::encodeName(copy).constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(self, copy));
+    }
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVELLA_ASSOC_CHILD", "1");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(copy, {"--gtest_filter=AssociationsOfACopy.Child"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QByteArray out = p.readAll();
+    EXPECT_EQ(p.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
 }
