@@ -18,6 +18,8 @@ CReal::CReal()
     buildMenus();
     connectListFileMenus();
     buildTagPanel();
+    buildChannelControls();
+    buildOptionTimers();
 }
 
 CReal::~CReal() = default;

@@ -9,8 +9,12 @@
 #include "platform/forms.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
+#include "platform/vboptions.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 
 class CReal : public platform::VbForm {
     Q_OBJECT
@@ -226,6 +230,57 @@ public:
     void FillGenreList();
     // The attribute words of the panel ("只读 文档 压缩 隐藏 系统 临时").
     static QString AttributeWords(int32_t attributes);
+    // ---- web channel lists (real_channels.cpp)
+    platform::VbComboBox* Combo3 = nullptr;  // the eight channel kinds
+    platform::VbComboBox* Combo2 = nullptr;  // the programmes of the chosen kind
+    struct ChannelEntry {
+        QString name;     // shown in Combo2
+        QString name2;    // the same text, used in the status texts
+        QString address;  // what is played
+    };
+    // The programmes of the list last loaded; entry k (from 1) is ChannelTable[k - 1].
+    QList<ChannelEntry> ChannelTable;
+    void 加载多媒体频道到Combo3();
+    void Combo3_Click();
+    void 加载节目表到Combo2(const QString& path);
+    void Combo2_Click();
+    void Menu_自动选择格式播放_Click();
+    void PlayChannelInReal();
+    void PlayChannelInWmp();
+    void CallAutoFormatPlay();
+    // Hands a programme's address to the player window of `kind` (RealPlayer
+    // or Windows Media); the other player window is unloaded first.
+    void PlayChannelItem(const QString& kind, const QString& address);
+    // Unloads the CD window before a programme is played.
+    void UnloadCdWindowForChannel();
+
+    // ---- tips (real_tips.cpp)
+    QStringList Tips;     // tip lines, 1-based in procedures: entry i is Tips[i - 1]
+    int32_t TipIndex = 0; // the tip shown last
+    // Adds the non-blank lines of the tip file at path to Tips and shows one
+    // at random. False when the file is missing or hidden; also false, with
+    // *readError set to 70 (permission denied), when it exists but cannot be read.
+    bool LoadTips(const QString& path, int* readError = nullptr);
+    void LoadReal_Tips();
+
+    // ---- file types, protocols and the engine set-up (real_associations.cpp)
+    void 强制文件类型和协议关联();
+    void 设置注册表Real项();
+    void 注册Dll文件();
+    // Sets the default value of root\key in the registry store, creating the
+    // key when missing; writes only when the value changes. False on failure.
+    static bool SetRegDefault(uint32_t root, const QString& key, const QString& data);
+
+    // ---- timers the options dialog switches (their handlers belong to the
+    // housekeeping and auto-hide parts of the window)
+    platform::VbTimer* Timer2 = nullptr;  // auto-hide at the top screen edge, 500 ms
+    platform::VbTimer* Timer3 = nullptr;  // idle-close countdown, 60 s
+    platform::VbTimer* Timer4 = nullptr;  // idle-shutdown countdown, 60 s
+
+    // ---- provided by other parts of the window (empty until they land;
+    // see real_pending_9a.cpp)
+    void Menu5_StopContinuPlay_Click();
+    void SlideMainWindowIn();
 
 protected:
     void Form_Load() override;
@@ -236,6 +291,8 @@ private:
     void buildMenus();
     void buildTagPanel();
     void connectListFileMenus();
+    void buildChannelControls();
+    void buildOptionTimers();
     bool appendToListFile(int n, const QStringList& entries);
 };
 

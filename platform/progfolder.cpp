@@ -41,6 +41,26 @@ QString ExecutablePath()
     return fi.symLinkTarget();
 }
 
+QString ExecutableName()
+{
+    QString name = QFileInfo(ExecutablePath()).fileName();
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) name.chop(4);
+    return name;
+}
+
+QString ResolveCaseBlind(const QString& path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path)) return path;
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QFileInfo::exists(p)) return p;
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    const QString dir = slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : p.left(slash));
+    const QString found = FindCaseBlind(dir, p.mid(slash + 1));
+    if (found.isEmpty()) return path;
+    return slash < 0 ? QFileInfo(found).fileName() : QDir::cleanPath(found);
+}
+
 QString ProgramFolder()
 {
     QString& f = cachedFolder();

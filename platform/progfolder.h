@@ -27,4 +27,13 @@ QString FindCaseBlind(const QString& dir, const QString& name);
 // Full path of the running executable ("" when unknown).
 QString ExecutablePath();
 
+// The name under which the program was started: the executable's file name
+// (without a ".exe" ending, should it have one).
+QString ExecutableName();
+
+// A file path as the program's routines pass it: backslashes read as
+// separators, and a last part that matches an existing entry only when
+// letter case is ignored resolves to that entry.
+QString ResolveCaseBlind(const QString& path);
+
 } // namespace platform

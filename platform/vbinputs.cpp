@@ -20,7 +20,7 @@ VbComboBox::VbComboBox(const QString& name, QWidget* parent) : QComboBox(parent)
 {
     setObjectName(name);
     setEditable(false);
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) {
         if (!quiet_) emit Click();
     });
 }
@@ -52,7 +52,10 @@ QString VbComboBox::List(int index) const
 void VbComboBox::setListIndex(int index)
 {
     if (index < -1 || index >= count()) return;
+    quiet_ = true;
     setCurrentIndex(index);
+    quiet_ = false;
+    emit Click();
 }
 
 // ---------------------------------------------------------------- VbFrame

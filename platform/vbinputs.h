@@ -38,13 +38,17 @@ public:
     QString List(int index) const;
     int ListCount() const { return count(); }
     int ListIndex() const { return currentIndex(); }
-    // Selects index (or none with -1); raises Click when the index changes.
+    // Selects index (or none with -1) and raises Click, as the classic control does.
     void setListIndex(int index);
+    // The text of the selected entry ("" when none).
     QString Text() const { return currentIndex() < 0 ? QString() : currentText(); }
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
 signals:
+    // A choice of the user, or an index set by code.
     void Click();
 private:
-    bool quiet_ = false;  // adding and clearing raise no Click
+    bool quiet_ = false;  // adding, clearing and code-set indexes raise no automatic Click
 };
 
 // A frame with a caption around a group of controls.

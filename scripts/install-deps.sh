@@ -17,6 +17,7 @@ packages=(
     libmpv-dev
     libpulse-dev
     pulseaudio
+    shared-mime-info
     libcdio-dev
     libcdio-paranoia-dev
     libfluidsynth-dev

@@ -26,9 +26,14 @@ protected:
 
 TEST_F(SlideTest, SlideInStepsDownUntilVisible)
 {
-    r.setTop(-3000);
+    // Steps of Height / 50 twips from fully hidden until Top reaches 20.
+    const int h = r.Height();
+    const int step = h / 50;
+    r.setTop(-h);
     SlideMainWindowIn();
-    EXPECT_EQ(r.Top(), -3000 + 51 * 60);
+    int expected = -h;
+    while (expected < 20) expected += step;
+    EXPECT_EQ(r.Top(), expected);
     EXPECT_TRUE(PS().AutoHideVisible);
 
     PS().AutoHideVisible = false;

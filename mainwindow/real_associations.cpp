@@ -1,0 +1,95 @@
+// The program as the handler of its main media file types and stream
+// protocols: its own file class and the extension and protocol keys in the
+// registry store, and the same registration on the desktop (desktop entry,
+// default applications, MIME types).
+#include "mainwindow/real.h"
+#include "platform/desktopintegration.h"
+#include "platform/progfolder.h"
+#include "platform/registry.h"
+
+#include <QMessageBox>
+
+using namespace platform;
+
+namespace {
+
+const char* const kExtensions[] = {".rm", ".mid", ".mp3", ".wav", ".ram", ".mpeg", ".avi", ".mpg"};
+const char* const kProtocols[] = {"pnm", "rtsp", "mms", "mmst", "msbd"};
+
+const QString kOpenVerb = QStringLiteral("打开 用Quorvella(&O)");
+const QString kPlayVerb = QStringLiteral("播放 用Quorvella(&P)");
+
+// The open command: the program, quoted when its path holds a blank, and the
+// place where the desktop puts the opened file or address.
+QString openCommand(const QString& exe)
+{
+    const QString program = exe.contains(u' ') ? u'"' + exe + u'"' : exe;
+    return program + QStringLiteral(" %1");
+}
+
+} // namespace
+
+bool CReal::SetRegDefault(HKEY root, const QString& key, const QString& data)
+{
+    Registry& reg = Registry::instance();
+    if (!reg.createKey(root, key)) return false;
+    const auto v = reg.queryValue(root, key, QString());
+    if (v && v->type == REG_SZ && v->text == data) return true;
+    return reg.setValue(root, key, QString(), RegValue::String(data));
+}
+
+void CReal::强制文件类型和协议关联()
+{
+    const QString exe = ExecutablePath();
+    const QString e = ExecutableName();
+    const QString icon = exe + QStringLiteral(",0");
+    const QString command = openCommand(exe);
+
+    SetRegDefault(HKEY_CLASSES_ROOT, e, QStringLiteral("Quorvella文件"));
+    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\DefaultIcon"), icon);
+    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\open"), kOpenVerb);
+    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\open\\command"), command);
+    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\play"), kPlayVerb);
+    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\play\\command"), command);
+
+    QStringList extensions;
+    for (const char* x : kExtensions) {
+        extensions << QString::fromLatin1(x);
+        SetRegDefault(HKEY_CLASSES_ROOT, extensions.last(), e);
+    }
+    QStringList protocols;
+    for (const char* p : kProtocols) {
+        const QString key = QString::fromLatin1(p);
+        protocols << key;
+        SetRegDefault(HKEY_CLASSES_ROOT, key, e);
+        SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\DefaultIcon"), icon);
+        SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\shell\\open"), kOpenVerb);
+        SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\shell\\open\\command"), command);
+    }
+
+    // What the desktop sees: the program opens these files and addresses.
+    RegisterDesktopHandlers(exe, extensions, protocols);
+}
+
+void CReal::设置注册表Real项()
+{
+    const QString base = QStringLiteral("Software\\CLASSES\\Software\\Brontavel\\Quorvella\\");
+    const QString d = ProgramFolder();
+    const struct { const char* key; QString data; } rows[] = {
+        {"Preferences\\RS_Common", d + QStringLiteral("/real/Common/")},
+        {"Preferences\\RS_Plugins", d + QStringLiteral("/real/Plugins/")},
+        {"Preferences\\RS_Codecs", d + QStringLiteral("/real/Codecs/")},
+        {"RMACore:6.0", d + QStringLiteral("/dll/pncrt.dll")},
+        {"rpmOCXDLL", d + QStringLiteral("/dll/rmoc3260.dll")},
+    };
+    bool failed = false;
+    for (const auto& row : rows)
+        if (!SetRegDefault(HKEY_LOCAL_MACHINE, base + QString::fromLatin1(row.key), row.data)) failed = true;
+    if (failed) QMessageBox::warning(this, QString(), QStringLiteral("建议彻底卸载本软件后重新安装！"));
+}
+
+void CReal::注册Dll文件()
+{
+    // The playback engines are libraries the program links; there are no
+    // engine files in the program folder to register with the system.
+}

@@ -1,0 +1,48 @@
+// Stand-ins for procedures that other parts of the main window and the
+// player windows provide. Each is marked with what it must become; none may
+// stay once its owner lands.
+#include "core/playbackstate.h"
+#include "mainwindow/real.h"
+#include "mainwindow/real_pending_9a.h"
+
+using namespace platform;
+
+// PENDING(transport): stops every player and switches continuous play and
+// repeat off; provided by the transport commands of the window.
+void CReal::Menu5_StopContinuPlay_Click() {}
+
+// PENDING(window behaviour): slides the window down into view when it lies
+// above the top screen edge; provided by the window-behaviour routines.
+void CReal::SlideMainWindowIn() {}
+
+// PENDING(player windows): unloads Form_CD (stopping and closing the CD device).
+void CReal::UnloadCdWindowForChannel() {}
+
+// PENDING(player windows): the start of a web programme in a player window.
+//   Real播放器: unload Form_MMPlayer; RealVideo.RealAudio1: RealSource := address;
+//               RealBeforePlayFlag(True); show RealVideo (modeless); RealStart.
+//   WMA播放器:  unload RealVideo; Form_MMPlayer.MPlayer1.MPOpen(address);
+//               DoEvents; MPDisplaySize := 4 (fit to the window); show Form_MMPlayer.
+void CReal::PlayChannelItem(const QString& kind, const QString& address)
+{
+    (void)kind;
+    (void)address;
+}
+
+// PENDING(link harvesting): ShiftChars belongs to the link-harvesting routines.
+QString core::ShiftChars(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) out += QChar(static_cast<char16_t>(c.unicode() + 2));
+    return out;
+}
+
+// The timers the options dialog switches. Their Timer handlers belong to the
+// housekeeping (Timer3, Timer4) and auto-hide (Timer2) parts of the window.
+void CReal::buildOptionTimers()
+{
+    Timer2 = new VbTimer(QStringLiteral("Timer2"), 500, this);
+    Timer3 = new VbTimer(QStringLiteral("Timer3"), 60000, this);
+    Timer4 = new VbTimer(QStringLiteral("Timer4"), 60000, this);
+}

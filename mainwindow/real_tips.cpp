@@ -1,0 +1,47 @@
+// Tips for the status line: the lines of TipOfDay.TXT and four built-in
+// lines, one of which the status-line timer shows at a time.
+#include "core/fileroutines.h"
+#include "core/makerinfo.h"
+#include "mainwindow/real.h"
+#include "platform/progfolder.h"
+#include "platform/textcodec.h"
+#include "platform/vbrnd.h"
+#include "platform/vbstr.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+using namespace platform;
+
+bool CReal::LoadTips(const QString& path, int* readError)
+{
+    if (readError) *readError = 0;
+    if (path.isEmpty()) return false;
+    const QString file = ResolveCaseBlind(path);
+    if (!core::LocalItemExists(file)) return false;
+    // Only a normal file counts: a hidden one is as good as missing.
+    const QFileInfo fi(core::LocalPathOf(file));
+    if (!fi.isFile() || fi.isHidden()) return false;
+
+    QStringList lines;
+    if (!ReadAnsiLines(fi.absoluteFilePath(), &lines)) {
+        if (readError) *readError = 70;  // permission denied
+        return false;
+    }
+    for (const QString& line : lines)
+        if (!vb::Trim(line).isEmpty()) Tips << line;
+
+    const qsizetype n = Tips.size();
+    const auto pick = static_cast<qsizetype>(static_cast<double>(vb::Rnd()) * static_cast<double>(n));
+    TipIndex = static_cast<int32_t>(std::min<qsizetype>(pick, std::max<qsizetype>(n - 1, 0)) + 1);
+    if (n > 0) Label5->setCaption(Tips[TipIndex - 1]);
+    return true;
+}
+
+void CReal::LoadReal_Tips()
+{
+    Tips << QStringLiteral("双击点歌单中某个文件可以播放该文件")
+         << QStringLiteral("『奎维拉』由 Brontavel 编写，欢迎您提出宝贵的意见和建议！")
+         << QStringLiteral("最新版本的『奎维拉』可以从 ") + core::MakerSite + QStringLiteral(" 下载")
+         << QStringLiteral("作者的电子邮件：") + core::MakerMail;
+}

@@ -1,0 +1,55 @@
+// Dialog controls with the behaviour the program's windows rely on: check
+// boxes whose Value is 0/1 and that raise Click when it changes, command
+// buttons, drop-down lists that keep "no selection" until one is chosen and
+// raise Click when their index is set, and a tab control whose Tab selects
+// the page in front.
+#pragma once
+
+#include "platform/vbinputs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace platform {
+
+constexpr int vbUnchecked = 0;
+constexpr int vbChecked = 1;
+
+class VbCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    VbCheckBox(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+    // 0 clear, 1 ticked.
+    int Value() const { return isChecked() ? vbChecked : vbUnchecked; }
+    // A change of the value raises Click, as a click of the user does.
+    void setValue(int v);
+signals:
+    void Click();
+};
+
+class VbCommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    VbCommandButton(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+signals:
+    void Click();
+};
+
+// A tab control; Tab is the 0-based index of the page in front.
+class VbSSTab : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit VbSSTab(const QString& name, QWidget* parent = nullptr);
+    int Tab() const { return currentIndex(); }
+    void setTab(int index);
+    int Tabs() const { return count(); }
+    QString TabCaption(int index) const { return tabText(index); }
+};
+
+} // namespace platform
