@@ -19,7 +19,7 @@ CReal::CReal()
     connectListFileMenus();
     buildTagPanel();
     buildChannelControls();
-    buildOptionTimers();
+    buildTimers();
 }
 
 CReal::~CReal() = default;
@@ -96,4 +96,14 @@ void CReal::Form_Load()
 void CReal::Form_Unload(int& cancel)
 {
     (void)cancel;
+}
+
+void CReal::buildTimers()
+{
+    Timer1 = new VbTimer(QStringLiteral("Timer1"), 20000, this);
+    Timer2 = new VbTimer(QStringLiteral("Timer2"), 500, this);
+    Timer3 = new VbTimer(QStringLiteral("Timer3"), 60000, this);
+    Timer4 = new VbTimer(QStringLiteral("Timer4"), 60000, this);
+    Timer5 = new VbTimer(QStringLiteral("Timer5"), 200, this);
+    Timer6 = new VbTimer(QStringLiteral("Timer6"), 1000, this);
 }

@@ -271,16 +271,17 @@ public:
     // key when missing; writes only when the value changes. False on failure.
     static bool SetRegDefault(uint32_t root, const QString& key, const QString& data);
 
-    // ---- timers the options dialog switches (their handlers belong to the
-    // housekeeping and auto-hide parts of the window)
+    // ---- the window's six timers (all off until start-up switches them on)
+    platform::VbTimer* Timer1 = nullptr;  // housekeeping, 20 s
     platform::VbTimer* Timer2 = nullptr;  // auto-hide at the top screen edge, 500 ms
     platform::VbTimer* Timer3 = nullptr;  // idle-close countdown, 60 s
     platform::VbTimer* Timer4 = nullptr;  // idle-shutdown countdown, 60 s
+    platform::VbTimer* Timer5 = nullptr;  // A-B segment repeat, 200 ms
+    platform::VbTimer* Timer6 = nullptr;  // status line, 1 s
 
     // ---- provided by other parts of the window (empty until they land;
     // see real_pending_9a.cpp)
     void Menu5_StopContinuPlay_Click();
-    void SlideMainWindowIn();
 
 protected:
     void Form_Load() override;
@@ -292,7 +293,7 @@ private:
     void buildTagPanel();
     void connectListFileMenus();
     void buildChannelControls();
-    void buildOptionTimers();
+    void buildTimers();
     bool appendToListFile(int n, const QStringList& entries);
 };
 

@@ -11,10 +11,6 @@ using namespace platform;
 // repeat off; provided by the transport commands of the window.
 void CReal::Menu5_StopContinuPlay_Click() {}
 
-// PENDING(window behaviour): slides the window down into view when it lies
-// above the top screen edge; provided by the window-behaviour routines.
-void CReal::SlideMainWindowIn() {}
-
 // PENDING(player windows): unloads Form_CD (stopping and closing the CD device).
 void CReal::UnloadCdWindowForChannel() {}
 
@@ -38,11 +34,3 @@ QString core::ShiftChars(const QString& text)
     return out;
 }
 
-// The timers the options dialog switches. Their Timer handlers belong to the
-// housekeeping (Timer3, Timer4) and auto-hide (Timer2) parts of the window.
-void CReal::buildOptionTimers()
-{
-    Timer2 = new VbTimer(QStringLiteral("Timer2"), 500, this);
-    Timer3 = new VbTimer(QStringLiteral("Timer3"), 60000, this);
-    Timer4 = new VbTimer(QStringLiteral("Timer4"), 60000, this);
-}

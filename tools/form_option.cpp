@@ -1,4 +1,5 @@
 #include "tools/form_option.h"
+#include "core/windowbehaviour.h"
 
 #include "core/fileroutines.h"
 #include "core/makerinfo.h"
@@ -315,7 +316,7 @@ void CForm_Option::Command5_Click()
 void CForm_Option::Command4_Click()
 {
     Unload();
-    real().SlideMainWindowIn();
+    core::SlideMainWindowIn();
 }
 
 void CForm_Option::Command1_Click()
