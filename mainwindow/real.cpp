@@ -15,6 +15,10 @@ CReal::CReal()
     buildControls();
     buildMenus();
     connectListFileMenus();
+    connectFavourites();
+    buildBrowser();
+    connectEditingMenus();
+    connectDrops();
 }
 
 CReal::~CReal() = default;
