@@ -10,7 +10,11 @@ namespace platform {
 namespace {
 QCollator makeCollator()
 {
-    QCollator c{QLocale::system()};
+    // The C locale collates by code point, case and all: take the language-neutral
+    // order then, which ignores case as the list box does.
+    QLocale loc = QLocale::system();
+    if (loc.language() == QLocale::C) loc = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator c{loc};
     c.setCaseSensitivity(Qt::CaseInsensitive);
     c.setNumericMode(false);
     c.setIgnorePunctuation(false);
