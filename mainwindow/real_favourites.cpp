@@ -256,7 +256,11 @@ void CReal::TreeView1_OLEDragOver(const QMimeData* data, int button, const QPoin
         Label5->setCaption(QStringLiteral("请选择收藏夹."));
         return;
     }
+    // Selected where it is: the tree must not scroll another node under the pointer.
+    const bool scrolls = TreeView1->hasAutoScroll();
+    TreeView1->setAutoScroll(false);
     TreeView1->SelectNode(node);
+    TreeView1->setAutoScroll(scrolls);
     if (TreeView1->IndexOf(node) == 1) Label5->setCaption(kChooseSubList);
     else Label5->setCaption(QStringLiteral("您选择的是:[") + VbTreeView::TextOf(node) + QStringLiteral("]."));
 }
