@@ -60,16 +60,26 @@ bool CReal::IsLocalDiskPath(const QString& entry)
 
 void CReal::Menu_Refrash_Click() { core::RebuildPlayListArray(); }
 
+namespace {
+// The entries of a list in list-box order, empty ones dropped, and a first
+// entry of blanks only dropped too.
+QStringList sortedEntries(const QStringList& entries)
+{
+    QStringList sorted;
+    sorted.reserve(entries.size());
+    for (const QString& e : entries)
+        if (!e.isEmpty()) sorted << e;
+    SortLikeListBox(sorted);
+    if (!sorted.isEmpty() && vb::Trim(sorted.first()).isEmpty()) sorted.removeFirst();
+    return sorted;
+}
+} // namespace
+
 void CReal::Menu1_Order_Click()
 {
     Label5->setCaption(QStringLiteral("正在按序排列, 请稍候!"));
     if (List1->ListCount() > 0) {
-        QStringList sorted;
-        sorted.reserve(List1->ListCount());
-        for (const QString& e : List1->Items())
-            if (!e.isEmpty()) sorted << e;
-        SortLikeListBox(sorted);
-        if (!sorted.isEmpty() && vb::Trim(sorted.first()).isEmpty()) sorted.removeFirst();
+        const QStringList sorted = sortedEntries(List1->Items());
         List3->Clear();
         setEntries(List1, sorted);
     }
@@ -103,13 +113,16 @@ void CReal::Menu1_Random_Click()
 
 void CReal::Menu1_ClearRepeat_Click()
 {
-    Menu1_Order_Click();
+    // Sorted first, so that equal entries stand side by side; the list is
+    // stored once, at the end.
+    Label5->setCaption(QStringLiteral("正在按序排列, 请稍候!"));
     const bool list3Shown = List1->isHidden();
     List1->setVisible(false);
-    if (List1->ListCount() > 1) {
-        QStringList l = List1->Items();
+    if (List1->ListCount() > 0) {
+        QStringList l = sortedEntries(List1->Items());
         l.erase(std::unique(l.begin(), l.end()), l.end());  // neighbours equal in every character
-        if (l.size() != List1->ListCount()) setEntries(List1, l);
+        List3->Clear();
+        setEntries(List1, l);
     }
     // The list that was on screen stays on screen.
     List1->setVisible(!list3Shown);
