@@ -343,8 +343,10 @@ bool CReal::Command7_Click()
         into->firstVisit(Dir1->Path());
         载入文件列表();
         DoEvents();
+        const QString searched = Dir1->Path();
         if (!isUnloaded()) DirSearch();
         searchTarget_ = nullptr;
+        if (!isUnloaded() && Dir1->Path() != searched) Dir1->setPath(searched);
     }
     StopSearch = true;
     if (isUnloaded()) return false;  // the window went away while the search yielded

@@ -29,10 +29,11 @@ public:
     explicit WindowDropFilter(CReal* r) : QObject(r), r_(r) {}
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        const bool label = watched == r_->Label5;
+        // Only drag events touch the window (other events also come while it is destroyed).
         switch (e->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
+            const bool label = watched == r_->Label5;
             auto* d = static_cast<QDragMoveEvent*>(e);
             d->acceptProposedAction();
             if (label) r_->Label5_OLEDragOver(d->mimeData());
@@ -40,6 +41,7 @@ public:
             return true;
         }
         case QEvent::Drop: {
+            const bool label = watched == r_->Label5;
             auto* d = static_cast<QDropEvent*>(e);
             d->acceptProposedAction();
             if (label) r_->Label5_OLEDragDrop(d->mimeData());
