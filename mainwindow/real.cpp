@@ -20,6 +20,10 @@ CReal::CReal()
     buildTagPanel();
     buildChannelControls();
     buildTimers();
+    connectFavourites();
+    buildBrowser();
+    connectEditingMenus();
+    connectDrops();
 }
 
 CReal::~CReal() = default;
@@ -57,6 +61,8 @@ void CReal::buildControls()
     middle->addWidget(TreeView1, 1);
 
     auto* v = new QVBoxLayout(this);
+    // The window is sized by code (in twips), never by what its controls would like.
+    v->setSizeConstraint(QLayout::SetNoConstraint);
     v->addLayout(top);
     v->addLayout(middle, 1);
     v->addWidget(Label5);

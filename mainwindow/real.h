@@ -16,6 +16,18 @@
 #include <QStringList>
 #include <cstdint>
 
+class LibrarySearch;
+class QMimeData;
+class QPoint;
+class QTreeWidgetItem;
+namespace platform {
+class VbCommandButton;
+class VbComboBox;
+class VbDirListBox;
+class VbDriveListBox;
+class VbFileListBox;
+}
+
 class CReal : public platform::VbForm {
     Q_OBJECT
 public:
@@ -279,9 +291,100 @@ public:
     platform::VbTimer* Timer5 = nullptr;  // A-B segment repeat, 200 ms
     platform::VbTimer* Timer6 = nullptr;  // status line, 1 s
 
-    // ---- provided by other parts of the window (empty until they land;
-    // see real_pending_9a.cpp)
+    // ---- favourites tree (real_favourites.cpp)
+    bool TreeLabelEdited = false;              // a caption edit waits to be stored
+    QTreeWidgetItem* DropTargetNode = nullptr; // node under the pointer at the last drag-over or drop
+    void MyDocu();
+    void Menu_LoadMyFavrate_Click();
+    void Menu_SaveMyFavrate_Click();
+    void TreeView1_AfterLabelEdit();
+    void TreeView1_Click();
+    void TreeView1_Collapse();
+    void TreeView1_Expand();
+    void TreeView1_NodeClick(QTreeWidgetItem* node);
+    // pos: the pointer in the tree's viewport, in pixels; button: 1 left, 2 right.
+    void TreeView1_OLEDragOver(const QMimeData* data, int button, const QPoint& pos);
+    void TreeView1_OLEDragDrop(const QMimeData* data, const QPoint& pos);
+    static long GetTreeBackColor(const platform::VbTreeView* tree);
+    static long GetTreeTextColor(const platform::VbTreeView* tree);
+    static void SetTreeBackColor(long color, platform::VbTreeView* tree);
+    static void SetTreeTextColor(long color, platform::VbTreeView* tree);
+    // The node of the list shown in List1: the selected node, or during a drag
+    // over the tree the node that was selected before the drag came in.
+    QTreeWidgetItem* CurrentListNode() const;
+
+    // ---- file browser and media search (real_browser.cpp)
+    platform::VbDriveListBox* Drive1 = nullptr;
+    platform::VbDirListBox* Dir1 = nullptr;
+    platform::VbFileListBox* File1 = nullptr;
+    platform::VbComboBox* Combo1 = nullptr;       // file-type filter
+    platform::VbCommandButton* Command1 = nullptr; // "停止搜索"
+    platform::VbCommandButton* Command7 = nullptr; // "搜索"
+    platform::VbCommandButton* Command8 = nullptr; // "载入"
+    bool StopSearch = true;  // False only while a search runs
+    static inline const QString MediaFilePattern = QStringLiteral(
+        "*.rmvb;*.m3u;*.mp3;*.mp2;*.mp1;*.mpa;*.ra;*.mid;*.ram;*.rm;*.rmm;*.rmj;*.pls;*.smi;*.smil;*.dat;*.mpeg;*.mpg;"
+        "*.mpe;*.mpv;*.m1v;*.mp2;*.mpv2;*.mp2v;*.avi;*.wav;*.midi;*.rmi;*.aif;*.au;*.snd;*.mov;*.qt;*.ivf;*.asf;*.asx;"
+        "*.lsf;*.lsx;*.wma;*.wmv;*.wvx;*.cda");
+    void 加载文件过滤器到Combo1();
+    void Combo1_Change();
+    void Combo1_Click();
+    void Drive1_Change();
+    void Dir1_Change();
+    void Dir1_Click();
+    void File1_MouseDown(int button, int shift, double x, double y);
+    void 载入文件列表();
+    void DirSearch();
+    // The media search of the highlighted folder of Dir1 and its sub-tree into
+    // List1. False when it could not run (another search is running, or the
+    // folder cannot be opened).
+    bool Command7_Click();
+    void Command8_Click();
+    void Command1_Click();
+    void Menu_搜索我的文档和桌面_Click();
+    void Menu_搜索IE缓存_Click();
+    void menu搜索系统缓存_Click();
+    void Menu1_AddDir_Click();
+    bool SearchRunning() const { return searchTarget_ != nullptr; }
+    // The media search of a folder into list file n (2..7) instead of List1:
+    // new files are appended to the file, List1 stays as it is. Returns the
+    // number of entries added, -1 when the search could not run.
+    int SearchFolderIntoList(const QString& folder, int n);
+
+    // ---- drops on the window and the status label (real_drops.cpp)
+    void Form_OLEDragOver(const QMimeData* data);
+    void Label5_OLEDragOver(const QMimeData* data);
+    void Form_OLEDragDrop(const QMimeData* data);
+    void Label5_OLEDragDrop(const QMimeData* data);
+    void Label5_MouseUp(int button, int shift, double x, double y);
+
+    // ---- play-list editing (real_editing.cpp)
+    void Menu_Refrash_Click();
+    void Menu1_Order_Click();
+    void Menu1_Random_Click();
+    void Menu1_ClearRepeat_Click();
+    void menu_移去所有不存在的文件_Click();
+    void Menu2_RemoveSeleFile_Click();
+    void menu移去指定类型的文件_Click();
+    void Menu_ClearList_Click();
+    void Menu1_Find_Click();
+    void menu复制当前文件名_Click();
+    void Menu1_RealReName_Click();
+    void Menu1_RealDele_Click();
+    void LoadWebMediaList();
+    // A path on a local disk: a drive path ("X:\...") or an absolute path.
+    static bool IsLocalDiskPath(const QString& entry);
+
+    // ---- provided by other parts of the window (placeholders in real_pending.cpp)
+    QWidget* Image5 = nullptr;  // the button that opens and closes the right-hand panel
+    void Image5_Click();
+    void ResizeRealForm();
     void Menu5_StopContinuPlay_Click();
+    void Menu_FromBeginPlay_Click();
+    void Menu_pause_Click();
+    // Stops the player of CurrentPlayerKind so that it lets go of the current
+    // file, and empties the RealPlayer control's source.
+    void ReleaseFileFromPlayers();
 
 protected:
     void Form_Load() override;
@@ -294,6 +397,16 @@ private:
     void connectListFileMenus();
     void buildChannelControls();
     void buildTimers();
+    void connectFavourites();
+    void buildBrowser();
+    void connectEditingMenus();
+    void connectDrops();
+    LibrarySearch* searchTarget_ = nullptr;  // where the running search puts what it finds
+    LibrarySearch* nextSearchInto_ = nullptr;  // where the next search is to put it (List1 when none)
+    bool openForSearch(const QString& folder);
+    bool searchBusy_ = false;
+    QTreeWidgetItem* gestureNode_ = nullptr;        // current list node while a drag is over the tree
+    bool treeGesture_ = false;
     bool appendToListFile(int n, const QStringList& entries);
 };
 

@@ -115,7 +115,8 @@ bool CReal::SaveListToTempFile()
 
 bool CReal::Menu_SaveList_Click()
 {
-    QTreeWidgetItem* node = TreeView1->SelectedNode();
+    // The list shown came from the current node, whatever a drag over the tree selects meanwhile.
+    QTreeWidgetItem* node = CurrentListNode();
     const int n = node ? TreeView1->IndexOf(node) : 0;
     if (n == 0) {
         Label5->setCaption(QStringLiteral("请选择文件夹，再保存！"));

@@ -7,10 +7,6 @@
 
 using namespace platform;
 
-// PENDING(transport): stops every player and switches continuous play and
-// repeat off; provided by the transport commands of the window.
-void CReal::Menu5_StopContinuPlay_Click() {}
-
 // PENDING(player windows): unloads Form_CD (stopping and closing the CD device).
 void CReal::UnloadCdWindowForChannel() {}
 

@@ -344,6 +344,13 @@ void VbTreeView::setNodeText(QTreeWidgetItem* n, const QString& text)
     if (n) n->setText(0, text);
 }
 
+void VbTreeView::setNodeImage(QTreeWidgetItem* n, int image)
+{
+    if (!n) return;
+    n->setData(0, ImageRole, image);
+    refreshIcons();
+}
+
 void VbTreeView::SelectNode(QTreeWidgetItem* n, bool raiseClick)
 {
     setCurrentItem(n);

@@ -143,6 +143,7 @@ public:
     static int ImageOf(const QTreeWidgetItem* n);
     static int SelectedImageOf(const QTreeWidgetItem* n);
     void setNodeText(QTreeWidgetItem* n, const QString& text);
+    void setNodeImage(QTreeWidgetItem* n, int image);
     QTreeWidgetItem* SelectedNode() const { return currentItem(); }
     // Makes a node the selected one (raises NodeClick only when `raiseClick`).
     void SelectNode(QTreeWidgetItem* n, bool raiseClick = false);

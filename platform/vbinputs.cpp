@@ -1,10 +1,21 @@
 #include "platform/vbinputs.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
 namespace platform {
+
+// ---------------------------------------------------------------- VbCommandButton
+
+VbCommandButton::VbCommandButton(const QString& name, const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent)
+{
+    setObjectName(name);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this](bool) { emit Click(); });
+}
 
 // ---------------------------------------------------------------- VbTextBox
 
@@ -14,26 +25,70 @@ VbTextBox::VbTextBox(const QString& name, QWidget* parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, [this] { emit Change(); });
 }
 
+int VbTextBox::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
+
+void VbTextBox::setSelStart(int pos)
+{
+    deselect();
+    setCursorPosition(std::clamp(pos, 0, static_cast<int>(text().size())));
+}
+
+int VbTextBox::SelLength() const { return static_cast<int>(selectedText().size()); }
+
+void VbTextBox::setSelLength(int n)
+{
+    const int start = SelStart();
+    setSelection(start, std::clamp(n, 0, static_cast<int>(text().size()) - start));
+}
+
+void VbTextBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLineEdit::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton) emit Click();
+}
+
+void VbTextBox::keyPressEvent(QKeyEvent* e)
+{
+    int shift = 0;
+    if (e->modifiers() & Qt::ShiftModifier) shift |= 1;
+    if (e->modifiers() & Qt::ControlModifier) shift |= 2;
+    if (e->modifiers() & Qt::AltModifier) shift |= 4;
+    int code = e->key();
+    if (code == Qt::Key_Return || code == Qt::Key_Enter) code = 13;
+    emit KeyDown(code, shift);
+    QLineEdit::keyPressEvent(e);
+}
+
 // ---------------------------------------------------------------- VbComboBox
 
-VbComboBox::VbComboBox(const QString& name, QWidget* parent) : QComboBox(parent)
+VbComboBox::VbComboBox(const QString& name, QWidget* parent) : VbComboBox(name, false, parent) {}
+
+VbComboBox::VbComboBox(const QString& name, bool editable, QWidget* parent) : QComboBox(parent)
 {
     setObjectName(name);
-    setEditable(false);
+    setEditable(editable);
+    setInsertPolicy(QComboBox::NoInsert);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) {
         if (!quiet_) emit Click();
     });
+    if (editable)
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString&) {
+            if (!quiet_) emit Change();
+        });
 }
 
 void VbComboBox::AddItem(const QString& text, int index)
 {
-    // Adding never selects: a drop-down list starts without a selection,
-    // also after its first item.
+    // Adding never selects: a list without a selection keeps none.
     const int before = currentIndex();
+    const QString typed = isEditable() ? currentText() : QString();
     quiet_ = true;
     if (index < 0 || index >= count()) addItem(text);
     else insertItem(index, text);
-    if (before < 0) setCurrentIndex(-1);
+    if (before < 0) {
+        setCurrentIndex(-1);
+        if (isEditable()) setEditText(typed);
+    }
     quiet_ = false;
 }
 
@@ -56,6 +111,31 @@ void VbComboBox::setListIndex(int index)
     setCurrentIndex(index);
     quiet_ = false;
     emit Click();
+}
+
+QString VbComboBox::Text() const
+{
+    if (isEditable()) return currentText();
+    return currentIndex() < 0 ? QString() : currentText();
+}
+
+void VbComboBox::setTextVb(const QString& t)
+{
+    quiet_ = true;
+    if (isEditable()) setEditText(t);
+    else setCurrentIndex(findText(t));
+    quiet_ = false;
+    emit Change();
+}
+
+// ---------------------------------------------------------------- VbProgressBar
+
+VbProgressBar::VbProgressBar(const QString& name, QWidget* parent) : QProgressBar(parent)
+{
+    setObjectName(name);
+    setRange(0, 100);
+    setValue(0);
+    setTextVisible(false);
 }
 
 // ---------------------------------------------------------------- VbFrame

@@ -1,6 +1,7 @@
-// Input and picture controls: a one-line text box, a drop-down list, a
-// frame that groups controls, a picture box that keeps what is drawn into
-// it, and a picture that acts as a button.
+// Input and picture controls of the program's windows: command buttons,
+// one-line text boxes, combo boxes, progress bars, frames that group
+// controls, picture boxes that keep what is drawn into them, and pictures
+// that act as buttons.
 #pragma once
 
 #include <QComboBox>
@@ -9,9 +10,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QString>
 #include <QWidget>
 
 namespace platform {
+
+class VbCommandButton : public QPushButton {
+    Q_OBJECT
+public:
+    VbCommandButton(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
+signals:
+    void Click();
+};
 
 // A one-line text box. Locked boxes show their text but do not take edits.
 class VbTextBox : public QLineEdit {
@@ -19,36 +35,62 @@ class VbTextBox : public QLineEdit {
 public:
     explicit VbTextBox(const QString& name, QWidget* parent = nullptr);
     QString Text() const { return text(); }
+    // Sets the text (Change follows when it differs).
+    void setTextVb(const QString& t) { setText(t); }
     bool Locked() const { return isReadOnly(); }
     void setLocked(bool on) { setReadOnly(on); }
+    int SelStart() const;
+    void setSelStart(int pos);
+    int SelLength() const;
+    void setSelLength(int n);
 signals:
     // Raised for every change of the text, by the user or by code.
     void Change();
+    void Click();
+    void KeyDown(int keyCode, int shift);
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
-// A drop-down list (no free text). Indexes count from 0; ListIndex -1 means
-// no selection.
+// A combo box: a drop-down list (no free text) or, when editable, a text box
+// with a list. Indexes count from 0; ListIndex -1 means no selection, and
+// adding entries never selects one. Click comes when an entry is chosen (by
+// the user, or by setting ListIndex); Change when the text is typed or set.
 class VbComboBox : public QComboBox {
     Q_OBJECT
 public:
     explicit VbComboBox(const QString& name, QWidget* parent = nullptr);
+    VbComboBox(const QString& name, bool editable, QWidget* parent = nullptr);
     void AddItem(const QString& text, int index = -1);
     void Clear();
+    int ListCount() const { return count(); }
     // The text at index, "" when out of range.
     QString List(int index) const;
-    int ListCount() const { return count(); }
     int ListIndex() const { return currentIndex(); }
-    // Selects index (or none with -1) and raises Click, as the classic control does.
     void setListIndex(int index);
-    // The text of the selected entry ("" when none).
-    QString Text() const { return currentIndex() < 0 ? QString() : currentText(); }
+    // The text shown: the selected entry's ("" when none), or the typed text.
+    QString Text() const;
+    void setTextVb(const QString& t);
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
 signals:
-    // A choice of the user, or an index set by code.
     void Click();
+    void Change();
 private:
-    bool quiet_ = false;  // adding, clearing and code-set indexes raise no automatic Click
+    bool quiet_ = false;  // adding, clearing and code-set indexes raise no automatic event
+};
+
+class VbProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit VbProgressBar(const QString& name, QWidget* parent = nullptr);
+    int Min() const { return minimum(); }
+    void setMin(int v) { setMinimum(v); }
+    int Max() const { return maximum(); }
+    void setMax(int v) { setMaximum(v); }
+    int Value() const { return value(); }
+    void setValueVb(int v) { setValue(v); }
 };
 
 // A frame with a caption around a group of controls.

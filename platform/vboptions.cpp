@@ -20,14 +20,6 @@ void VbCheckBox::setValue(int v)
 
 // ---------------------------------------------------------------- VbCommandButton
 
-VbCommandButton::VbCommandButton(const QString& name, const QString& caption, QWidget* parent)
-    : QPushButton(caption, parent)
-{
-    setObjectName(name);
-    setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this](bool) { emit Click(); });
-}
-
 // ---------------------------------------------------------------- VbComboBox
 
 // ---------------------------------------------------------------- VbSSTab

@@ -31,16 +31,6 @@ signals:
     void Click();
 };
 
-class VbCommandButton : public QPushButton {
-    Q_OBJECT
-public:
-    VbCommandButton(const QString& name, const QString& caption, QWidget* parent = nullptr);
-    QString Caption() const { return text(); }
-    void setCaption(const QString& c) { setText(c); }
-signals:
-    void Click();
-};
-
 // A tab control; Tab is the 0-based index of the page in front.
 class VbSSTab : public QTabWidget {
     Q_OBJECT
