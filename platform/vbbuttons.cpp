@@ -1,0 +1,63 @@
+#include "platform/vbbuttons.h"
+
+namespace platform {
+
+VbCommandButton::VbCommandButton(const QString& name, const QString& caption, QWidget* parent)
+    : QPushButton(caption, parent)
+{
+    setObjectName(name);
+    connect(this, &QPushButton::clicked, this, [this] { emit Click(); });
+}
+
+void VbCommandButton::PerformClick()
+{
+    if (isEnabled()) emit Click();
+}
+
+VbOptionButton::VbOptionButton(const QString& name, const QString& caption, QWidget* parent)
+    : QRadioButton(caption, parent)
+{
+    setObjectName(name);
+    connect(this, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !settingValue_) emit Click();
+    });
+}
+
+void VbOptionButton::setValue(bool on)
+{
+    if (on == isChecked()) return;
+    settingValue_ = true;
+    setChecked(on);
+    settingValue_ = false;
+    if (on) emit Click();
+}
+
+VbCheckBox::VbCheckBox(const QString& name, const QString& caption, QWidget* parent) : QCheckBox(caption, parent)
+{
+    setObjectName(name);
+    setTristate(false);
+    connect(this, &QCheckBox::stateChanged, this, [this](int) {
+        if (!settingValue_) emit Click();
+    });
+}
+
+int VbCheckBox::Value() const
+{
+    switch (checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+    }
+}
+
+void VbCheckBox::setValue(int v)
+{
+    if (v == Value()) return;
+    settingValue_ = true;
+    if (v == 2) setTristate(true);
+    setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    settingValue_ = false;
+    emit Click();
+}
+
+} // namespace platform
