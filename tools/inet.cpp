@@ -108,6 +108,16 @@ void InetTransfer::Cancel()
     }
 }
 
+void InetTransfer::detach()
+{
+    ++generation_;
+    wake_.stop();
+    if (QNetworkReply* r = reply_.data()) {
+        r->disconnect(this);
+        if (!r->isFinished()) r->abort();
+    }
+}
+
 void InetTransfer::Execute(const QString& url, const QString& operation)
 {
     Cancel();
@@ -310,7 +320,15 @@ InetTransfer::Received InetTransfer::ReceiveToFile(QFile& f, qint64 expected, qi
     qint64 written = 0;
     auto done = [&](Received r) {
         if (writtenOut) *writtenOut = written;
-        if (r != Received::Complete && self) Cancel();
+        if (!self) return r;
+        // Complete: the states end here, so nothing the transfer reports
+        // later overwrites what the caller shows next.
+        if (r == Received::Complete) {
+            if (state_ != icResponseCompleted) setState(icResponseCompleted);
+            detach();
+        } else {
+            Cancel();
+        }
         return r;
     };
     auto report = [&] {

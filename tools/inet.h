@@ -128,7 +128,8 @@ public:
     // count written, at least after every pass of event processing and once
     // at the end; `keepGoing` is asked after every chunk and a false answer
     // stops the transfer. Events are processed while waiting for data and at
-    // least every few milliseconds in between.
+    // least every few milliseconds in between. When it returns the request
+    // is over; a complete body has reported icResponseCompleted.
     Received ReceiveToFile(QFile& f, qint64 expected, qint64 limit, qint64 chunkSize,
                            const std::function<void(qint64 written)>& progress,
                            const std::function<bool()>& keepGoing, qint64* written = nullptr);
@@ -138,6 +139,8 @@ signals:
 
 private:
     void setState(int s);
+    // Ends the request but keeps its answer's headers readable.
+    void detach();
     void fail(int number, const QString& description);
     void waitForEvents();
     void onMetaData();

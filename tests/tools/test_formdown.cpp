@@ -68,6 +68,7 @@ protected:
     QStringList asked;
     int askedStyle = 0;
     int answer = platform::vbYes;
+    QObject ctx;  // timers of a test die with it
 };
 
 TEST_F(FormDownTest, DownloadsWholeFilesOfEveryFraming)
@@ -144,7 +145,7 @@ TEST_F(FormDownTest, AnExistingTargetIsReplacedOnlyWhenTheNewCopyIsComplete)
 
     answer = platform::vbYes;
     QByteArray during;
-    QTimer::singleShot(80, [&] { during = testenv::ReadFile(file); });
+    QTimer::singleShot(80, &ctx, [&] { during = testenv::ReadFile(file); });
     f.Command1_Click();
     EXPECT_EQ(during, QByteArray("old copy"));
     EXPECT_EQ(f.Label5->Caption(), QStringLiteral("下载成功！"));
@@ -164,12 +165,12 @@ TEST_F(FormDownTest, StopAndCloseDuringADownload)
 
     bool closed = true;
     QString captionDuring;
-    QTimer::singleShot(100, [&] {
+    QTimer::singleShot(100, &ctx, [&] {
         captionDuring = f.Command1->Caption();
         f.Command2_Click();  // refused while downloading
         closed = !platform::FormLoaded<CFormDown>();
     });
-    QTimer::singleShot(250, [&] { f.Command1_Click(); });  // the stop
+    QTimer::singleShot(250, &ctx, [&] { f.Command1_Click(); });  // the stop
     QElapsedTimer t;
     t.start();
     f.Command1_Click();

@@ -67,6 +67,7 @@ protected:
 
     testhttp::Server server;
     InetTransfer inet{QStringLiteral("Inet1")};
+    QObject ctx;  // timers of a test die with it
 };
 
 TEST_F(InetTest, BodiesOfEveryFramingArriveWhole)
@@ -194,7 +195,7 @@ TEST_F(InetTest, CancelDuringAWaitEndsIt)
     drip.dripMs = 20;
     server.route("/drip", drip);
     bool stop = false;
-    QTimer::singleShot(150, [&] { stop = true; });
+    QTimer::singleShot(150, &ctx, [&] { stop = true; });
     inet.Execute(server.url("/drip"));
     ASSERT_TRUE(inet.WaitForResponse(3000));
     QFile f(target());
@@ -337,7 +338,7 @@ TEST_F(DownLoadFileTest, TheRunFlagStopsIt)
     drip.dripBytes = 512;
     drip.dripMs = 10;
     server.route("/drip", drip);
-    QTimer::singleShot(200, [&] { running = false; });
+    QTimer::singleShot(200, &ctx, [&] { running = false; });
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(tools::InetDownLoadFile(inet, server.url("/drip"), target("DownL_Temp.dat"), ui));

@@ -150,14 +150,14 @@ TEST_F(LinkExtractorTest, ClosingDuringAFetchStopsItAndDestroysTheWindowAfterwar
     server.route("/drip", drip);
     QPointer<CTestFileNumber> t = &window();
     const QString temp = t->DownloadTempFile();
+    bool returned = false;
     bool deletedInside = false;
-    QTimer::singleShot(150, [&] {
-        t->Command4_Click();
-        QTimer::singleShot(0, [&] { deletedInside = deletedInside || t.isNull(); });
-    });
+    QObject::connect(t, &QObject::destroyed, [&] { deletedInside = !returned; });
+    QTimer::singleShot(150, t, [&] { t->Command4_Click(); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(t->LvDownloadFile(server.url("/drip")));
+    returned = true;
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_FALSE(deletedInside);
     ASSERT_FALSE(t.isNull());  // still there right after the wait ...
