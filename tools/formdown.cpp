@@ -183,9 +183,7 @@ bool CFormDown::下载多媒体(tools::InetTransfer& transfer, const QString& ur
         return notFound();
     }
     if (!transfer.HttpOk()) return notFound();
-    const QString header = transfer.GetHeader(QStringLiteral("Content-Length")).trimmed();
     const qint64 length = transfer.ContentLength();
-    if (!header.isEmpty() && length < 0) return stopPath();
 
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return stopPath();

@@ -12,9 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QSet>
 #include <QTime>
 #include <QUrl>
@@ -23,43 +22,19 @@
 namespace tools {
 
 namespace {
-// The body is never held in memory beyond this much.
-constexpr qint64 ReadBufferBytes = 2 * 1024 * 1024;
+// The socket never holds more of the body than this.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
 // Longest stretch of chunk reading between two passes of event processing.
 constexpr int YieldMs = 10;
 // Longest sleep of a wait before it looks at its clock again.
 constexpr int WakeMs = 20;
+// Limits of an answer's head.
+constexpr qint64 MaxHeadBytes = 64 * 1024;
+constexpr int MaxRedirects = 5;
 
-int errorNumberOf(QNetworkReply::NetworkError e)
+bool isHttpScheme(const QString& scheme)
 {
-    switch (e) {
-    case QNetworkReply::RemoteHostClosedError: return icErrConnectionAborted;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return icErrTimeout;
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError: return icErrInvalidUrl;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::SslHandshakeFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError:
-    case QNetworkReply::UnknownNetworkError: return icErrCannotConnect;
-    default: break;
-    }
-    if (e >= QNetworkReply::ProxyConnectionRefusedError && e <= QNetworkReply::UnknownProxyError)
-        return icErrCannotConnect;
-    return icErrConnectionReset;
-}
-
-// Errors that mean the transfer itself broke, as opposed to an HTTP status
-// that the answer carries (404, 500 ...): those are answers, not failures.
-bool isTransferError(QNetworkReply::NetworkError e)
-{
-    if (e == QNetworkReply::NoError) return false;
-    if (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) return false;
-    if (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError) return false;
-    return true;
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 } // namespace
 
@@ -70,16 +45,7 @@ InetTransfer::InetTransfer(const QString& name, QObject* parent) : QObject(paren
     wake_.setInterval(WakeMs);
 }
 
-InetTransfer::~InetTransfer() { Cancel(); }
-
-QNetworkAccessManager* InetTransfer::manager()
-{
-    if (!nam_) {
-        nam_ = new QNetworkAccessManager(this);
-        nam_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
-    return nam_;
-}
+InetTransfer::~InetTransfer() { closeSocket(); }
 
 void InetTransfer::setState(int s)
 {
@@ -89,6 +55,8 @@ void InetTransfer::setState(int s)
 
 void InetTransfer::fail(int number, const QString& description)
 {
+    phase_ = Phase::Failed;
+    closeSocket();
     errorNumber_ = number;
     errorDescription_ = description;
     responseCode_ = number;
@@ -96,26 +64,39 @@ void InetTransfer::fail(int number, const QString& description)
     setState(icError);
 }
 
+void InetTransfer::failProtocol(const QString& what)
+{
+    fail(icErrConnectionReset, QStringLiteral("服务器的回应无法识别：") + what);
+}
+
+void InetTransfer::closeSocket()
+{
+    wake_.stop();
+    if (QTcpSocket* s = sock_.data()) {
+        sock_ = nullptr;
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+}
+
 void InetTransfer::Cancel()
 {
     ++generation_;
-    wake_.stop();
-    if (QNetworkReply* r = reply_.data()) {
-        reply_ = nullptr;
-        r->disconnect(this);
-        if (!r->isFinished()) r->abort();
-        r->deleteLater();
-    }
+    closeSocket();
+    if (phase_ != Phase::Done && phase_ != Phase::Failed) phase_ = Phase::Idle;
 }
 
 void InetTransfer::detach()
 {
     ++generation_;
-    wake_.stop();
-    if (QNetworkReply* r = reply_.data()) {
-        r->disconnect(this);
-        if (!r->isFinished()) r->abort();
-    }
+    closeSocket();
+}
+
+void InetTransfer::complete()
+{
+    phase_ = Phase::Done;
+    setState(icResponseCompleted);
 }
 
 void InetTransfer::Execute(const QString& url, const QString& operation)
@@ -128,113 +109,254 @@ void InetTransfer::Execute(const QString& url, const QString& operation)
     errorNumber_ = 0;
     errorDescription_.clear();
     headersIn_ = false;
-    finished_ = false;
-    dataSeen_ = false;
+    headers_.clear();
+    status_ = 0;
+    redirects_ = 0;
+    phase_ = Phase::Idle;
 
     QUrl u(url.trimmed());
-    const QString scheme = u.scheme().toLower();
-    if (!u.isValid() || u.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!u.isValid() || u.host().isEmpty() || !isHttpScheme(u.scheme().toLower())
         || operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0) {
-        finished_ = true;
         fail(icErrInvalidUrl, QStringLiteral("网址无效：") + url);
         return;
     }
-    if (u.port() < 0 && scheme == QLatin1String("http") && RemotePort > 0 && RemotePort != 80) u.setPort(RemotePort);
+    if (u.port() < 0 && u.scheme().toLower() == QLatin1String("http") && RemotePort > 0 && RemotePort != 80)
+        u.setPort(RemotePort);
+    start(u);
+}
 
-    QNetworkRequest req(u);
-    // The length header must describe the bytes we write: no compression.
-    req.setRawHeader("Accept-Encoding", "identity");
-    req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quorvella"));
-    QNetworkReply* r = manager()->get(req);
-    r->setReadBufferSize(ReadBufferBytes);
-    reply_ = r;
-    lastActivity_ = 0;
+void InetTransfer::start(const QUrl& url)
+{
+    closeSocket();
+    current_ = url;
+    const bool tls = url.scheme().toLower() == QLatin1String("https");
+    if (tls && !QSslSocket::supportsSsl()) {
+        fail(icErrCannotConnect, QStringLiteral("系统不支持加密连接：") + url.toString());
+        return;
+    }
+    phase_ = Phase::Connecting;
+    framing_ = Framing::None;
+    remaining_ = 0;
+    requestWritten_ = 0;
+    headBytes_ = 0;
+    peerClosed_ = false;
+    headers_.clear();
+    status_ = 0;
+
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty()) target = "/";
+    if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':')) host = '[' + host + ']';
+    const int defaultPort = tls ? 443 : 80;
+    const int port = url.port(defaultPort);
+    if (port != defaultPort) host += ':' + QByteArray::number(port);
+    request_ = "GET " + target + " HTTP/1.1\r\nHost: " + host
+             + "\r\nUser-Agent: Quorvella\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+
+    QTcpSocket* s = tls ? new QSslSocket(this) : new QTcpSocket(this);
+    s->setReadBufferSize(ReadBufferBytes);
+    sock_ = s;
     const quint64 gen = generation_;
-
-    connect(r, &QNetworkReply::socketStartedConnecting, this, [this, gen] {
+    connect(s, &QAbstractSocket::hostFound, this, [this, gen] {
         if (gen != generation_) return;
         setState(icHostResolved);
         setState(icConnecting);
     });
-    connect(r, &QNetworkReply::requestSent, this, [this, gen] {
-        if (gen != generation_) return;
-        setState(icConnected);
-        setState(icRequesting);
-        setState(icRequestSent);
+    if (tls) connect(static_cast<QSslSocket*>(s), &QSslSocket::encrypted, this, [this, gen] {
+            if (gen == generation_) onConnected();
+        });
+    else connect(s, &QAbstractSocket::connected, this, [this, gen] {
+            if (gen == generation_) onConnected();
+        });
+    connect(s, &QAbstractSocket::bytesWritten, this, [this, gen](qint64 n) {
+        if (gen == generation_) onBytesWritten(n);
     });
-    connect(r, &QNetworkReply::metaDataChanged, this, [this, gen] {
-        if (gen == generation_) onMetaData();
+    connect(s, &QAbstractSocket::readyRead, this, [this, gen] {
+        if (gen == generation_) onReadyRead();
     });
-    connect(r, &QNetworkReply::readyRead, this, [this, gen] {
-        if (gen != generation_) return;
-        lastActivity_ = platform::TickCount();
-        if (!dataSeen_) {
-            dataSeen_ = true;
-            setState(icResponseReceived);
-        }
+    connect(s, &QAbstractSocket::disconnected, this, [this, gen] {
+        if (gen == generation_) onDisconnected();
     });
-    connect(r, &QNetworkReply::finished, this, [this, gen] {
-        if (gen == generation_) onFinished();
+    connect(s, &QAbstractSocket::errorOccurred, this, [this, gen](QAbstractSocket::SocketError e) {
+        if (gen == generation_) onSocketError(static_cast<int>(e));
     });
     setState(icResolvingHost);
+    if (gen != generation_) return;
+    if (tls) static_cast<QSslSocket*>(s)->connectToHostEncrypted(url.host(), static_cast<quint16>(port));
+    else s->connectToHost(url.host(), static_cast<quint16>(port));
 }
 
-void InetTransfer::onMetaData()
+void InetTransfer::onConnected()
 {
-    QNetworkReply* r = reply_.data();
-    if (!r) return;
-    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) return;
-    const int code = status.toInt();
-    // Redirects are followed; only the final answer counts.
-    if (code >= 300 && code < 400 && r->hasRawHeader("Location")) return;
-    httpStatus_ = code;
-    if (!HttpOk()) {
-        responseCode_ = code;
-        responseInfo_ = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    }
-    if (!headersIn_) {
-        headersIn_ = true;
-        lastActivity_ = platform::TickCount();
-        setState(icReceivingResponse);
+    if (phase_ != Phase::Connecting || !sock_) return;
+    setState(icConnected);
+    phase_ = Phase::Requesting;
+    setState(icRequesting);
+    if (sock_) sock_->write(request_);
+}
+
+void InetTransfer::onBytesWritten(qint64 n)
+{
+    requestWritten_ += n;
+    if (phase_ == Phase::Requesting && requestWritten_ >= request_.size()) {
+        phase_ = Phase::StatusLine;
+        setState(icRequestSent);
     }
 }
 
-void InetTransfer::onFinished()
+void InetTransfer::onReadyRead()
 {
-    QNetworkReply* r = reply_.data();
-    if (!r) return;
-    finished_ = true;
-    if (!headersIn_) onMetaData();
-    if (isTransferError(r->error())) {
-        fail(errorNumberOf(r->error()), r->errorString());
+    lastActivity_ = platform::TickCount();
+    if (phase_ == Phase::Requesting) phase_ = Phase::StatusLine;
+    if (phase_ == Phase::StatusLine || phase_ == Phase::Headers) parseHead();
+}
+
+void InetTransfer::parseHead()
+{
+    const quint64 gen = generation_;
+    while (sock_ && gen == generation_ && (phase_ == Phase::StatusLine || phase_ == Phase::Headers)) {
+        if (!sock_->canReadLine()) {
+            if (sock_->bytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
+            return;
+        }
+        QByteArray line = sock_->readLine(MaxHeadBytes);
+        headBytes_ += line.size();
+        if (headBytes_ > MaxHeadBytes) {
+            failProtocol(QStringLiteral("头部过长"));
+            return;
+        }
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (phase_ == Phase::StatusLine) {
+            if (line.isEmpty()) continue;
+            if (!line.startsWith("HTTP/")) {
+                failProtocol(QString::fromLatin1(line.left(40)));
+                return;
+            }
+            const QList<QByteArray> parts = line.split(' ');
+            bool ok = false;
+            status_ = parts.value(1).toInt(&ok);
+            if (!ok || status_ < 100 || status_ > 999) {
+                failProtocol(QString::fromLatin1(line.left(40)));
+                return;
+            }
+            const qsizetype sp = line.indexOf(' ', line.indexOf(' ') + 1);
+            reason_ = sp < 0 ? QByteArray() : line.mid(sp + 1);
+            headers_.clear();
+            phase_ = Phase::Headers;
+            setState(icReceivingResponse);
+            continue;
+        }
+        if (!line.isEmpty()) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) continue;  // not a header: passed over
+            headers_ << qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+            continue;
+        }
+        endOfHead();
+    }
+}
+
+void InetTransfer::endOfHead()
+{
+    auto header = [this](const char* name) {
+        for (const auto& h : headers_)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+        return QByteArray();
+    };
+    // Interim answers come before the real one.
+    if (status_ >= 100 && status_ < 200) {
+        phase_ = Phase::StatusLine;
         return;
     }
+    const QByteArray location = header("Location");
+    if ((status_ == 301 || status_ == 302 || status_ == 303 || status_ == 307 || status_ == 308) && !location.isEmpty()
+        && redirects_ < MaxRedirects) {
+        const QUrl next = current_.resolved(QUrl::fromEncoded(location));
+        if (next.isValid() && isHttpScheme(next.scheme().toLower()) && !next.host().isEmpty()) {
+            ++redirects_;
+            start(next);
+            return;
+        }
+    }
+
+    httpStatus_ = status_;
+    if (!HttpOk()) {
+        responseCode_ = status_;
+        responseInfo_ = QString::fromLatin1(reason_);
+    }
+    const QByteArray te = header("Transfer-Encoding").toLower();
+    const QByteArray cl = header("Content-Length").trimmed();
+    if (te.contains("chunked")) {
+        framing_ = Framing::Chunked;
+        chunkStep_ = ChunkStep::Size;
+        remaining_ = 0;
+    } else if (!cl.isEmpty()) {
+        bool ok = false;
+        const qint64 n = cl.toLongLong(&ok);
+        if (!ok || n < 0) {
+            failProtocol(QStringLiteral("长度无效"));
+            return;
+        }
+        framing_ = Framing::Length;
+        remaining_ = n;
+    } else if (status_ == 204 || status_ == 304) {
+        framing_ = Framing::None;
+    } else {
+        framing_ = Framing::Close;
+    }
     headersIn_ = true;
-    setState(icResponseCompleted);
+    phase_ = Phase::Body;
+    lastActivity_ = platform::TickCount();
+    setState(icResponseReceived);
+    if (framing_ == Framing::None || (framing_ == Framing::Length && remaining_ == 0)) complete();
 }
 
-bool InetTransfer::StillExecuting() const { return reply_ && !headersIn_ && !finished_; }
+void InetTransfer::onDisconnected()
+{
+    peerClosed_ = true;
+    lastActivity_ = platform::TickCount();
+    // Whatever is still buffered can be read; only a head cut short is lost here.
+    if (phase_ == Phase::StatusLine || phase_ == Phase::Headers) parseHead();
+    if (phase_ == Phase::Connecting || phase_ == Phase::Requesting || phase_ == Phase::StatusLine
+        || phase_ == Phase::Headers)
+        fail(icErrConnectionAborted, QStringLiteral("服务器在回应之前断开了连接"));
+}
+
+void InetTransfer::onSocketError(int error)
+{
+    const auto e = static_cast<QAbstractSocket::SocketError>(error);
+    if (e == QAbstractSocket::RemoteHostClosedError) return;  // seen as the disconnection
+    if (phase_ == Phase::Done || phase_ == Phase::Failed || !sock_) return;
+    const QString text = sock_->errorString();
+    const bool beforeAnswer = phase_ == Phase::Connecting || phase_ == Phase::Requesting;
+    fail(beforeAnswer ? icErrCannotConnect : icErrConnectionReset, text);
+}
+
+bool InetTransfer::StillExecuting() const
+{
+    return sock_ && (phase_ == Phase::Connecting || phase_ == Phase::Requesting || phase_ == Phase::StatusLine
+                     || phase_ == Phase::Headers);
+}
 
 QString InetTransfer::GetHeader(const QString& name) const
 {
-    if (!reply_ || !headersIn_) return {};
-    return QString::fromLatin1(reply_->rawHeader(name.toLatin1()));
+    if (!headersIn_) return {};
+    const QByteArray n = name.toLatin1();
+    for (const auto& h : headers_)
+        if (h.first.compare(n, Qt::CaseInsensitive) == 0) return QString::fromLatin1(h.second);
+    return {};
 }
 
 qint64 InetTransfer::ContentLength() const
 {
-    const QString v = GetHeader(QStringLiteral("Content-Length")).trimmed();
-    if (v.isEmpty()) return -1;
+    if (!headersIn_ || framing_ != Framing::Length) return -1;
     bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
+    const qint64 n = GetHeader(QStringLiteral("Content-Length")).trimmed().toLongLong(&ok);
     return ok && n >= 0 ? n : -1;
 }
 
-bool InetTransfer::BodyComplete() const
-{
-    return reply_ && finished_ && errorNumber_ == 0 && reply_->bytesAvailable() == 0;
-}
+bool InetTransfer::BodyComplete() const { return phase_ == Phase::Done && errorNumber_ == 0; }
 
 void InetTransfer::waitForEvents()
 {
@@ -251,7 +373,6 @@ bool InetTransfer::WaitForResponse(int ms, const std::function<bool()>& keepGoin
     t.start();
     while (StillExecuting()) {
         if (t.elapsed() >= ms) {
-            Cancel();
             fail(icErrTimeout, QStringLiteral("服务器没有回应"));
             return false;
         }
@@ -262,30 +383,100 @@ bool InetTransfer::WaitForResponse(int ms, const std::function<bool()>& keepGoin
     }
     wake_.stop();
     // The answer is in even when its body broke off since: reading tells.
-    return reply_ && headersIn_;
+    return headersIn_;
+}
+
+QByteArray InetTransfer::readBody(qint64 size)
+{
+    QTcpSocket* s = sock_.data();
+    if (phase_ != Phase::Body || !s || size <= 0) return {};
+    switch (framing_) {
+    case Framing::None: complete(); return {};
+    case Framing::Close: return s->read(std::min(size, s->bytesAvailable()));
+    case Framing::Length: {
+        const QByteArray data = s->read(std::min({size, remaining_, s->bytesAvailable()}));
+        remaining_ -= data.size();
+        if (remaining_ == 0) complete();
+        return data;
+    }
+    case Framing::Chunked: break;
+    }
+    QByteArray out;
+    while (phase_ == Phase::Body && out.size() < size) {
+        if (chunkStep_ == ChunkStep::Data) {
+            const qint64 n = std::min({size - out.size(), remaining_, s->bytesAvailable()});
+            if (n <= 0) break;
+            out += s->read(n);
+            remaining_ -= n;
+            if (remaining_ == 0) chunkStep_ = ChunkStep::DataEnd;
+            continue;
+        }
+        if (!s->canReadLine()) {
+            if (s->bytesAvailable() > 4096) failProtocol(QStringLiteral("分块格式错误"));
+            break;
+        }
+        QByteArray line = s->readLine(4096).trimmed();
+        if (chunkStep_ == ChunkStep::Size) {
+            const qsizetype semi = line.indexOf(';');
+            if (semi >= 0) line = line.left(semi).trimmed();
+            bool ok = false;
+            const qint64 n = line.toLongLong(&ok, 16);
+            if (!ok || n < 0) {
+                failProtocol(QStringLiteral("分块格式错误"));
+                break;
+            }
+            remaining_ = n;
+            chunkStep_ = n == 0 ? ChunkStep::Trailer : ChunkStep::Data;
+        } else if (chunkStep_ == ChunkStep::DataEnd) {
+            if (!line.isEmpty()) {
+                failProtocol(QStringLiteral("分块格式错误"));
+                break;
+            }
+            chunkStep_ = ChunkStep::Size;
+        } else if (line.isEmpty()) {  // the end of the trailer
+            complete();
+        }
+    }
+    return out;
 }
 
 QByteArray InetTransfer::GetChunk(qint64 size)
 {
     QPointer<InetTransfer> self(this);
-    QPointer<QNetworkReply> r = reply_;
-    if (!r || size <= 0) return {};
+    if (size <= 0) return {};
     const quint64 gen = generation_;
     const qint64 entered = platform::TickCount();
-    while (r->bytesAvailable() == 0) {
-        if (finished_) return {};
+    for (;;) {
+        if (gen != generation_ || phase_ == Phase::Done || phase_ == Phase::Failed || phase_ == Phase::Idle) return {};
+        if (phase_ == Phase::Body) {
+            const QByteArray data = readBody(size);
+            if (!data.isEmpty()) {
+                if (phase_ == Phase::Done) detach();
+                return data;
+            }
+            if (phase_ != Phase::Body) {
+                if (phase_ == Phase::Done) detach();
+                return {};
+            }
+            if (peerClosed_) {
+                // Nothing more can come.
+                if (framing_ == Framing::Close) {
+                    complete();
+                    detach();
+                } else {
+                    fail(icErrConnectionAborted, QStringLiteral("数据没有收全，连接已断开"));
+                }
+                return {};
+            }
+        }
         const qint64 idleSince = std::max(entered, lastActivity_);
         if (platform::TickCount() - idleSince >= IdleTimeoutMs) {
-            Cancel();
-            finished_ = true;
             fail(icErrTimeout, QStringLiteral("数据传送停顿超时"));
             return {};
         }
         waitForEvents();
-        if (!self || !r || gen != generation_) return {};
+        if (!self) return {};
     }
-    wake_.stop();
-    return r->read(size);
 }
 
 QByteArray InetTransfer::OpenURL(const QString& url, qint64 maxBytes)
@@ -336,7 +527,6 @@ InetTransfer::Received InetTransfer::ReceiveToFile(QFile& f, qint64 expected, qi
     };
     auto stopped = [&] { return keepGoing && !keepGoing(); };
 
-    const quint64 gen = generation_;
     QElapsedTimer sinceYield;
     sinceYield.start();
     for (;;) {
@@ -357,7 +547,7 @@ InetTransfer::Received InetTransfer::ReceiveToFile(QFile& f, qint64 expected, qi
         }
         if (stopped()) return done(Received::Stopped);
         if (chunk.isEmpty()) {
-            if (expected < 0 && gen == generation_ && BodyComplete()) {
+            if (expected < 0 && BodyComplete()) {
                 report();
                 return done(Received::Complete);
             }

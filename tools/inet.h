@@ -1,6 +1,9 @@
 // The Internet Transfer control on QtNetwork: one HTTP GET at a time, its
 // answer's headers, the body read in chunks, transfer states with their
-// texts, and the error numbers the windows report.
+// texts, and the error numbers the windows report. It speaks HTTP/1.1 over a
+// TCP socket of its own (TLS for https:// when the system offers it), so its
+// states are the connection's real steps and a body that breaks off, in any
+// framing, is seen as broken. Redirects are followed (up to five).
 //
 // A request starts with Execute and is waited for (processing events) with
 // WaitForResponse; StillExecuting is true until the answer's headers are in
@@ -11,15 +14,17 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 class QFile;
-class QNetworkAccessManager;
-class QNetworkReply;
+class QTcpSocket;
 
 namespace platform {
 class VbForm;
@@ -138,19 +143,45 @@ signals:
     void StateChanged(int state);
 
 private:
+    enum class Phase { Idle, Connecting, Requesting, StatusLine, Headers, Body, Done, Failed };
+    enum class Framing { None, Length, Chunked, Close };
+    enum class ChunkStep { Size, Data, DataEnd, Trailer };
+
     void setState(int s);
+    void fail(int number, const QString& description);
+    void failProtocol(const QString& what);
+    void start(const QUrl& url);
+    void closeSocket();
     // Ends the request but keeps its answer's headers readable.
     void detach();
-    void fail(int number, const QString& description);
+    void complete();
     void waitForEvents();
-    void onMetaData();
-    void onFinished();
-    QNetworkAccessManager* manager();
+    void onConnected();
+    void onBytesWritten(qint64 n);
+    void onReadyRead();
+    void onDisconnected();
+    void onSocketError(int error);
+    void parseHead();
+    void endOfHead();
+    // Decoded body bytes that are already here (at most size).
+    QByteArray readBody(qint64 size);
 
-    QNetworkAccessManager* nam_ = nullptr;
-    QPointer<QNetworkReply> reply_;
+    QPointer<QTcpSocket> sock_;
     quint64 generation_ = 0;
     QString url_;
+    QUrl current_;
+    int redirects_ = 0;
+    Phase phase_ = Phase::Idle;
+    Framing framing_ = Framing::None;
+    ChunkStep chunkStep_ = ChunkStep::Size;
+    qint64 remaining_ = 0;  // Length: body bytes still to come; Chunked: bytes left in this chunk
+    QByteArray request_;
+    qint64 requestWritten_ = 0;
+    qint64 headBytes_ = 0;
+    int status_ = 0;
+    QByteArray reason_;
+    QList<QPair<QByteArray, QByteArray>> headers_;
+    bool peerClosed_ = false;
     int state_ = icNone;
     int responseCode_ = 0;
     QString responseInfo_;
@@ -158,8 +189,6 @@ private:
     int errorNumber_ = 0;
     QString errorDescription_;
     bool headersIn_ = false;
-    bool finished_ = false;
-    bool dataSeen_ = false;
     qint64 lastActivity_ = 0;
     QTimer wake_;
 };

@@ -170,9 +170,7 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
         return failWith(QStringLiteral("文件可能不存在！"));
     }
     if (!Inet1->HttpOk()) return failWith(QStringLiteral("文件可能不存在！"));
-    const QString header = Inet1->GetHeader(QStringLiteral("Content-Length")).trimmed();
     const qint64 length = Inet1->ContentLength();
-    if (!header.isEmpty() && length < 0) return failWith(QStringLiteral("下载出错！"));
     if (length > MaxPageBytes) return failWith(QStringLiteral("文件太大！"));
 
     QFile f(target);

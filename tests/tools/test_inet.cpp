@@ -154,10 +154,11 @@ TEST_F(InetTest, HeadersStatusAndStates)
     for (QByteArray c; !(c = inet.GetChunk(2)).isEmpty();) all += c;
     EXPECT_EQ(all, QByteArray("hello"));
     EXPECT_TRUE(inet.BodyComplete());
-    ASSERT_FALSE(states.isEmpty());
-    EXPECT_EQ(states.first(), tools::icResolvingHost);
-    EXPECT_TRUE(states.contains(tools::icReceivingResponse));
-    EXPECT_EQ(states.last(), tools::icResponseCompleted);
+    // The connection's steps, in order.
+    EXPECT_EQ(states, (QList<int>{tools::icResolvingHost, tools::icHostResolved, tools::icConnecting,
+                                  tools::icConnected, tools::icRequesting, tools::icRequestSent,
+                                  tools::icReceivingResponse, tools::icResponseReceived,
+                                  tools::icResponseCompleted}));
 
     // A 404 is an answer, not a transfer failure, and not OK either.
     states.clear();
@@ -169,6 +170,29 @@ TEST_F(InetTest, HeadersStatusAndStates)
     EXPECT_EQ(inet.ResponseInfo(), QStringLiteral("Not Found"));
     EXPECT_EQ(server.lastRequest().path, QStringLiteral("/nothing"));
     EXPECT_EQ(server.lastRequest().header("Accept-Encoding"), QByteArray("identity"));
+}
+
+TEST_F(InetTest, RedirectsAreFollowed)
+{
+    Response moved = Response::Status(302, "moved");
+    moved.headers << qMakePair(QByteArray("Location"), QByteArray("../files/new.mp3"));
+    Response loop = Response::Status(301);
+    loop.headers << qMakePair(QByteArray("Location"), QByteArray("/loop"));
+    server.route("/dir/old.mp3", moved);
+    server.route("/files/new.mp3", Response::Fixed("new body"));
+    server.route("/loop", loop);
+
+    EXPECT_EQ(fetch(server.url("/dir/old.mp3"), target()), InetTransfer::Received::Complete);
+    EXPECT_EQ(testenv::ReadFile(target()), QByteArray("new body"));
+    EXPECT_EQ(server.lastRequest().path, QStringLiteral("/files/new.mp3"));
+
+    // A redirect that never ends is given up after a few rounds.
+    server.clearRequests();
+    inet.Execute(server.url("/loop"));
+    ASSERT_TRUE(inet.WaitForResponse(3000));
+    EXPECT_EQ(inet.HttpStatus(), 301);
+    EXPECT_FALSE(inet.HttpOk());
+    EXPECT_EQ(server.requestCount(), 6);
 }
 
 TEST_F(InetTest, OpenUrlFetchesSmallTexts)
