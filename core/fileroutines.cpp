@@ -1,7 +1,6 @@
 #include "core/fileroutines.h"
 #include "core/playbackstate.h"
 #include "platform/drives.h"
-#include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbstr.h"
 
@@ -181,18 +180,6 @@ void ListCdDrives()
     }
     roots << QString();
     PS().CdDriveRoots = roots;
-}
-
-QString DisplayTitle(const QString& path)
-{
-    QString t;
-    if (path.contains(u'\\')) {
-        t = path.mid(path.lastIndexOf(u'\\') + 1);
-    } else {
-        if (LCase(Left(path, 7)) == QLatin1String("mailto:")) return {};
-        t = path.contains(u'/') ? path.mid(path.lastIndexOf(u'/') + 1) : path;
-    }
-    return t.isEmpty() ? platform::ProgramTitle() : t;
 }
 
 QString GetSystemFolder() { return QStringLiteral("/usr/bin"); }

@@ -51,10 +51,6 @@ QString UrlExtension(const QString& address);
 // Fills CdDriveRoots with the roots of the CD-ROM drives and one empty entry.
 void ListCdDrives();
 
-// The display title of a path or address: its last part ("" for mailto:),
-// the program title when that part is empty.
-QString DisplayTitle(const QString& path);
-
 // The folder of the system's own programs.
 QString GetSystemFolder();
 

@@ -5,7 +5,7 @@
 #include "core/playbackstate.h"
 #include "core/playerchoice.h"
 #include "mainwindow/real.h"
-#include "mainwindow/real_pending_9a.h"
+#include "core/harvest.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
 #include "platform/vbstr.h"

@@ -2,7 +2,7 @@
 // stored play lists, their captions in TList.dat, and drops onto the nodes.
 #include "core/favourites.h"
 #include "core/fileroutines.h"
-#include "core/medialinks.h"
+#include "core/harvest.h"
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
 #include "platform/dropdata.h"

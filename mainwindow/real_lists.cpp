@@ -1,6 +1,7 @@
 // The six stored play lists behind the favourites tree's list nodes, and the
 // display names of the play list.
 #include "core/fileroutines.h"
+#include "core/harvest.h"
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"

@@ -3,7 +3,6 @@
 // stay once its owner lands.
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
-#include "mainwindow/real_pending_9a.h"
 
 using namespace platform;
 
@@ -20,13 +19,3 @@ void CReal::PlayChannelItem(const QString& kind, const QString& address)
     (void)kind;
     (void)address;
 }
-
-// PENDING(link harvesting): ShiftChars belongs to the link-harvesting routines.
-QString core::ShiftChars(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) out += QChar(static_cast<char16_t>(c.unicode() + 2));
-    return out;
-}
-

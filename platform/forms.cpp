@@ -121,8 +121,17 @@ bool VbForm::Unload(int mode)
     hide();
     if (modalLoop_) modalLoop_->quit();
     emit unloaded();
-    deleteLater();
+    if (holds_ > 0) deletePending_ = true;
+    else deleteLater();
     return true;
+}
+
+VbForm::Hold::~Hold()
+{
+    if (f_ && --f_->holds_ == 0 && f_->deletePending_) {
+        f_->deletePending_ = false;
+        f_->deleteLater();
+    }
 }
 
 void VbForm::closeEvent(QCloseEvent* e)

@@ -64,6 +64,21 @@ public:
     // Sets the window topmost or not.
     void setTopmost(bool on);
 
+    // While a window's own long work runs (a wait that processes events), an
+    // unload meanwhile hides and forgets the window at once but its deletion
+    // waits until the work ends. The work checks isUnloaded() after every
+    // pass and stops when it is set.
+    //   VbForm::Hold hold(*this);
+    class Hold {
+    public:
+        explicit Hold(VbForm& f) : f_(&f) { ++f.holds_; }
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    private:
+        QPointer<VbForm> f_;
+    };
+
     // Called once by the accessor right after creation.
     void runLoad();
     void setForgetter(std::function<void()> f) { forget_ = std::move(f); }
@@ -89,6 +104,8 @@ private:
     bool loaded_ = false;
     bool unloaded_ = false;
     bool unloading_ = false;
+    int holds_ = 0;
+    bool deletePending_ = false;
     QEventLoop* modalLoop_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -15,6 +16,11 @@ VbCommandButton::VbCommandButton(const QString& name, const QString& caption, QW
     setObjectName(name);
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this](bool) { emit Click(); });
+}
+
+void VbCommandButton::PerformClick()
+{
+    if (isEnabled()) emit Click();
 }
 
 // ---------------------------------------------------------------- VbTextBox
@@ -92,6 +98,14 @@ void VbComboBox::AddItem(const QString& text, int index)
     quiet_ = false;
 }
 
+void VbComboBox::RemoveItem(int index)
+{
+    if (index < 0 || index >= count()) return;
+    quiet_ = true;
+    removeItem(index);
+    quiet_ = false;
+}
+
 void VbComboBox::Clear()
 {
     quiet_ = true;
@@ -130,12 +144,47 @@ void VbComboBox::setTextVb(const QString& t)
 
 // ---------------------------------------------------------------- VbProgressBar
 
+namespace {
+constexpr int ProgressSteps = 10000;  // resolution of the drawn bar
+}
+
 VbProgressBar::VbProgressBar(const QString& name, QWidget* parent) : QProgressBar(parent)
 {
     setObjectName(name);
-    setRange(0, 100);
-    setValue(0);
     setTextVisible(false);
+    QProgressBar::setRange(0, ProgressSteps);
+    apply();
+}
+
+void VbProgressBar::setMin(double v)
+{
+    if (!std::isfinite(v)) return;
+    min_ = v;
+    if (max_ < min_) max_ = min_;
+    apply();
+}
+
+void VbProgressBar::setMax(double v)
+{
+    if (!std::isfinite(v)) return;
+    max_ = v;
+    if (min_ > max_) min_ = max_;
+    apply();
+}
+
+void VbProgressBar::setValue(double v)
+{
+    if (!std::isfinite(v)) return;
+    value_ = v;
+    apply();
+}
+
+void VbProgressBar::apply()
+{
+    value_ = std::clamp(value_, min_, max_);
+    const double span = max_ - min_;
+    const int pos = span > 0 ? static_cast<int>((value_ - min_) / span * ProgressSteps) : 0;
+    QProgressBar::setValue(pos);
 }
 
 // ---------------------------------------------------------------- VbFrame

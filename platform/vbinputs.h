@@ -20,11 +20,14 @@ namespace platform {
 class VbCommandButton : public QPushButton {
     Q_OBJECT
 public:
-    VbCommandButton(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    explicit VbCommandButton(const QString& name, const QString& caption = QString(), QWidget* parent = nullptr);
     QString Caption() const { return text(); }
     void setCaption(const QString& c) { setText(c); }
+    bool Enabled() const { return isEnabled(); }
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
+    // Presses the button from code: raises Click when it is enabled.
+    void PerformClick();
 signals:
     void Click();
 };
@@ -63,6 +66,7 @@ public:
     explicit VbComboBox(const QString& name, QWidget* parent = nullptr);
     VbComboBox(const QString& name, bool editable, QWidget* parent = nullptr);
     void AddItem(const QString& text, int index = -1);
+    void RemoveItem(int index);
     void Clear();
     int ListCount() const { return count(); }
     // The text at index, "" when out of range.
@@ -81,16 +85,25 @@ private:
     bool quiet_ = false;  // adding, clearing and code-set indexes raise no automatic event
 };
 
+// A progress bar with the classic control's numbers: Min, Max and Value are
+// floating-point; Value is kept inside Min..Max.
 class VbProgressBar : public QProgressBar {
     Q_OBJECT
 public:
     explicit VbProgressBar(const QString& name, QWidget* parent = nullptr);
-    int Min() const { return minimum(); }
-    void setMin(int v) { setMinimum(v); }
-    int Max() const { return maximum(); }
-    void setMax(int v) { setMaximum(v); }
-    int Value() const { return value(); }
-    void setValueVb(int v) { setValue(v); }
+    double Min() const { return min_; }
+    double Max() const { return max_; }
+    double Value() const { return value_; }
+    void setMin(double v);
+    void setMax(double v);
+    void setValue(double v);
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
+private:
+    void apply();
+    double min_ = 0;
+    double max_ = 100;
+    double value_ = 0;
 };
 
 // A frame with a caption around a group of controls.

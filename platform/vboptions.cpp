@@ -7,20 +7,50 @@ namespace platform {
 VbCheckBox::VbCheckBox(const QString& name, const QString& caption, QWidget* parent) : QCheckBox(caption, parent)
 {
     setObjectName(name);
-    connect(this, &QCheckBox::clicked, this, [this](bool) { emit Click(); });
+    setTristate(false);
+    connect(this, &QCheckBox::stateChanged, this, [this](int) {
+        if (!settingValue_) emit Click();
+    });
+}
+
+int VbCheckBox::Value() const
+{
+    switch (checkState()) {
+    case Qt::Checked: return 1;
+    case Qt::PartiallyChecked: return 2;
+    default: return 0;
+    }
 }
 
 void VbCheckBox::setValue(int v)
 {
-    const bool on = v != vbUnchecked;
-    if (on == isChecked()) return;
-    setChecked(on);
+    if (v == Value()) return;
+    settingValue_ = true;
+    if (v == 2) setTristate(true);
+    setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    settingValue_ = false;
     emit Click();
 }
 
-// ---------------------------------------------------------------- VbCommandButton
+// ---------------------------------------------------------------- VbOptionButton
 
-// ---------------------------------------------------------------- VbComboBox
+VbOptionButton::VbOptionButton(const QString& name, const QString& caption, QWidget* parent)
+    : QRadioButton(caption, parent)
+{
+    setObjectName(name);
+    connect(this, &QRadioButton::toggled, this, [this](bool on) {
+        if (on && !settingValue_) emit Click();
+    });
+}
+
+void VbOptionButton::setValue(bool on)
+{
+    if (on == isChecked()) return;
+    settingValue_ = true;
+    setChecked(on);
+    settingValue_ = false;
+    if (on) emit Click();
+}
 
 // ---------------------------------------------------------------- VbSSTab
 

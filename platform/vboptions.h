@@ -8,6 +8,7 @@
 #include "platform/vbinputs.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,18 +18,36 @@ namespace platform {
 constexpr int vbUnchecked = 0;
 constexpr int vbChecked = 1;
 
+// Value: 0 unchecked, 1 checked, 2 greyed. A change raises Click, as a
+// click of the user does.
 class VbCheckBox : public QCheckBox {
     Q_OBJECT
 public:
-    VbCheckBox(const QString& name, const QString& caption, QWidget* parent = nullptr);
+    explicit VbCheckBox(const QString& name, const QString& caption = QString(), QWidget* parent = nullptr);
     QString Caption() const { return text(); }
     void setCaption(const QString& c) { setText(c); }
-    // 0 clear, 1 ticked.
-    int Value() const { return isChecked() ? vbChecked : vbUnchecked; }
-    // A change of the value raises Click, as a click of the user does.
+    int Value() const;
     void setValue(int v);
 signals:
     void Click();
+private:
+    bool settingValue_ = false;
+};
+
+// An option button: selecting one clears the others of the same container
+// and raises Click, also when Value is set from code.
+class VbOptionButton : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit VbOptionButton(const QString& name, const QString& caption = QString(), QWidget* parent = nullptr);
+    QString Caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+    bool Value() const { return isChecked(); }
+    void setValue(bool on);
+signals:
+    void Click();
+private:
+    bool settingValue_ = false;
 };
 
 // A tab control; Tab is the 0-based index of the page in front.

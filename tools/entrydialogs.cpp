@@ -360,14 +360,14 @@ void CMoveFileType::Command1_Click()
         kept << e;
         keptSelected << r.List1->Selected(i);
     }
-    ProgressBar1->setValueVb(n);
+    ProgressBar1->setValue(n);
     if (kept.size() != n) {
         r.List1->Clear();
         r.List1->AddItems(kept);
         for (int i = 0; i < kept.size(); ++i)
             if (keptSelected[i]) r.List1->setSelected(i, true);
     }
-    ProgressBar1->setValueVb(0);
+    ProgressBar1->setValue(0);
     List1->RemoveItem(chosen);
     core::RebuildPlayListArray();
     Command1->setEnabled(true);

@@ -1,0 +1,380 @@
+#include "tests/support/httpserver.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+namespace testhttp {
+
+QByteArray Request::header(const QByteArray& name) const
+{
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+    return {};
+}
+
+QList<QByteArray> Request::queryKeys() const
+{
+    QList<QByteArray> keys;
+    for (const QByteArray& part : query.split('&')) {
+        const qsizetype eq = part.indexOf('=');
+        keys << (eq < 0 ? part : part.left(eq));
+    }
+    return keys;
+}
+
+QByteArray Request::queryValue(const QByteArray& key) const
+{
+    for (const QByteArray& part : query.split('&')) {
+        const qsizetype eq = part.indexOf('=');
+        if ((eq < 0 ? part : part.left(eq)) == key) return eq < 0 ? QByteArray() : part.mid(eq + 1);
+    }
+    return {};
+}
+
+Response Response::Fixed(const QByteArray& body, const QByteArray& type)
+{
+    Response r;
+    r.body = body;
+    r.contentType = type;
+    return r;
+}
+
+Response Response::Chunked(const QByteArray& body, int chunkBytes)
+{
+    Response r;
+    r.body = body;
+    r.framing = Framing::Chunked;
+    r.chunkBytes = chunkBytes;
+    return r;
+}
+
+Response Response::NoLength(const QByteArray& body)
+{
+    Response r;
+    r.body = body;
+    r.framing = Framing::Close;
+    return r;
+}
+
+Response Response::Generated(qint64 bytes, Framing framing)
+{
+    Response r;
+    r.patternBytes = bytes;
+    r.framing = framing;
+    r.contentType = "application/octet-stream";
+    return r;
+}
+
+Response Response::Status(int status, const QByteArray& body)
+{
+    Response r;
+    r.status = status;
+    r.body = body;
+    return r;
+}
+
+char PatternByte(qint64 i) { return static_cast<char>(i % 251); }
+
+QByteArray Pattern(qint64 n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i) b[i] = PatternByte(i);
+    return b;
+}
+
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+// A repeating block of the pattern, so pieces of generated bodies are slices.
+const QByteArray& patternBlock()
+{
+    static const QByteArray b = Pattern(64 * 1024 + 251);
+    return b;
+}
+
+class Connection : public QObject {
+public:
+    Connection(QTcpSocket* s, Server::Impl* owner);
+    QTcpSocket* socket;
+
+private:
+    void onReadyRead();
+    void answer(const Response& r);
+    void sendHeaders();
+    void pump();
+    void finish();
+    QByteArray piece(qint64 n);
+
+    Server::Impl* owner_;
+    QByteArray in_;
+    bool answered_ = false;
+    Response r_;
+    qint64 total_ = 0;   // body bytes to send
+    qint64 sent_ = 0;
+    bool done_ = false;
+    bool started_ = false;
+    QTimer* drip_ = nullptr;
+};
+
+} // namespace
+
+struct Server::Impl {
+    mutable QMutex mutex;
+    QHash<QString, Response> routes;
+    std::function<Response(const Request&)> fallback;
+    QList<Request> requests;
+    QThread thread;
+    QTcpServer* server = nullptr;  // lives in `thread`
+    QObject* context = nullptr;    // lives in `thread`
+    quint16 port = 0;
+
+    Response respond(const Request& req)
+    {
+        QMutexLocker lock(&mutex);
+        requests << req;
+        auto it = routes.constFind(req.path);
+        if (it != routes.cend()) return *it;
+        if (fallback) {
+            auto fn = fallback;
+            lock.unlock();
+            return fn(req);
+        }
+        return Response::Status(404, "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>");
+    }
+};
+
+namespace {
+
+Connection::Connection(QTcpSocket* s, Server::Impl* owner) : QObject(s), socket(s), owner_(owner)
+{
+    connect(s, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
+    connect(s, &QTcpSocket::bytesWritten, this, [this](qint64) { pump(); });
+    connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+}
+
+void Connection::onReadyRead()
+{
+    in_ += socket->readAll();
+    if (answered_) return;
+    const qsizetype end = in_.indexOf("\r\n\r\n");
+    if (end < 0) return;
+    answered_ = true;
+    const QList<QByteArray> lines = in_.left(end).split('\n');
+    Request req;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    req.method = first.value(0);
+    req.target = first.value(1);
+    const qsizetype q = req.target.indexOf('?');
+    req.path = QUrl::fromPercentEncoding(q < 0 ? req.target : req.target.left(q));
+    req.query = q < 0 ? QByteArray() : req.target.mid(q + 1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0) req.headers << qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
+    const Response r = owner_->respond(req);
+    if (r.headerDelayMs > 0) {
+        QPointer<Connection> self(this);
+        QTimer::singleShot(r.headerDelayMs, this, [self, r] {
+            if (self) self->answer(r);
+        });
+    } else {
+        answer(r);
+    }
+}
+
+void Connection::answer(const Response& r)
+{
+    r_ = r;
+    started_ = true;
+    total_ = r.bodySize();
+    if (r.sendBytes >= 0) total_ = std::min(total_, r.sendBytes);
+    sendHeaders();
+    if (r.dripBytes > 0 && r.dripMs > 0) {
+        drip_ = new QTimer(this);
+        connect(drip_, &QTimer::timeout, this, [this] {
+            if (done_) return;
+            const qint64 n = std::min<qint64>(r_.dripBytes, total_ - sent_);
+            if (n > 0) {
+                QByteArray data = piece(n);
+                if (r_.framing == Response::Framing::Chunked)
+                    data = QByteArray::number(n, 16) + "\r\n" + data + "\r\n";
+                socket->write(data);
+                sent_ += n;
+            }
+            if (sent_ >= total_) {
+                drip_->stop();
+                finish();
+            }
+        });
+        drip_->start(r.dripMs);
+        return;
+    }
+    pump();
+}
+
+void Connection::sendHeaders()
+{
+    QByteArray h = "HTTP/1.1 " + QByteArray::number(r_.status) + ' '
+                 + (r_.reason.isEmpty() ? reasonOf(r_.status) : r_.reason) + "\r\n";
+    if (!r_.contentType.isEmpty()) h += "Content-Type: " + r_.contentType + "\r\n";
+    switch (r_.framing) {
+    case Response::Framing::Length:
+        h += "Content-Length: " + QByteArray::number(r_.announce >= 0 ? r_.announce : r_.bodySize()) + "\r\n";
+        break;
+    case Response::Framing::Chunked: h += "Transfer-Encoding: chunked\r\n"; break;
+    case Response::Framing::Close: break;
+    }
+    for (const auto& kv : r_.headers) h += kv.first + ": " + kv.second + "\r\n";
+    h += "Connection: close\r\n\r\n";
+    socket->write(h);
+}
+
+QByteArray Connection::piece(qint64 n)
+{
+    if (r_.patternBytes < 0) return r_.body.mid(sent_, n);
+    const QByteArray& b = patternBlock();
+    return b.mid(sent_ % 251, n);
+}
+
+void Connection::pump()
+{
+    if (done_ || !started_ || drip_) return;
+    if (total_ == 0 && sent_ == 0 && socket->bytesToWrite() == 0) {
+        finish();
+        return;
+    }
+    while (sent_ < total_ && socket->bytesToWrite() < 256 * 1024) {
+        const qint64 step = r_.framing == Response::Framing::Chunked ? std::max(1, r_.chunkBytes) : 64 * 1024;
+        const qint64 n = std::min<qint64>(std::min<qint64>(step, 64 * 1024), total_ - sent_);
+        QByteArray data = piece(n);
+        if (r_.framing == Response::Framing::Chunked) data = QByteArray::number(n, 16) + "\r\n" + data + "\r\n";
+        socket->write(data);
+        sent_ += n;
+    }
+    if (sent_ >= total_) finish();
+}
+
+void Connection::finish()
+{
+    if (done_) return;
+    done_ = true;
+    const bool whole = r_.sendBytes < 0 || r_.sendBytes >= r_.bodySize();
+    if (r_.framing == Response::Framing::Chunked && whole) socket->write("0\r\n\r\n");
+    if (!whole && r_.hangAfterSend) return;  // say nothing more, close nothing
+    socket->disconnectFromHost();
+}
+
+} // namespace
+
+Server::Server() : d_(std::make_unique<Impl>())
+{
+    d_->thread.setObjectName(QStringLiteral("testhttp"));
+    d_->thread.start();
+    d_->context = new QObject;
+    d_->context->moveToThread(&d_->thread);
+    Impl* d = d_.get();
+    QMetaObject::invokeMethod(
+        d->context,
+        [d] {
+            d->server = new QTcpServer(d->context);
+            d->server->listen(QHostAddress::LocalHost, 0);
+            d->port = d->server->serverPort();
+            QObject::connect(d->server, &QTcpServer::newConnection, d->server, [d] {
+                while (QTcpSocket* s = d->server->nextPendingConnection()) new Connection(s, d);
+            });
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+Server::~Server()
+{
+    Impl* d = d_.get();
+    QMetaObject::invokeMethod(
+        d->context,
+        [d] {
+            delete d->context;  // the server and every connection with it
+            d->context = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    d->thread.quit();
+    d->thread.wait();
+}
+
+quint16 Server::port() const { return d_->port; }
+QString Server::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(d_->port); }
+QString Server::url(const QString& pathAndQuery) const { return base() + pathAndQuery; }
+
+void Server::route(const QString& path, const Response& r)
+{
+    QMutexLocker lock(&d_->mutex);
+    d_->routes.insert(path, r);
+}
+
+void Server::fallback(std::function<Response(const Request&)> fn)
+{
+    QMutexLocker lock(&d_->mutex);
+    d_->fallback = std::move(fn);
+}
+
+QList<Request> Server::requests() const
+{
+    QMutexLocker lock(&d_->mutex);
+    return d_->requests;
+}
+
+int Server::requestCount() const
+{
+    QMutexLocker lock(&d_->mutex);
+    return static_cast<int>(d_->requests.size());
+}
+
+Request Server::lastRequest() const
+{
+    QMutexLocker lock(&d_->mutex);
+    return d_->requests.isEmpty() ? Request() : d_->requests.last();
+}
+
+void Server::clearRequests()
+{
+    QMutexLocker lock(&d_->mutex);
+    d_->requests.clear();
+}
+
+void Server::closeConnections()
+{
+    Impl* d = d_.get();
+    QMetaObject::invokeMethod(
+        d->context,
+        [d] {
+            if (!d->server) return;
+            for (QTcpSocket* s : d->server->findChildren<QTcpSocket*>()) s->abort();
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+} // namespace testhttp

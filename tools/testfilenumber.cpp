@@ -1,0 +1,332 @@
+#include "tools/testfilenumber.h"
+#include "core/harvest.h"
+#include "core/windowbehaviour.h"
+#include "core/playdispatch.h"
+#include "mainwindow/real.h"
+#include "platform/events.h"
+#include "platform/progfolder.h"
+#include "platform/textcodec.h"
+#include "platform/vbinputs.h"
+#include "platform/vboptions.h"
+#include "platform/vbinputs.h"
+#include "platform/vbcontrols.h"
+#include "platform/vbdialogs.h"
+#include "platform/vbrichtextbox.h"
+#include "platform/vbstr.h"
+#include "platform/vbinputs.h"
+#include "tools/inet.h"
+#include "tools/services.h"
+#include "tools/song.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QUrl>
+
+using namespace platform;
+using namespace vb;
+
+CTestFileNumber& TestFileNumber() { return LoadForm<CTestFileNumber>(); }
+
+QString LyricsPageFile() { return ProgramFile(QStringLiteral("歌词.htm")); }
+QString SingerListFile() { return ProgramFile(QStringLiteral("singer.dat")); }
+
+namespace {
+// Largest page the link extractor fetches or opens.
+constexpr qint64 MaxPageBytes = 200000;
+} // namespace
+
+CTestFileNumber::CTestFileNumber()
+{
+    setObjectName(QStringLiteral("TestFileNumber"));
+    setCaption(QStringLiteral("搜索多媒体网址和歌词"));
+    buildControls();
+}
+
+CTestFileNumber::~CTestFileNumber() = default;
+
+void CTestFileNumber::buildControls()
+{
+    Option1 = new VbOptionButton(QStringLiteral("Option1"), QStringLiteral("单个本地文件"), this);
+    Option2 = new VbOptionButton(QStringLiteral("Option2"), QStringLiteral("网址"), this);
+    Option3 = new VbOptionButton(QStringLiteral("Option3"), QStringLiteral("歌词"), this);
+    Option4 = new VbOptionButton(QStringLiteral("Option4"), QStringLiteral("歌手名字或歌名"), this);
+    Label2 = new VbLabel(QStringLiteral("Label2"), this);
+    Label2->setCaption(QStringLiteral("挑选歌手名字或歌名："));
+    Combo1 = new VbComboBox(QStringLiteral("Combo1"), true, this);
+    Text1 = new VbTextBox(QStringLiteral("Text1"), this);
+    Text1->setText(QStringLiteral("http://"));
+    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("开始"), this);
+    List1 = new VbListBox(QStringLiteral("List1"), this);
+    List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("全部加入播放列表"), this);
+    Command3 = new VbCommandButton(QStringLiteral("Command3"), QStringLiteral("选择加入播放列表"), this);
+    Command4 = new VbCommandButton(QStringLiteral("Command4"), QStringLiteral("关闭"), this);
+    Label1 = new VbLabel(QStringLiteral("Label1"), this);
+    Label1->setCaption(QStringLiteral("状态："));
+    RichTextBox1 = new VbRichTextBox(QStringLiteral("RichTextBox1"), this);
+    RichTextBox1->setMaximumHeight(90);
+    CommonDialog1 = new VbCommonDialog(QStringLiteral("CommonDialog1"), this);
+    Inet1 = new tools::InetTransfer(QStringLiteral("Inet1"), this);
+    Option4->setValue(true);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(Option1);
+    options->addWidget(Option2);
+    options->addWidget(Option3);
+    options->addWidget(Option4);
+    options->addStretch(1);
+    auto* grid = new QGridLayout(this);
+    grid->addLayout(options, 0, 0, 1, 3);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(Combo1, 1, 1, 1, 2);
+    grid->addWidget(Text1, 2, 0, 1, 2);
+    grid->addWidget(Command1, 2, 2);
+    grid->addWidget(List1, 3, 0, 1, 3);
+    grid->addWidget(Command2, 4, 0);
+    grid->addWidget(Command3, 4, 1);
+    grid->addWidget(Command4, 4, 2);
+    grid->addWidget(Label1, 5, 0, 1, 3);
+    grid->addWidget(RichTextBox1, 6, 0, 1, 3);
+    grid->setRowStretch(3, 1);
+    resize(560, 470);
+
+    connect(Command1, &VbCommandButton::Click, this, &CTestFileNumber::Command1_Click);
+    connect(Command2, &VbCommandButton::Click, this, &CTestFileNumber::Command2_Click);
+    connect(Command3, &VbCommandButton::Click, this, &CTestFileNumber::Command3_Click);
+    connect(Command4, &VbCommandButton::Click, this, &CTestFileNumber::Command4_Click);
+    connect(Combo1, &VbComboBox::Click, this, &CTestFileNumber::Combo1_Click);
+    connect(Combo1, &VbComboBox::Change, this, &CTestFileNumber::Combo1_Change);
+}
+
+void CTestFileNumber::Form_Load()
+{
+    downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
+    if (CReal* r = FormIfLoaded<CReal>()) setWindowIcon(r->windowIcon());
+    setTopmost(true);
+    Label1->setCaption(QStringLiteral("状态："));
+    QStringList lines;
+    if (QFileInfo::exists(SingerListFile()) && ReadAnsiLines(SingerListFile(), &lines)) {
+        for (const QString& line : lines)
+            if (!Trim(line).isEmpty()) Combo1->AddItem(line);
+        if (Combo1->ListCount() > 0) Combo1->setListIndex(0);
+    }
+}
+
+void CTestFileNumber::Form_Unload(int& cancel)
+{
+    (void)cancel;
+    // A fetch still waiting stops; it removes its file when it has let go of it.
+    if (downloading_) Inet1->Cancel();
+    else tools::RemoveFileIfExists(downloadTempFile_);
+}
+
+void CTestFileNumber::Combo1_Click() { Text1->setText(Combo1->Text()); }
+void CTestFileNumber::Combo1_Change() { Text1->setText(Combo1->Text()); }
+
+QString CTestFileNumber::Mp3SearchAddress(const QString& words)
+{
+    return tools::WebSearchServiceBase() + QStringLiteral("/m?lm=-1&ct=134217728&tn=baidump3&pn=&word=")
+         + QString::fromLatin1(QUrl::toPercentEncoding(Trim(words)));
+}
+
+QString CTestFileNumber::LyricsSearchAddress(const QString& words)
+{
+    return tools::WebSearchServiceBase() + QStringLiteral("/m?rn=10&tn=baidump3lyric&ct=150994944&word=")
+         + QString::fromLatin1(QUrl::toPercentEncoding(words)) + QStringLiteral("&lm=-1");
+}
+
+bool CTestFileNumber::LvDownloadFile(const QString& url)
+{
+    ReentryGuard guard(downloading_);
+    if (!guard) return false;
+    Hold hold(*this);
+    using tools::InetTransfer;
+    if (downloadTempFile_.isEmpty()) downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
+    const QString target = downloadTempFile_;
+    auto alive = [this] { return !isUnloaded(); };
+    // Closed meanwhile: let go of the file and remove it, as the unload would have.
+    auto abandoned = [&] {
+        Inet1->Cancel();
+        tools::RemoveFileIfExists(target);
+        return false;
+    };
+    auto failWith = [&](const QString& text) {
+        Inet1->Cancel();
+        Label1->setCaption(text);
+        return false;
+    };
+
+    Inet1->Cancel();
+    DoEvents();
+    if (!alive()) return abandoned();
+    Inet1->Protocol = tools::icHTTP;
+    Inet1->RemotePort = 80;
+    if (!tools::RemoveFileIfExists(target)) return failWith(QStringLiteral("下载出错！"));
+
+    Inet1->Execute(url, QStringLiteral("GET"));
+    if (!Inet1->WaitForResponse(Inet1->RequestWaitMs, alive)) {
+        if (!alive()) return abandoned();
+        return failWith(QStringLiteral("文件可能不存在！"));
+    }
+    if (!Inet1->HttpOk()) return failWith(QStringLiteral("文件可能不存在！"));
+    const qint64 length = Inet1->ContentLength();
+    if (length > MaxPageBytes) return failWith(QStringLiteral("文件太大！"));
+
+    QFile f(target);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failWith(QStringLiteral("下载出错！"));
+    const QString address = Inet1->URL();
+    qint64 written = 0;
+    InetTransfer::Received got;
+    if (length >= 0) {
+        Label1->setCaption(QStringLiteral("正在下载：") + tools::FormatKB(length) + QStringLiteral(" KB :") + address);
+        got = Inet1->ReceiveToFile(
+            f, length, -1, 2048,
+            [&](qint64 n) {
+                if (alive())
+                    Label1->setCaption(QStringLiteral("正在下载：") + tools::FormatKB(n) + QStringLiteral(" KB/")
+                                       + tools::FormatKB(length) + QStringLiteral(" KB :") + address);
+            },
+            alive, &written);
+    } else {
+        got = Inet1->ReceiveToFile(f, -1, MaxPageBytes, 2048, nullptr, alive, &written);
+    }
+    f.close();
+    if (!alive()) return abandoned();
+    switch (got) {
+    case InetTransfer::Received::Complete:
+        if (length < 0 && written == 0) return failWith(QStringLiteral("文件可能不存在！"));
+        Label1->setCaption(QStringLiteral("下载成功！"));
+        return true;
+    case InetTransfer::Received::TooLarge: return failWith(QStringLiteral("文件太大！"));
+    default: return failWith(QStringLiteral("下载出错！"));
+    }
+}
+
+QString CTestFileNumber::提取百度歌词(const QString& page)
+{
+    static const QString M = QStringLiteral("bgColor=#f5f5f5");
+    const qsizetype m = M.size();
+    QString s = page;
+    s.replace(QStringLiteral("bgColor=\"#f5f5f5\""), M, Qt::CaseInsensitive);
+    QString blocks;
+    while (true) {
+        const qsizetype p = InStr(s, M, Qt::CaseInsensitive);
+        if (p == 0) break;
+        const qsizetype q = InStr(p + m, s, M, Qt::CaseInsensitive);
+        if (q > p + m) {
+            blocks += Mid(s, p, q - p);
+            s = Mid(s, q);
+            continue;
+        }
+        // The last block runs to the end of its table.
+        const qsizetype e = InStr(p + m, s, QStringLiteral("</table>"), Qt::CaseInsensitive);
+        if (e > p + m) blocks += Mid(s, p, e + 8 - p);
+        s.clear();
+    }
+    if (blocks.isEmpty()) return {};
+    return QStringLiteral("<table width=580 border=1 cellspacing=0 cellpadding=20 bordercolor=#f5f5f5 ") + blocks;
+}
+
+void CTestFileNumber::Command1_Click()
+{
+    if (command1Running_) return;
+    ReentryGuard guard(command1Running_);
+    Hold hold(*this);
+    Command1->setEnabled(false);
+    Label1->setCaption(QString());
+    if (Option2->Value()) runWebPage();
+    else if (Option1->Value()) runLocalFile();
+    else if (Option3->Value()) runLyricsSearch();
+    else if (Option4->Value()) runMp3Search();
+    Command1->setEnabled(true);
+}
+
+void CTestFileNumber::runWebPage()
+{
+    const QString address = Text1->text();
+    if (LCase(vb::Left(address, 7)) != QLatin1String("http://")) return;
+    core::PageBaseUrl = address;
+    if (!LvDownloadFile(address) || isUnloaded()) return;
+    if (!RichTextBox1->LoadFile(downloadTempFile_, rtfText)) return;
+    const QString text = RichTextBox1->Text();
+    core::ScanTextForMediaLinks(text, *List1);
+    core::ScanImgLinks(text, *List1);
+}
+
+void CTestFileNumber::runLocalFile()
+{
+    CommonDialog1->Filter = QStringLiteral(
+        "所有符合要求文件|*.smil;*.shtml;*.html;*.asp;*.htm;*.txt;*.asx;*.asf;*.ram;*.rm;*.ra;*.wmv;*.mp3;*.m3u;*.mpeg");
+    CommonDialog1->ShowOpen();
+    if (isUnloaded()) return;
+    const QString name = CommonDialog1->FileName;
+    if (name.isEmpty()) return;
+    Text1->setText(name);
+    const QFileInfo fi(name);
+    if (!fi.exists() || fi.isDir()) return;
+    if (fi.size() < MaxPageBytes) {
+        if (!RichTextBox1->LoadFile(name, rtfText)) return;
+        core::ScanTextForMediaLinks(RichTextBox1->Text(), *List1);
+        Label1->setCaption(QStringLiteral("提取完毕！"));
+    } else {
+        Label1->setCaption(QStringLiteral("文件太大！"));
+    }
+}
+
+void CTestFileNumber::runLyricsSearch()
+{
+    const QString words = Text1->text();
+    if (!LvDownloadFile(LyricsSearchAddress(words)) || isUnloaded()) return;
+    if (!RichTextBox1->LoadFile(downloadTempFile_, rtfText)) return;
+    lastLyrics_ = 提取百度歌词(RichTextBox1->Text());
+    if (lastLyrics_.isEmpty()) {
+        Label1->setCaption(QStringLiteral("没有这方面歌词！"));
+        return;
+    }
+    RichTextBox1->setText(lastLyrics_);
+    QString error;
+    if (!RichTextBox1->SaveFile(LyricsPageFile(), rtfText, &error)) {
+        Label1->setCaption(QStringLiteral("歌词无法保存：") + error);
+        return;
+    }
+    CSong& song = Song();
+    song.Text1->setText(words);
+    song.Navigate(LyricsPageFile());
+    Hide();
+    song.Show();
+}
+
+void CTestFileNumber::runMp3Search()
+{
+    const QString words = Text1->text();
+    if (Trim(words).isEmpty()) return;
+    if (!LvDownloadFile(Mp3SearchAddress(words)) || isUnloaded()) return;
+    if (!RichTextBox1->LoadFile(downloadTempFile_, rtfText)) return;
+    core::ScanTextForMediaLinks(RichTextBox1->Text(), *List1);
+}
+
+void CTestFileNumber::addToPlayList(bool selectedOnly, const QString& doneText)
+{
+    if (List1->ListCount() == 0) return;
+    Label1->setCaption(QString());
+    VbListBox& playList = *real().List1;
+    for (int i = 0; i < List1->ListCount(); ++i) {
+        if (selectedOnly && !List1->Selected(i)) continue;
+        const QString link = List1->List(i);
+        if (playList.FindStringExact(link) == -1) playList.AddItem(link, 0);
+    }
+    Label1->setCaption(doneText);
+    core::RebuildPlayListArray();
+}
+
+void CTestFileNumber::Command2_Click() { addToPlayList(false, QStringLiteral("已经全部加入播放列表！")); }
+
+void CTestFileNumber::Command3_Click() { addToPlayList(true, QStringLiteral("已经将选中部分加入播放列表！")); }
+
+void CTestFileNumber::Command4_Click()
+{
+    Unload();
+    core::SlideMainWindowIn();
+}
