@@ -748,8 +748,28 @@ void SoftBtn::SurfacePaint(QPainter& p)
         if (!l->visible) continue;
         QColor c;
         if (!TranslateColor(l->color, &c)) continue;
-        p.setPen(QPen(c, l->width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawLine(QPoint(TwipsToPixels(l->x1), TwipsToPixels(l->y1)), QPoint(TwipsToPixels(l->x2), TwipsToPixels(l->y2)));
+        DrawLine(p, *l, c);
+    }
+}
+
+// A line `width` pixels wide centred on its pixel row or column. The edges
+// run along the outermost pixels, so an even width puts its extra pixel on
+// the outer side: every edge then shows the same part of its width.
+void SoftBtn::DrawLine(QPainter& p, const EdgeLine& l, const QColor& c) const
+{
+    const int x1 = TwipsToPixels(l.x1), y1 = TwipsToPixels(l.y1);
+    const int x2 = TwipsToPixels(l.x2), y2 = TwipsToPixels(l.y2);
+    const int w = std::max(1, l.width);
+    const int lo = w / 2, hi = (w - 1) / 2;
+    if (y1 == y2) {
+        const int top = y1 < PixelHeight() / 2 ? y1 - lo : y1 - hi;
+        p.fillRect(QRect(QPoint(std::min(x1, x2) - lo, top), QPoint(std::max(x1, x2) + hi, top + w - 1)), c);
+    } else if (x1 == x2) {
+        const int left = x1 < PixelWidth() / 2 ? x1 - lo : x1 - hi;
+        p.fillRect(QRect(QPoint(left, std::min(y1, y2) - lo), QPoint(left + w - 1, std::max(y1, y2) + hi)), c);
+    } else {
+        p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPoint(x1, y1), QPoint(x2, y2));
     }
 }
 

@@ -140,6 +140,7 @@ private:
     vabi::HRESULT Paint();
     vabi::HRESULT Draw3DCaption(QPainter& p, const QString& caption, int raised);
     void Resize();
+    void DrawLine(QPainter& p, const EdgeLine& l, const QColor& c) const;
     void MouseDown(int16_t& button, int16_t& shift, float& x, float& y);
     void MouseMove(int16_t& button, int16_t& shift, float& x, float& y);
     void MouseUp(int16_t& button, int16_t& shift, float& x, float& y);
