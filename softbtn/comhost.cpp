@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
+#include <vector>
 
 using namespace vabi;
 
@@ -96,22 +97,22 @@ VersionBlock ReadVersionBlock(const QString& libraryPath)
     for (const Elf64_Shdr& sh : sections) {
         if (sh.sh_type != SHT_NOTE || sh.sh_size == 0 || sh.sh_size > (1u << 20)) continue;
         if (!f.seek(static_cast<qint64>(sh.sh_offset))) continue;
-        const QByteArray data = f.read(static_cast<qint64>(sh.sh_size));
-        qsizetype pos = 0;
-        auto align4 = [](qsizetype n) { return (n + 3) & ~qsizetype(3); };
+        std::vector<char> data(static_cast<size_t>(sh.sh_size));
+        if (f.read(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())) continue;
+        auto align4 = [](size_t n) { return (n + 3) & ~size_t(3); };
+        size_t pos = 0;
         while (pos + 12 <= data.size()) {
-            uint32_t namesz, descsz, type;
-            std::memcpy(&namesz, data.constData() + pos, 4);
-            std::memcpy(&descsz, data.constData() + pos + 4, 4);
-            std::memcpy(&type, data.constData() + pos + 8, 4);
-            pos += 12;
+            uint32_t head[3];  // name size, description size, type
+            std::memcpy(head, data.data() + pos, sizeof head);
+            pos += sizeof head;
+            const uint32_t namesz = head[0], descsz = head[1], type = head[2];
             if (namesz > 256 || descsz > (1u << 16)) break;
-            const qsizetype nameAt = pos, descAt = pos + align4(namesz);
+            const size_t descAt = pos + align4(namesz);
             if (descAt + descsz > data.size()) break;
-            const QByteArray name = data.mid(nameAt, namesz > 0 ? namesz - 1 : 0);
+            const QByteArray name(data.data() + pos, namesz > 0 ? static_cast<qsizetype>(namesz) - 1 : 0);
             if (name == "Vantrellis" && type == 1) {
                 out.found = true;
-                ParseBlock(data.mid(descAt, descsz), &out);
+                ParseBlock(QByteArray(data.data() + descAt, static_cast<qsizetype>(descsz)), &out);
             }
             pos = descAt + align4(descsz);
         }

@@ -235,6 +235,7 @@ SoftBtnSurface::SoftBtnSurface(SoftBtn* owner, QWidget* parent) : QWidget(parent
 
 bool SoftBtnSurface::event(QEvent* e)
 {
+    if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);  // deletes this
     ++depth_;
     bool handled = true;
     switch (e->type()) {

@@ -66,9 +66,10 @@ TEST(VantrellisLibrary, LinksOnlyQtWidgetsAndNothingOfTheProgram)
     for (const QString& line : dyn.split(u'\n'))
         if (line.contains(QLatin1String("(NEEDED)"))) needed << line.section(u'[', 1).section(u']', 0, 0);
     EXPECT_TRUE(needed.contains(QStringLiteral("libQt6Widgets.so.6"))) << needed.join(u' ').toStdString();
-    // Qt Widgets' own dependencies, the C++ runtime, and the sanitizer runtimes of a checked build.
-    const QStringList allowed{"libQt6Widgets", "libQt6Gui", "libQt6Core", "libstdc++", "libm", "libgcc_s", "libc",
-                              "ld-linux", "libasan", "libubsan"};
+    // Qt Widgets with what it brings along (Qt Gui's OpenGL libraries), the C++
+    // runtime, and the sanitizer runtimes of a checked build.
+    const QStringList allowed{"libQt6Widgets", "libQt6Gui", "libQt6Core", "libOpenGL", "libGLX", "libGL", "libEGL",
+                              "libstdc++", "libm", "libgcc_s", "libc", "ld-linux", "libasan", "libubsan"};
     for (const QString& n : needed) {
         const bool ok = std::any_of(allowed.begin(), allowed.end(), [&](const QString& a) { return n.startsWith(a + u'.') || n.startsWith(a + u'-'); });
         EXPECT_TRUE(ok) << "unexpected dependency " << n.toStdString();
