@@ -188,16 +188,16 @@ Look LookOf(const QImage& shot, const QColor& back)
 
 QImage Shot(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-vhost::ControlDescription Describe(const SiteSpec& spec, const QString& name)
+vhost::ControlDescription Describe(const SiteSetup& setup, const QString& name)
 {
     vhost::ControlDescription d;
     d.name = name;
     d.classId = QStringLiteral("Vantrellis.SoftBtn");
-    d.width = spec.widthTwips;
-    d.height = spec.heightTwips;
-    d.properties.SetValue(QStringLiteral("Style"), Variant::I4(spec.style));
-    if (spec.value) d.properties.SetValue(QStringLiteral("Value"), Variant::Bool(true));
-    d.properties.SetValue(QStringLiteral("Caption"), Variant::Text(spec.caption.toStdU16String()));
+    d.width = setup.widthTwips;
+    d.height = setup.heightTwips;
+    d.properties.SetValue(QStringLiteral("Style"), Variant::I4(setup.style));
+    if (setup.value) d.properties.SetValue(QStringLiteral("Value"), Variant::Bool(true));
+    d.properties.SetValue(QStringLiteral("Caption"), Variant::Text(setup.caption.toStdU16String()));
     return d;
 }
 

@@ -117,14 +117,14 @@ QColor Palette(int role);  // QPalette::ColorRole of the application palette
 QColor ButtonFace();
 
 // A site holding a control created from a description with these bag values.
-struct SiteSpec {
+struct SiteSetup {
     int style = 1;
     bool value = false;
     QString caption = QString();  // "" keeps the edges clear for LookOf
     int widthTwips = 375;
     int heightTwips = 375;
 };
-vhost::ControlDescription Describe(const SiteSpec& spec, const QString& name = QStringLiteral("SoftBtn1"));
+vhost::ControlDescription Describe(const SiteSetup& setup, const QString& name = QStringLiteral("SoftBtn1"));
 
 // The control's window (a QWidget of the library).
 QWidget* ControlWindow(vhost::SoftBtnSite& site);

@@ -22,7 +22,7 @@ struct Form {
     ComPtr<NotifyLog> notes = ComPtr<NotifyLog>::Adopt(new NotifyLog);
     std::unique_ptr<Connection> events, notifications;
 
-    explicit Form(const SiteSpec& spec, bool userMode = true, bool connectFirst = false)
+    explicit Form(const SiteSetup& setup, bool userMode = true, bool connectFirst = false)
     {
         form.resize(200, 120);
         site = new vhost::SoftBtnSite(&form);
@@ -32,12 +32,12 @@ struct Form {
             // See the events raised while the control loads.
             EXPECT_TRUE(site->CreateNew(QStringLiteral("Vantrellis.SoftBtn")));
             connect();
-            vhost::ControlDescription d = Describe(spec);
+            vhost::ControlDescription d = Describe(setup);
             EXPECT_TRUE(SUCCEEDED(ComPtr<IUnknown>::Ref(site->Control())
                                       .query<IPersistPropertyBag>(IID_IPersistPropertyBag)
                                       ->Load(&d.properties)));
         } else {
-            EXPECT_TRUE(site->Create(Describe(spec))) << site->LastError().toStdString();
+            EXPECT_TRUE(site->Create(Describe(setup))) << site->LastError().toStdString();
             connect();
         }
     }
