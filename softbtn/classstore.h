@@ -1,0 +1,306 @@
+// The per-user class store: where in-process servers record their classes
+// and where hosts look them up. One INI file, $XDG_CONFIG_HOME/com-classes.ini
+// ($HOME/.config when XDG_CONFIG_HOME is unset), laid out like a registry
+// hive: every section is a key path ("CLSID\{...}\InprocServer32"), every
+// line a named value, "@" the key's default value. Key paths and value names
+// compare without regard to ASCII letter case.
+//
+// Entries written by a server's registration:
+//   [CLSID\{clsid}]                    @ = class description
+//   [CLSID\{clsid}\InprocServer32]     @ = absolute path of the library, ThreadingModel
+//   [CLSID\{clsid}\ProgID]             @ = ProgID
+//   [CLSID\{clsid}\Control]            (marks a control)
+//   [CLSID\{clsid}\TypeLib]            @ = {libid}
+//   [CLSID\{clsid}\Version]            @ = type library version
+//   [<ProgID>]                         @ = class description
+//   [<ProgID>\CLSID]                   @ = {clsid}
+//   [TypeLib\{libid}\<ver>]            @ = library name
+//   [TypeLib\{libid}\<ver>\<lcid>\linux] @ = absolute path of the library
+//   [TypeLib\{libid}\<ver>\FLAGS]      @ = library flags
+//   [TypeLib\{libid}\<ver>\HELPDIR]    @ = folder of the library
+//   [Interface\{iid}]                  @ = interface name
+//   [Interface\{iid}\TypeLib]          @ = {libid}, Version
+//
+// Plain C++ shared by the library (which registers itself) and the hosts.
+// Writes are atomic (temporary file, then rename) and serialised between
+// processes by a lock file beside the store.
+#pragma once
+
+#include "softbtn/vantrellis_abi.h"
+#include "softbtn/vantrellis_util.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace vabi::classstore {
+
+inline std::string Folder()
+{
+    const char* x = std::getenv("XDG_CONFIG_HOME");
+    if (x && *x == '/') return x;
+    const char* h = std::getenv("HOME");
+    return std::string(h && *h ? h : "/tmp") + "/.config";
+}
+inline std::string StorePath() { return Folder() + "/com-classes.ini"; }
+
+inline bool SameText(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+// True when `key` is `root` or lies below it.
+inline bool InTree(const std::string& key, const std::string& root)
+{
+    if (key.size() < root.size()) return false;
+    if (!SameText(key.substr(0, root.size()), root)) return false;
+    return key.size() == root.size() || key[root.size()] == '\\';
+}
+
+struct Value {
+    std::string name;
+    std::string data;
+};
+struct Key {
+    std::string path;
+    std::vector<Value> values;
+};
+
+// The store's content: keys in file order, values in line order.
+class Hive {
+public:
+    // Reads a store file; a missing file is an empty store. False when the
+    // file exists but cannot be read.
+    bool Load(const std::string& path)
+    {
+        keys_.clear();
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return errno == ENOENT;
+        std::string text;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        const bool ok = !std::ferror(f);
+        std::fclose(f);
+        Parse(text);
+        return ok;
+    }
+
+    void Parse(const std::string& text)
+    {
+        keys_.clear();
+        Key* cur = nullptr;
+        size_t pos = 0;
+        while (pos <= text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(pos, end - pos);
+            pos = end + 1;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const std::string t = Trim(line);
+            if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+            if (t.front() == '[' && t.back() == ']') {
+                cur = &Ensure(Trim(t.substr(1, t.size() - 2)));
+                continue;
+            }
+            const size_t eq = t.find('=');
+            if (eq == std::string::npos || !cur) continue;
+            SetIn(*cur, Trim(t.substr(0, eq)), Unescape(t.substr(eq + 1)));
+        }
+    }
+
+    std::string Text() const
+    {
+        std::string out;
+        for (const Key& k : keys_) {
+            if (!out.empty()) out += "\n";
+            out += "[" + k.path + "]\n";
+            for (const Value& v : k.values) out += v.name + "=" + Escape(v.data) + "\n";
+        }
+        return out;
+    }
+
+    // Atomic write: temporary file beside the store, then rename.
+    bool Save(const std::string& path) const
+    {
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos) MakeFolders(path.substr(0, slash));
+        const std::string tmp = path + ".tmp." + std::to_string(::getpid());
+        FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) return false;
+        const std::string text = Text();
+        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = ::fsync(::fileno(f)) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+        if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+        if (!ok) std::remove(tmp.c_str());
+        return ok;
+    }
+
+    const std::vector<Key>& Keys() const { return keys_; }
+    bool HasKey(const std::string& path) const { return Find(path) != nullptr; }
+
+    // The value, or nullptr when the key or the value is missing.
+    const std::string* Get(const std::string& path, const std::string& name = "@") const
+    {
+        const Key* k = Find(path);
+        if (!k) return nullptr;
+        for (const Value& v : k->values)
+            if (SameText(v.name, name)) return &v.data;
+        return nullptr;
+    }
+    void SetKey(const std::string& path) { Ensure(path); }
+    void Set(const std::string& path, const std::string& name, const std::string& data) { SetIn(Ensure(path), name, data); }
+    void SetDefault(const std::string& path, const std::string& data) { Set(path, "@", data); }
+
+    // Removes the key and every key below it; returns how many were removed.
+    size_t RemoveTree(const std::string& root)
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < keys_.size();) {
+            if (InTree(keys_[i].path, root)) {
+                keys_.erase(keys_.begin() + static_cast<ptrdiff_t>(i));
+                ++n;
+            } else {
+                ++i;
+            }
+        }
+        return n;
+    }
+    // True when some key lies strictly below `root`.
+    bool HasSubKeys(const std::string& root) const
+    {
+        for (const Key& k : keys_)
+            if (InTree(k.path, root) && k.path.size() > root.size()) return true;
+        return false;
+    }
+
+    static void MakeFolders(const std::string& dir)
+    {
+        if (dir.empty()) return;
+        size_t p = 1;
+        while (true) {
+            p = dir.find('/', p);
+            const std::string part = dir.substr(0, p);
+            ::mkdir(part.c_str(), 0755);
+            if (p == std::string::npos) break;
+            ++p;
+        }
+    }
+
+private:
+    static std::string Trim(const std::string& s)
+    {
+        const size_t b = s.find_first_not_of(" \t");
+        if (b == std::string::npos) return {};
+        const size_t e = s.find_last_not_of(" \t");
+        return s.substr(b, e - b + 1);
+    }
+    // Values are one line: a line break is kept as "\n", a backslash as "\\".
+    static std::string Escape(const std::string& s)
+    {
+        std::string o;
+        for (char c : s) {
+            if (c == '\\') o += "\\\\";
+            else if (c == '\n') o += "\\n";
+            else if (c == '\r') o += "\\r";
+            else o += c;
+        }
+        return o;
+    }
+    static std::string Unescape(const std::string& s)
+    {
+        std::string o;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 1 < s.size()) {
+                const char n = s[++i];
+                o += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+            } else {
+                o += s[i];
+            }
+        }
+        return o;
+    }
+    const Key* Find(const std::string& path) const
+    {
+        for (const Key& k : keys_)
+            if (SameText(k.path, path)) return &k;
+        return nullptr;
+    }
+    Key& Ensure(const std::string& path)
+    {
+        for (Key& k : keys_)
+            if (SameText(k.path, path)) return k;
+        keys_.push_back(Key{path, {}});
+        return keys_.back();
+    }
+    static void SetIn(Key& k, const std::string& name, const std::string& data)
+    {
+        for (Value& v : k.values)
+            if (SameText(v.name, name)) {
+                v.data = data;
+                return;
+            }
+        k.values.push_back(Value{name, data});
+    }
+
+    std::vector<Key> keys_;
+};
+
+// Holds the store's lock file for a read-modify-write.
+class StoreLock {
+public:
+    StoreLock()
+    {
+        Hive::MakeFolders(Folder());
+        fd_ = ::open((StorePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~StoreLock()
+    {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+            ::close(fd_);
+        }
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// ---------------------------------------------------------------- lookups
+
+inline std::string ClsidKey(const GUID& clsid) { return "CLSID\\" + GuidToString(clsid); }
+
+// The CLSID registered for a ProgID; false when it has none.
+inline bool ClsidFromProgId(const Hive& h, const std::string& progId, GUID* clsid)
+{
+    if (progId.empty() || progId.find('\\') != std::string::npos) return false;
+    const std::string* v = h.Get(progId + "\\CLSID");
+    return v && GuidFromString(*v, clsid);
+}
+
+// The library that serves a class ("" when the class is not registered).
+inline std::string InprocServerOf(const Hive& h, const GUID& clsid)
+{
+    const std::string* v = h.Get(ClsidKey(clsid) + "\\InprocServer32");
+    return v ? *v : std::string();
+}
+
+}  // namespace vabi::classstore
