@@ -20,6 +20,8 @@ CReal::CReal()
     buildTagPanel();
     buildChannelControls();
     buildTimers();
+    buildSkinFrame();
+    connectTrayCommands();
 }
 
 CReal::~CReal() = default;
