@@ -24,6 +24,8 @@ CReal::CReal()
     buildBrowser();
     connectEditingMenus();
     connectDrops();
+    buildSkinFrame();
+    connectTrayCommands();
 }
 
 CReal::~CReal() = default;

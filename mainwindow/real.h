@@ -7,6 +7,8 @@
 
 #include "core/id3v1tag.h"
 #include "platform/forms.h"
+#include "platform/hotkey.h"
+#include "platform/trayicon.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
@@ -379,6 +381,37 @@ public:
     QWidget* Image5 = nullptr;  // the button that opens and closes the right-hand panel
     void Image5_Click();
     void ResizeRealForm();
+    // ---- tray icon and window commands (real_tray.cpp)
+    platform::NOTIFYICONDATA TrayIconData;  // the tray icon record, filled before each call
+    void Menu_CreateP_Tray();   // adds the tray icon (once)
+    void Menu_DeleteP_Tray();   // removes it (once)
+    void Menu_ShowPanel_Click();
+    void Menu_DisableHide_Click();
+    void Menu_EditTipOfDay_Click();
+    void Menu_SetTime_Click();
+    void Menu3_Option_Click();
+    void Menu5_About_Click();
+    // Gives the window the focus; a minimised window is restored first.
+    void SetFocus();
+    // The window hot key, Alt+Z; pressing it shows the player panel.
+    static constexpr int WindowHotKey = 0x045A;
+    // Sets the window's hot key (0 removes it); see platform/hotkey.h.
+    platform::HotKeyKind SetWindowHotKey(int hotKey);
+
+    // ---- skin frame: title bar and edges (real_shape.cpp). LayoutSkinFrame
+    // (core/windowshape.h) places them by name for the window's size.
+    platform::VbLabel* lblTitle = nullptr;
+    platform::VbImage* imgTitleLeft = nullptr;
+    platform::VbImage* imgTitleMain = nullptr;   // stretched
+    platform::VbImage* imgTitleRight = nullptr;
+    platform::VbImage* imgWindowLeft = nullptr;  // stretched
+    platform::VbImage* imgWindowRight = nullptr; // stretched
+    platform::VbImage* imgWindowBottomLeft = nullptr;
+    platform::VbImage* imgWindowBottomRight = nullptr;
+    platform::VbImage* imgWindowBottom = nullptr; // stretched
+
+    // ---- provided by other parts of the window (empty until they land;
+    // see real_pending_9a.cpp)
     void Menu5_StopContinuPlay_Click();
     void Menu_FromBeginPlay_Click();
     void Menu_pause_Click();
@@ -407,6 +440,8 @@ private:
     bool searchBusy_ = false;
     QTreeWidgetItem* gestureNode_ = nullptr;        // current list node while a drag is over the tree
     bool treeGesture_ = false;
+    void buildSkinFrame();
+    void connectTrayCommands();
     bool appendToListFile(int n, const QStringList& entries);
 };
 

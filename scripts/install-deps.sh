@@ -22,6 +22,8 @@ packages=(
     libcdio-paranoia-dev
     libfluidsynth-dev
     timgm6mb-soundfont
+    libx11-dev
+    libxcb1-dev
     xvfb
     xauth
     x11-utils
