@@ -24,6 +24,9 @@ CReal::CReal()
     buildBrowser();
     connectEditingMenus();
     connectDrops();
+    buildPlayListControls();
+    buildFindControls();
+    buildMenuBar();
 }
 
 CReal::~CReal() = default;
