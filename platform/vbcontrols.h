@@ -217,8 +217,13 @@ public:
     void setCaption(const QString& c);
     bool Checked() const { return action_->isChecked(); }
     void setChecked(bool on);
-    bool Enabled() const { return action_->isEnabled(); }
-    void setEnabled(bool on) { action_->setEnabled(on); }
+    // Enabled and Visible are independent (a hidden action reads as disabled in Qt).
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool on)
+    {
+        enabled_ = on;
+        action_->setEnabled(on);
+    }
     bool Visible() const { return visible_; }
     void setVisible(bool on);
 
@@ -242,6 +247,7 @@ private:
     QMenu* menu_ = nullptr;
     QList<VbMenu*> children_;
     bool visible_ = true;
+    bool enabled_ = true;
 };
 
 } // namespace platform
