@@ -19,7 +19,6 @@ constexpr long kHighlight = 255;   // red
 constexpr long kDark = 0x636363;
 constexpr long kLight = 0xC0C0C0;
 constexpr int kBarTop = 34;        // pixels
-constexpr int kBarHeight = 14;
 constexpr int kFirstLeft = 24;
 constexpr int kGap = 20;
 
@@ -60,11 +59,10 @@ void CReal::buildMenuBar()
     for (const Def& d : defs) {
         auto* l = new VbLabel(QString::fromLatin1(d.name), this);
         l->setFont(font);
+        l->setAutoSize(true);  // sized to the caption, in either language
         l->setCaption(QString::fromUtf8(d.caption));
         l->setForeColor(d.foreColor);
-        l->adjustSize();  // sized to the caption
         l->move(d.designLeft, kBarTop);
-        l->resize(l->width(), std::max(l->height(), kBarHeight));
         l->raise();
         this->*(d.member) = l;
     }

@@ -28,7 +28,18 @@ class VbLabel : public QLabel {
 public:
     explicit VbLabel(const QString& name, QWidget* parent = nullptr);
     QString Caption() const { return text(); }
-    void setCaption(const QString& c) { setText(c); }
+    void setCaption(const QString& c)
+    {
+        setText(c);
+        if (autoSize_) adjustSize();
+    }
+    // A label with AutoSize takes the size of its caption whenever the caption changes.
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool on)
+    {
+        autoSize_ = on;
+        if (on) adjustSize();
+    }
     long ForeColor() const { return foreColor_; }
     void setForeColor(long bgr);
     long BackColor() const { return backColor_; }
@@ -50,6 +61,7 @@ private:
     long foreColor_ = 0;
     long backColor_ = 0xFFFFFF;
     bool pressed_ = false;
+    bool autoSize_ = false;
 };
 
 class VbTimer : public QObject {

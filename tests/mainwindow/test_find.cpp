@@ -23,16 +23,21 @@ protected:
             if (l->Selected(i)) out << i;
         return out;
     }
-    void find(void (CReal::*button)(), const QString& key)
+    enum Button { First, Next, All };
+    void find(Button button, const QString& key)
     {
         r.Text1->setText(key);
-        (r.*button)();
+        switch (button) {
+        case First: r.Command9_Click(); break;
+        case Next: r.Command10_Click(); break;
+        case All: r.Command11_Click(); break;
+        }
     }
 };
 
 TEST_F(FindTest, FindFirstThenNextWalkTheMatchesIgnoringCase)
 {
-    find(&CReal::Command9_Click, "mp3");
+    find(First, "mp3");
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找到：mp3为第:1首"));
     EXPECT_EQ(selectedIn(r.List1), QList<int>{0});
     EXPECT_EQ(r.List1->ListIndex(), 0);  // find next goes on from the match
@@ -52,7 +57,7 @@ TEST_F(FindTest, FindFirstThenNextWalkTheMatchesIgnoringCase)
     EXPECT_EQ(r.List1->ListIndex(), 3);
 
     // Find first clears the earlier finds and enables find next again.
-    find(&CReal::Command9_Click, "TWO");
+    find(First, "TWO");
     EXPECT_EQ(selectedIn(r.List1), QList<int>{2});
     EXPECT_TRUE(r.Command10->isEnabled());
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找到：TWO为第:3首"));
@@ -60,18 +65,18 @@ TEST_F(FindTest, FindFirstThenNextWalkTheMatchesIgnoringCase)
 
 TEST_F(FindTest, AMatchInTheLastEntryEndsTheSearch)
 {
-    find(&CReal::Command9_Click, "three");
+    find(First, "three");
     EXPECT_EQ(selectedIn(r.List1), QList<int>{4});
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！"));  // replaces the find text
 
-    find(&CReal::Command9_Click, "clip");
+    find(First, "clip");
     r.Text1->setText("three");
     r.Command10_Click();  // found, but it is the last entry
     EXPECT_EQ(selectedIn(r.List1), (QList<int>{1, 4}));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！"));
     EXPECT_FALSE(r.Command10->isEnabled());
 
-    find(&CReal::Command9_Click, "nowhere");
+    find(First, "nowhere");
     EXPECT_TRUE(selectedIn(r.List1).isEmpty());
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！"));
 }
@@ -79,18 +84,18 @@ TEST_F(FindTest, AMatchInTheLastEntryEndsTheSearch)
 TEST_F(FindTest, FindAllSelectsEveryMatchOfTheListOnScreen)
 {
     r.List1->setSelected(1, true);
-    find(&CReal::Command11_Click, "MUSIC");
+    find(All, "MUSIC");
     EXPECT_EQ(selectedIn(r.List1), (QList<int>{0, 2, 4}));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！有:3个匹配."));
 
     // With the names on screen, folders are not part of the text.
     r.List1->setVisible(false);
     r.List3->setVisible(true);
-    find(&CReal::Command11_Click, "music");
+    find(All, "music");
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！有:0个匹配."));
-    find(&CReal::Command9_Click, "music");
+    find(First, "music");
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！"));
-    find(&CReal::Command9_Click, "clip");
+    find(First, "clip");
     EXPECT_EQ(selectedIn(r.List3), QList<int>{1});
     EXPECT_EQ(r.List1->ListIndex(), 1);  // the names' click moves List1 along
     EXPECT_EQ(selectedIn(r.List1), (QList<int>{0, 2, 4}));
@@ -100,13 +105,13 @@ TEST_F(FindTest, AnEmptyKeyOrListLeavesEverythingAsItWas)
 {
     r.List1->setSelected(3, true);
     r.Label5->setCaption(QStringLiteral("kept"));
-    for (auto button : {&CReal::Command9_Click, &CReal::Command10_Click, &CReal::Command11_Click}) {
+    for (Button button : {First, Next, All}) {
         find(button, QString());
         EXPECT_EQ(r.Label5->Caption(), QStringLiteral("kept"));
         EXPECT_EQ(selectedIn(r.List1), QList<int>{3});
     }
     setList({});
-    for (auto button : {&CReal::Command9_Click, &CReal::Command10_Click, &CReal::Command11_Click}) {
+    for (Button button : {First, Next, All}) {
         find(button, QStringLiteral("mp3"));
         EXPECT_EQ(r.Label5->Caption(), QStringLiteral("kept"));
     }
@@ -132,10 +137,10 @@ TEST_F(FindTest, HundredThousandEntriesAreSearchedWhole)
     QStringList many;
     for (int i = 0; i < 100000; ++i) many << QStringLiteral("/music/Album%1/Song %2.mp3").arg(i % 100).arg(i);
     setList(many);
-    find(&CReal::Command11_Click, "album7/");
+    find(All, "album7/");
     EXPECT_EQ(r.List1->SelCount(), 1000);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！有:1000个匹配."));
-    find(&CReal::Command9_Click, "song 99999");
+    find(First, "song 99999");
     EXPECT_EQ(r.List1->ListIndex(), 99999);
     EXPECT_EQ(r.List1->SelCount(), 1);
 }

@@ -87,7 +87,7 @@ TEST_F(MenuBarTest, LabelsStandInARowTwentyPixelsApartWithTheirCaptions)
         const VbLabel* l = bar()[i].label;
         EXPECT_EQ(l->Caption(), captions[i]);
         EXPECT_EQ(l->y(), 34);
-        EXPECT_GE(l->height(), 14);
+        EXPECT_EQ(l->size(), l->sizeHint());  // sized to the caption
         if (i > 0) {
             EXPECT_EQ(l->x(), bar()[i - 1].label->x() + bar()[i - 1].label->width() + 20) << i;
         }
@@ -95,10 +95,8 @@ TEST_F(MenuBarTest, LabelsStandInARowTwentyPixelsApartWithTheirCaptions)
 
     // Longer captions (another language): the row packs again on the next layout.
     const QStringList english{"Load Play List", "Edit Play List", "Play", "Network", "Options"};
-    for (int i = 0; i < 5; ++i) {
-        bar()[i].label->setCaption(english[i]);
-        bar()[i].label->adjustSize();
-    }
+    for (int i = 0; i < 5; ++i) bar()[i].label->setCaption(english[i]);
+    EXPECT_EQ(r.Label4->size(), r.Label4->sizeHint());
     r.调整面板菜单位置();
     for (int i = 1; i < 5; ++i)
         EXPECT_EQ(bar()[i].label->x(), bar()[i - 1].label->x() + bar()[i - 1].label->width() + 20) << i;
@@ -108,10 +106,7 @@ TEST_F(MenuBarTest, LabelsStandInARowTwentyPixelsApartWithTheirCaptions)
     QApplication::processEvents();
     EXPECT_EQ(r.Label9->x(), r.Label8->x() + r.Label8->width() + 20);
     EXPECT_EQ(r.Label4->x(), 24);
-    for (int i = 0; i < 5; ++i) {
-        bar()[i].label->setCaption(captions[i]);
-        bar()[i].label->adjustSize();
-    }
+    for (int i = 0; i < 5; ++i) bar()[i].label->setCaption(captions[i]);
     r.调整面板菜单位置();
 }
 
