@@ -4,6 +4,12 @@
 
 namespace core {
 
+// PENDING(play routine): the play routine lands with the player windows.
+void PlayCurrentItem()
+{
+    if (PlayCurrentItemHook) PlayCurrentItemHook();
+}
+
 void RebuildPlayListArray()
 {
     CReal& r = real();

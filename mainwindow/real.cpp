@@ -26,6 +26,9 @@ CReal::CReal()
     connectDrops();
     buildSkinFrame();
     connectTrayCommands();
+    buildPlayListControls();
+    buildFindControls();
+    buildMenuBar();
 }
 
 CReal::~CReal() = default;

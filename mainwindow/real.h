@@ -28,6 +28,7 @@ class VbComboBox;
 class VbDirListBox;
 class VbDriveListBox;
 class VbFileListBox;
+class VbLine;
 }
 
 class CReal : public platform::VbForm {
@@ -377,7 +378,87 @@ public:
     // A path on a local disk: a drive path ("X:\...") or an absolute path.
     static bool IsLocalDiskPath(const QString& entry);
 
+    // ---- the play list on screen (real_playlist.cpp)
+    platform::VbCommandButton* Command2 = nullptr;  // "保存"
+    platform::VbCommandButton* Command3 = nullptr;  // "清空"
+    platform::VbCommandButton* Command4 = nullptr;  // "选择清除"
+    platform::VbCommandButton* Command5 = nullptr;  // "加载"
+    // What File1's right-button drag carries: File1's FileName at the start of the drag.
+    static inline const QString File1DragType = QStringLiteral("application/x-quorvella-file1");
+    void List1_DblClick();
+    void List3_DblClick();
+    void List3_Click();
+    // x, y: the pointer in the list's viewport, in pixels.
+    void List1_MouseMove(int button, int shift, double x, double y);
+    void List3_MouseMove(int button, int shift, double x, double y);
+    void List1_MouseDown(int button, int shift, double x, double y);
+    void List3_MouseDown(int button, int shift, double x, double y);
+    // A drag from File1 dropped on a list; sourceValue is File1's FileName when the drag began.
+    void List1_DragDrop(const QString& sourceValue);
+    void List3_DragDrop(const QString& sourceValue);
+    void List1_List3_DragDrop(const QString& sourceValue);
+    // Drags from other programs (List1 only).
+    void List1_OLEDragOver(const QMimeData* data);
+    void List1_OLEDragDrop(const QMimeData* data);
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    // Asks the active player control for its previous clip.
+    void PlayerPreviousClip();
+
+    // ---- find in the play list (real_find.cpp)
+    platform::VbTextBox* Text1 = nullptr;            // the key
+    platform::VbCommandButton* Command9 = nullptr;   // "查找"
+    platform::VbCommandButton* Command10 = nullptr;  // "下一个"
+    platform::VbCommandButton* Command11 = nullptr;  // "查找全部"
+    void Command9_Click();
+    void Command10_Click();
+    void Command11_Click();
+    void Text1_Click();
+    void Text1_KeyDown(int keyCode, int shift);
+    // The list the user sees: List1 while it is visible, else List3.
+    platform::VbListBox* ListOnScreen() const;
+
+    // ---- label menu bar and the shared frame lines (real_menubar.cpp)
+    platform::VbLabel* Label4 = nullptr;  // "加载点歌单" opens Menu2
+    platform::VbLabel* Label6 = nullptr;  // "编辑点歌单" opens Menu1
+    platform::VbLabel* Label7 = nullptr;  // "播放" opens Menu5
+    platform::VbLabel* Label8 = nullptr;  // "网络" opens Menu4
+    platform::VbLabel* Label9 = nullptr;  // "选项" opens Menu3
+    // The frame around the control under the pointer: 0 top, 1 bottom, 2 left, 3 right.
+    QList<platform::VbLine*> Lines;
+    // Frame around a menu-bar label: sunken when pressed, else raised.
+    void ShowBorder(QWidget* control, bool pressed);
+    void HideBorder();
+    // The five labels back to their rest colour, the frame hidden.
+    void MenuBackColor();
+    // Places Label6..Label9 each 20 pixels after the one before it.
+    void 调整面板菜单位置();
+    void Label4_Click();
+    void Label6_Click();
+    void Label7_Click();
+    void Label8_Click();
+    void Label9_Click();
+    void Label4_MouseDown(int button, int shift, double x, double y);
+    void Label6_MouseDown(int button, int shift, double x, double y);
+    void Label7_MouseDown(int button, int shift, double x, double y);
+    void Label8_MouseDown(int button, int shift, double x, double y);
+    void Label9_MouseDown(int button, int shift, double x, double y);
+    void Label4_MouseMove(int button, int shift, double x, double y);
+    void Label6_MouseMove(int button, int shift, double x, double y);
+    void Label7_MouseMove(int button, int shift, double x, double y);
+    void Label8_MouseMove(int button, int shift, double x, double y);
+    void Label9_MouseMove(int button, int shift, double x, double y);
+    void Label4_MouseUp(int button, int shift, double x, double y);
+    void Label6_MouseUp(int button, int shift, double x, double y);
+    void Label7_MouseUp(int button, int shift, double x, double y);
+    void Label8_MouseUp(int button, int shift, double x, double y);
+    void Label9_MouseUp(int button, int shift, double x, double y);
+
     // ---- provided by other parts of the window (placeholders in real_pending.cpp)
+    // Redraws the play-state display from CurrentPlayState and ContinuousPlay.
+    void 播放状态判断();
     QWidget* Image5 = nullptr;  // the button that opens and closes the right-hand panel
     void Image5_Click();
     void ResizeRealForm();
@@ -434,6 +515,12 @@ private:
     void buildBrowser();
     void connectEditingMenus();
     void connectDrops();
+    void buildPlayListControls();
+    void buildFindControls();
+    void buildMenuBar();
+    void showEntryTip(platform::VbListBox* list, double x, double y);
+    void menuLabelMove(platform::VbLabel* label);
+    void menuLabelClick(platform::VbLabel* label, platform::VbMenu* menu);
     LibrarySearch* searchTarget_ = nullptr;  // where the running search puts what it finds
     LibrarySearch* nextSearchInto_ = nullptr;  // where the next search is to put it (List1 when none)
     bool openForSearch(const QString& folder);

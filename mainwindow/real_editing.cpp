@@ -189,8 +189,8 @@ void CReal::Menu1_Find_Click()
         ResizeRealForm();
     }
     if (List1->ListCount() > 0) {
-        List1->clearSelection();
-        List3->clearSelection();
+        List1->ClearSelection();
+        List3->ClearSelection();
         DoEvents();
         if (isUnloaded()) return;
     }
@@ -199,8 +199,8 @@ void CReal::Menu1_Find_Click()
     List1->setListIndex(i);
     List1->setSelected(i, true);
     List3->setSelected(i, true);
-    List1->scrollToItem(List1->item(i));
-    if (i < List3->ListCount()) List3->scrollToItem(List3->item(i));
+    List1->ScrollToIndex(i);
+    List3->ScrollToIndex(i);
 }
 
 void CReal::menu复制当前文件名_Click()

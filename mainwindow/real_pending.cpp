@@ -22,3 +22,14 @@ void CReal::Menu_pause_Click() {}
 // control, then 0.3 s processing events; "WMA播放器": MPStop on
 // Form_MMPlayer's control. Then RealSource of the RealPlayer control = "".
 void CReal::ReleaseFileFromPlayers() {}
+
+// PENDING(play-state display): the state glyph in Label12 ("Ⅱ" paused, ">>"
+// continuous play, "□" stopped, ">" playing), then while playing Menu_Pause
+// "暂停播放(Pause)" and the pause picture on Image13, otherwise "播放(Play)"
+// and the play picture.
+void CReal::播放状态判断() {}
+
+// PENDING(player windows): "Real播放器": RealPreviousClip on RealVideo's
+// control; "WMA播放器": MPPrevious on Form_MMPlayer's control (each window
+// created when missing); other kinds nothing.
+void CReal::PlayerPreviousClip() {}

@@ -1,6 +1,13 @@
 #include "platform/vbcontrols.h"
 
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <algorithm>
+#include <vector>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -8,6 +15,43 @@ namespace platform {
 
 QColor VbColor(long bgr)
 {
+    if (bgr & 0x80000000L) {
+        // A system colour: &H800000nn names colour nn of the palette.
+        struct Sys {
+            QPalette::ColorGroup group;
+            QPalette::ColorRole role;
+        };
+        static const Sys roles[25] = {
+            {QPalette::Active, QPalette::Button},          // scroll bar
+            {QPalette::Active, QPalette::Window},          // desktop
+            {QPalette::Active, QPalette::Highlight},       // active caption
+            {QPalette::Active, QPalette::Mid},             // inactive caption
+            {QPalette::Active, QPalette::Window},          // menu
+            {QPalette::Active, QPalette::Base},            // window
+            {QPalette::Active, QPalette::Shadow},          // window frame
+            {QPalette::Active, QPalette::WindowText},      // menu text
+            {QPalette::Active, QPalette::Text},            // window text
+            {QPalette::Active, QPalette::HighlightedText}, // caption text
+            {QPalette::Active, QPalette::Window},          // active border
+            {QPalette::Active, QPalette::Window},          // inactive border
+            {QPalette::Active, QPalette::Mid},             // application workspace
+            {QPalette::Active, QPalette::Highlight},       // highlight
+            {QPalette::Active, QPalette::HighlightedText}, // highlight text
+            {QPalette::Active, QPalette::Button},          // button face
+            {QPalette::Active, QPalette::Dark},            // button shadow
+            {QPalette::Disabled, QPalette::Text},          // grey text
+            {QPalette::Active, QPalette::ButtonText},      // button text
+            {QPalette::Disabled, QPalette::WindowText},    // inactive caption text
+            {QPalette::Active, QPalette::Light},           // button highlight
+            {QPalette::Active, QPalette::Shadow},          // 3D dark shadow
+            {QPalette::Active, QPalette::Midlight},        // 3D light
+            {QPalette::Active, QPalette::ToolTipText},     // tip text
+            {QPalette::Active, QPalette::ToolTipBase},     // tip background
+        };
+        const long index = bgr & 0xFF;
+        const Sys r = index < 25 ? roles[index] : Sys{QPalette::Active, QPalette::WindowText};
+        return QGuiApplication::palette().color(r.group, r.role);
+    }
     return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF), static_cast<int>((bgr >> 16) & 0xFF));
 }
 
@@ -118,76 +162,264 @@ void VbTimer::apply()
 
 // ---------------------------------------------------------------- VbListBox
 
-VbListBox::VbListBox(const QString& name, QWidget* parent) : QListWidget(parent)
+namespace {
+constexpr int kSelectedRole = Qt::UserRole + 40;
+
+// Paints an entry as selected by the list's own selection state.
+class ListSelectionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(o, index);
+        if (index.data(kSelectedRole).toBool()) o->state |= QStyle::State_Selected;
+        else o->state &= ~QStyle::State_Selected;
+    }
+};
+} // namespace
+
+// The entries and their selection flags, index for index.
+class VbListModel : public QAbstractListModel {
+public:
+    explicit VbListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(items.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= items.size()) return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return items[index.row()];
+        case kSelectedRole:
+            return sel[static_cast<size_t>(index.row())] != 0;
+        default:
+            return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::NoItemFlags;
+    }
+
+    void insert(int at, const QString& text)
+    {
+        beginInsertRows(QModelIndex(), at, at);
+        items.insert(at, text);
+        sel.insert(sel.begin() + at, 0);
+        endInsertRows();
+    }
+    void append(const QStringList& texts)
+    {
+        if (texts.isEmpty()) return;
+        const int first = static_cast<int>(items.size());
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
+        items.append(texts);
+        sel.resize(static_cast<size_t>(items.size()), 0);
+        endInsertRows();
+    }
+    void remove(int at)
+    {
+        beginRemoveRows(QModelIndex(), at, at);
+        items.removeAt(at);
+        if (sel[static_cast<size_t>(at)]) --selCount;
+        sel.erase(sel.begin() + at);
+        endRemoveRows();
+    }
+    void clear()
+    {
+        beginResetModel();
+        items.clear();
+        sel.clear();
+        selCount = 0;
+        endResetModel();
+    }
+    void setText(int row, const QString& text)
+    {
+        items[row] = text;
+        const QModelIndex i = index(row);
+        emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+    }
+    // True when the flag changed.
+    bool setSel(int row, bool on)
+    {
+        char& f = sel[static_cast<size_t>(row)];
+        if ((f != 0) == on) return false;
+        f = on ? 1 : 0;
+        selCount += on ? 1 : -1;
+        ++changes;
+        return true;
+    }
+    bool clearSel()
+    {
+        if (selCount == 0) return false;
+        std::fill(sel.begin(), sel.end(), 0);
+        selCount = 0;
+        ++changes;
+        return true;
+    }
+
+    QStringList items;
+    std::vector<char> sel;
+    int selCount = 0;
+    quint64 changes = 0;  // counts changes of the selection
+};
+
+VbListBox::VbListBox(const QString& name, QWidget* parent) : QListView(parent), model_(new VbListModel(this))
 {
     setObjectName(name);
+    setModel(model_);
+    setItemDelegate(new ListSelectionDelegate(this));
     setUniformItemSizes(true);
     setMouseTracking(true);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int) {
-        if (!settingIndex_) emit Click();
-    });
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
 }
+
+VbListBox::~VbListBox() = default;
+
+int VbListBox::ListCount() const { return static_cast<int>(model_->items.size()); }
 
 void VbListBox::AddItem(const QString& text, int index)
 {
-    if (index < 0 || index >= count()) addItem(text);
-    else insertItem(index, text);
+    const QScopedValueRollback<bool> quiet(internal_, true);
+    if (index < 0 || index >= ListCount()) model_->insert(ListCount(), text);
+    else model_->insert(index, text);
 }
 
-void VbListBox::AddItems(const QStringList& texts) { addItems(texts); }
+void VbListBox::AddItems(const QStringList& texts)
+{
+    const QScopedValueRollback<bool> quiet(internal_, true);
+    model_->append(texts);
+}
 
 void VbListBox::RemoveItem(int index)
 {
-    if (index < 0 || index >= count()) return;
-    delete takeItem(index);
+    if (index < 0 || index >= ListCount()) return;
+    const QScopedValueRollback<bool> quiet(internal_, true);
+    // A single-selection list loses its selection with the selected entry.
+    const bool wasCurrent = index == ListIndex();
+    model_->remove(index);
+    if (anchor_ > index) --anchor_;
+    else if (anchor_ == index) anchor_ = -1;
+    if (wasCurrent && selectionMode() == QAbstractItemView::SingleSelection) setCurrentRow(-1);
 }
 
 QString VbListBox::List(int index) const
 {
-    const QListWidgetItem* it = (index >= 0 && index < count()) ? item(index) : nullptr;
-    return it ? it->text() : QString();
+    return (index >= 0 && index < ListCount()) ? model_->items[index] : QString();
 }
 
 void VbListBox::setList(int index, const QString& text)
 {
-    if (QListWidgetItem* it = (index >= 0 && index < count()) ? item(index) : nullptr) it->setText(text);
+    if (index >= 0 && index < ListCount()) model_->setText(index, text);
 }
 
-int VbListBox::ListIndex() const { return currentRow(); }
+int VbListBox::ListIndex() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void VbListBox::setCurrentRow(int row)
+{
+    const QScopedValueRollback<bool> quiet(internal_, true);
+    selectionModel()->setCurrentIndex(row >= 0 ? model_->index(row) : QModelIndex(), QItemSelectionModel::NoUpdate);
+}
 
 void VbListBox::setListIndex(int index)
 {
-    if (index < -1 || index >= count()) return;
-    settingIndex_ = true;
+    if (index < -1 || index >= ListCount()) return;
     if (index < 0) {
         setCurrentRow(-1);
-        clearSelection();
+        ClearSelection();
+        anchor_ = -1;
     } else {
         setCurrentRow(index);
-        if (selectionMode() != QAbstractItemView::SingleSelection) item(index)->setSelected(true);
+        if (selectionMode() == QAbstractItemView::SingleSelection) selectOnly(index);
+        anchor_ = index;
     }
-    settingIndex_ = false;
     emit Click();
 }
 
 bool VbListBox::Selected(int index) const
 {
-    const QListWidgetItem* it = (index >= 0 && index < count()) ? item(index) : nullptr;
-    return it && it->isSelected();
+    return index >= 0 && index < ListCount() && model_->sel[static_cast<size_t>(index)] != 0;
 }
 
 void VbListBox::setSelected(int index, bool on)
 {
-    if (QListWidgetItem* it = (index >= 0 && index < count()) ? item(index) : nullptr) it->setSelected(on);
+    if (index < 0 || index >= ListCount()) return;
+    if (selectionMode() == QAbstractItemView::SingleSelection) {
+        // One entry at most: the selected one is the one with the focus.
+        if (on) {
+            selectOnly(index);
+            setCurrentRow(index);
+        } else if (model_->setSel(index, false)) {
+            repaintRow(index);
+        }
+        return;
+    }
+    if (model_->setSel(index, on)) repaintRow(index);
 }
 
-int VbListBox::SelCount() const { return static_cast<int>(selectedItems().size()); }
+int VbListBox::SelCount() const { return model_->selCount; }
+
+void VbListBox::ClearSelection()
+{
+    if (model_->clearSel()) viewport()->update();
+}
+
+void VbListBox::selectAll()
+{
+    if (selectionMode() != QAbstractItemView::MultiSelection && selectionMode() != QAbstractItemView::ExtendedSelection)
+        return;
+    if (model_->selCount == ListCount()) return;
+    std::fill(model_->sel.begin(), model_->sel.end(), 1);
+    model_->selCount = ListCount();
+    ++model_->changes;
+    viewport()->update();
+}
+
+void VbListBox::selectOnly(int row)
+{
+    const bool was = Selected(row);
+    if (model_->selCount > (was ? 1 : 0)) {
+        model_->clearSel();
+        model_->setSel(row, true);
+        viewport()->update();
+    } else if (model_->setSel(row, true)) {
+        repaintRow(row);
+    }
+}
+
+void VbListBox::selectRange(int from, int to, bool keepOthers)
+{
+    if (from > to) std::swap(from, to);
+    from = std::max(from, 0);
+    to = std::min(to, ListCount() - 1);
+    if (!keepOthers) model_->clearSel();
+    for (int i = from; i <= to; ++i) model_->setSel(i, true);
+    viewport()->update();
+}
+
+void VbListBox::repaintRow(int row)
+{
+    if (!isVisible() || !updatesEnabled()) return;
+    const QRect r = visualRect(model_->index(row));
+    if (r.intersects(viewport()->rect())) viewport()->update(r);
+}
 
 void VbListBox::Clear()
 {
-    settingIndex_ = true;
-    clear();
-    settingIndex_ = false;
+    const QScopedValueRollback<bool> quiet(internal_, true);
+    model_->clear();
+    anchor_ = -1;
 }
 
 int VbListBox::TopIndex() const
@@ -198,73 +430,168 @@ int VbListBox::TopIndex() const
 
 void VbListBox::setTopIndex(int index)
 {
-    if (QListWidgetItem* it = (index >= 0 && index < count()) ? item(index) : nullptr)
-        scrollToItem(it, QAbstractItemView::PositionAtTop);
+    if (index >= 0 && index < ListCount()) scrollTo(model_->index(index), QAbstractItemView::PositionAtTop);
 }
 
-QStringList VbListBox::Items() const
+void VbListBox::ScrollToIndex(int index)
 {
-    QStringList out;
-    out.reserve(count());
-    for (int i = 0; i < count(); ++i) out << item(i)->text();
-    return out;
+    if (index >= 0 && index < ListCount()) scrollTo(model_->index(index));
 }
+
+QStringList VbListBox::Items() const { return model_->items; }
 
 int VbListBox::FindString(const QString& prefix, int startAfter) const
 {
-    const int n = count();
+    const QStringList& items = model_->items;
+    const int n = static_cast<int>(items.size());
+    if (n == 0) return -1;
+    const int start = (startAfter < -1 || startAfter >= n) ? -1 : startAfter;
     for (int k = 1; k <= n; ++k) {
-        const int i = (startAfter + k) % n;
-        if (i < 0) continue;
-        if (item(i)->text().startsWith(prefix, Qt::CaseInsensitive)) return i;
+        const int i = (start + k) % n;
+        if (items[i].startsWith(prefix, Qt::CaseInsensitive)) return i;
     }
     return -1;
 }
 
 int VbListBox::FindStringExact(const QString& text, int startAfter) const
 {
-    const int n = count();
+    const QStringList& items = model_->items;
+    const int n = static_cast<int>(items.size());
+    if (n == 0) return -1;
+    const int start = (startAfter < -1 || startAfter >= n) ? -1 : startAfter;
     for (int k = 1; k <= n; ++k) {
-        const int i = (startAfter + k) % n;
-        if (i < 0) continue;
-        if (item(i)->text().compare(text, Qt::CaseInsensitive) == 0) return i;
+        const int i = (start + k) % n;
+        if (items[i].size() == text.size() && items[i].compare(text, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }
 
 int VbListBox::ItemFromPoint(const QPoint& p) const
 {
-    const QModelIndex i = indexAt(p);
-    return i.isValid() ? i.row() : -1;
+    if (ListCount() == 0 || !viewport()->rect().contains(p)) return -1;
+    QModelIndex i = indexAt(p);
+    if (!i.isValid()) i = indexAt(QPoint(0, p.y()));
+    return i.isValid() ? i.row() : ListCount() - 1;
+}
+
+QItemSelectionModel::SelectionFlags VbListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // The view only moves the focus; the list keeps the selection itself.
+    (void)index;
+    (void)event;
+    return QItemSelectionModel::NoUpdate;
+}
+
+void VbListBox::userSelect(int row, Qt::KeyboardModifiers mods, bool toggleWithCtrl)
+{
+    switch (selectionMode()) {
+    case QAbstractItemView::SingleSelection:
+        selectOnly(row);
+        break;
+    case QAbstractItemView::MultiSelection:
+        if (toggleWithCtrl) {
+            if (model_->setSel(row, !Selected(row))) repaintRow(row);
+        }
+        break;
+    case QAbstractItemView::ExtendedSelection:
+        if ((mods & Qt::ShiftModifier) && anchor_ >= 0) {
+            selectRange(anchor_, row, (mods & Qt::ControlModifier) != 0);
+            return;  // the anchor stays
+        }
+        if (mods & Qt::ControlModifier) {
+            if (toggleWithCtrl && model_->setSel(row, !Selected(row))) repaintRow(row);
+        } else {
+            selectOnly(row);
+        }
+        break;
+    default:
+        break;
+    }
+    anchor_ = row;
+}
+
+void VbListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QListView::currentChanged(current, previous);
+    if (internal_ || !current.isValid()) return;
+    // The user moved the focus with the keyboard (or typed a prefix).
+    userSelect(current.row(), QGuiApplication::keyboardModifiers(), false);
+    emit Click();
 }
 
 void VbListBox::mousePressEvent(QMouseEvent* e)
 {
-    QListWidget::mousePressEvent(e);
+    setFocus(Qt::MouseFocusReason);
+    const int row = [&] {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        return i.isValid() ? i.row() : -1;
+    }();
+    // Only the left button selects; the right button leaves the selection for a menu.
+    if (e->button() == Qt::LeftButton && row >= 0) {
+        const int oldCurrent = ListIndex();
+        const quint64 changes = model_->changes;
+        setCurrentRow(row);
+        userSelect(row, e->modifiers(), true);
+        dragSelecting_ = selectionMode() == QAbstractItemView::ExtendedSelection;
+        if (oldCurrent != row || changes != model_->changes) emit Click();
+    }
     emit MouseDown(vbButton(e->button()), vbShift(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbListBox::mouseReleaseEvent(QMouseEvent* e)
 {
-    QListWidget::mouseReleaseEvent(e);
+    dragSelecting_ = false;
     emit MouseUp(vbButton(e->button()), vbShift(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbListBox::mouseMoveEvent(QMouseEvent* e)
 {
-    QListWidget::mouseMoveEvent(e);
+    if (dragSelecting_ && (e->buttons() & Qt::LeftButton) && anchor_ >= 0) {
+        // Dragging with the left button extends the selection from where it started.
+        const QPoint p = e->position().toPoint();
+        int row = ItemFromPoint(QPoint(0, std::clamp(p.y(), 0, viewport()->height() - 1)));
+        if (p.y() < 0) row = std::max(0, indexAt(QPoint(0, 0)).row() - 1);
+        if (row >= 0 && row != ListIndex()) {
+            const int anchor = anchor_;
+            setCurrentRow(row);
+            ScrollToIndex(row);
+            selectRange(anchor, row, (e->modifiers() & Qt::ControlModifier) != 0);
+            anchor_ = anchor;
+            emit Click();
+        }
+    }
     emit MouseMove(vbButton(e->buttons()), vbShift(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbListBox::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    QListWidget::mouseDoubleClickEvent(e);
     if (e->button() == Qt::LeftButton && indexAt(e->position().toPoint()).isValid()) emit DblClick();
 }
 
 void VbListBox::keyPressEvent(QKeyEvent* e)
 {
-    QListWidget::keyPressEvent(e);
+    if (e->key() == Qt::Key_Space && ListIndex() >= 0 &&
+        (selectionMode() == QAbstractItemView::MultiSelection ||
+         (selectionMode() == QAbstractItemView::ExtendedSelection && (e->modifiers() & Qt::ControlModifier)))) {
+        const int row = ListIndex();
+        if (model_->setSel(row, !Selected(row))) repaintRow(row);
+        anchor_ = row;
+        emit Click();
+        return;
+    }
+    QListView::keyPressEvent(e);
+}
+
+bool VbListBox::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        // The list's own tip, wherever the pointer is.
+        auto* he = static_cast<QHelpEvent*>(e);
+        if (toolTip().isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(he->globalPos(), toolTip(), viewport());
+        return true;
+    }
+    return QListView::viewportEvent(e);
 }
 
 // ---------------------------------------------------------------- VbTreeView

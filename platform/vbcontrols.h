@@ -8,7 +8,8 @@
 #include <QAction>
 #include <QColor>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QObject>
 #include <QTimer>
@@ -16,8 +17,10 @@
 
 namespace platform {
 
-// &H00BBGGRR colour numbers.
+// &H00BBGGRR colour numbers; &H800000nn is system colour nn (&H80000012
+// button text ...), taken from the application's palette.
 QColor VbColor(long bgr);
+constexpr long vbButtonText = 0x80000012L;
 long VbColorOf(const QColor& c);
 
 class VbLabel : public QLabel {
@@ -25,7 +28,18 @@ class VbLabel : public QLabel {
 public:
     explicit VbLabel(const QString& name, QWidget* parent = nullptr);
     QString Caption() const { return text(); }
-    void setCaption(const QString& c) { setText(c); }
+    void setCaption(const QString& c)
+    {
+        setText(c);
+        if (autoSize_) adjustSize();
+    }
+    // A label with AutoSize takes the size of its caption whenever the caption changes.
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool on)
+    {
+        autoSize_ = on;
+        if (on) adjustSize();
+    }
     long ForeColor() const { return foreColor_; }
     void setForeColor(long bgr);
     long BackColor() const { return backColor_; }
@@ -47,6 +61,7 @@ private:
     long foreColor_ = 0;
     long backColor_ = 0xFFFFFF;
     bool pressed_ = false;
+    bool autoSize_ = false;
 };
 
 class VbTimer : public QObject {
@@ -69,10 +84,24 @@ private:
 };
 
 // A list box. Indexes count from 0; ListIndex -1 means no selection.
-class VbListBox : public QListWidget {
+//
+// The classic list's behaviour: List(i) past the end gives "", setting
+// ListIndex raises Click, FindString is a prefix search, ItemFromPoint gives
+// the nearest entry. Entries and their selection state are held by the list
+// itself (not by the view's selection model), so reading and setting the
+// selection of single entries stays cheap with 100 000 entries.
+//
+// Selection modes (setSelectionMode): SingleSelection, MultiSelection (a click
+// toggles an entry) and ExtendedSelection (Shift and Ctrl extend). In a
+// single-selection list ListIndex is the selected entry. In the
+// multi-selection modes it is the entry with the focus, selected or not:
+// setting it moves the focus and leaves the selection as it is (-1 clears it).
+class VbListModel;
+class VbListBox : public QListView {
     Q_OBJECT
 public:
     explicit VbListBox(const QString& name, QWidget* parent = nullptr);
+    ~VbListBox() override;
 
     void AddItem(const QString& text, int index = -1);
     void AddItems(const QStringList& texts);  // appends many at once
@@ -80,24 +109,34 @@ public:
     // The text at index, "" when out of range.
     QString List(int index) const;
     void setList(int index, const QString& text);
-    int ListCount() const { return count(); }
+    int ListCount() const;
     int ListIndex() const;
     // Selects index (or none with -1) and raises Click, as the classic list does.
     void setListIndex(int index);
     bool Selected(int index) const;
     void setSelected(int index, bool on);
     int SelCount() const;
+    // Deselects every entry (ListIndex stays).
+    void ClearSelection();
+    void clearSelection() { ClearSelection(); }
     void Clear();
     int TopIndex() const;
     void setTopIndex(int index);
+    // Scrolls the entry into view.
+    void ScrollToIndex(int index);
     QStringList Items() const;
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
 
     // Prefix search (letter case ignored) after `startAfter`, wrapping; -1 when none.
     int FindString(const QString& prefix, int startAfter = -1) const;
     // Exact search (letter case ignored) after `startAfter`, wrapping; -1 when none.
     int FindStringExact(const QString& text, int startAfter = -1) const;
-    // The entry under a point of the viewport, -1 when none.
+    // The entry nearest a point of the viewport (the last entry below the
+    // last one); -1 when the point lies outside the viewport or the list is empty.
     int ItemFromPoint(const QPoint& viewportPos) const;
+
+    void selectAll() override;
 
 signals:
     void Click();
@@ -112,9 +151,23 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
-    bool settingIndex_ = false;
+    friend class VbListModel;
+    void setCurrentRow(int row);  // moves the focus without touching the selection
+    void selectOnly(int row);
+    void selectRange(int from, int to, bool keepOthers);
+    // Applies a user's move of the focus to `row` with the given modifiers.
+    void userSelect(int row, Qt::KeyboardModifiers mods, bool toggleWithCtrl);
+    void repaintRow(int row);
+    VbListModel* model_;
+    int anchor_ = -1;          // start of a Shift range
+    bool internal_ = false;    // the focus is being moved by the list itself
+    bool dragSelecting_ = false;
 };
 
 // VB error numbers of the tree's node collection.
@@ -176,8 +229,13 @@ public:
     void setCaption(const QString& c);
     bool Checked() const { return action_->isChecked(); }
     void setChecked(bool on);
-    bool Enabled() const { return action_->isEnabled(); }
-    void setEnabled(bool on) { action_->setEnabled(on); }
+    // Enabled and Visible are independent (a hidden action reads as disabled in Qt).
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool on)
+    {
+        enabled_ = on;
+        action_->setEnabled(on);
+    }
     bool Visible() const { return visible_; }
     void setVisible(bool on);
 
@@ -201,6 +259,7 @@ private:
     QMenu* menu_ = nullptr;
     QList<VbMenu*> children_;
     bool visible_ = true;
+    bool enabled_ = true;
 };
 
 } // namespace platform
