@@ -226,9 +226,15 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         {"ao", "pulse,alsa,"},
         {"audio-client-name", "Quorvella"},
         {"hwdec", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
     };
     for (const auto& o : options) mpv_set_option_string(mpv_, o[0], o[1]);
-    mpv_set_option_string(mpv_, "vo", videoMode_ == VideoMode::Software ? "libmpv" : "gpu,x11");
+    // Into an X11 window: XVideo scales in the graphics hardware, plain X11
+    // draws anywhere. (The OpenGL output, embedded this way on the virtual
+    // X server, broke the toolkit's own X connection.)
+    mpv_set_option_string(mpv_, "vo", videoMode_ == VideoMode::Software ? "libmpv" : "xv,x11");
     if (mpv_initialize(mpv_) < 0) {
         mpv_destroy(mpv_);
         mpv_ = nullptr;
@@ -439,7 +445,7 @@ void MpvEngine::fail(int code, const QString& text)
     buffering_ = false;
     position_ = 0;
     duration_ = 0;
-    clipSize_ = QSize();
+    clipSize_ = QSize(0, 0);
     frame_ = QImage();
     push(std::move(n));
     setState(EngineState::Closed);
@@ -498,10 +504,12 @@ void MpvEngine::handleEvent(mpv_event* e)
         const auto* p = static_cast<mpv_event_property*>(e->data);
         switch (e->reply_userdata) {
         case kPropTimePos:
+            // Only while playing: a paused engine reports the end of its
+            // audio buffer rather than what was heard last.
             if (p->format == MPV_FORMAT_DOUBLE && loaded_ && started_ && !seeking_ && !picture_ &&
-                (state_ == EngineState::Playing || state_ == EngineState::Paused)) {
+                state_ == EngineState::Playing) {
                 position_ = std::max(0.0, *static_cast<double*>(p->data));
-                if (state_ == EngineState::Playing && sinceNote_.elapsed() >= 100) {
+                if (sinceNote_.elapsed() >= 100) {
                     sinceNote_.restart();
                     push(EngineNote::Position);
                 }
@@ -561,7 +569,7 @@ void MpvEngine::handleHook(mpv_event* e)
 
 void MpvEngine::readClipInfo()
 {
-    clipSize_ = QSize();
+    clipSize_ = QSize(0, 0);
     mpv_node tracks;
     if (mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
         const QVariantList list = nodeToVariant(tracks).toList();
@@ -610,8 +618,11 @@ void MpvEngine::onRestart()
     if (!loaded_) return;
     if (seeking_) {
         seeking_ = false;
+        // Seeks are exact: held still, the clip is where it was sent; while
+        // playing, ask where it is now.
         double pos = 0;
-        if (!picture_ && mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
+        if (picture_ || pauseWanted_) position_ = seekTo_;
+        else if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
         EngineNote n;
         n.kind = EngineNote::SeekDone;
         n.from = seekFrom_;
@@ -747,7 +758,7 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     pendingSeek_ = -1;
     position_ = 0;
     duration_ = 0;
-    clipSize_ = QSize();
+    clipSize_ = QSize(0, 0);
     picture_ = false;
     midi_ = false;
     refused_ = false;
@@ -830,8 +841,12 @@ bool MpvEngine::waitUntilOpen(int waitMs)
 {
     QElapsedTimer t;
     t.start();
-    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
-        pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
+    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs) {
+        // The video output waits for its frames to be drawn; draw them
+        // here, or opening the next clip waits on the last one's frame.
+        if (renderPosted_) renderFrame();
+        pump(std::min(render_ ? 0.005 : 0.05, (waitMs - t.elapsed()) / 1000.0));
+    }
     // What was gathered meanwhile is delivered from the event loop.
     if (!queue_.empty()) schedulePost();
     return loaded_;
@@ -850,7 +865,7 @@ void MpvEngine::close()
     buffering_ = false;
     position_ = 0;
     duration_ = 0;
-    clipSize_ = QSize();
+    clipSize_ = QSize(0, 0);
     picture_ = false;
     midi_ = false;
     source_.clear();

@@ -255,7 +255,7 @@ private:
     double pendingSeek_ = -1;
     double position_ = 0;
     double duration_ = 0;
-    QSize clipSize_;
+    QSize clipSize_{0, 0};
     bool seeking_ = false;
     double seekFrom_ = 0;
     double seekTo_ = 0;

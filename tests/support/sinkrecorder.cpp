@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -13,7 +14,9 @@ namespace testenv {
 
 namespace {
 constexpr int kBlockFrames = SinkRecorder::kRate / 100;  // 10 ms
-}
+
+void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+} // namespace
 
 SinkRecorder::~SinkRecorder() { stop(); }
 
@@ -31,59 +34,91 @@ bool SinkRecorder::start(const QString& sinkName)
         error_ = QStringLiteral("no test sink");
         return false;
     }
-    const QByteArray device = (sink + QStringLiteral(".monitor")).toUtf8();
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = kRate;
-    spec.channels = 2;
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(-1);
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = kBlockFrames * 4;
-    int err = 0;
-    pa_simple* s = pa_simple_new(nullptr, "quorvella-tests", PA_STREAM_RECORD, device.constData(), "monitor", &spec,
-                                 nullptr, &attr, &err);
-    if (!s) {
-        error_ = QString::fromUtf8(pa_strerror(err));
-        return false;
-    }
-    stream_ = s;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         samples_.clear();
         marks_.clear();
+        pending_.clear();
     }
-    stop_ = false;
-    thread_ = std::thread([this] { run(); });
-    return true;
+    loop_ = pa_threaded_mainloop_new();
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "quorvella-tests");
+    pa_context_set_state_callback(context_, [](pa_context*, void* l) { signalLoop(l); }, loop_);
+    pa_threaded_mainloop_lock(loop_);
+    pa_threaded_mainloop_start(loop_);
+    bool ok = pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0;
+    while (ok) {
+        const pa_context_state_t st = pa_context_get_state(context_);
+        if (st == PA_CONTEXT_READY) break;
+        if (!PA_CONTEXT_IS_GOOD(st)) ok = false;
+        else pa_threaded_mainloop_wait(loop_);
+    }
+    if (ok) {
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_S16LE;
+        spec.rate = kRate;
+        spec.channels = 2;
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(-1);
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = kBlockFrames * 4;
+        stream_ = pa_stream_new(context_, "monitor", &spec, nullptr);
+        pa_stream_set_state_callback(stream_, [](pa_stream*, void* l) { signalLoop(l); }, loop_);
+        pa_stream_set_read_callback(stream_, [](pa_stream* s, size_t, void* self) { static_cast<SinkRecorder*>(self)->onData(s); }, this);
+        const QByteArray device = (sink + QStringLiteral(".monitor")).toUtf8();
+        ok = pa_stream_connect_record(stream_, device.constData(), &attr, PA_STREAM_ADJUST_LATENCY) >= 0;
+        while (ok) {
+            const pa_stream_state_t st = pa_stream_get_state(stream_);
+            if (st == PA_STREAM_READY) break;
+            if (!PA_STREAM_IS_GOOD(st)) ok = false;
+            else pa_threaded_mainloop_wait(loop_);
+        }
+    }
+    if (!ok) error_ = QString::fromUtf8(pa_strerror(pa_context_errno(context_)));
+    pa_threaded_mainloop_unlock(loop_);
+    if (!ok) stop();
+    return ok;
+}
+
+void SinkRecorder::onData(pa_stream* s)
+{
+    const int64_t now = NowMs();
+    std::lock_guard<std::mutex> lock(mutex_);
+    while (pa_stream_readable_size(s) > 0) {
+        const void* data = nullptr;
+        size_t n = 0;
+        if (pa_stream_peek(s, &data, &n) < 0 || n == 0) break;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        if (bytes) pending_.insert(pending_.end(), bytes, bytes + n);
+        else pending_.insert(pending_.end(), n, 0);  // a hole: silence
+        pa_stream_drop(s);
+    }
+    const size_t whole = pending_.size() / 4 * 4;
+    for (size_t i = 0; i < whole; i += 2) samples_.push_back(int16_t(pending_[i] | (pending_[i + 1] << 8)));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(whole));
+    marks_.emplace_back(static_cast<int64_t>(samples_.size() / 2), now);
 }
 
 void SinkRecorder::stop()
 {
-    if (thread_.joinable()) {
-        stop_ = true;
-        thread_.join();
-    }
+    if (!loop_) return;
+    pa_threaded_mainloop_lock(loop_);
     if (stream_) {
-        pa_simple_free(static_cast<pa_simple*>(stream_));
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
         stream_ = nullptr;
     }
-}
-
-void SinkRecorder::run()
-{
-    std::vector<int16_t> block(kBlockFrames * 2);
-    auto* s = static_cast<pa_simple*>(stream_);
-    while (!stop_) {
-        int err = 0;
-        if (pa_simple_read(s, block.data(), block.size() * sizeof(int16_t), &err) < 0) break;
-        const int64_t now = NowMs();
-        std::lock_guard<std::mutex> lock(mutex_);
-        samples_.insert(samples_.end(), block.begin(), block.end());
-        marks_.emplace_back(static_cast<int64_t>(samples_.size() / 2), now);
+    if (context_) {
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
     }
+    pa_threaded_mainloop_unlock(loop_);
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
 }
 
 int64_t SinkRecorder::frames() const
@@ -135,23 +170,34 @@ ChannelStats SinkRecorder::stats(int channel, int64_t from, int64_t to) const
     }
     st.rms = std::sqrt(sum / x.size());
     if (st.rms < 1e-3) return st;
-    // Zero crossings with a little hysteresis, counted from the first to the
-    // last crossing so partial periods at the edges do not skew the result.
+    // Zero crossings with a little hysteresis, counted in 50 ms blocks from
+    // the first to the last crossing of each block; the median of the
+    // blocks that carry sound, so a dropout does not skew the result.
     const float h = static_cast<float>(st.rms * 0.1);
-    int sign = 0;
-    int64_t first = -1, last = -1, crossings = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        const int s = x[i] > h ? 1 : (x[i] < -h ? -1 : 0);
-        if (s == 0) continue;
-        if (sign != 0 && s != sign) {
-            if (first < 0) first = static_cast<int64_t>(i);
-            last = static_cast<int64_t>(i);
-            ++crossings;
+    const size_t block = kRate / 20;
+    std::vector<double> estimates;
+    for (size_t b = 0; b + block <= x.size(); b += block) {
+        double sum2 = 0;
+        for (size_t i = b; i < b + block; ++i) sum2 += double(x[i]) * x[i];
+        if (std::sqrt(sum2 / block) < st.rms * 0.5) continue;
+        int sign = 0;
+        int64_t first = -1, last = -1, crossings = 0;
+        for (size_t i = b; i < b + block; ++i) {
+            const int sg = x[i] > h ? 1 : (x[i] < -h ? -1 : 0);
+            if (sg == 0) continue;
+            if (sign != 0 && sg != sign) {
+                if (first < 0) first = static_cast<int64_t>(i);
+                last = static_cast<int64_t>(i);
+                ++crossings;
+            }
+            sign = sg;
         }
-        sign = s;
+        if (crossings >= 3 && last > first) estimates.push_back((crossings - 1) / 2.0 / (double(last - first) / kRate));
     }
-    if (crossings >= 2 && last > first)
-        st.frequency = (crossings - 1) / 2.0 / (double(last - first) / kRate);
+    if (!estimates.empty()) {
+        std::nth_element(estimates.begin(), estimates.begin() + estimates.size() / 2, estimates.end());
+        st.frequency = estimates[estimates.size() / 2];
+    }
     return st;
 }
 

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
 
 namespace testenv {
 
@@ -60,15 +62,16 @@ public:
     int64_t waitForSound(double rms, int windowMs, int timeoutMs) const;
 
 private:
-    void run();
+    void onData(pa_stream* s);
     std::vector<float> channelSlice(int channel, int64_t from, int64_t to) const;
 
     QString error_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    void* stream_ = nullptr;  // pa_simple*
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
     mutable std::mutex mutex_;
-    std::vector<int16_t> samples_;           // interleaved L R
+    std::vector<uint8_t> pending_;                    // bytes of a partial frame
+    std::vector<int16_t> samples_;                    // interleaved L R
     std::vector<std::pair<int64_t, int64_t>> marks_;  // (frame count after block, ms)
 };
 
