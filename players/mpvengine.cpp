@@ -254,8 +254,12 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&render_, mpv_, params) < 0) render_ = nullptr;
-        else mpv_render_context_set_update_callback(render_, &MpvEngine::renderUpdate, this);
+        if (mpv_render_context_create(&render_, mpv_, params) < 0) {
+            render_ = nullptr;
+        } else {
+            mpv_render_context_set_update_callback(render_, &MpvEngine::renderUpdate, this);
+            renderThread_ = std::thread([this] { renderLoop(); });
+        }
     }
     mpv_set_wakeup_callback(mpv_, &MpvEngine::wakeup, this);
 }
@@ -266,6 +270,12 @@ MpvEngine::~MpvEngine()
     if (mpv_) mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     if (render_) {
         mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(renderMutex_);
+            renderQuit_ = true;
+        }
+        renderWake_.notify_one();
+        if (renderThread_.joinable()) renderThread_.join();
         mpv_render_context_free(render_);
         render_ = nullptr;
     }
@@ -284,8 +294,11 @@ void MpvEngine::wakeup(void* ctx)
 void MpvEngine::renderUpdate(void* ctx)
 {
     auto* self = static_cast<MpvEngine*>(ctx);
-    if (!self->renderPosted_.exchange(true))
-        QMetaObject::invokeMethod(self, [self] { self->renderFrame(); }, Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(self->renderMutex_);
+        self->renderPending_ = true;
+    }
+    self->renderWake_.notify_one();
 }
 
 void MpvEngine::schedulePost()
@@ -304,46 +317,67 @@ void MpvEngine::setVideoWindow(quint64 wid)
 
 void MpvEngine::setRenderSize(const QSize& size)
 {
-    const QSize s = size.expandedTo(QSize(1, 1));
-    if (s == renderSize_) return;
-    renderSize_ = s;
-    if (render_ && framesRendered_ > 0 && loaded_ && !clipSize_.isEmpty()) {
+    const QSize sz = size.expandedTo(QSize(1, 1));
+    {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        if (sz == renderSize_) return;
+        renderSize_ = sz;
         // Draw the current frame again at the new size.
-        QImage img(renderSize_, QImage::Format_RGB32);
-        int size2[2] = {renderSize_.width(), renderSize_.height()};
-        size_t stride = static_cast<size_t>(img.bytesPerLine());
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_SW_SIZE, size2},
-            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
-            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-            {MPV_RENDER_PARAM_SW_POINTER, img.bits()},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_render(render_, params) >= 0) {
-            frame_ = img;
-            emit frameUpdated();
+        renderForce_ = framesRendered_ > 0;
+        renderPending_ = renderPending_ || renderForce_;
+    }
+    renderWake_.notify_one();
+}
+
+void MpvEngine::renderLoop()
+{
+    std::unique_lock<std::mutex> lock(renderMutex_);
+    for (;;) {
+        renderWake_.wait(lock, [this] { return renderPending_ || renderQuit_; });
+        if (renderQuit_) return;
+        renderPending_ = false;
+        const bool force = renderForce_;
+        renderForce_ = false;
+        const QSize size = renderSize_;
+        lock.unlock();
+        const uint64_t flags = mpv_render_context_update(render_);
+        if ((flags & MPV_RENDER_UPDATE_FRAME) || force) {
+            QImage img(size, QImage::Format_RGB32);
+            int wh[2] = {size.width(), size.height()};
+            size_t stride = static_cast<size_t>(img.bytesPerLine());
+            mpv_render_param params[] = {
+                {MPV_RENDER_PARAM_SW_SIZE, wh},
+                {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+                {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                {MPV_RENDER_PARAM_SW_POINTER, img.bits()},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            const bool ok = mpv_render_context_render(render_, params) >= 0;
+            lock.lock();
+            if (ok) {
+                renderedFrame_ = img;
+                if (!framePosted_) {
+                    framePosted_ = true;
+                    QMetaObject::invokeMethod(this, [this] { publishFrame(); }, Qt::QueuedConnection);
+                }
+            }
+            continue;
         }
+        lock.lock();
     }
 }
 
-void MpvEngine::renderFrame()
+void MpvEngine::publishFrame()
 {
-    renderPosted_ = false;
-    if (!render_) return;
-    const uint64_t flags = mpv_render_context_update(render_);
-    if (!(flags & MPV_RENDER_UPDATE_FRAME)) return;
-    QImage img(renderSize_, QImage::Format_RGB32);
-    int size[2] = {renderSize_.width(), renderSize_.height()};
-    size_t stride = static_cast<size_t>(img.bytesPerLine());
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, img.bits()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_render(render_, params) < 0) return;
-    frame_ = img;
+    {
+        std::lock_guard<std::mutex> lock(renderMutex_);
+        framePosted_ = false;
+        if (renderedFrame_.isNull()) return;
+        frame_ = renderedFrame_;
+        renderedFrame_ = QImage();
+    }
+    // A frame of a clip that has since been closed is not shown.
+    if (state_ == EngineState::Closed) return;
     ++framesRendered_;
     emit frameUpdated();
 }
@@ -841,12 +875,8 @@ bool MpvEngine::waitUntilOpen(int waitMs)
 {
     QElapsedTimer t;
     t.start();
-    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs) {
-        // The video output waits for its frames to be drawn; draw them
-        // here, or opening the next clip waits on the last one's frame.
-        if (renderPosted_) renderFrame();
-        pump(std::min(render_ ? 0.005 : 0.05, (waitMs - t.elapsed()) / 1000.0));
-    }
+    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
+        pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
     // What was gathered meanwhile is delivered from the event loop.
     if (!queue_.empty()) schedulePost();
     return loaded_;

@@ -28,9 +28,12 @@
 #include <QTimer>
 #include <QVariant>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 struct mpv_handle;
 struct mpv_event;
@@ -229,7 +232,8 @@ private:
     void pictureTick();
     double pictureClock() const;
     void schedulePost();
-    void renderFrame();
+    void renderLoop();
+    void publishFrame();
     static void wakeup(void* ctx);
     static void renderUpdate(void* ctx);
 
@@ -238,7 +242,6 @@ private:
     VideoMode videoMode_ = VideoMode::Software;
     QString setupError_;
     std::atomic<bool> wakePosted_{false};
-    std::atomic<bool> renderPosted_{false};
     std::unique_ptr<MidiStreams> midiStreams_;
 
     // model
@@ -289,8 +292,18 @@ private:
     std::deque<Pending> queue_;
     bool delivering_ = false;
 
-    // software video
+    // software video: a thread of its own renders the frames (the engine
+    // waits for them, so the GUI thread, which calls into the engine, must
+    // not be the one to draw them); the GUI thread picks up the latest.
+    std::thread renderThread_;
+    std::mutex renderMutex_;
+    std::condition_variable renderWake_;
+    bool renderPending_ = false;
+    bool renderForce_ = false;
+    bool renderQuit_ = false;
     QSize renderSize_{320, 240};
+    QImage renderedFrame_;        // the latest frame, under renderMutex_
+    bool framePosted_ = false;    // a pick-up is on its way, under renderMutex_
     QImage frame_;
     int64_t framesRendered_ = 0;
 };
