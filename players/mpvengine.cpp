@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <clocale>
@@ -436,11 +437,13 @@ void MpvEngine::deliver()
 {
     // One note at a time: a handler that processes events may deliver the
     // following notes itself, and they still come out in order.
+    const QPointer<MpvEngine> self(this);
     while (!queue_.empty()) {
         Pending p = std::move(queue_.front());
         queue_.pop_front();
         if (p.generation != generation_) continue;
         emit note(p.note);
+        if (!self) return;  // a handler deleted the control
     }
 }
 
@@ -496,14 +499,18 @@ void MpvEngine::handleEvent(mpv_event* e)
     case MPV_EVENT_START_FILE: {
         const auto* sf = static_cast<mpv_event_start_file*>(e->data);
         if (loadEntry_ < 0 || sf->playlist_entry_id < loadEntry_) break;
-        const bool next = currentEntry_ >= 0 && sf->playlist_entry_id != currentEntry_ && loaded_;
+        const bool next = currentEntry_ >= 0 && sf->playlist_entry_id != currentEntry_ &&
+                          (loaded_ || state_ == EngineState::Closed);
         currentEntry_ = sf->playlist_entry_id;
         if (next) {
-            // The next entry of a multi-entry clip starts by itself.
+            // The next entry of a multi-entry clip starts by itself (also
+            // after an entry that could not be played).
             loaded_ = false;
             started_ = false;
             seeking_ = false;
             position_ = 0;
+            duration_ = 0;
+            clipSize_ = QSize(0, 0);
             setState(EngineState::Opening);
         }
         break;

@@ -332,6 +332,23 @@ TEST_F(PlayerErrors, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
     EXPECT_EQ(ra.RealTitle(), "");
 }
 
+TEST_F(PlayerErrors, APlayListGoesOnPastAnEntryItCannotPlay)
+{
+    QTemporaryDir dir;
+    const QString list = testenv::WriteFile(
+        dir.filePath("mixed.m3u"), ("smb://server/share/song.mp3\n" + testenv::Fixture("tone440.wav") + "\n").toUtf8());
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    mp.MPOpen(list);
+    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000))
+        << log.events.join(", ").toStdString();
+    EXPECT_EQ(log.errors, 1);
+    EXPECT_TRUE(mp.MPErrorDescription().startsWith("不支持的协议"));
+    EXPECT_EQ(log.only("PlayState"), (QStringList{"PlayState 6>3", "PlayState 3>6", "PlayState 6>3", "PlayState 3>2"}));
+    EXPECT_NEAR(mp.MPDuration(), 3.0, 0.01);
+    mp.MPStop();
+}
+
 TEST_F(PlayerErrors, ADamagedFileEndsAtWhatItReallyHolds)
 {
     // The header claims 3 s, but only a few frames decode.
