@@ -80,6 +80,9 @@ int vbShift(Qt::KeyboardModifiers m)
 }
 } // namespace
 
+int VbButtonOf(Qt::MouseButtons b) { return vbButton(b); }
+int VbShiftOf(Qt::KeyboardModifiers m) { return vbShift(m); }
+
 // ---------------------------------------------------------------- VbLabel
 
 VbLabel::VbLabel(const QString& name, QWidget* parent) : QLabel(parent)

@@ -23,6 +23,11 @@ QColor VbColor(long bgr);
 constexpr long vbButtonText = 0x80000012L;
 long VbColorOf(const QColor& c);
 
+// Mouse buttons (1 left, 2 right, 4 middle) and shift state (1 Shift,
+// 2 Ctrl, 4 Alt) as the classic mouse events report them.
+int VbButtonOf(Qt::MouseButtons b);
+int VbShiftOf(Qt::KeyboardModifiers m);
+
 class VbLabel : public QLabel {
     Q_OBJECT
 public:

@@ -1,0 +1,313 @@
+// The playback engine behind both player controls: one libmpv instance per
+// control, driven from the GUI thread.
+//
+// The engine keeps a model of its clip (state, position, length, picture
+// size) that it updates as libmpv reports, and turns libmpv's reports into
+// notes for its control. libmpv's wake-up callback only posts a call to the
+// GUI thread; that call drains libmpv's event queue, updates the model and
+// queues notes, then delivers the notes one by one, in the order libmpv
+// reported them. Notes that belong to a clip the control has since replaced
+// or closed are dropped, so a control never sees the end of an old clip after
+// it has started a new one.
+//
+// What reaches libmpv is checked first: local files and the protocols the
+// program plays (file, http, https, mms, mmst, mmsh, rtsp, cdda); play lists
+// are checked entry by entry as libmpv loads them. Scripts, youtube-dl and
+// unsafe play lists are off.
+//
+// Two kinds of clips get special handling: pictures (shown for a fixed time,
+// with the engine's own clock) and MIDI files (rendered by FluidSynth and fed
+// to libmpv as a PCM stream, see midisource.h).
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct mpv_handle;
+struct mpv_event;
+struct mpv_render_context;
+
+namespace players {
+
+class MidiStreams;
+
+// What the engine is doing with its clip.
+enum class EngineState {
+    Closed,   // no clip
+    Opening,  // a clip is being opened (connecting, loading, first buffering)
+    Playing,
+    Paused,
+    Stopped,  // paused at the start by stop(); the clip stays open
+    Ended,    // the end of the clip was reached; the clip stays open
+};
+
+// The model as it was when a note was made.
+struct EngineSnapshot {
+    EngineState state = EngineState::Closed;
+    bool loaded = false;  // the clip is open (its tracks and length are known)
+    double position = 0;  // seconds
+    double duration = 0;  // seconds, 0 while unknown
+    bool seeking = false;
+    bool buffering = false;
+    int bufferPercent = 0;
+};
+
+struct EngineNote {
+    enum Kind {
+        Opening,       // a clip starts opening (text = the source as given)
+        Opened,        // the clip is open: tracks, length and picture size known
+        StateChanged,  // oldState -> snap.state
+        Position,      // the position moved (while playing, at most ~10 per second)
+        SeekStarted,   // from -> to (seconds)
+        SeekDone,      // from -> to; snap.position is the position after the seek
+        Buffering,     // snap.buffering / snap.bufferPercent changed
+        Ended,         // the end of the clip was reached (after StateChanged to Ended)
+        Failed,        // the clip could not be opened or played: code, text
+        Closed,        // the clip was closed
+        Warning,       // code: 1 sound output, 2 picture output; text
+    };
+    Kind kind = Opening;
+    EngineState oldState = EngineState::Closed;
+    double from = 0;
+    double to = 0;
+    int code = 0;
+    QString text;
+    EngineSnapshot snap;
+};
+
+// Error numbers of Failed notes (besides libmpv's own negative numbers).
+constexpr int kErrNoSource = -1001;         // empty source
+constexpr int kErrRefusedProtocol = -1002;  // a protocol the program does not play
+constexpr int kErrFileMissing = -1003;      // a local file that does not exist
+constexpr int kErrNotMidi = -1004;          // a .mid/.midi/.rmi file that is not MIDI
+constexpr int kErrNoEngine = -1005;         // libmpv could not be started
+
+// How long a picture is shown (seconds).
+constexpr double kPictureSeconds = 5.0;
+
+// A source checked against what the engine may open.
+struct SourceCheck {
+    bool ok = false;
+    bool remote = false;     // a network address
+    QString url;             // what libmpv gets (local files: absolute path)
+    QString localPath;       // local files only
+    QString protocol;        // lower-case scheme, "file" for local files
+    int error = 0;           // kErr* when !ok
+    QString errorText;
+};
+
+struct OpenOptions {
+    bool startPaused = false;
+    bool waitForCache = false;  // start only once the network cache is filled
+};
+
+class MpvEngine : public QObject {
+    Q_OBJECT
+public:
+    // Where pictures go: into an X11 window (mpv draws there itself) or
+    // rendered in software into a QImage that the host paints.
+    enum class VideoMode { Embedded, Software };
+
+    explicit MpvEngine(QObject* parent = nullptr);
+    ~MpvEngine() override;
+
+    bool isReady() const { return mpv_ != nullptr; }
+    QString setupError() const { return setupError_; }
+    VideoMode videoMode() const { return videoMode_; }
+    // The video mode chosen for the running platform (xcb: Embedded).
+    static VideoMode DefaultVideoMode();
+
+    // Embedded mode: the X11 window mpv draws into. Set before opening a clip.
+    void setVideoWindow(quint64 wid);
+    // Software mode: the size frames are rendered at (device pixels).
+    void setRenderSize(const QSize& size);
+    QImage frame() const { return frame_; }
+    // Frames rendered in software mode since the engine was made.
+    int64_t framesRendered() const { return framesRendered_; }
+
+    static SourceCheck CheckSource(const QString& source);
+    static bool IsMidiPath(const QString& path);
+    static bool IsPicturePath(const QString& path);
+
+    // Opens `source` in place of the current clip and starts it. With
+    // waitMs > 0 it returns once the clip is open or has failed, or after
+    // waitMs; events are not processed meanwhile. Returns isLoaded().
+    bool open(const QString& source, const OpenOptions& options = {}, int waitMs = 0);
+    // Waits (events not processed) until a clip being opened is open or has
+    // failed, at most waitMs. Returns isLoaded().
+    bool waitUntilOpen(int waitMs);
+    // Unloads the clip (nothing is played afterwards).
+    void close();
+    // Plays from where the clip is; after the end, from its start.
+    void play();
+    void pause();
+    // Pauses and goes back to the start; the clip stays open.
+    void stop();
+    // Seeks to an absolute position in seconds.
+    void seek(double seconds);
+    // Next (+1) or previous (-1) entry of a multi-entry clip, else chapter.
+    void step(int delta);
+
+    // ---- the model
+    EngineState state() const { return state_; }
+    bool isLoaded() const { return loaded_; }
+    // The source last given to open() ("" after close()).
+    QString source() const { return source_; }
+    const SourceCheck& checkedSource() const { return check_; }
+    double position() const;
+    double duration() const { return duration_; }
+    QSize clipSize() const { return clipSize_; }
+    bool isSeeking() const { return seeking_; }
+    bool isBuffering() const { return buffering_; }
+    int bufferPercent() const { return bufferPercent_; }
+    bool isPicture() const { return picture_; }
+    bool isMidi() const { return midi_; }
+    int lastErrorCode() const { return errorCode_; }
+    QString lastErrorText() const { return errorText_; }
+    // Title of the clip: its metadata title, else its file name.
+    QString mediaTitle() const { return mediaTitle_; }
+    // A metadata entry of the clip ("" when absent), key matched case-blind.
+    QString metadata(const QString& key) const;
+
+    // ---- settings (kept across clips)
+    void setVolume(double v);  // 0..100 (libmpv's volume scale)
+    double volume() const { return volume_; }
+    void setMute(bool on);
+    bool mute() const { return mute_; }
+    void setSpeed(double s);
+    double speed() const { return speed_; }
+    // Gains of the left and right channels (0..1); 1, 1 removes the filter.
+    void setChannelGains(double left, double right);
+    double leftGain() const { return gainL_; }
+    double rightGain() const { return gainR_; }
+
+    // Raw engine properties, for the settings and statistics dialogs.
+    QVariant engineProperty(const char* name) const;
+    bool setEngineProperty(const char* name, const QVariant& value);
+
+    // Processes libmpv's pending events and delivers the notes (also runs
+    // from the posted wake-up call).
+    void drain();
+
+signals:
+    void note(const players::EngineNote& n);
+    void frameUpdated();
+
+private:
+    struct Pending {
+        uint64_t generation;
+        EngineNote note;
+    };
+
+    bool pump(double timeoutSeconds);
+    void handleEvent(mpv_event* e);
+    void handleHook(mpv_event* e);
+    void deliver();
+    void push(EngineNote::Kind kind);
+    void push(EngineNote n);
+    EngineSnapshot snapshot() const;
+    void setState(EngineState s);
+    void fail(int code, const QString& text);
+    void onFileLoaded();
+    void onRestart();
+    void onEof();
+    void readClipInfo();
+    void checkOutputs();
+    void applyFilters();
+    void command(std::initializer_list<const char*> args);
+    void setFlag(const char* name, bool on);
+    void setDouble(const char* name, double v);
+    void pictureTick();
+    double pictureClock() const;
+    void schedulePost();
+    void renderLoop();
+    void publishFrame();
+    static void wakeup(void* ctx);
+    static void renderUpdate(void* ctx);
+
+    mpv_handle* mpv_ = nullptr;
+    mpv_render_context* render_ = nullptr;
+    VideoMode videoMode_ = VideoMode::Software;
+    QString setupError_;
+    std::atomic<bool> wakePosted_{false};
+    std::unique_ptr<MidiStreams> midiStreams_;
+
+    // model
+    EngineState state_ = EngineState::Closed;
+    bool loaded_ = false;
+    QString source_;
+    SourceCheck check_;
+    QString internalUrl_;  // what was handed to libmpv for this clip
+    int64_t loadEntry_ = -1;     // playlist entry id of our loadfile
+    int64_t currentEntry_ = -1;  // entry being played
+    bool pauseWanted_ = false;   // the user's pause (also stop)
+    bool stopWanted_ = false;
+    bool started_ = false;       // first playback restart seen
+    double pendingSeek_ = -1;
+    double position_ = 0;
+    double duration_ = 0;
+    QSize clipSize_{0, 0};
+    bool seeking_ = false;
+    double seekFrom_ = 0;
+    double seekTo_ = 0;
+    bool buffering_ = false;
+    int bufferPercent_ = 0;
+    bool picture_ = false;
+    bool midi_ = false;
+    double midiLength_ = 0;
+    bool refused_ = false;
+    int errorCode_ = 0;
+    QString errorText_;
+    QString mediaTitle_;
+    QVariantMap metadata_;
+    qint64 lastPositionNote_ = 0;
+    QElapsedTimer sinceNote_;
+
+    // picture clock: position = base + running time
+    double pictureBase_ = 0;
+    QElapsedTimer pictureRun_;
+    QTimer pictureTimer_;
+
+    // settings
+    double volume_ = 100;
+    bool mute_ = false;
+    double speed_ = 1;
+    double gainL_ = 1;
+    double gainR_ = 1;
+
+    // notes
+    uint64_t generation_ = 0;
+    std::deque<Pending> queue_;
+    bool delivering_ = false;
+
+    // software video: a thread of its own renders the frames (the engine
+    // waits for them, so the GUI thread, which calls into the engine, must
+    // not be the one to draw them); the GUI thread picks up the latest.
+    std::thread renderThread_;
+    std::mutex renderMutex_;
+    std::condition_variable renderWake_;
+    bool renderPending_ = false;
+    bool renderForce_ = false;
+    bool renderQuit_ = false;
+    QSize renderSize_{320, 240};
+    QImage renderedFrame_;        // the latest frame, under renderMutex_
+    bool framePosted_ = false;    // a pick-up is on its way, under renderMutex_
+    QImage frame_;
+    int64_t framesRendered_ = 0;
+};
+
+} // namespace players
+
+Q_DECLARE_METATYPE(players::EngineNote)

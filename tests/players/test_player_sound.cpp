@@ -1,0 +1,151 @@
+// What the players make is heard: the tone arrives on the test sink's
+// monitor at its frequency, and volume, balance and mute change what the
+// monitor carries on each channel.
+#include "tests/players/playertest.h"
+
+#include <cmath>
+
+using namespace players;
+using namespace playertest;
+
+namespace {
+
+constexpr int kWindowMs = 250;
+// The level of the fixture tones (a peak of about 0.088 of full scale);
+// their MP3 copies come out about half a decibel lower.
+constexpr double kToneRms = 0.0625;
+
+struct ToneCase {
+    const char* file;
+    bool real;
+    double hz;
+};
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.file; }
+
+class ToneOnTheSink : public PlayerFixture, public ::testing::WithParamInterface<ToneCase> {};
+
+// Waits until both channels satisfy the condition over the last window.
+bool waitChannels(const testenv::SinkRecorder& rec, const std::function<bool(double l, double r)>& ok, int ms = 5000)
+{
+    return WaitUntil([&] { return ok(rec.lastStats(0, kWindowMs).rms, rec.lastStats(1, kWindowMs).rms); }, ms);
+}
+
+QString levels(const testenv::SinkRecorder& rec)
+{
+    return QStringLiteral("left %1, right %2").arg(rec.lastStats(0, kWindowMs).rms).arg(rec.lastStats(1, kWindowMs).rms);
+}
+
+} // namespace
+
+TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
+{
+    const ToneCase& c = GetParam();
+    std::unique_ptr<MediaPlayerControl> mp;
+    std::unique_ptr<RealPlayerControl> ra;
+    if (c.real) {
+        ra = std::make_unique<RealPlayerControl>();
+        ra->setRealSource(testenv::Fixture(c.file));
+        ra->RealStart();
+    } else {
+        mp = std::make_unique<MediaPlayerControl>();
+        mp->setMPFileName(testenv::Fixture(c.file));
+        mp->MPPlay();
+    }
+    ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
+    WaitUntil(nullptr, 600);  // past the onset
+    for (int ch = 0; ch < 2; ++ch) {
+        const testenv::ChannelStats st = rec.lastStats(ch, 400);
+        EXPECT_NEAR(st.frequency, c.hz, c.hz * 0.02) << "channel " << ch;
+        EXPECT_NEAR(st.rms, kToneRms, kToneRms * 0.12) << "channel " << ch;
+        EXPECT_GT(rec.lastToneLevel(ch, c.hz, 400), 0.06);
+        EXPECT_LT(rec.lastToneLevel(ch, c.hz * 1.5, 400), 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tones, ToneOnTheSink,
+                         ::testing::Values(ToneCase{"tone440.mp3", true, 440}, ToneCase{"tone660.wav", false, 660},
+                                           ToneCase{"tone880.mp3", true, 880}, ToneCase{"tone440.wma", false, 440},
+                                           ToneCase{"clip.mpg", false, 440}),
+                         [](const ::testing::TestParamInfo<ToneCase>& i) {
+                             return QString::fromLatin1(i.param.file).replace(u'.', u'_').toStdString();
+                         });
+
+using SinkLevels = PlayerFixture;
+
+TEST_F(SinkLevels, BalanceVolumeAndMuteOfTheMediaPlayer)
+{
+    MediaPlayerControl mp;
+    mp.setMPFileName(testenv::Fixture("tone440.wav"));
+    ASSERT_TRUE(mp.engine().setEngineProperty("loop-file", QStringLiteral("inf")));  // long enough to listen
+    mp.MPPlay();
+    ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0);
+    ASSERT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
+        << levels(rec).toStdString();
+
+    mp.setMPBalance(kMpBalanceLeft);  // left only
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r < kToneRms * 0.02; }))
+        << levels(rec).toStdString();
+    mp.setMPBalance(kMpBalanceRight);  // right only
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < kToneRms * 0.02 && r > kToneRms * 0.8; }))
+        << levels(rec).toStdString();
+    mp.setMPBalance(-2000);  // the right 20 dB down
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && std::abs(r / l - 0.1) < 0.02; }))
+        << levels(rec).toStdString();
+    mp.setMPBalance(0);
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && std::abs(r / l - 1) < 0.05; }))
+        << levels(rec).toStdString();
+
+    mp.setMPVolume(-1000);  // 10 dB down on both
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) {
+        return std::abs(l / kToneRms - 0.316) < 0.05 && std::abs(r / kToneRms - 0.316) < 0.05;
+    })) << levels(rec).toStdString();
+    mp.setMPVolume(kMpSilent);  // the silent end is silence
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; })) << levels(rec).toStdString();
+    mp.setMPVolume(0);
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
+        << levels(rec).toStdString();
+    mp.MPStop();
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; })) << "stop is silent";
+}
+
+TEST_F(SinkLevels, VolumeAndMuteOfTheRealPlayer)
+{
+    RealPlayerControl ra;
+    ra.setRealSource(testenv::Fixture("tone660.mp3"));
+    ra.RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(ra.engine().setEngineProperty("loop-file", QStringLiteral("inf")));
+    ASSERT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
+        << levels(rec).toStdString();
+
+    ra.RealSetMute(true);
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; })) << levels(rec).toStdString();
+    ra.RealSetMute(false);
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
+        << levels(rec).toStdString();
+    ra.RealSetVolume(50);  // half way on the engine's cubic scale: 1/8 of the amplitude
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) {
+        return std::abs(l / kToneRms - 0.125) < 0.03 && std::abs(r / kToneRms - 0.125) < 0.03;
+    })) << levels(rec).toStdString();
+    ra.RealPause();
+    EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; })) << "pause is silent";
+}
+
+TEST_F(SinkLevels, MidiIsRenderedWithTheSoundFont)
+{
+    MediaPlayerControl mp;
+    mp.setMPFileName(testenv::Fixture("tune.mid"));
+    ASSERT_EQ(mp.MPFileName(), testenv::Fixture("tune.mid"));
+    EXPECT_DOUBLE_EQ(mp.MPDuration(), 3.0);  // 6 quarter notes at 120 bpm
+    mp.MPPlay();
+    const int64_t heard = rec.waitForSound(0.01, 100, 6000);
+    ASSERT_GE(heard, 0) << "no sound on the monitor";
+    // The first note is middle C: its fundamental stands out over A440's.
+    WaitUntil(nullptr, 250);
+    const double c4 = rec.lastToneLevel(0, 261.63, 200);
+    const double a4 = rec.lastToneLevel(0, 440.0, 200);
+    EXPECT_GT(c4, 3 * a4) << "C4 " << c4 << ", A4 " << a4;
+    // The last note is A440.
+    mp.setMPCurrentPosition(2.6);
+    ASSERT_TRUE(WaitUntil([&] { return rec.lastToneLevel(0, 440.0, 200) > 3 * rec.lastToneLevel(0, 261.63, 200); }, 4000));
+}

@@ -1,0 +1,487 @@
+// The two player controls: events and their order, stop/pause/seek, the
+// open that waits, errors for what cannot be played, protocols, remote
+// clips, pictures in the widget, full screen and the control's dialogs.
+#include "tests/players/playertest.h"
+
+#include "players/playerdialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <cmath>
+
+using namespace players;
+using namespace playertest;
+
+namespace {
+
+// The number of distinct colours in an image, sampled on a grid.
+int colourCount(const QImage& img)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 7)
+        for (int x = 0; x < img.width(); x += 7) seen.insert(img.pixel(x, y) & 0xF0F0F0);
+    return int(seen.size());
+}
+
+// A small HTTP server on 127.0.0.1 that serves one file (whole, no ranges).
+class FileServer : public QObject {
+public:
+    explicit FileServer(const QString& file) : body_(testenv::ReadFile(file))
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    request_ += s->readAll();
+                    if (!request_.contains("\r\n\r\n")) return;
+                    ++requests;
+                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nContent-Length: " +
+                                      QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n";
+                    s->write(head + body_);
+                    s->disconnectFromHost();
+                    request_.clear();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url(const QString& name) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(name); }
+    int requests = 0;
+
+private:
+    QTcpServer server_;
+    QByteArray body_;
+    QByteArray request_;
+};
+
+} // namespace
+
+using MediaPlayer = PlayerFixture;
+using RealPlayer = PlayerFixture;
+using PlayerErrors = PlayerFixture;
+using PlayerPictures = PlayerFixture;
+
+TEST_F(MediaPlayer, EventsFollowTheClipThroughPlayPauseStopAndEnd)
+{
+    const QString path = testenv::Fixture("tone440.wav");
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    EXPECT_EQ(mp.MPPlayState(), mpClosed);
+    mp.setMPFileName(path);
+    mp.MPPlay();
+    ASSERT_TRUE(WaitUntil([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
+    EXPECT_EQ(log.events, (QStringList{"OpenState 0>5", "ReadyState 1", "PlayState 6>3", "OpenState 5>6", "ReadyState 4",
+                                       "NewStream", "PlayState 3>2"}));
+    log.events.clear();
+
+    mp.MPPause();
+    EXPECT_EQ(mp.MPPlayState(), mpPaused);
+    WaitUntil(nullptr, 100);
+    const double paused = mp.MPCurrentPosition();
+    WaitUntil(nullptr, 400);
+    EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), paused);
+    mp.MPPlay();
+    EXPECT_EQ(mp.MPPlayState(), mpPlaying);
+    mp.MPStop();
+    EXPECT_EQ(mp.MPPlayState(), mpStopped);
+    EXPECT_EQ(mp.MPCurrentPosition(), 0.0);
+    EXPECT_EQ(mp.MPFileName(), path);  // stop keeps the clip
+    EXPECT_NEAR(mp.MPDuration(), 3.0, 0.01);
+    WaitUntil(nullptr, 300);
+    EXPECT_EQ(log.events, (QStringList{"PlayState 2>1", "PlayState 1>2", "PlayState 2>0"}));
+    EXPECT_EQ(mp.MPCurrentPosition(), 0.0);
+
+    // Play after stop starts from the beginning; at the end it stops again
+    // and reports the end of the stream last.
+    log.events.clear();
+    mp.MPPlay();
+    mp.setMPCurrentPosition(2.4);
+    ASSERT_TRUE(WaitUntil([&] { return log.ends == 1; }, 8000));
+    EXPECT_EQ(log.events, (QStringList{"PlayState 0>2", "PlayState 2>0", "EndOfStream 0"}));
+    EXPECT_EQ(mp.MPCurrentPosition(), mp.MPDuration());
+
+    // Play after the end plays the clip again from its start.
+    mp.MPPlay();
+    ASSERT_TRUE(WaitUntil([&] { return mp.MPPlayState() == mpPlaying; }, 3000));
+    EXPECT_LT(mp.MPCurrentPosition(), 1.0);
+    mp.MPStop();
+}
+
+TEST_F(MediaPlayer, SeekReportsTheTargetUntilDoneAndRateSpeedsUp)
+{
+    MediaPlayerControl mp;
+    mp.setMPFileName(testenv::Fixture("clip.mpg"));
+    mp.MPPause();  // opened and held, as resume points do
+    ASSERT_TRUE(WaitUntil([&] { return mp.MPPlayState() == mpPaused; }, 5000));
+    mp.setMPCurrentPosition(1.25);
+    EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), 1.25);  // read before the seek is done
+    ASSERT_TRUE(WaitUntil([&] { return !mp.engine().isSeeking(); }, 3000));
+    EXPECT_NEAR(mp.MPCurrentPosition(), 1.25, 0.05);
+    WaitUntil(nullptr, 300);
+    EXPECT_NEAR(mp.MPCurrentPosition(), 1.25, 0.05);  // paused: it stays
+
+    // Twice the speed moves the position about twice as fast.
+    mp.setMPFileName(testenv::Fixture("tone440.wav"));
+    mp.setMPRate(2.0);
+    EXPECT_EQ(mp.MPRate(), 2.0);
+    ASSERT_TRUE(WaitUntil([&] { return mp.MPCurrentPosition() > 0.3; }, 5000));
+    const double p1 = mp.MPCurrentPosition();
+    QElapsedTimer t;
+    t.start();
+    WaitUntil(nullptr, 600);
+    const double rate = (mp.MPCurrentPosition() - p1) / (t.elapsed() / 1000.0);
+    EXPECT_GT(rate, 1.5);
+    EXPECT_LT(rate, 2.6);
+    mp.MPStop();
+}
+
+TEST_F(MediaPlayer, SettingTheSameNameWhileItOpensWaitsInsteadOfRestarting)
+{
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    const QString path = testenv::Fixture("tone440.mp3");
+    mp.MPOpen(path);  // does not wait
+    EXPECT_EQ(mp.MPFileName(), "");
+    mp.setMPFileName(path);
+    EXPECT_EQ(mp.MPFileName(), path);
+    ASSERT_TRUE(WaitUntil([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
+    EXPECT_EQ(log.newStreams, 1);
+    EXPECT_EQ(log.only("OpenState"), (QStringList{"OpenState 0>5", "OpenState 5>6"}));
+    EXPECT_EQ(mp.MPGetMediaInfoString(mpClipFilename), path);
+    EXPECT_EQ(mp.MPGetMediaInfoString(mpClipTitle), "tone440.mp3");
+    mp.MPStop();
+}
+
+TEST_F(MediaPlayer, NextAndPreviousStepThroughAPlayList)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath("two.m3u");
+    testenv::WriteFile(list, (testenv::Fixture("tone440.wav") + "\n" + testenv::Fixture("tone660.wav") + "\n").toUtf8());
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    mp.setMPFileName(list);
+    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000));
+    mp.MPNext();
+    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 2 && mp.MPPlayState() == mpPlaying; }, 5000))
+        << log.events.join(", ").toStdString();
+    EXPECT_EQ(mp.engine().engineProperty("playlist-pos").toInt(), 1);
+    mp.MPPrevious();
+    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 3; }, 5000));
+    EXPECT_EQ(mp.engine().engineProperty("playlist-pos").toInt(), 0);
+    mp.MPStop();
+}
+
+TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
+{
+    const QString path = testenv::Fixture("tone440.mp3");
+    RealPlayerControl ra;
+    RealLog log(ra);
+    ra.setRealSource(path);
+    EXPECT_EQ(ra.RealTitle(), "");
+    ra.RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    EXPECT_EQ(ra.RealTitle(), "file://" + path);
+    EXPECT_EQ(log.withoutPositions(),
+              (QStringList{"Connecting file://" + path + " | " + path, "State 0>1", "PlayState 1", "PresentationOpened",
+                           "ClipOpened tone440.mp3 | file://" + path, "State 1>3", "PlayState 3"}));
+    EXPECT_EQ(ra.RealGetClipWidth(), 0);
+    EXPECT_EQ(ra.RealClipLabel(), "tone440.mp3");
+
+    // A seek: pre and post reports, the seeking state, then a position.
+    log.events.clear();
+    log.positions.clear();
+    ra.RealSetPosition(2300);
+    EXPECT_EQ(ra.RealGetPosition(), 2300);
+    ASSERT_TRUE(WaitUntil([&] { return log.withoutPositions().contains("State 5>3"); }, 3000));
+    QStringList seek = log.withoutPositions().mid(0, 6);
+    ASSERT_GE(seek.size(), 6);
+    EXPECT_TRUE(seek[0].startsWith("PreSeek ") && seek[0].endsWith(">2300")) << seek[0].toStdString();
+    EXPECT_EQ(seek.mid(1, 2), (QStringList{"State 3>5", "PlayState 5"}));
+    EXPECT_TRUE(seek[3].startsWith("PostSeek ")) << seek[3].toStdString();
+    EXPECT_EQ(seek.mid(4, 2), (QStringList{"State 5>3", "PlayState 3"}));
+    ASSERT_FALSE(log.positions.isEmpty());
+    EXPECT_NEAR(log.positions.first().p, 2300, 60);
+
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpStopped; }, 8000));
+    WaitUntil(nullptr, 100);
+    const RealLog::Pos last = log.positions.last();
+    EXPECT_EQ(last.p, last.n);
+    EXPECT_EQ(last.n, ra.RealGetLength());
+    EXPECT_EQ(last.stateThen, rpStopped);
+    const QStringList tail = log.events.mid(log.events.size() - 3);
+    EXPECT_EQ(tail, (QStringList{"State 3>0", "PlayState 0", "Position"}));
+    EXPECT_EQ(ra.RealTitle(), "file://" + path);  // title and length survive the end
+    EXPECT_NEAR(ra.RealGetLength(), 3030, 20);
+
+    // RealStart after the end restarts the clip; RealStart also resumes a pause.
+    ra.RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 3000));
+    EXPECT_LT(ra.RealGetPosition(), 1000);
+    ra.RealPause();
+    EXPECT_EQ(ra.RealGetPlayState(), rpPaused);
+    const int32_t at = ra.RealGetPosition();
+    ra.RealStart();
+    EXPECT_EQ(ra.RealGetPlayState(), rpPlaying);
+    EXPECT_GE(ra.RealGetPosition(), at);
+    ra.RealPlay();  // resumes only: nothing changes while playing
+    EXPECT_EQ(ra.RealGetPlayState(), rpPlaying);
+
+    // Stop keeps the clip at its start; an empty source closes it.
+    ra.RealStop();
+    EXPECT_EQ(ra.RealGetPlayState(), rpStopped);
+    EXPECT_EQ(ra.RealGetPosition(), 0);
+    EXPECT_EQ(ra.RealTitle(), "file://" + path);
+    log.events.clear();
+    ra.setRealSource("");
+    EXPECT_EQ(ra.RealTitle(), "");
+    EXPECT_EQ(ra.RealGetLength(), 0);
+    WaitUntil([&] { return log.events.contains("PresentationClosed"); }, 1000);
+    EXPECT_TRUE(log.events.contains("PresentationClosed"));
+}
+
+TEST_F(RealPlayer, ResumePointFlowSeeksOnceTheClipIsOpen)
+{
+    // Source, start and a position at once, before the clip is open.
+    const QString path = testenv::Fixture("clip.rm");
+    RealPlayerControl ra;
+    RealLog log(ra);
+    ra.setRealSource("file://" + path);
+    ra.RealStart();
+    ra.RealSetPosition(1200);
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying && !ra.engine().isSeeking(); }, 5000));
+    EXPECT_GE(ra.RealGetPosition(), 1150);
+    EXPECT_EQ(ra.RealTitle(), "file://" + path);
+    EXPECT_EQ(ra.RealGetClipWidth(), 320);
+    ra.RealStop();
+}
+
+TEST_F(RealPlayer, VolumeAndMuteAreKeptAsSet)
+{
+    RealPlayerControl ra;
+    EXPECT_EQ(ra.RealGetVolume(), 100);
+    ra.RealSetVolume(-1);  // the mixer slider's lowest value
+    EXPECT_EQ(ra.RealGetVolume(), 0);
+    ra.RealSetVolume(57);
+    EXPECT_EQ(ra.RealGetVolume(), 57);
+    EXPECT_DOUBLE_EQ(ra.engine().volume(), 57.0);
+    ra.RealSetMute(true);
+    EXPECT_TRUE(ra.engine().mute());
+    WaitUntil(nullptr, 50);
+    EXPECT_EQ(ra.engine().engineProperty("volume").toDouble(), 57.0);
+    EXPECT_TRUE(ra.engine().engineProperty("mute").toBool());
+}
+
+TEST_F(PlayerErrors, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
+{
+    QTemporaryDir dir;
+    const QString text = testenv::WriteFile(dir.filePath("words.mp3"), "just some words, no sound at all\n");
+    const QString list = testenv::WriteFile(dir.filePath("bad.m3u"), "smb://server/share/song.mp3\n");
+    struct Case {
+        QString source;
+        QString textStart;
+    };
+    const QList<Case> cases = {
+        {dir.filePath("missing.wav"), "文件不存在"},
+        {testenv::Fixture("notmidi.mid"), "不是有效的MIDI文件"},
+        {text, "无法"},
+        {"ftp://127.0.0.1/song.mp3", "不支持的协议：ftp"},
+        {"javascript:alert(1)", "不支持的协议：javascript"},
+        {"pnm://example.org/live.rm", "不支持的协议：pnm"},
+        {"qvmidi://1", "不支持的协议：qvmidi"},
+        {list, "不支持的协议"},
+        {"", "没有指定"},
+    };
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        log.events.clear();
+        QElapsedTimer t;
+        t.start();
+        if (c.source.isEmpty()) mp.MPOpen(c.source);
+        else mp.setMPFileName(c.source);
+        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_EQ(mp.MPFileName(), "");
+        ASSERT_TRUE(WaitUntil([&] { return log.errors > 0 && mp.MPPlayState() == mpClosed; }, 3000))
+            << log.events.join(", ").toStdString();
+        log.errors = 0;
+        EXPECT_TRUE(mp.MPErrorDescription().startsWith(c.textStart)) << mp.MPErrorDescription().toStdString();
+        EXPECT_NE(mp.MPErrorCode(), 0);
+        EXPECT_FALSE(mp.MPErrorCorrection().isEmpty());
+        EXPECT_EQ(log.events.first(), "OpenState 0>5");
+        EXPECT_TRUE(log.events.contains("Error"));
+        EXPECT_EQ(log.events.last(), "PlayState 3>6");
+        EXPECT_EQ(mp.MPGetMediaInfoString(mpClipFilename), c.source);  // for 重试
+    }
+
+    // The RealPlayer control reports the same through its error message.
+    RealPlayerControl ra;
+    RealLog rlog(ra);
+    ra.setRealSource(testenv::Fixture("notmidi.mid"));
+    ra.RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return !rlog.lastError.isEmpty(); }, 3000));
+    EXPECT_TRUE(rlog.lastError.startsWith("不是有效的MIDI文件"));
+    EXPECT_EQ(ra.RealGetPlayState(), rpStopped);
+    EXPECT_EQ(ra.RealTitle(), "");
+}
+
+TEST_F(PlayerErrors, APlayListGoesOnPastAnEntryItCannotPlay)
+{
+    QTemporaryDir dir;
+    const QString list = testenv::WriteFile(
+        dir.filePath("mixed.m3u"), ("smb://server/share/song.mp3\n" + testenv::Fixture("tone440.wav") + "\n").toUtf8());
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    mp.MPOpen(list);
+    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000))
+        << log.events.join(", ").toStdString();
+    EXPECT_EQ(log.errors, 1);
+    EXPECT_TRUE(mp.MPErrorDescription().startsWith("不支持的协议"));
+    EXPECT_EQ(log.only("PlayState"), (QStringList{"PlayState 6>3", "PlayState 3>6", "PlayState 6>3", "PlayState 3>2"}));
+    EXPECT_NEAR(mp.MPDuration(), 3.0, 0.01);
+    mp.MPStop();
+}
+
+TEST_F(PlayerErrors, ADamagedFileEndsAtWhatItReallyHolds)
+{
+    // The header claims 3 s, but only a few frames decode.
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    mp.setMPFileName(testenv::Fixture("broken.mp3"));  // starts by itself
+    ASSERT_TRUE(WaitUntil([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+    EXPECT_LT(mp.MPDuration(), 1.0);
+    EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
+    EXPECT_EQ(mp.MPPlayState(), mpStopped);
+}
+
+TEST_F(RealPlayer, RemoteClipPlaysOverHttp)
+{
+    FileServer server(testenv::Fixture("tone440.mp3"));
+    const QString url = server.url("tone440.mp3");
+    RealPlayerControl ra;
+    RealLog log(ra);
+    ra.setRealSource(url);
+    ra.RealBeforePlayFlag(true);
+    ra.RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 8000)) << log.withoutPositions().join(", ").toStdString();
+    EXPECT_GE(server.requests, 1);
+    const QStringList ev = log.withoutPositions();
+    EXPECT_EQ(ev.value(0), "Connecting " + url + " | " + url);
+    EXPECT_EQ(ev.value(1), "Contacting 127.0.0.1");
+    EXPECT_EQ(ra.RealTitle(), url);
+    EXPECT_NEAR(ra.RealGetLength(), 3030, 100);
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPosition() > 300; }, 5000));
+    ra.RealStop();
+}
+
+TEST_F(PlayerPictures, VideoFramesReachTheWidget)
+{
+    MediaPlayerControl mp;
+    mp.resize(320, 240);
+    mp.show();
+    ASSERT_EQ(mp.engine().videoMode(), MpvEngine::VideoMode::Software);  // the offscreen platform
+    const QImage before = mp.grab().toImage();
+    EXPECT_EQ(colourCount(before), 1);  // black
+    mp.setMPFileName(testenv::Fixture("clip.mpg"));
+    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 3; }, 5000));
+    WaitUntil(nullptr, 100);
+    const QImage a = mp.grab().toImage();
+    EXPECT_GT(colourCount(a), 8) << "the test pattern is colourful";
+    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 15; }, 5000));
+    const QImage b = mp.grab().toImage();
+    EXPECT_NE(a, b) << "the picture moves";
+    mp.MPStop();
+
+    // A picture file shows too, for its fixed time.
+    RealPlayerControl ra;
+    ra.resize(320, 240);
+    ra.show();
+    ra.setRealSource(testenv::Fixture("picture.jpg"));
+    ra.RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return ra.engine().framesRendered() >= 1; }, 5000));
+    WaitUntil(nullptr, 100);
+    EXPECT_GT(colourCount(ra.grab().toImage()), 8);
+    EXPECT_EQ(ra.RealGetLength(), 5000);
+}
+
+TEST_F(PlayerPictures, FullScreenMovesThePictureAndEscapeBringsItBack)
+{
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    mp.resize(320, 240);
+    mp.show();
+    mp.setMPFileName(testenv::Fixture("clip.avi"));
+    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 2; }, 5000));
+    mp.setMPDisplaySize(mpFullScreen);
+    EXPECT_EQ(log.events.last(), "DisplayModeChange");
+    QWidget* picture = mp.PictureWindow();
+    ASSERT_NE(picture->window(), &mp);
+    EXPECT_TRUE(picture->window()->isFullScreen());
+    const int64_t frames = mp.engine().framesRendered();
+    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() > frames + 2; }, 3000));
+    EXPECT_EQ(mp.engine().frame().size(), picture->size());  // rendered at the full-screen size
+    EXPECT_GT(colourCount(picture->grab().toImage()), 8);
+
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(picture->window(), &esc);
+    EXPECT_EQ(picture->window(), &mp);
+    EXPECT_EQ(picture->geometry(), mp.rect());
+    EXPECT_EQ(mp.MPDisplaySize(), mpFitToSize);
+    EXPECT_EQ(log.only("DisplayModeChange").size(), 2);
+
+    RealPlayerControl ra;
+    EXPECT_FALSE(ra.RealIsFullScreen());
+    ra.RealEnterFullScreen();
+    EXPECT_TRUE(ra.RealIsFullScreen());
+    ra.RealLeaveFullScreen();
+    EXPECT_FALSE(ra.RealIsFullScreen());
+    EXPECT_EQ(ra.PictureWindow()->window(), &ra);
+}
+
+TEST_F(MediaPlayer, DialogsWorkOnTheEngine)
+{
+    MediaPlayerControl mp;
+    mp.setMPFileName(testenv::Fixture("tone440.mp3"));
+    mp.MPShowDialog(mpShowDialogOptions);
+    auto* options = mp.findChild<MediaOptionsDialog*>();
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
+    options->volume()->setValue(-2000);  // -20 dB
+    EXPECT_EQ(mp.MPVolume(), -2000);
+    EXPECT_NEAR(mp.engine().volume(), 100 * std::cbrt(0.1), 0.01);
+    options->balance()->setValue(-6000);
+    EXPECT_EQ(mp.MPBalance(), -6000);
+    EXPECT_EQ(mp.engine().rightGain(), 0.0);
+    EXPECT_EQ(mp.engine().leftGain(), 1.0);
+    mp.setMPBalance(0);
+    WaitUntil(nullptr, 50);
+    EXPECT_EQ(mp.engine().engineProperty("af").toList().size(), 0);  // no filter left behind
+
+    RealPlayerControl ra;
+    ra.setRealSource(testenv::Fixture("tone440.mp3"));
+    ra.RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ra.RealShowPreferences();
+    auto* prefs = ra.findChild<RealPreferencesDialog*>();
+    ASSERT_NE(prefs, nullptr);
+    prefs->volume()->setValue(30);
+    EXPECT_EQ(ra.RealGetVolume(), 30);
+    prefs->mute()->setChecked(true);
+    EXPECT_TRUE(ra.engine().mute());
+    ra.RealShowStatistics(true);
+    auto* stats = ra.findChild<PlayerStatisticsDialog*>();
+    ASSERT_NE(stats, nullptr);
+    stats->refresh();
+    EXPECT_TRUE(stats->text().contains("mp3")) << stats->text().toStdString();
+    EXPECT_TRUE(stats->text().contains("44100 Hz"));
+    ra.RealShowStatistics(false);
+    EXPECT_FALSE(stats->isVisible());
+    ra.RealStop();
+}
