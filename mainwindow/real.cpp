@@ -1,4 +1,5 @@
 #include "mainwindow/real.h"
+#include "players/cpvslider.h"
 #include "platform/settings.h"
 
 #include <QHBoxLayout>
@@ -41,6 +42,8 @@ void CReal::buildControls()
     Label_SongLeng = new VbLabel(QStringLiteral("Label_SongLeng"), this);
     Label_light = new VbLabel(QStringLiteral("Label_light"), this);
     Label12 = new VbLabel(QStringLiteral("Label12"), this);
+    HScroll1 = new players::cpvSlider(this);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
     List1 = new VbListBox(QStringLiteral("List1"), this);
     List3 = new VbListBox(QStringLiteral("List3"), this);
     TreeView1 = new VbTreeView(QStringLiteral("TreeView1"), this);
@@ -69,6 +72,7 @@ void CReal::buildControls()
     // The window is sized by code (in twips), never by what its controls would like.
     v->setSizeConstraint(QLayout::SetNoConstraint);
     v->addLayout(top);
+    v->addWidget(HScroll1);
     v->addLayout(middle, 1);
     v->addWidget(Label5);
     resize(688, 393);

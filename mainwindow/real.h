@@ -15,6 +15,8 @@
 
 #include <QList>
 #include <QString>
+
+namespace players { class cpvSlider; }
 #include <QStringList>
 #include <cstdint>
 
@@ -44,6 +46,7 @@ public:
     platform::VbLabel* Label_SongLeng = nullptr;     // length text
     platform::VbLabel* Label_light = nullptr;        // status light (ForeColor)
     platform::VbLabel* Label12 = nullptr;            // play-state symbol
+    players::cpvSlider* HScroll1 = nullptr;                   // position bar (whole seconds)
 
     // ---- play list and its display twin
     platform::VbListBox* List1 = nullptr;  // full path or address per entry
