@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/id3v1tag.h"
+#include "platform/dropdata.h"
 #include "platform/forms.h"
 #include "platform/hotkey.h"
 #include "platform/trayicon.h"
@@ -15,6 +16,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace players { class cpvSlider; }
 #include <QStringList>
@@ -361,6 +363,13 @@ public:
     void Form_OLEDragOver(const QMimeData* data);
     void Label5_OLEDragOver(const QMimeData* data);
     void Form_OLEDragDrop(const QMimeData* data);
+    // Adds what a drop brings to List1: a text or a file that `accepts`
+    // takes, or the media files of a dropped folder through the search.
+    // Returns the status text to show; *appended tells whether an entry was added here.
+    QString AddDropToPlayList(const platform::DropData& d, const std::function<bool(const QString&)>& accepts,
+                              bool* appended);
+    // Shows a drop's status text after the rebuild, unless that reports a failed save.
+    void ShowDropStatus(const QString& said);
     void Label5_OLEDragDrop(const QMimeData* data);
     void Label5_MouseUp(int button, int shift, double x, double y);
 

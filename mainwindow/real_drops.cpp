@@ -87,44 +87,60 @@ void CReal::Form_OLEDragOver(const QMimeData* data)
 
 void CReal::Label5_OLEDragOver(const QMimeData* data) { Form_OLEDragOver(data); }
 
-void CReal::Form_OLEDragDrop(const QMimeData* data)
+QString CReal::AddDropToPlayList(const platform::DropData& d, const std::function<bool(const QString&)>& accepts,
+                                 bool* appended)
 {
-    const DropData d = ReadDropData(data);
     QString said;
-    bool appended = false;
-    if (d.hasText && passesRealFilter(d.text)) {
+    *appended = false;
+    if (d.hasText && accepts(d.text)) {
         List1->AddItem(d.text);
-        appended = true;
+        *appended = true;
         said = QStringLiteral("网址已加入点歌单，请编辑后保存于收藏夹中！");
     }
-    if (d.hasFiles) {
-        const QString f = d.firstFile();
-        if (core::DiskFileExists(f)) {
-            if (passesRealFilter(f)) {
-                List1->AddItem(f);
-                appended = true;
-                said = QStringLiteral("文件已加入点歌单，请编辑后保存于收藏夹中！");
-            }
-        } else if (SearchRunning()) {
-            said = QStringLiteral("正在搜索多媒体文件，请先停止搜索！");
+    if (!d.hasFiles) return said;
+    const QString f = d.firstFile();
+    if (core::DiskFileExists(f)) {
+        if (accepts(f)) {
+            List1->AddItem(f);
+            *appended = true;
+            said = QStringLiteral("文件已加入点歌单，请编辑后保存于收藏夹中！");
+        }
+    } else if (SearchRunning()) {
+        said = QStringLiteral("正在搜索多媒体文件，请先停止搜索！");
+    } else {
+        // A folder: the media search adds what it holds (and stores the list).
+        const QString old = Dir1->Path();
+        if (!Dir1->setPath(f)) {
+            said = QStringLiteral("找不到文件夹：") + f;
         } else {
-            const QString old = Dir1->Path();
-            if (!Dir1->setPath(f)) {
-                said = QStringLiteral("找不到文件夹：") + f;
-            } else {
-                const bool ran = Command7_Click();
-                if (isUnloaded()) return;
-                Dir1->setPath(old);
-                if (ran) said = QStringLiteral("你拖动的文件夹下的所有媒体文件已被加入点歌单。");
-            }
+            const bool ran = Command7_Click();
+            if (isUnloaded()) return {};
+            Dir1->setPath(old);
+            if (ran) said = QStringLiteral("你拖动的文件夹下的所有媒体文件已被加入点歌单。");
         }
     }
+    return said;
+}
+
+void CReal::ShowDropStatus(const QString& said)
+{
+    // What the drop did is said after the rebuild, unless the rebuild has to
+    // report that the list could not be stored.
+    const QString rebuilt = Label5->Caption();
+    if (said.isEmpty()) return;
+    if (rebuilt.startsWith(QStringLiteral("无法保存"))) return;
+    Label5->setForeColor(kYellow);
+    Label5->setCaption(said);
+}
+
+void CReal::Form_OLEDragDrop(const QMimeData* data)
+{
+    bool appended = false;
+    const QString said = AddDropToPlayList(ReadDropData(data), passesRealFilter, &appended);
+    if (isUnloaded()) return;
     // The new entries are shown by name and stored with the list at once.
     if (appended) core::RebuildPlayListArray();
-    if (!said.isEmpty()) {
-        Label5->setForeColor(kYellow);
-        Label5->setCaption(said);
-    }
+    ShowDropStatus(said);
 }
 
 void CReal::Label5_OLEDragDrop(const QMimeData* data) { Form_OLEDragDrop(data); }

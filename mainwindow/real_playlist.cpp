@@ -28,8 +28,6 @@ using core::PS;
 namespace {
 
 constexpr long kYellow = 65535;
-const QString kListUpdated = QStringLiteral("多媒体文件列表已被更新！");
-const QString kListEmpty = QStringLiteral("请加载点歌单!");
 
 // Drags onto the two lists: the file list's own drag (its private type) on
 // either list, drags from other programs on List1 only.
@@ -257,44 +255,14 @@ void CReal::List1_OLEDragOver(const QMimeData* data) { Form_OLEDragOver(data); }
 
 void CReal::List1_OLEDragDrop(const QMimeData* data)
 {
-    const DropData d = ReadDropData(data);
     auto passes = [](const QString& t) {
         return core::ContainsText(core::MediaLinkExtensions, QStringLiteral(".") + core::ExtensionOf(t));
     };
-    QString said;
-    if (d.hasText && passes(d.text)) {
-        List1->AddItem(d.text);
-        said = QStringLiteral("网址已加入点歌单，请编辑后保存于收藏夹中！");
-    }
-    if (d.hasFiles) {
-        const QString f = d.firstFile();
-        if (core::DiskFileExists(f)) {
-            if (passes(f)) {
-                List1->AddItem(f);
-                said = QStringLiteral("文件已加入点歌单，请编辑后保存于收藏夹中！");
-            }
-        } else if (SearchRunning()) {
-            said = QStringLiteral("正在搜索多媒体文件，请先停止搜索！");
-        } else {
-            const QString old = Dir1->Path();
-            if (!Dir1->setPath(f)) {
-                said = QStringLiteral("找不到文件夹：") + f;
-            } else {
-                const bool ran = Command7_Click();
-                if (isUnloaded()) return;
-                Dir1->setPath(old);
-                if (ran) said = QStringLiteral("你拖动的文件夹下的所有媒体文件已被加入点歌单。");
-            }
-        }
-    }
+    bool appended = false;
+    const QString said = AddDropToPlayList(ReadDropData(data), passes, &appended);
+    if (isUnloaded()) return;
     core::RebuildPlayListArray();
-    // What the drop did is said after the rebuild, unless the rebuild has to
-    // report that the list could not be stored.
-    const QString rebuilt = Label5->Caption();
-    if (!said.isEmpty() && (rebuilt == kListUpdated || rebuilt == kListEmpty)) {
-        Label5->setForeColor(kYellow);
-        Label5->setCaption(said);
-    }
+    ShowDropStatus(said);
 }
 
 // ---------------------------------------------------------------- the buttons
