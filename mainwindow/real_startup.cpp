@@ -89,10 +89,11 @@ QString commandLineEntry(const QString& commandLine)
     if (vb::Trim(t).isEmpty()) return QString();
     if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl u(t);
-        if (u.isValid() && u.isLocalFile() && !u.toLocalFile().isEmpty()) return u.toLocalFile();
+        if (!u.isValid() || !u.isLocalFile() || u.toLocalFile().isEmpty()) return t;
+        t = u.toLocalFile();
+    } else if (core::ContainsText(t, QStringLiteral("://"))) {
         return t;
     }
-    if (core::ContainsText(t, QStringLiteral("://"))) return t;
     const bool drivePath = t.size() >= 3 && t[0].isLetter() && t[1] == u':' && (t[2] == u'\\' || t[2] == u'/');
     if (drivePath || QDir::isAbsolutePath(t)) return t;
     return QDir::cleanPath(QDir::current().absoluteFilePath(t));

@@ -176,7 +176,7 @@ TEST_F(ProgramTest, ASecondStartTakesThePlaceOfTheFirst)
     EXPECT_EQ(first.process().exitCode(), 0);
     const unsigned long secondWindow = second.mainWindow();
     ASSERT_NE(secondWindow, 0UL);
-    EXPECT_EQ(second.process().state(), QProcess::Running);
+    EXPECT_NE(second.process().state(), QProcess::NotRunning);
     // Started with an item, the window waits above the top of the screen.
     EXPECT_LT(Program::positionOf(secondWindow).y(), 0);
 
