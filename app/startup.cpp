@@ -1,10 +1,30 @@
 #include "app/startup.h"
 #include "mainwindow/real.h"
 #include "platform/settings.h"
+#include "softbtn/comhost.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace app {
+
+namespace {
+
+// SIGTERM reaches the event loop through a socket pair: the handler only writes a byte.
+int signalSockets[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char c = 1;
+    const ssize_t n = ::write(signalSockets[0], &c, 1);
+    (void)n;
+}
+
+} // namespace
 
 void ChooseDisplayPlatform()
 {
@@ -13,15 +33,60 @@ void ChooseDisplayPlatform()
     qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+QString CommandLineOf(const QStringList& arguments)
+{
+    return arguments.mid(1).join(u' ');
+}
+
+void SessionEnds()
+{
+    if (CReal* r = platform::FormIfLoaded<CReal>()) r->Unload(platform::vbAppWindows);
+}
+
+void InstallSessionEndHandlers(QGuiApplication* app)
+{
+    QObject::connect(app, &QGuiApplication::commitDataRequest, app, [](QSessionManager& session) {
+        // The program leaves its own restart entry; the session need not start it a second time.
+        session.setRestartHint(QSessionManager::RestartNever);
+        SessionEnds();
+        QCoreApplication::quit();
+    });
+
+    if (signalSockets[0] >= 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSockets) != 0) return;
+    auto* notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, [] {
+        char c = 0;
+        const ssize_t n = ::read(signalSockets[1], &c, 1);
+        (void)n;
+        SessionEnds();
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+
 int RunProgram(int argc, char** argv)
 {
     ChooseDisplayPlatform();
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvella"));
     QApplication::setApplicationDisplayName(platform::ProgramTitle());
-    QApplication::setQuitOnLastWindowClosed(true);
+    // The program ends when its main window unloads, not when windows happen to be hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallSessionEndHandlers(&a);
+    // The SoftBtn control of the main window comes from the control library.
+    vhost::EnsureSoftBtnRegistered();
 
+    CReal::CommandLine = CommandLineOf(QApplication::arguments());
+    CReal::StartUpOnLoad = true;
     CReal& w = real();
+    // Another copy runs and stays, or the start-up ended in an exit.
+    if (w.EndRequested || w.isUnloaded()) return 0;
+    QObject::connect(&w, &platform::VbForm::unloaded, &a, &QCoreApplication::quit, Qt::QueuedConnection);
     w.show();
     return QApplication::exec();
 }

@@ -30,6 +30,7 @@ CReal::CReal()
     buildPlayListControls();
     buildFindControls();
     buildMenuBar();
+    buildStartUpControls();
 }
 
 CReal::~CReal() = default;
@@ -102,15 +103,6 @@ VbMenu* CReal::SaveMenuOfList(int n) const
     case 7: return Menu_SaveToSelfD;
     default: return nullptr;
     }
-}
-
-void CReal::Form_Load()
-{
-}
-
-void CReal::Form_Unload(int& cancel)
-{
-    (void)cancel;
 }
 
 void CReal::buildTimers()

@@ -13,6 +13,9 @@
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
+#include "platform/vberror.h"
+
+#include <QPixmap>
 
 #include <QList>
 #include <QString>
@@ -23,6 +26,7 @@ namespace players { class cpvSlider; }
 #include <cstdint>
 
 class LibrarySearch;
+class QFrame;
 class QMimeData;
 class QPoint;
 class QTreeWidgetItem;
@@ -512,9 +516,51 @@ public:
     // file, and empties the RealPlayer control's source.
     void ReleaseFileFromPlayers();
 
+    // ---- start-up and exit (real_startup.cpp, real_exit.cpp)
+    platform::VbLabel* Label13 = nullptr;  // the version, "V1.0.0"
+    QFrame* Frame1 = nullptr;              // the frame of the status line Label5
+    // The program's command line: its arguments after the program name,
+    // joined by blanks. The process start sets it before the window is first used.
+    static inline QString CommandLine;
+    // Form_Load runs the start-up sequence only when the process start asks
+    // for it; a window used on its own (tests, benchmarks) loads bare.
+    static inline bool StartUpOnLoad = false;
+    // Set by start-up when another copy runs and could not be replaced: this
+    // process ends without showing its window.
+    bool EndRequested = false;
+    // The last failure of the start-up sequence (Number 0: a clean start).
+    vb::ErrObject StartUpErr;
+    // The window's background picture, drawn at its top-left corner.
+    const QPixmap& Picture() const { return picture_; }
+    void setPicture(const QPixmap& p);
+    // Loads the picture file at path as the face of Command1..Command5 and
+    // Command7..Command11. Returns 0, or the error number when the file
+    // cannot be loaded as a picture (then no button changes).
+    int ButtomPic(const QString& path);
+    // Lays the status line into the middle of Frame1, across its whole width.
+    void LayStatusLabel();
+    // The exit routine: tray icon and hook off, RealPlayer stopped, the play
+    // list (into list 7) and the favourites saved, timers off, the player and
+    // options windows unloaded, the window faded out. It runs once per exit:
+    // a call while it runs, or after it has run, returns at once.
+    void SaveExitState();
+    bool ExitStateSaved() const { return exitSaved_; }
+    // The entry that starts the program again at the next log-in, written
+    // when the session ends with the program running; the next start removes it.
+    static void WriteRunOnceRestart();
+    static void RemoveRunOnceRestart();
+    static inline const QString RunOnceEntryFile = QStringLiteral("quorvella-runonce.desktop");
+    static inline const QString RunOnceKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+
+    // ---- language switch (placeholders in real_pending_9c.cpp)
+    void Menu_English_Click();
+    void Menu_Chinese_Click();
+
 protected:
     void Form_Load() override;
+    void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Form_Unload(int& cancel) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void buildControls();
@@ -542,6 +588,15 @@ private:
     void buildSkinFrame();
     void connectTrayCommands();
     bool appendToListFile(int n, const QStringList& entries);
+    void buildStartUpControls();
+    void StartUp();
+    void readResumeRecord();
+    void applyCommandLine();
+    QPixmap picture_;
+    bool startingUp_ = false;      // the start-up sequence runs
+    int pendingUnloadMode_ = -1;   // an unload asked for during start-up
+    bool exitRunning_ = false;     // SaveExitState runs
+    bool exitSaved_ = false;       // SaveExitState has run
 };
 
 // The main window, created and loaded on first use.

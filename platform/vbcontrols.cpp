@@ -179,6 +179,15 @@ protected:
         if (index.data(kSelectedRole).toBool()) o->state |= QStyle::State_Selected;
         else o->state &= ~QStyle::State_Selected;
     }
+public:
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        // Every entry is as wide as the list's horizontal extent, when one is set.
+        if (const auto* list = qobject_cast<const VbListBox*>(parent()))
+            s.setWidth(std::max(s.width(), list->HorizontalExtent()));
+        return s;
+    }
 };
 } // namespace
 
@@ -285,6 +294,15 @@ VbListBox::VbListBox(const QString& name, QWidget* parent) : QListView(parent), 
 }
 
 VbListBox::~VbListBox() = default;
+
+void VbListBox::setHorizontalExtent(int pixels)
+{
+    horizontalExtent_ = std::max(0, pixels);
+    // The entries' size is measured again for the new width; the focus entry stays.
+    const int focus = ListIndex();
+    reset();
+    setCurrentRow(focus);
+}
 
 int VbListBox::ListCount() const { return static_cast<int>(model_->items.size()); }
 

@@ -132,6 +132,10 @@ public:
     QStringList Items() const;
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
+    // The width in pixels over which the entries can be scrolled sideways
+    // (0: the entries' own width). Longer entries are cut off at it.
+    int HorizontalExtent() const { return horizontalExtent_; }
+    void setHorizontalExtent(int pixels);
 
     // Prefix search (letter case ignored) after `startAfter`, wrapping; -1 when none.
     int FindString(const QString& prefix, int startAfter = -1) const;
@@ -173,6 +177,7 @@ private:
     int anchor_ = -1;          // start of a Shift range
     bool internal_ = false;    // the focus is being moved by the list itself
     bool dragSelecting_ = false;
+    int horizontalExtent_ = 0;
 };
 
 // VB error numbers of the tree's node collection.

@@ -1,5 +1,8 @@
 #include "platform/vbinputs.h"
 
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,6 +24,31 @@ VbCommandButton::VbCommandButton(const QString& name, const QString& caption, QW
 void VbCommandButton::PerformClick()
 {
     if (isEnabled()) emit Click();
+}
+
+void VbCommandButton::setPicture(const QPixmap& p)
+{
+    picture_ = p;
+    update();
+}
+
+void VbCommandButton::paintEvent(QPaintEvent* e)
+{
+    if (picture_.isNull()) {
+        QPushButton::paintEvent(e);
+        return;
+    }
+    QStylePainter g(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    g.drawControl(QStyle::CE_PushButtonBevel, opt);
+    const QRect face = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this);
+    g.save();
+    g.setClipRect(face);
+    const QSize sz = picture_.deviceIndependentSize().toSize();
+    g.drawPixmap(face.x() + (face.width() - sz.width()) / 2, face.y() + (face.height() - sz.height()) / 2, picture_);
+    g.restore();
+    g.drawControl(QStyle::CE_PushButtonLabel, opt);
 }
 
 // ---------------------------------------------------------------- VbTextBox

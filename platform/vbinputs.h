@@ -28,8 +28,17 @@ public:
     void setToolTipText(const QString& t) { setToolTip(t); }
     // Presses the button from code: raises Click when it is enabled.
     void PerformClick();
+    // The picture of a graphical button: drawn whole, centred on the face
+    // under the caption, neither scaled nor moved (a larger picture is cut
+    // off by the button's edges). A null picture: a plain button.
+    const QPixmap& Picture() const { return picture_; }
+    void setPicture(const QPixmap& p);
 signals:
     void Click();
+protected:
+    void paintEvent(QPaintEvent* e) override;
+private:
+    QPixmap picture_;
 };
 
 // A one-line text box. Locked boxes show their text but do not take edits.

@@ -1,38 +1,223 @@
+// The real program on the test display: it starts into its main window,
+// ends when the window closes, replaces a copy that is already running, and
+// leaves an entry that starts it again when the session ends under it.
 #include "tests/support/testenv.h"
 #include "tests/support/x11util.h"
 
+#include "platform/desktopintegration.h"
+#include "platform/progfolder.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+#include "platform/textcodec.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
 
-// The program starts into its main window on the test display and ends
-// cleanly when the window closes.
-TEST(Program, StartsIntoItsMainWindowAndClosesCleanly)
+using namespace platform;
+
+namespace {
+
+const QString kRunOnceEntry = QStringLiteral("quorvella-runonce.desktop");
+const QString kRunOnceKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+
+QString programPath() { return qEnvironmentVariable("QUORVELLA_BINARY_DIR") + "/app/quorvella"; }
+
+QString run(const QString& program, const QStringList& args)
 {
-    REQUIRE_SERVICES();
-    const QString exe = qEnvironmentVariable("QUORVELLA_BINARY_DIR") + "/app/quorvella";
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");  // the program picks the X11 platform itself
-    p.setProcessEnvironment(env);
-    p.start(exe, {});
-    ASSERT_TRUE(p.waitForStarted(5000));
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
-    // Find its window by title on the display and close it as a user would.
-    QString id;
-    testenv::WaitFor([&] {
-        QProcess s;
-        s.start("xdotool", {"search", "--onlyvisible", "--name", "Quorvella"});
-        s.waitForFinished(3000);
-        id = QString::fromUtf8(s.readAllStandardOutput()).trimmed().section('\n', 0, 0);
-        return !id.isEmpty();
-    }, 15000);
-    ASSERT_FALSE(id.isEmpty()) << "no main window appeared";
-    ASSERT_TRUE(testenv::AskWindowToClose(id.toULong()));
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        FAIL() << "the program did not exit after its window closed";
+// The program as a child of the test, with the test's home and a runtime
+// folder of the test's own (where copies of the program find each other).
+class Program {
+public:
+    explicit Program(const QStringList& args = {}, const QString& path = programPath())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");  // the program picks the X11 platform itself
+        env.insert("XDG_RUNTIME_DIR", RuntimeDir());
+        p_.setProcessEnvironment(env);
+        p_.start(path, args);
     }
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    ~Program()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.kill();
+            p_.waitForFinished(5000);
+        }
+    }
+    QProcess& process() { return p_; }
+    qint64 pid() const { return p_.processId(); }
+
+    // The program's main window once it is on the display (0 when none came):
+    // the largest of its visible windows named by the program's title.
+    unsigned long mainWindow(int ms = 15000)
+    {
+        unsigned long found = 0;
+        testenv::WaitFor([&] {
+            const QString ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid()),
+                                                "--name", "Quorvella"});
+            int best = 0;
+            for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
+                const QString g = run("xdotool", {"getwindowgeometry", "--shell", id});
+                const int w = QRegularExpression("WIDTH=(\\d+)").match(g).captured(1).toInt();
+                if (w > best) {
+                    best = w;
+                    found = id.toULong();
+                }
+            }
+            return best >= 400;  // not the small message window
+        }, ms);
+        return found;
+    }
+    // The window's position on the screen (pixels).
+    static QPoint positionOf(unsigned long window)
+    {
+        const QString g = run("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
+        return {QRegularExpression("X=(-?\\d+)").match(g).captured(1).toInt(),
+                QRegularExpression("Y=(-?\\d+)").match(g).captured(1).toInt()};
+    }
+    bool finished(int ms) { return p_.state() == QProcess::NotRunning || p_.waitForFinished(ms); }
+
+    static QString& RuntimeDir()
+    {
+        static QString dir;
+        return dir;
+    }
+
+private:
+    QProcess p_;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SERVICES();
+        testenv::FreshHome();
+        static int n = 0;
+        Program::RuntimeDir() = testenv::Root() + QStringLiteral("/runtime-app%1").arg(++n);
+        QDir().mkpath(Program::RuntimeDir());
+        QFile::setPermissions(Program::RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    static QStringList listSeven()
+    {
+        QStringList lines;
+        ReadAnsiLines(ProgramFile("DocTempList.dat"), &lines);
+        return lines;
+    }
+    static bool restartEntryThere()
+    {
+        Registry::instance().reload();
+        return QFile::exists(AutostartEntryPath(kRunOnceEntry)) ||
+               Registry::instance().queryValue(HKEY_CURRENT_USER, kRunOnceKey, ProgramTitle()).has_value();
+    }
+    static QString execOf(const QString& file)
+    {
+        for (const QString& l : QString::fromUtf8(testenv::ReadFile(file)).split(u'\n'))
+            if (l.startsWith(QLatin1String("Exec="))) return l.mid(5).trimmed();
+        return {};
+    }
+    // Closes the window as a user would and waits for the program to end.
+    static void close(Program& program, unsigned long window)
+    {
+        ASSERT_TRUE(testenv::AskWindowToClose(window));
+        if (!program.finished(10000)) FAIL() << "the program did not exit after its window closed";
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramTest, StartsIntoItsMainWindowAndClosesCleanly)
+{
+    Program program;
+    ASSERT_TRUE(program.process().waitForStarted(5000));
+    const unsigned long window = program.mainWindow();
+    ASSERT_NE(window, 0UL) << "no main window appeared";
+    // Without a command line the window stands on the screen.
+    EXPECT_GE(Program::positionOf(window).y(), 0);
+    // What the start leaves under the XDG folders.
+    EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
+    EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(MimeAppsListPath())).contains("x-scheme-handler/mms="));
+    EXPECT_TRUE(QFile::exists(XdgConfigHome() + "/com-classes.ini"));
+    EXPECT_TRUE(QFile::exists(ProgramFile("TList.dat")));
+
+    close(program, window);
+    // The list was saved (empty: one empty line), and closing is no session end.
+    EXPECT_EQ(testenv::ReadFile(ProgramFile("DocTempList.dat")), QByteArray("\r\n"));
+    EXPECT_FALSE(restartEntryThere());
+}
+
+// A second start closes the running copy, which saves its list on the way
+// out; the new copy loads it and puts its own item on top.
+TEST_F(ProgramTest, ASecondStartTakesThePlaceOfTheFirst)
+{
+    testenv::WriteFile(ProgramFile("DocTempList.dat"), "/music/first.mp3\r\n");
+    Program first;
+    const unsigned long firstWindow = first.mainWindow();
+    ASSERT_NE(firstWindow, 0UL);
+
+    const QString item = testenv::Root() + "/music folder/second copy.mp3";
+    QDir().mkpath(QFileInfo(item).path());
+    Program second({item});
+    EXPECT_TRUE(first.finished(20000)) << "the first copy did not give way";
+    EXPECT_EQ(first.process().exitCode(), 0);
+    const unsigned long secondWindow = second.mainWindow();
+    ASSERT_NE(secondWindow, 0UL);
+    EXPECT_NE(second.process().state(), QProcess::NotRunning);
+    // Started with an item, the window waits above the top of the screen.
+    EXPECT_LT(Program::positionOf(secondWindow).y(), 0);
+
+    close(second, secondWindow);
+    EXPECT_EQ(listSeven(), (QStringList{item, "/music/first.mp3"}));
+}
+
+// SIGTERM is the session ending under the program: it saves, writes the
+// entry that starts it at the next log-in (its whole path, quoted for its
+// blank), and the next start removes the entry.
+TEST_F(ProgramTest, TheSessionsEndLeavesARestartEntry)
+{
+    const QString dir = testenv::Root() + "/播放器 目录";
+    QDir().mkpath(dir);
+    const QString copy = dir + "/quorvella";
+    QFile::remove(copy);
+    if (::link(QFile::encodeName(programPath()).constData(), QFile::encodeName(copy).constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(programPath(), copy));
+    }
+
+    testenv::WriteFile(ProgramFile("DocTempList.dat"), "/music/kept.mp3\r\n");
+    {
+        Program program({}, copy);
+        ASSERT_NE(program.mainWindow(), 0UL);
+        program.process().terminate();
+        ASSERT_TRUE(program.finished(10000));
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
+    }
+    EXPECT_EQ(listSeven(), QStringList{"/music/kept.mp3"});
+    const QString entry = AutostartEntryPath(kRunOnceEntry);
+    ASSERT_TRUE(QFile::exists(entry));
+    EXPECT_EQ(execOf(entry), u'"' + copy + u'"');
+    Registry::instance().reload();
+    const auto value = Registry::instance().queryValue(HKEY_CURRENT_USER, kRunOnceKey, ProgramTitle());
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->text, copy);
+
+    Program next;
+    const unsigned long window = next.mainWindow();
+    ASSERT_NE(window, 0UL);
+    EXPECT_FALSE(restartEntryThere());
+    close(next, window);
 }

@@ -90,3 +90,18 @@ TEST(VbTextBoxTest, LockedBoxesKeepTheirTextFromTheUser)
     QApplication::sendEvent(&t, &key);
     EXPECT_EQ(t.Text(), "abcx");
 }
+
+TEST(VbCommandButtonTest, APictureIsDrawnWholeInTheMiddleOfTheFace)
+{
+    VbCommandButton b("Command1", "载入");
+    b.resize(67, 20);
+    QPixmap face(98, 36);
+    face.fill(Qt::blue);
+    b.setPicture(face);
+    EXPECT_EQ(b.Picture().size(), QSize(98, 36));
+    const QImage drawn = b.grab().toImage();
+    // Larger than the button: it covers the face up to the edges, not scaled down.
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 4), QColor(Qt::blue));
+    b.setPicture(QPixmap());
+    EXPECT_NE(b.grab().toImage().pixelColor(b.width() / 2, 4), QColor(Qt::blue));
+}

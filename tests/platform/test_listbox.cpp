@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -198,6 +199,23 @@ TEST_F(ListBoxTest, ItemFromPointGivesTheNearestEntryInsideTheList)
     EXPECT_EQ(list.ItemFromPoint(QPoint(5, list.viewport()->height() + 4)), -1);
     list.Clear();
     EXPECT_EQ(list.ItemFromPoint(QPoint(5, 5)), -1);
+}
+
+TEST_F(ListBoxTest, AHorizontalExtentScrollsShortEntriesSideways)
+{
+    make(5, QAbstractItemView::SingleSelection);
+    list.setListIndex(3);
+    QApplication::processEvents();
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);  // "e0".."e4" fit
+    list.setHorizontalExtent(800);
+    QApplication::processEvents();
+    EXPECT_EQ(list.HorizontalExtent(), 800);
+    EXPECT_GE(list.horizontalScrollBar()->maximum(), 800 - list.viewport()->width());
+    EXPECT_EQ(list.ListIndex(), 3);  // the focus entry stays
+    EXPECT_TRUE(list.Selected(3));
+    list.setHorizontalExtent(0);
+    QApplication::processEvents();
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(ListBoxLarge, HundredThousandEntriesKeepTheirSemantics)

@@ -1,0 +1,100 @@
+// The program's exit: the main window's unload runs the one exit routine,
+// which saves the play list and the favourites and fades the window out. When
+// the desktop session ends with the program running, an entry that starts it
+// again at the next log-in is written first.
+#include "core/playbackstate.h"
+#include "core/trayhook.h"
+#include "mainwindow/phaseout.h"
+#include "mainwindow/real.h"
+#include "mainwindow/real_pending_9c.h"
+#include "platform/desktopintegration.h"
+#include "platform/events.h"
+#include "platform/progfolder.h"
+#include "platform/registry.h"
+#include "platform/settings.h"
+#include "platform/vb.h"
+#include "platform/vbrnd.h"
+#include "tools/form_option.h"
+
+#include <QThread>
+#include <cmath>
+
+using namespace platform;
+
+void CReal::Form_QueryUnload(int& cancel, int unloadMode)
+{
+    if (startingUp_) {
+        // The exit saves what the start-up loads: it follows once the start-up is through.
+        cancel = 1;
+        if (pendingUnloadMode_ != vbAppWindows) pendingUnloadMode_ = unloadMode;
+        return;
+    }
+    if (unloadMode == vbAppWindows) WriteRunOnceRestart();
+}
+
+void CReal::Form_Unload(int& cancel)
+{
+    (void)cancel;
+    SaveExitState();
+}
+
+void CReal::SaveExitState()
+{
+    // One exit at a time, and one save per exit: a timer that ends the
+    // program and the unload that follows do not save twice, and nothing
+    // that runs during the waits below starts the exit again.
+    if (exitRunning_ || exitSaved_) return;
+    exitRunning_ = true;
+    Hold hold(*this);
+    core::PlaybackState& s = core::PS();
+
+    Menu_DeleteP_Tray();
+    core::UnhookMainWindow();
+    // No player hands over to the next item from here on.
+    s.ContinuousPlay = false;
+
+    if (s.CurrentPlayerKind == core::PK_REAL &&
+        (s.CurrentPlayState == core::PS_PLAYING || s.CurrentPlayState == core::PS_PAUSED)) {
+        pending::RealVideo_RealStop();
+        // Half a second for the player to let go, events running meanwhile.
+        const double start = vb::SecondsSinceMidnight();
+        while (std::abs(vb::SecondsSinceMidnight() - start) < 0.5) {
+            DoEvents();
+            QThread::msleep(5);
+        }
+    }
+
+    // The play list goes into list 7, whatever list is shown; the next start loads it from there.
+    SaveListTo(7);
+    Menu_SaveMyFavrate_Click();
+    exitSaved_ = true;
+
+    pending::Form_Spectrum_Command3_Click();
+    StopSearch = true;
+    for (VbTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5, Timer6}) t->setEnabled(false);
+
+    pending::UnloadRealVideo();
+    pending::UnloadForm_MMPlayer();
+    UnloadForm<CForm_Option>();
+    pending::UnloadForm_CD();
+
+    vb::Randomize();
+    const int shape = static_cast<int>(2 * vb::Rnd());
+    PhaseOutForm(this, shape);
+    exitRunning_ = false;
+}
+
+void CReal::WriteRunOnceRestart()
+{
+    const QString exe = ExecutablePath();
+    Registry& reg = Registry::instance();
+    if (reg.createKey(HKEY_CURRENT_USER, RunOnceKey))
+        reg.setValue(HKEY_CURRENT_USER, RunOnceKey, ProgramTitle(), RegValue::String(exe));
+    WriteAutostartEntry(RunOnceEntryFile, exe);
+}
+
+void CReal::RemoveRunOnceRestart()
+{
+    Registry::instance().deleteValue(HKEY_CURRENT_USER, RunOnceKey, ProgramTitle());
+    RemoveAutostartEntry(RunOnceEntryFile);
+}

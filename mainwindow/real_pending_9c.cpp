@@ -1,0 +1,40 @@
+// Stand-ins for procedures that other parts of the program provide. Each is
+// marked with what it must become; none may stay once its owner lands.
+#include "mainwindow/real.h"
+#include "mainwindow/real_pending_9c.h"
+
+namespace pending {
+
+// PENDING(player windows): RealVideo().RealAudio1->RealStop();
+void RealVideo_RealStop() {}
+
+// PENDING(player windows): platform::UnloadForm<CRealVideo>();
+void UnloadRealVideo() {}
+
+// PENDING(player windows): platform::UnloadForm<CForm_MMPlayer>();
+void UnloadForm_MMPlayer() {}
+
+// PENDING(player windows): platform::UnloadForm<CForm_CD>();  (stops and closes the CD device)
+void UnloadForm_CD() {}
+
+// PENDING(mixer panel): Form_Spectrum().Command3_Click(); -- both channels,
+// balance in the middle: Label9 "双声道 平衡：中", only Menu_DoubleSound
+// checked, Image8 and Image9 shown.
+void Form_Spectrum_Command3_Click() {}
+
+// PENDING(title-skin chooser): SkinPic(); platform::UnloadForm<CSkinPic>();
+// -- SkinPic's load selects Option1 of the stored "皮肤"/"标题" (default "0"),
+// whose click copies that look's three title pictures into
+// real.imgTitleLeft, imgTitleMain and imgTitleRight.
+void LoadAndUnloadSkinPic() {}
+
+} // namespace pending
+
+// PENDING(language switch): stores "english" under "选项设置"/Language and
+// captions every control of the main window from section "ENGLISH" of the
+// language file (core::ReadLanguageCaption, the control's name as key, its
+// current caption as default).
+void CReal::Menu_English_Click() {}
+
+// PENDING(language switch): the same with "chinese" and section "CHINESE".
+void CReal::Menu_Chinese_Click() {}

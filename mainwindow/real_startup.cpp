@@ -1,0 +1,391 @@
+// The program's start-up: the main window's load runs the whole sequence --
+// the single running copy, file associations, skins, tips, settings,
+// favourites and the resume record, the lists, the command line, and last the
+// window hook and the tray icon. Every step runs even when one fails; the
+// last failure is shown once at the end.
+#include "core/fileroutines.h"
+#include "core/language.h"
+#include "core/playbackstate.h"
+#include "core/playdispatch.h"
+#include "core/trayhook.h"
+#include "core/windowbehaviour.h"
+#include "mainwindow/real.h"
+#include "mainwindow/real_pending_9c.h"
+#include "platform/effects.h"
+#include "platform/progfolder.h"
+#include "platform/settings.h"
+#include "platform/textcodec.h"
+#include "platform/vb.h"
+#include "platform/tick.h"
+#include "platform/vbfilecontrols.h"
+#include "platform/version.h"
+#include "platform/vbstr.h"
+#include "tools/form_option.h"
+#include "tools/msgboxform.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTreeWidgetItem>
+#include <QUrl>
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+const QString kOptions = QStringLiteral("选项设置");
+
+// Only the exact stored text counts as on.
+bool settingIs(const QString& section, const QString& key, const QString& def, const QString& on)
+{
+    return GetProgramSetting(section, key, def) == on;
+}
+
+// Loads a picture file. 0, or the error number: 75 when the file cannot be
+// read, 481 when it holds no picture.
+int loadPicture(const QString& path, QPixmap* picture)
+{
+    QFile f(core::LocalPathOf(path));
+    if (!f.open(QIODevice::ReadOnly)) return vb::errPathFileAccess;
+    QPixmap p;
+    if (!p.loadFromData(f.readAll())) return vb::errInvalidPicture;
+    *picture = p;
+    return 0;
+}
+
+QRect screenOf(const QWidget& w)
+{
+    const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry() : QRect(0, 0, 1024, 768);
+}
+
+// Keeps the status line laid into its frame when the frame changes size.
+class FrameLayout : public QObject {
+public:
+    explicit FrameLayout(CReal* r) : QObject(r), r_(r) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && watched == r_->Frame1) r_->LayStatusLabel();
+        return false;
+    }
+
+private:
+    CReal* r_;
+};
+
+// The command line as one play-list entry: every double quote removed. A
+// file:// address of a local file becomes its path, and a relative path is
+// taken from the folder the program was started in.
+QString commandLineEntry(const QString& commandLine)
+{
+    QString t = commandLine;
+    t.remove(u'"');
+    if (vb::Trim(t).isEmpty()) return QString();
+    if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl u(t);
+        if (!u.isValid() || !u.isLocalFile() || u.toLocalFile().isEmpty()) return t;
+        t = u.toLocalFile();
+    } else if (core::ContainsText(t, QStringLiteral("://"))) {
+        return t;
+    }
+    const bool drivePath = t.size() >= 3 && t[0].isLetter() && t[1] == u':' && (t[2] == u'\\' || t[2] == u'/');
+    if (drivePath || QDir::isAbsolutePath(t)) return t;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(t));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- controls
+
+void CReal::buildStartUpControls()
+{
+    Label13 = new VbLabel(QStringLiteral("Label13"), this);
+    Label13->setAutoSize(true);
+
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setMinimumHeight(Label5->sizeHint().height() + 4);
+
+    auto* v = qobject_cast<QBoxLayout*>(layout());
+    if (v) {
+        // Label13 ends the top row (the one that holds the play-state symbol).
+        for (int i = 0; i < v->count(); ++i) {
+            auto* row = qobject_cast<QBoxLayout*>(v->itemAt(i)->layout());
+            if (row && row->indexOf(Label12) >= 0) {
+                row->addWidget(Label13);
+                break;
+            }
+        }
+        // The status line moves into its frame, which takes its place.
+        if (QLayoutItem* old = v->replaceWidget(Label5, Frame1)) delete old;
+    }
+    Label5->setParent(Frame1);
+    Label5->show();
+    Frame1->installEventFilter(new FrameLayout(this));
+}
+
+void CReal::LayStatusLabel()
+{
+    if (!Frame1 || Label5->parentWidget() != Frame1) return;
+    // 200 twips high -- or as high as its text needs, so the caption stays legible.
+    const int h = std::max(vb::TwipsToPixels(200), Label5->sizeHint().height());
+    const QRect inside = Frame1->contentsRect();
+    Label5->setGeometry(inside.x(), inside.y() + (inside.height() - h) / 2, inside.width(), h);
+}
+
+void CReal::setPicture(const QPixmap& p)
+{
+    picture_ = p;
+    update();
+}
+
+void CReal::paintEvent(QPaintEvent* e)
+{
+    VbForm::paintEvent(e);
+    if (picture_.isNull()) return;
+    QPainter g(this);
+    g.drawPixmap(0, 0, picture_);
+}
+
+int CReal::ButtomPic(const QString& path)
+{
+    QPixmap face;
+    if (const int err = loadPicture(path, &face)) return err;
+    for (VbCommandButton* b : {Command1, Command2, Command3, Command4, Command5, Command7, Command8, Command9,
+                               Command10, Command11})
+        if (b) b->setPicture(face);
+    return 0;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void CReal::Form_Load()
+{
+    if (StartUpOnLoad) StartUp();
+}
+
+void CReal::StartUp()
+{
+    core::PlaybackState& s = core::PS();
+    // 1. Once per process.
+    if (s.MainFormLoaded) return;
+    s.MainFormLoaded = true;
+    Hold hold(*this);
+    startingUp_ = true;
+
+    // 2. One running copy: a copy already running closes and this one takes
+    // its place; when it cannot be closed it is brought forward instead and
+    // this process ends.
+    if (!core::EnsureSingleInstance(this)) {
+        EndRequested = true;
+        startingUp_ = false;
+        return;
+    }
+    // This copy runs: the restart entry of the last session has served.
+    RemoveRunOnceRestart();
+    Timer1->setEnabled(true);
+
+    // 3. The five menus are popup menus only.
+    for (VbMenu* m : {Menu1, Menu2, Menu3, Menu4, Menu5}) m->setVisible(false);
+
+    // 4. From here on a failing step is passed over; the last failure is kept.
+    vb::ErrObject& err = StartUpErr;
+    err.Clear();
+
+    // 5. The version.
+    Label13->setCaption(QStringLiteral("V%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
+
+    // 6. File types and protocols, at every start.
+    强制文件类型和协议关联();
+
+    // 7, 8. The skin pictures, each when its file is there.
+    const QString skin = ProgramFile(QStringLiteral("skin.bmp"));
+    if (core::LocalItemExists(skin)) {
+        QPixmap p;
+        if (const int e = loadPicture(skin, &p)) err.Raise(e);
+        else setPicture(p);
+    }
+    const QString buttonSkin = ProgramFile(QStringLiteral("ButtonSkin.bmp"));
+    if (core::LocalItemExists(buttonSkin))
+        if (const int e = ButtomPic(buttonSkin)) err.Raise(e);
+
+    // 9. Long entries scroll sideways.
+    List1->setHorizontalExtent(800);
+
+    // 10.
+    s.CurrentPlayState = core::PS_STOPPED;
+    s.ShutdownTimerMinutes = 90;
+    s.ShutdownTimerStartTick = TickCount();
+
+    // 11, 12. Tips: the file's, then the built-in ones. A file that is there
+    // but cannot be read fails the step.
+    int readError = 0;
+    const bool tipsRead = LoadTips(ProgramFile(QStringLiteral("TipOfDay.TXT")), &readError);
+    if (readError) err.Raise(readError);
+    else if (!tipsRead) Label5->setCaption(QStringLiteral("文件 TipOfDay.TXT 没有被找到！"));
+    LoadReal_Tips();
+
+    // 13.
+    LayStatusLabel();
+
+    // 14. The associations chosen in the options dialog, without showing it.
+    if (settingIs(kOptions, QStringLiteral("check2"), QStringLiteral("0"), QStringLiteral("1"))) {
+        CForm_Option& option = Form_Option();
+        option.SSTab1->setTab(0);
+        option.Command3_Click();
+    }
+
+    // 15 - 18. The default tree, the language, the favourites.
+    MyDocu();
+    core::LanguageFilePath() = ProgramFile(QStringLiteral("language.dat"));
+    if (settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english")))
+        Menu_English_Click();
+    if (core::DiskFileExists(ProgramFile(QStringLiteral("TList.dat")))) Menu_LoadMyFavrate_Click();
+    else Menu_SaveMyFavrate_Click();
+
+    // 19. The resume record.
+    readResumeRecord();
+
+    // 20, 21.
+    if (settingIs(kOptions, QStringLiteral("check7"), QStringLiteral("0"), QStringLiteral("1"))) setTopmost(true);
+    const bool autoRecord =
+        settingIs(kOptions, QStringLiteral("AutoRECPosition"), QStringLiteral("False"), QStringLiteral("True"));
+    Menu_AutoRECPosition->setChecked(autoRecord);
+    s.AutoRecordPosition = !autoRecord;
+
+    // 22, 23. No screen saver while the program runs; Alt+Z brings the window.
+    InhibitScreenSaver();
+    SetWindowHotKey(WindowHotKey);
+
+    // 24, 25. The layout and the stored title look.
+    ResizeRealForm();
+    pending::LoadAndUnloadSkinPic();
+
+    // 26, 27. The genre list, the file-type filters, the channel lists.
+    FillGenreList();
+    加载文件过滤器到Combo1();
+    加载多媒体频道到Combo3();
+
+    // 28, 29. List 7 carries the play list from one run to the next.
+    if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
+    else err.Raise(vb::errIndexOutOfBounds);
+    Menu_LoadSelfD_Click();
+    s.CurrentIndex = 0;
+
+    // 30. Centred across the screen.
+    setLeft((screenOf(*this).width() * vb::TwipsPerPixel - Width()) / 2);
+
+    // 31. Auto-hide at the top screen edge.
+    const bool autoHide = settingIs(kOptions, QStringLiteral("check6"), QStringLiteral("0"), QStringLiteral("1"));
+    Menu_DisableHide->setChecked(autoHide);
+    Timer2->setEnabled(autoHide);
+
+    // 32. The command line.
+    applyCommandLine();
+
+    // 33, 34. The tray icon's messages come through the hook.
+    core::HookedWindow = this;
+    core::HookMainWindow();
+    Menu_CreateP_Tray();
+
+    startingUp_ = false;
+    if (pendingUnloadMode_ >= 0) {
+        // An exit was asked for while the sequence ran; now it can save what was loaded.
+        const int mode = pendingUnloadMode_;
+        pendingUnloadMode_ = -1;
+        Unload(mode);
+        return;
+    }
+
+    // 35. The last failure, once.
+    if (err) {
+        CMsgBoxForm& box = MsgBoxForm();
+        box.Label1->setCaption(err.Text());
+        box.Show(true);
+    }
+}
+
+void CReal::readResumeRecord()
+{
+    const QString path = ProgramFile(QStringLiteral("PauseRec.txt"));
+    if (!core::LocalItemExists(path)) return;
+    QFile f(core::LocalPathOf(path));
+    if (!f.open(QIODevice::ReadOnly)) {
+        StartUpErr.Raise(vb::errPathFileAccess);
+        return;
+    }
+    // Record n is one text: a 16-bit little-endian length and that many bytes,
+    // starting at byte (n - 1) * 200. A record past the end of the file is
+    // empty; a length the record cannot hold fails that read, and the text
+    // keeps what it had.
+    auto read = [&](int n, QString* text) {
+        const qint64 offset = static_cast<qint64>(n - 1) * 200;
+        if (offset + 2 > f.size()) {
+            text->clear();
+            return;
+        }
+        QByteArray head;
+        if (f.seek(offset)) head = f.read(2);
+        if (head.size() < 2) {
+            StartUpErr.Raise(vb::errPathFileAccess);
+            return;
+        }
+        const int length = static_cast<uchar>(head[0]) | (static_cast<uchar>(head[1]) << 8);
+        if (length > 198) {
+            StartUpErr.Raise(vb::errBadRecordLength);
+            return;
+        }
+        *text = DecodeAnsi(f.read(length));
+    };
+    QString path1, serial, position;
+    read(1, &path1);
+    read(2, &serial);
+    read(3, &position);
+    read(4, &core::PS().CurrentPlayerKind);
+    f.close();
+    if (path1.isEmpty() || serial.isEmpty() || position.isEmpty() || core::PS().CurrentPlayerKind.isEmpty()) return;
+    // A resume point is there: it can be continued or cleared, not recorded again.
+    // PENDING(picture buttons): Picture10 disabled with picture 31 of
+    // ImageList2, Picture11 and Picture12 enabled with pictures 24 and 26.
+    Menu_PauseRec->setEnabled(false);
+    Menu_ConPause->setEnabled(true);
+    Menu_ClearPauseRec->setEnabled(true);
+}
+
+void CReal::applyCommandLine()
+{
+    core::PlaybackState& s = core::PS();
+    const QString entry = commandLineEntry(CommandLine);
+    if (!entry.isEmpty()) {
+        if (entry != List1->List(0)) List1->AddItem(entry, 0);
+        if (!core::ContainsText(entry, QStringLiteral("://"))) {
+            if (!Dir1->setPath(core::FolderOfPath(entry))) StartUpErr.Raise(vb::errPathNotFound);
+            Drive1->setDrive(Dir1->Path());
+        }
+        core::RebuildPlayListArray();
+        if (GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("0")) ==
+            QLatin1String("1"))
+            Menu_FromBeginPlay_Click();
+        else
+            Menu_pause_Click();
+        // Playing from the command line: the window waits above the screen.
+        setTop(-Height());
+        return;
+    }
+    if (List1->ListCount() >= 1 && vb::Trim(List1->List(0)).isEmpty()) List1->RemoveItem(0);
+    if (!Dir1->setPath(VbDriveListBox::VolumeOf(Dir1->Path()))) StartUpErr.Raise(vb::errPathNotFound);
+    core::RebuildPlayListArray();
+    if (settingIs(kOptions, QStringLiteral("check8"), QStringLiteral("0"), QStringLiteral("1"))) {
+        setTop(-Height());
+        s.AutoHideVisible = false;
+    } else {
+        setTop((screenOf(*this).height() * vb::TwipsPerPixel - Height()) / 2);
+        s.AutoHideVisible = true;
+    }
+}

@@ -1,0 +1,503 @@
+// The program's start-up in a home of its own: with and without a command
+// line, with each of its settings, and with missing or broken tip, favourites,
+// resume and skin files; then the window, PlaybackState and the files.
+#include "tests/mainwindow/startup_fixture.h"
+
+#include "core/language.h"
+#include "platform/desktopintegration.h"
+#include "platform/hotkey.h"
+#include "platform/registry.h"
+#include "platform/regions.h"
+#include "platform/tick.h"
+#include "platform/vbfilecontrols.h"
+#include "platform/version.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QStringEncoder>
+#include <QUrl>
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+QRect screenRect() { return QGuiApplication::primaryScreen()->geometry(); }
+
+QByteArray bmp(int w, int h, QColor c)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    return out;
+}
+
+} // namespace
+
+TEST_F(StartUpTest, CleanStartWithoutCommandLine)
+{
+    const int64_t before = TickCount();
+    CReal& r = start();
+    const core::PlaybackState& s = core::PS();
+
+    EXPECT_EQ(messages, 0) << message.toStdString();
+    EXPECT_EQ(r.StartUpErr.Number, 0);
+    EXPECT_FALSE(r.EndRequested);
+
+    // PlaybackState as the sequence leaves it.
+    EXPECT_TRUE(s.MainFormLoaded);
+    EXPECT_EQ(s.CurrentPlayState, core::PS_STOPPED);
+    EXPECT_EQ(s.ShutdownTimerMinutes, 90);
+    EXPECT_FALSE(s.ShutdownTimerArmed);
+    EXPECT_GE(s.ShutdownTimerStartTick, before);
+    EXPECT_LE(s.ShutdownTimerStartTick, TickCount());
+    EXPECT_EQ(s.CurrentIndex, 0);
+    EXPECT_EQ(s.ItemCount, 0);
+    EXPECT_TRUE(s.AutoRecordPosition);
+    EXPECT_TRUE(s.AutoHideVisible);
+    EXPECT_EQ(s.CurrentPlayerKind, QString());
+
+    // The window.
+    for (VbMenu* m : {r.Menu1, r.Menu2, r.Menu3, r.Menu4, r.Menu5}) EXPECT_FALSE(m->Visible()) << m->Name().toStdString();
+    EXPECT_EQ(r.Label13->Caption(), QStringLiteral("V%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
+    EXPECT_EQ(r.Label13->Caption(), QStringLiteral("V1.0.0"));
+    EXPECT_TRUE(r.Picture().isNull());
+    EXPECT_EQ(r.List1->HorizontalExtent(), 800);
+    EXPECT_EQ(r.Tips.size(), 4);  // the built-in ones only
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("请加载点歌单!"));
+    EXPECT_EQ(r.Label5->parentWidget(), r.Frame1);
+    EXPECT_EQ(r.TreeView1->NodeCount(), 7);
+    EXPECT_EQ(r.TreeView1->SelectedNode(), r.TreeView1->Node(7));
+    EXPECT_EQ(r.txtGenre->ListCount(), 148);
+    EXPECT_EQ(r.Combo3->ListCount(), 8);
+    EXPECT_GT(r.Combo1->ListCount(), 0);
+    EXPECT_FALSE(r.Menu_AutoRECPosition->Checked());
+    EXPECT_FALSE(r.Menu_DisableHide->Checked());
+    EXPECT_TRUE(r.Timer1->Enabled());
+    for (VbTimer* t : {r.Timer2, r.Timer3, r.Timer4, r.Timer5, r.Timer6}) EXPECT_FALSE(t->Enabled());
+    EXPECT_FALSE(r.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(r.Menu_PauseRec->Enabled());
+    EXPECT_FALSE(r.Menu_ConPause->Enabled());
+    EXPECT_FALSE(r.Menu_ClearPauseRec->Enabled());
+    EXPECT_EQ(r.Dir1->Path(), NormalFolderPath(VbDriveListBox::VolumeOf(QDir::homePath())));
+    EXPECT_FALSE(r.isVisible());  // the process start shows it
+
+    // Centred on the screen.
+    EXPECT_NEAR(r.Left(), (screenRect().width() * 15 - r.Width()) / 2, 15);
+    EXPECT_NEAR(r.Top(), (screenRect().height() * 15 - r.Height()) / 2, 15);
+
+    // The tray icon's way in, the hot key, no screen saver.
+    EXPECT_TRUE(core::MainWindowHooked());
+    EXPECT_EQ(core::HookedWindow.data(), &r);
+    EXPECT_TRUE(core::TrayIconAdded);
+    EXPECT_NE(WindowHotKeyKind(&r), HotKeyKind::None);
+    EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(qEnvironmentVariable("QUORVELLA_EFFECTS_LOG")))
+                    .contains(QStringLiteral("screensaver inhibit")));
+
+    // The files: a fresh favourites file, the language file's place, the desktop's view.
+    EXPECT_EQ(fileLines("TList.dat"),
+              (QStringList{"我的收藏,", "最爱,我的收藏", "较好,我的收藏", "MP3,我的收藏", "MIDI,我的收藏",
+                           "RM,我的收藏", "临时,我的收藏"}));
+    EXPECT_EQ(core::LanguageFilePath(), prog("language.dat"));
+    EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
+    const QString defaults = QString::fromUtf8(testenv::ReadFile(MimeAppsListPath()));
+    EXPECT_TRUE(defaults.contains(QStringLiteral("x-scheme-handler/rtsp=quorvella.desktop"))) << defaults.toStdString();
+    EXPECT_TRUE(defaults.contains(QStringLiteral("audio/mpeg=quorvella.desktop"))) << defaults.toStdString();
+    EXPECT_FALSE(QFile::exists(AutostartEntryPath(CReal::RunOnceEntryFile)));
+    EXPECT_FALSE(FormLoaded<CForm_Option>());
+}
+
+TEST_F(StartUpTest, RunsOncePerProcess)
+{
+    start();
+    discardWindow();
+    // A new main window in the same process: its load does nothing.
+    CReal& again = start();
+    EXPECT_EQ(again.Label13->Caption(), QString());
+    EXPECT_EQ(again.TreeView1->NodeCount(), 0);
+    EXPECT_FALSE(core::TrayIconAdded);
+}
+
+TEST_F(StartUpTest, ListSevenComesBackAndTheSavedStateIsTheNextStartsState)
+{
+    writeProg("DocTempList.dat", "/music/one.mp3\r\n\r\n   \r\nrtsp://host/two.rm\r\n");
+    CReal& r = start();
+    EXPECT_EQ(r.List1->Items(), (QStringList{"/music/one.mp3", "rtsp://host/two.rm"}));
+    EXPECT_EQ(r.List3->ListCount(), 2);
+    const core::PlaybackState& s = core::PS();
+    EXPECT_EQ(s.ItemCount, 2);
+    EXPECT_EQ(s.CurrentIndex, 1);  // the rebuild after the command line step
+    EXPECT_EQ(s.PlayListEntry(2), QStringLiteral("rtsp://host/two.rm"));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("多媒体文件列表已被更新！"));
+    // The rebuild already stored the list as it stands.
+    EXPECT_EQ(fileLines("DocTempList.dat"), (QStringList{"/music/one.mp3", "rtsp://host/two.rm"}));
+}
+
+// ---------------------------------------------------------------- the command line
+
+struct CommandLineCase {
+    const char* name;
+    std::function<QString(const QString& dir)> commandLine;  // dir: an existing folder of the test
+    std::function<QString(const QString& dir)> entry;        // the first play-list entry afterwards
+    bool local;            // Dir1 follows the entry's folder
+    const char* message;   // the start-up's message, "" for a clean start
+};
+
+class CommandLine : public StartUpTest, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(CommandLine, PutsTheEntryOnTopAndWaitsAboveTheScreen)
+{
+    const CommandLineCase& c = GetParam();
+    const QString dir = testenv::Root() + QStringLiteral("/媒体 文件%1").arg(::getpid());
+    QDir().mkpath(dir + "/sub");
+    writeProg("DocTempList.dat", "/music/old.mp3\r\n");
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir);
+    core::PS().AutoHideVisible = true;
+    setOption("check8", "0");
+
+    CReal& r = start(c.commandLine(dir));
+    QDir::setCurrent(oldCwd);
+
+    const QString entry = c.entry(dir);
+    EXPECT_EQ(r.List1->Items(), (QStringList{entry, "/music/old.mp3"}));
+    EXPECT_EQ(fileLines("DocTempList.dat"), (QStringList{entry, "/music/old.mp3"}));
+    EXPECT_EQ(core::PS().ItemCount, 2);
+    EXPECT_EQ(core::PS().CurrentIndex, 1);  // the command-line item is the one played
+    EXPECT_EQ(r.Top(), -r.Height());
+    EXPECT_TRUE(core::PS().AutoHideVisible);  // not touched with a command line
+    // Dir1 shows the item's folder; for an address the browser stays where it was.
+    const QString folder = c.local ? QFileInfo(entry).path() : QDir::homePath();
+    EXPECT_EQ(r.Dir1->Path(), NormalFolderPath(folder));
+    EXPECT_EQ(message, QString::fromUtf8(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, CommandLine,
+    ::testing::Values(
+        CommandLineCase{"QuotedPath", [](const QString& d) { return u'"' + d + "/My Song.mp3\""; },
+                        [](const QString& d) { return d + "/My Song.mp3"; }, true, ""},
+        CommandLineCase{"UnquotedPath", [](const QString& d) { return d + "/sub/a.mp3"; },
+                        [](const QString& d) { return d + "/sub/a.mp3"; }, true, ""},
+        // Two quoted paths are one entry: both paths and the blank between them.
+        // Its "folder" does not exist, which the start-up reports.
+        CommandLineCase{"TwoQuotedPaths",
+                        [](const QString& d) { return u'"' + d + "/a.mp3\" \"" + d + "/b.mp3\""; },
+                        [](const QString& d) { return d + "/a.mp3 " + d + "/b.mp3"; }, false, "76Path not found"},
+        CommandLineCase{"Address", [](const QString&) { return QStringLiteral("rtsp://media.example/live/a.rm"); },
+                        [](const QString&) { return QStringLiteral("rtsp://media.example/live/a.rm"); }, false, ""},
+        CommandLineCase{"QuotedAddress", [](const QString&) { return QStringLiteral("\"HTTP://host/a b.mp3\""); },
+                        [](const QString&) { return QStringLiteral("HTTP://host/a b.mp3"); }, false, ""},
+        // The desktop hands over local files as file:// addresses too.
+        CommandLineCase{"FileAddress",
+                        [](const QString& d) { return QString::fromUtf8(QUrl::fromLocalFile(d + "/My Song.mp3").toEncoded()); },
+                        [](const QString& d) { return d + "/My Song.mp3"; }, true, ""},
+        // A relative path counts from the folder the program was started in.
+        CommandLineCase{"RelativePath", [](const QString&) { return QStringLiteral("sub/../sub/a.mp3"); },
+                        [](const QString& d) { return d + "/sub/a.mp3"; }, true, ""}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& i) { return std::string(i.param.name); });
+
+TEST_F(StartUpTest, TheSameItemAgainIsNotInsertedTwice)
+{
+    const QString dir = testenv::Root() + "/again";
+    QDir().mkpath(dir);
+    writeProg("DocTempList.dat", (dir + "/a.mp3\r\n/music/b.mp3\r\n").toUtf8());
+    CReal& r = start(u'"' + dir + "/a.mp3\"");
+    EXPECT_EQ(r.List1->Items(), (QStringList{dir + "/a.mp3", "/music/b.mp3"}));
+    EXPECT_EQ(messages, 0);
+}
+
+TEST_F(StartUpTest, ACommandLineOfBlanksIsNone)
+{
+    writeProg("DocTempList.dat", "/a.mp3\r\n");
+    CReal& r = start(QStringLiteral("  \"\"  "));
+    EXPECT_EQ(r.List1->Items(), QStringList{"/a.mp3"});
+    EXPECT_GE(r.Top(), 0);
+    EXPECT_TRUE(core::PS().AutoHideVisible);
+}
+
+// ---------------------------------------------------------------- settings
+
+struct SettingCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+    bool commandLine;
+    std::function<void(CReal&)> check;
+};
+
+class Setting : public StartUpTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(Setting, TakesEffectAtStartUp)
+{
+    const SettingCase& c = GetParam();
+    SaveProgramSetting(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QString::fromUtf8(c.value));
+    core::PS().AutoHideVisible = true;
+    CReal& r = start(c.commandLine ? QStringLiteral("rtsp://host/a.rm") : QString());
+    EXPECT_EQ(messages, 0) << message.toStdString();
+    c.check(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, Setting,
+    ::testing::Values(
+        SettingCase{"AssociationsFromTheOptionsDialog", "选项设置", "check2", "1", false,
+                    [](CReal&) {
+                        // Applied through the dialog's Apply, which is loaded but not shown.
+                        ASSERT_TRUE(FormLoaded<CForm_Option>());
+                        EXPECT_FALSE(Form_Option().isVisible());
+                        EXPECT_EQ(Form_Option().SSTab1->Tab(), 0);
+                    }},
+        SettingCase{"NoAssociationsFromTheDialog", "选项设置", "check2", "0", false,
+                    [](CReal&) { EXPECT_FALSE(FormLoaded<CForm_Option>()); }},
+        SettingCase{"Topmost", "选项设置", "check7", "1", false,
+                    [](CReal& r) { EXPECT_TRUE(r.windowFlags() & Qt::WindowStaysOnTopHint); }},
+        SettingCase{"TopmostOnlyForExactlyOne", "选项设置", "check7", "1 ", false,
+                    [](CReal& r) { EXPECT_FALSE(r.windowFlags() & Qt::WindowStaysOnTopHint); }},
+        SettingCase{"AutomaticResumePoints", "选项设置", "AutoRECPosition", "True", false,
+                    [](CReal& r) {
+                        EXPECT_TRUE(r.Menu_AutoRECPosition->Checked());
+                        EXPECT_FALSE(core::PS().AutoRecordPosition);
+                    }},
+        SettingCase{"AutomaticResumePointsOtherCase", "选项设置", "AutoRECPosition", "true", false,
+                    [](CReal& r) {
+                        EXPECT_FALSE(r.Menu_AutoRECPosition->Checked());
+                        EXPECT_TRUE(core::PS().AutoRecordPosition);
+                    }},
+        SettingCase{"AutoHide", "选项设置", "check6", "1", false,
+                    [](CReal& r) {
+                        EXPECT_TRUE(r.Menu_DisableHide->Checked());
+                        EXPECT_TRUE(r.Timer2->Enabled());
+                    }},
+        SettingCase{"HiddenStart", "选项设置", "check8", "1", false,
+                    [](CReal& r) {
+                        EXPECT_EQ(r.Top(), -r.Height());
+                        EXPECT_FALSE(core::PS().AutoHideVisible);
+                    }},
+        SettingCase{"HiddenStartWithCommandLine", "选项设置", "check8", "1", true,
+                    [](CReal& r) {
+                        EXPECT_EQ(r.Top(), -r.Height());
+                        EXPECT_TRUE(core::PS().AutoHideVisible);  // left alone
+                    }},
+        SettingCase{"VisibleStart", "选项设置", "check8", "0", false,
+                    [](CReal& r) {
+                        EXPECT_GE(r.Top(), 0);
+                        EXPECT_TRUE(core::PS().AutoHideVisible);
+                    }},
+        SettingCase{"ContinuousPlayOfTheCommandLineItem", "连续播放", "是否", "1", true,
+                    [](CReal& r) {
+                        EXPECT_EQ(r.List1->List(0), QStringLiteral("rtsp://host/a.rm"));
+                        EXPECT_EQ(r.Top(), -r.Height());
+                    }}),
+    [](const ::testing::TestParamInfo<SettingCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- files
+
+TEST_F(StartUpTest, TipsFromTheFileFirstThenTheBuiltInOnes)
+{
+    QStringEncoder gbk("GBK");
+    writeProg("tipofday.txt", QByteArray(gbk(QStringLiteral("第一条提示\r\n\r\n   \r\n第二条提示\r\n"))));
+    CReal& r = start();
+    EXPECT_EQ(messages, 0);
+    ASSERT_EQ(r.Tips.size(), 6);
+    EXPECT_EQ(r.Tips.mid(0, 2), (QStringList{"第一条提示", "第二条提示"}));
+    EXPECT_EQ(r.Tips[2], QStringLiteral("双击点歌单中某个文件可以播放该文件"));
+    EXPECT_GE(r.TipIndex, 1);
+    EXPECT_LE(r.TipIndex, 2);  // drawn from the file's lines
+}
+
+TEST_F(StartUpTest, ABinaryTipFileStillStarts)
+{
+    QByteArray junk;
+    for (int i = 0; i < 512; ++i) junk.append(static_cast<char>((i * 37 + 11) & 0xFF));
+    writeProg("TipOfDay.TXT", junk);
+    CReal& r = start();
+    EXPECT_EQ(messages, 0) << message.toStdString();
+    EXPECT_GT(r.Tips.size(), 4);
+}
+
+TEST_F(StartUpTest, AnUnreadableTipFileIsReportedAtTheEnd)
+{
+    if (runningAsRoot()) GTEST_SKIP() << "root reads every file";
+    writeProg("TipOfDay.TXT", "a tip\r\n");
+    QFile::setPermissions(prog("TipOfDay.TXT"), QFileDevice::Permissions());
+    CReal& r = start();
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(message, QStringLiteral("70Permission denied"));
+    EXPECT_EQ(r.Tips.size(), 4);
+}
+
+TEST_F(StartUpTest, StoredFavouritesNameTheTreeAndTheMenus)
+{
+    writeProg("TList.dat", "收藏,\r\n甲,收藏\r\n乙,收藏\r\n丙,收藏\r\n丁,收藏\r\n戊,收藏\r\n己,收藏\r\n");
+    writeProg("DocTempList.dat", "/x.mp3\r\n");
+    CReal& r = start();
+    EXPECT_EQ(messages, 0);
+    EXPECT_EQ(r.ListCaption(7), QStringLiteral("己"));
+    EXPECT_EQ(r.Menu_LoadSelfD->Caption(), QStringLiteral("加载『己』"));
+    EXPECT_EQ(r.TreeView1->SelectedNode(), r.TreeView1->Node(7));
+    EXPECT_EQ(r.List1->Items(), QStringList{"/x.mp3"});
+}
+
+TEST_F(StartUpTest, ABrokenFavouritesFileIsReportedAndTheListStillLoads)
+{
+    writeProg("TList.dat", "root only,\r\n\x01\x02\xff\xfe,nowhere\r\n");
+    writeProg("DocTempList.dat", "/x.mp3\r\n");
+    CReal& r = start();
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(message, QStringLiteral("35600Index out of bounds"));
+    EXPECT_EQ(r.TreeView1->NodeCount(), 1);
+    EXPECT_EQ(r.List1->Items(), QStringList{"/x.mp3"});
+    EXPECT_TRUE(r.isVisible() == false && !r.isUnloaded());  // start-up is complete either way
+}
+
+struct ResumeCase {
+    const char* name;
+    std::function<QByteArray()> file;  // null: no file
+    bool resumePoint;                  // the controls show a resume point
+    const char* playerKind;
+    const char* message;
+};
+
+class ResumeRecord : public StartUpTest, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeRecord, SetsTheResumeControls)
+{
+    const ResumeCase& c = GetParam();
+    if (c.file) writeProg("PauseRec.txt", c.file());
+    CReal& r = start();
+    EXPECT_EQ(r.Menu_PauseRec->Enabled(), !c.resumePoint);
+    EXPECT_EQ(r.Menu_ConPause->Enabled(), c.resumePoint);
+    EXPECT_EQ(r.Menu_ClearPauseRec->Enabled(), c.resumePoint);
+    EXPECT_EQ(core::PS().CurrentPlayerKind, QString::fromUtf8(c.playerKind));
+    EXPECT_EQ(message, QString::fromUtf8(c.message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartUp, ResumeRecord,
+    ::testing::Values(
+        ResumeCase{"Missing", nullptr, false, "", ""},
+        ResumeCase{"Complete",
+                   [] { return ResumeRecordFile({"/music/歌.mp3", "2B3C4D", "61000", "Real播放器"}); }, true,
+                   "Real播放器", ""},
+        ResumeCase{"GbkText",
+                   [] {
+                       QStringEncoder gbk("GBK");
+                       return ResumeRecordFile({QByteArray(gbk(QStringLiteral("/音乐/歌.wma"))), "1", "12.5",
+                                                         QByteArray(gbk(QStringLiteral("WMA播放器")))});
+                   },
+                   true, "WMA播放器", ""},
+        // A cleared record: four empty texts.
+        ResumeCase{"Cleared", [] { return ResumeRecordFile({"", "", "", ""}); }, false, "", ""},
+        ResumeCase{"FourthEmpty", [] { return ResumeRecordFile({"/a.mp3", "1", "5", ""}); }, false, "", ""},
+        // Records past the end of the file read empty.
+        ResumeCase{"Short", [] { return ResumeRecordFile({"/a.mp3", "1"}); }, false, "", ""},
+        ResumeCase{"Empty", [] { return QByteArray(); }, false, "", ""},
+        // A length no record can hold fails that read; the others are read.
+        ResumeCase{"BadLength",
+                   [] {
+                       QByteArray f = ResumeRecordFile({"/a.mp3", "1", "5", "Real播放器"});
+                       f[200] = static_cast<char>(0xFF);
+                       f[201] = static_cast<char>(0x7F);
+                       return f;
+                   },
+                   false, "Real播放器", "59Bad record length"}),
+    [](const ::testing::TestParamInfo<ResumeCase>& i) { return std::string(i.param.name); });
+
+TEST_F(StartUpTest, SkinPicturesWhenTheirFilesAreThere)
+{
+    writeProg("Skin.bmp", bmp(40, 30, Qt::red));  // "\skin.bmp" in any letter case
+    writeProg("ButtonSkin.bmp", bmp(98, 36, Qt::blue));
+    CReal& r = start();
+    EXPECT_EQ(messages, 0) << message.toStdString();
+    EXPECT_EQ(r.Picture().size(), QSize(40, 30));
+    for (VbCommandButton* b : {r.Command1, r.Command2, r.Command3, r.Command4, r.Command5, r.Command7, r.Command8,
+                               r.Command9, r.Command10, r.Command11}) {
+        EXPECT_EQ(b->Picture().size(), QSize(98, 36)) << b->objectName().toStdString();
+        EXPECT_EQ(b->Picture().toImage().pixelColor(5, 5), QColor(Qt::blue));
+    }
+    // The background is drawn at the window's corner, not repeated.
+    r.resize(200, 100);
+    QImage drawn(r.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    r.render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    EXPECT_EQ(drawn.pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(drawn.pixelColor(39, 29), QColor(Qt::red));
+    EXPECT_NE(drawn.pixelColor(45, 35), QColor(Qt::red));
+}
+
+TEST_F(StartUpTest, BrokenSkinPicturesAreReportedAndChangeNothing)
+{
+    writeProg("skin.bmp", "BM this is not a picture");
+    writeProg("ButtonSkin.bmp", "neither is this");
+    CReal& r = start();
+    EXPECT_EQ(messages, 1);  // once, for the last failure
+    EXPECT_EQ(message, QStringLiteral("481Invalid picture"));
+    EXPECT_TRUE(r.Picture().isNull());
+    EXPECT_TRUE(r.Command1->Picture().isNull());
+    // The rest of the sequence ran.
+    EXPECT_TRUE(core::TrayIconAdded);
+    EXPECT_EQ(r.TreeView1->NodeCount(), 7);
+}
+
+TEST_F(StartUpTest, TheLastOfSeveralFailuresIsTheOneShown)
+{
+    writeProg("skin.bmp", "broken");
+    writeProg("TList.dat", "root only,\r\n");
+    start();
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(message, QStringLiteral("35600Index out of bounds"));
+}
+
+// ---------------------------------------------------------------- the restart entry
+
+TEST_F(StartUpTest, TheRestartEntryOfTheLastSessionIsRemoved)
+{
+    CReal::WriteRunOnceRestart();
+    ASSERT_TRUE(QFile::exists(AutostartEntryPath(CReal::RunOnceEntryFile)));
+    ASSERT_TRUE(Registry::instance().queryValue(HKEY_CURRENT_USER, CReal::RunOnceKey, ProgramTitle()).has_value());
+    start();
+    EXPECT_FALSE(QFile::exists(AutostartEntryPath(CReal::RunOnceEntryFile)));
+    EXPECT_FALSE(Registry::instance().queryValue(HKEY_CURRENT_USER, CReal::RunOnceKey, ProgramTitle()).has_value());
+}
+
+// An exit asked for while the start-up runs (another copy starting, the
+// session ending) waits until the start-up has loaded what the exit saves.
+TEST_F(StartUpTest, AnExitDuringStartUpWaitsForTheListToLoad)
+{
+    writeProg("DocTempList.dat", "/music/keep me.mp3\r\n");
+    struct ExitOnHotKey : QObject {
+        bool asked = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            // The first child the sequence gives the window is its hot key,
+            // which comes before the list is loaded.
+            if (e->type() == QEvent::ChildAdded && !asked && core::PS().MainFormLoaded) {
+                auto* r = qobject_cast<CReal*>(o);
+                if (r) {
+                    asked = true;
+                    EXPECT_FALSE(r->Unload(vbAppWindows));  // not yet
+                }
+            }
+            return false;
+        }
+    } filter;
+    qApp->installEventFilter(&filter);
+    CReal& r = start();
+    qApp->removeEventFilter(&filter);
+    ASSERT_TRUE(filter.asked);
+    EXPECT_TRUE(r.isUnloaded());
+    EXPECT_TRUE(r.ExitStateSaved());
+    EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{"/music/keep me.mp3"});
+    // It was the session's end: the restart entry is there.
+    EXPECT_TRUE(QFile::exists(AutostartEntryPath(CReal::RunOnceEntryFile)));
+    EXPECT_EQ(messages, 0);
+}
