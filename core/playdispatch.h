@@ -7,12 +7,22 @@
 namespace core {
 
 // Plays entry CurrentIndex of PlayListArray through the player its kind
-// chooses and reports in real.Label5.
-// PENDING(play routine): a placeholder that plays nothing yet.
+// chooses and reports in real.Label5. Web pages and play-list files are
+// first resolved into media links; in continuous mode an entry that cannot
+// be played passes on to the next one.
+//
+// The routine processes events at a few points (the wait after stopping the
+// RealPlayer, after a failed entry, while a page is fetched). A run that
+// finds a newer run started meanwhile, or playback stopped by the user,
+// ends there and leaves everything to the newer one.
 void PlayCurrentItem();
-// PENDING(play routine): called by the placeholder instead of playing, so
-// tests can see when the play routine is asked to play; goes with it.
+
+// Test seam: when set, PlayCurrentItem calls it instead of playing.
 inline std::function<void()> PlayCurrentItemHook;
+
+// Ends every run of PlayCurrentItem that is waiting on events (the user
+// stopped playback): such a run stops where it is and starts nothing.
+void CancelPlayRuns();
 
 // Copies real.List1 into PlayListArray after a change of the play list,
 // saving the list first and refreshing the display names last.

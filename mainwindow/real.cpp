@@ -31,6 +31,7 @@ CReal::CReal()
     buildFindControls();
     buildMenuBar();
     buildStartUpControls();
+    buildTransport();
 }
 
 CReal::~CReal() = default;
@@ -43,6 +44,7 @@ void CReal::buildControls()
     Label_SongLeng = new VbLabel(QStringLiteral("Label_SongLeng"), this);
     Label_light = new VbLabel(QStringLiteral("Label_light"), this);
     Label12 = new VbLabel(QStringLiteral("Label12"), this);
+    Image13 = new VbImage(QStringLiteral("Image13"), this);
     HScroll1 = new players::cpvSlider(this);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     List1 = new VbListBox(QStringLiteral("List1"), this);
@@ -57,6 +59,7 @@ void CReal::buildControls()
     List3->setVisible(false);
 
     auto* top = new QHBoxLayout;
+    top->addWidget(Image13);
     top->addWidget(Label12);
     top->addWidget(Label_SongNum);
     top->addStretch(1);

@@ -473,8 +473,6 @@ public:
     void Label9_MouseUp(int button, int shift, double x, double y);
 
     // ---- provided by other parts of the window (placeholders in real_pending.cpp)
-    // Redraws the play-state display from CurrentPlayState and ContinuousPlay.
-    void 播放状态判断();
     QWidget* Image5 = nullptr;  // the button that opens and closes the right-hand panel
     void Image5_Click();
     void ResizeRealForm();
@@ -507,11 +505,22 @@ public:
     platform::VbImage* imgWindowBottomRight = nullptr;
     platform::VbImage* imgWindowBottom = nullptr; // stretched
 
-    // ---- provided by other parts of the window (empty until they land;
-    // see real_pending_9a.cpp)
+    // ---- play-state display and transport (real_transport.cpp)
+    platform::VbImage* Image13 = nullptr;   // play/pause button
+    platform::VbImage* imgPlay = nullptr;   // hidden: the play look of Image13
+    platform::VbImage* imgPause = nullptr;  // hidden: the pause look of Image13
+    // Redraws the play-state display from CurrentPlayState and ContinuousPlay.
+    void 播放状态判断();
     void Menu5_StopContinuPlay_Click();
     void Menu_FromBeginPlay_Click();
     void Menu_pause_Click();
+    void Menu_连续播放_Click();
+    void Menu_RePlay_Click();
+    void Menu1_Play_Click();
+    void menu1_PlayLast_Click();
+    void Menu1_PlayNext_Click();
+    // Segment repeat on (armed) or off.
+    void Menu_BeginReListen_Click();
     // Stops the player of CurrentPlayerKind so that it lets go of the current
     // file, and empties the RealPlayer control's source.
     void ReleaseFileFromPlayers();
@@ -576,6 +585,7 @@ private:
     void buildPlayListControls();
     void buildFindControls();
     void buildMenuBar();
+    void buildTransport();
     void showEntryTip(platform::VbListBox* list, double x, double y);
     void menuLabelMove(platform::VbLabel* label);
     void menuLabelClick(platform::VbLabel* label, platform::VbMenu* menu);

@@ -6,6 +6,10 @@
 #include "core/trayhook.h"
 #include "mainwindow/phaseout.h"
 #include "mainwindow/real.h"
+#include "players/form_cd.h"
+#include "players/form_mmplayer.h"
+#include "players/realplayercontrol.h"
+#include "players/realvideo.h"
 #include "mainwindow/real_pending_9c.h"
 #include "platform/desktopintegration.h"
 #include "platform/events.h"
@@ -55,7 +59,7 @@ void CReal::SaveExitState()
 
     if (s.CurrentPlayerKind == core::PK_REAL &&
         (s.CurrentPlayState == core::PS_PLAYING || s.CurrentPlayState == core::PS_PAUSED)) {
-        pending::RealVideo_RealStop();
+        if (CRealVideo* rv = FormIfLoaded<CRealVideo>()) rv->RealAudio1->RealStop();
         // Half a second for the player to let go, events running meanwhile.
         const double start = vb::SecondsSinceMidnight();
         while (std::abs(vb::SecondsSinceMidnight() - start) < 0.5) {
@@ -73,10 +77,10 @@ void CReal::SaveExitState()
     StopSearch = true;
     for (VbTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5, Timer6}) t->setEnabled(false);
 
-    pending::UnloadRealVideo();
-    pending::UnloadForm_MMPlayer();
+    UnloadForm<CRealVideo>();
+    UnloadForm<CForm_MMPlayer>();
     UnloadForm<CForm_Option>();
-    pending::UnloadForm_CD();
+    UnloadForm<CForm_CD>();
 
     vb::Randomize();
     const int shape = static_cast<int>(2 * vb::Rnd());

@@ -5,18 +5,6 @@
 
 namespace pending {
 
-// PENDING(player windows): RealVideo().RealAudio1->RealStop();
-void RealVideo_RealStop() {}
-
-// PENDING(player windows): platform::UnloadForm<CRealVideo>();
-void UnloadRealVideo() {}
-
-// PENDING(player windows): platform::UnloadForm<CForm_MMPlayer>();
-void UnloadForm_MMPlayer() {}
-
-// PENDING(player windows): platform::UnloadForm<CForm_CD>();  (stops and closes the CD device)
-void UnloadForm_CD() {}
-
 // PENDING(mixer panel): Form_Spectrum().Command3_Click(); -- both channels,
 // balance in the middle: Label9 "双声道 平衡：中", only Menu_DoubleSound
 // checked, Image8 and Image9 shown.

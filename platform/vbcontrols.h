@@ -37,6 +37,7 @@ public:
     {
         setText(c);
         if (autoSize_) adjustSize();
+        emit CaptionChanged(c);
     }
     // A label with AutoSize takes the size of its caption whenever the caption changes.
     bool AutoSize() const { return autoSize_; }
@@ -57,6 +58,8 @@ signals:
     void MouseDown(int button, int shift, double x, double y);
     void MouseUp(int button, int shift, double x, double y);
     void MouseMove(int button, int shift, double x, double y);
+    // Every caption set, in order (the status line's texts flash by while events run).
+    void CaptionChanged(const QString& caption);
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;

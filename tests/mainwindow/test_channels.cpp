@@ -169,10 +169,15 @@ TEST_F(Channels, PlayingShowsTheConnectionOrThatNoPlayerTakesIt)
         {"http://s.example/page.html", QStringLiteral("无法识别：P/page.html"), "http"},
         {"  " + encoded + "  ", QStringLiteral("正在连接：enc.rm/P"), "rtsp"},
     };
+    // The player windows write their own texts once they have the address.
+    QStringList seen;
+    QObject recorder;
+    QObject::connect(r->Label5, &VbLabel::CaptionChanged, &recorder, [&seen](const QString& t) { seen << t; });
     for (const auto& c : cases) {
         r->加载节目表到Combo2(channelFile("play.dat", {"P -> " + c.address}));
+        seen.clear();
         r->Menu_自动选择格式播放->action()->trigger();
-        EXPECT_EQ(r->Label5->Caption(), c.status) << c.address.toStdString();
+        EXPECT_TRUE(seen.contains(c.status)) << c.address.toStdString() << " " << seen.join(" | ").toStdString();
         EXPECT_EQ(core::PS().CurrentProtocol, c.protocol) << c.address.toStdString();
     }
     // Playing a programme leaves the play list's current item alone.
@@ -194,9 +199,12 @@ TEST_F(Channels, NothingToPlayDoesNothing)
 TEST_F(Channels, FixedPlayersTakeTheAddressAsStored)
 {
     r->加载节目表到Combo2(channelFile("fixed.dat", {"Q -> http://s.example/x.html"}));
+    QStringList seen;
+    QObject recorder;
+    QObject::connect(r->Label5, &VbLabel::CaptionChanged, &recorder, [&seen](const QString& t) { seen << t; });
     r->PlayChannelInReal();
-    EXPECT_EQ(r->Label5->Caption(), QStringLiteral("正在连接：Qx.html"));
-    r->Label5->setCaption(QString());
+    EXPECT_TRUE(seen.contains(QStringLiteral("正在连接：Qx.html")));
+    seen.clear();
     r->PlayChannelInWmp();
-    EXPECT_EQ(r->Label5->Caption(), QStringLiteral("正在连接：Qx.html"));
+    EXPECT_TRUE(seen.contains(QStringLiteral("正在连接：Qx.html")));
 }

@@ -1,0 +1,218 @@
+// The play-state display and the transport commands of the play menu: play,
+// pause and resume, stop, play from the beginning, previous, next and replay,
+// continuous play and repeat, and the segment-repeat switch.
+#include "core/playbackstate.h"
+#include "core/playdispatch.h"
+#include "mainwindow/real.h"
+#include "platform/events.h"
+#include "platform/settings.h"
+#include "platform/tick.h"
+#include "players/form_cd.h"
+#include "players/form_mmplayer.h"
+#include "players/mediaplayercontrol.h"
+#include "players/realvideo.h"
+
+#include <QPainter>
+#include <QPointer>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+const QString kPlayCaption = QStringLiteral("播放(Play)");
+const QString kPauseCaption = QStringLiteral("暂停播放(Pause)");
+const QString kSegmentOff = QStringLiteral("开启『选听复听』");
+const QString kSegmentOn = QStringLiteral("关闭『选听复听』");
+
+// The two looks of the play/pause button, 30 x 30 pixels.
+QPixmap buttonLook(bool pause)
+{
+    QPixmap p(30, 30);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(QColor(40, 40, 40), 1));
+    g.setBrush(QColor(230, 230, 230));
+    g.drawEllipse(QRectF(1, 1, 28, 28));
+    g.setPen(Qt::NoPen);
+    g.setBrush(QColor(30, 90, 160));
+    if (pause) {
+        g.drawRect(QRectF(10, 9, 4, 12));
+        g.drawRect(QRectF(16, 9, 4, 12));
+    } else {
+        const QPointF tri[] = {{11, 8}, {22, 15}, {11, 22}};
+        g.drawPolygon(tri, 3);
+    }
+    return p;
+}
+
+} // namespace
+
+void CReal::buildTransport()
+{
+    imgPlay = new VbImage(QStringLiteral("imgPlay"), this);
+    imgPause = new VbImage(QStringLiteral("imgPause"), this);
+    imgPlay->setPicture(buttonLook(false));
+    imgPause->setPicture(buttonLook(true));
+    imgPlay->setVisible(false);
+    imgPause->setVisible(false);
+    Image13->setPicture(imgPlay->pixmap());
+    Label12->setCaption(QStringLiteral("□"));
+
+    connect(Image13, &VbImage::Click, this, &CReal::Menu_pause_Click);
+    connect(Menu_FromBeginPlay, &VbMenu::Click, this, &CReal::Menu_FromBeginPlay_Click);
+    connect(Menu_连续播放, &VbMenu::Click, this, &CReal::Menu_连续播放_Click);
+    connect(menu1_PlayLast, &VbMenu::Click, this, &CReal::menu1_PlayLast_Click);
+    connect(Menu1_PlayNext, &VbMenu::Click, this, &CReal::Menu1_PlayNext_Click);
+    connect(Menu1_Play, &VbMenu::Click, this, &CReal::Menu1_Play_Click);
+    connect(Menu_RePlay, &VbMenu::Click, this, &CReal::Menu_RePlay_Click);
+    connect(Menu_Pause, &VbMenu::Click, this, &CReal::Menu_pause_Click);
+    connect(Menu5_StopContinuPlay, &VbMenu::Click, this, &CReal::Menu5_StopContinuPlay_Click);
+    connect(Menu_BeginReListen, &VbMenu::Click, this, &CReal::Menu_BeginReListen_Click);
+}
+
+void CReal::播放状态判断()
+{
+    const core::PlaybackState& s = PS();
+    if (s.CurrentPlayState == core::PS_PAUSED) Label12->setCaption(QStringLiteral("Ⅱ"));
+    else if (s.ContinuousPlay) Label12->setCaption(QStringLiteral(">>"));
+    else if (s.CurrentPlayState == core::PS_STOPPED) Label12->setCaption(QStringLiteral("□"));
+    else if (s.CurrentPlayState == core::PS_PLAYING) Label12->setCaption(QStringLiteral(">"));
+
+    if (s.CurrentPlayState != core::PS_STOPPED && s.CurrentPlayState != core::PS_PAUSED) {
+        Menu_Pause->setCaption(kPauseCaption);
+        Image13->setPicture(imgPause->pixmap());
+    } else {
+        Menu_Pause->setCaption(kPlayCaption);
+        Image13->setPicture(imgPlay->pixmap());
+    }
+}
+
+void CReal::Menu_pause_Click()
+{
+    QPointer<CReal> self(this);
+    core::PlaybackState& s = PS();
+    const QString& kind = s.CurrentPlayerKind;
+    if (s.CurrentPlayState == core::PS_STOPPED) {
+        Menu_Pause->setCaption(kPlayCaption);
+        Image13->setPicture(imgPause->pixmap());
+        core::PlayCurrentItem();
+    } else if (s.CurrentPlayState == core::PS_PLAYING) {
+        Menu_Pause->setCaption(QStringLiteral("暂停播放"));
+        Image13->setPicture(imgPlay->pixmap());
+        if (kind == core::PK_REAL) RealVideo().RealAudio1->RealPause();
+        else if (kind == core::PK_WMA) Form_MMPlayer().MPlayer1->MPPause();
+        else if (kind == core::PK_CD) Form_CD().Command4_Click();
+    } else if (s.CurrentPlayState == core::PS_PAUSED) {
+        Menu_Pause->setCaption(QStringLiteral("继续播放"));
+        Image13->setPicture(imgPause->pixmap());
+        if (kind == core::PK_WMA) Form_MMPlayer().MPlayer1->MPPlay();
+        else if (kind == core::PK_REAL) RealVideo().RealAudio1->RealPlay();
+        else if (kind == core::PK_CD) Form_CD().Command2_Click();
+    } else {
+        Image13->setPicture(imgPlay->pixmap());
+    }
+    if (!self || isUnloaded()) return;
+    播放状态判断();
+}
+
+void CReal::Menu5_StopContinuPlay_Click()
+{
+    // A play routine still waiting on events starts nothing after this.
+    core::CancelPlayRuns();
+    core::PlaybackState& s = PS();
+    if (s.RepeatCurrentItem) Menu_RePlay_Click();
+    if (s.ContinuousPlay) Menu_连续播放_Click();
+    Menu_Pause->setCaption(kPlayCaption);
+    const QString kind = s.CurrentPlayerKind;
+    if (kind == core::PK_CD) {
+        Form_CD().Command5_Click();
+    } else if (kind == core::PK_REAL) {
+        RealVideo().RealAudio1->RealStop();
+        QPointer<CReal> self(this);
+        WaitProcessingEvents(0.3);
+        if (!self) return;
+    } else if (kind == core::PK_WMA) {
+        Form_MMPlayer().MPlayer1->MPStop();
+    }
+    s.CurrentPlayState = core::PS_STOPPED;
+}
+
+void CReal::Menu_FromBeginPlay_Click()
+{
+    QPointer<CReal> self(this);
+    Menu5_StopContinuPlay_Click();
+    if (!self || isUnloaded()) return;
+    DoEvents();
+    if (!self || isUnloaded()) return;
+    core::PlaybackState& s = PS();
+    Menu_连续播放->setChecked(true);
+    s.ContinuousPlay = true;
+    // PENDING(soft buttons): SoftBtn3.Value = True, the button that mirrors continuous play.
+    s.CurrentIndex = 1;
+    Menu_pause_Click();
+    if (!self || isUnloaded()) return;
+    播放状态判断();
+}
+
+void CReal::Menu_连续播放_Click()
+{
+    const bool on = !Menu_连续播放->Checked();
+    Menu_连续播放->setChecked(on);
+    SaveProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    PS().ContinuousPlay = on;
+    // PENDING(soft buttons): SoftBtn3.Value = on.
+    播放状态判断();
+}
+
+void CReal::Menu_RePlay_Click()
+{
+    const bool on = !Menu_RePlay->Checked();
+    Menu_RePlay->setChecked(on);
+    PS().RepeatCurrentItem = on;
+    // PENDING(soft buttons): SoftBtn1.Value = on.
+}
+
+void CReal::Menu1_Play_Click()
+{
+    Menu_Pause->setCaption(kPauseCaption);
+    core::PlayCurrentItem();
+}
+
+void CReal::menu1_PlayLast_Click()
+{
+    Menu_Pause->setCaption(kPauseCaption);
+    core::PlaybackState& s = PS();
+    if (s.CurrentIndex - 1 > 0) s.CurrentIndex -= 1;
+    core::PlayCurrentItem();
+}
+
+void CReal::Menu1_PlayNext_Click()
+{
+    Menu_Pause->setCaption(kPauseCaption);
+    core::PlaybackState& s = PS();
+    if (s.CurrentIndex + 1 <= s.ItemCount) s.CurrentIndex += 1;
+    else s.CurrentIndex = 1;
+    core::PlayCurrentItem();
+}
+
+void CReal::Menu_BeginReListen_Click()
+{
+    core::PlaybackState& s = PS();
+    if (s.CurrentPath.isEmpty()) return;
+    if (Menu_BeginReListen->Caption() == kSegmentOff) {
+        Menu_BeginReListen->setCaption(kSegmentOn);
+        // PENDING(segment-repeat buttons): Picture17 picture 35 with the
+        // caption as tooltip; Picture18 picture 36, enabled.
+        Menu_BeginPoint->setEnabled(true);
+        return;
+    }
+    Menu_BeginReListen->setCaption(kSegmentOff);
+    // PENDING(segment-repeat buttons): Picture17 picture 34 with the caption
+    // as tooltip; Picture18 and Picture19 disabled.
+    s.SegmentRepeatOn = false;
+    Menu_BeginPoint->setEnabled(false);
+    Menu_EndPoint->setEnabled(false);
+    Timer5->setEnabled(false);
+}

@@ -1,0 +1,544 @@
+#include "players/form_mmplayer.h"
+
+#include "core/fileroutines.h"
+#include "core/harvest.h"
+#include "core/playbackstate.h"
+#include "core/playdispatch.h"
+#include "mainwindow/real.h"
+#include "platform/settings.h"
+#include "platform/vb.h"
+#include "platform/vbcontrols.h"
+#include "platform/vbstr.h"
+#include "players/cpvslider.h"
+#include "players/mediaplayercontrol.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QResizeEvent>
+#include <limits>
+
+using namespace platform;
+using core::PS;
+
+CForm_MMPlayer& Form_MMPlayer() { return LoadForm<CForm_MMPlayer>(); }
+
+const QString CForm_MMPlayer::VideoExtensions =
+    QStringLiteral(".dat;.avi;.mpg;.mpg01;.mpg02;.mpeg;.mov;.mpe;.mpv;.asf;.asx;.wmv;.mp2;");
+
+namespace {
+
+const QString kSizeSection = QStringLiteral("窗体大小");
+const QString kAspectSection = QStringLiteral("保持图像比例");
+const QString kOptions = QStringLiteral("选项设置");
+const QString kFormKey = QStringLiteral("MMplayerForm");
+const QString kPlayerKey = QStringLiteral("WMA播放器");
+
+// A stored flag as the classic conversion reads it: a number is true when
+// not 0, otherwise the words True and False.
+bool flagOf(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (ok) return v != 0;
+    return text.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// Whole seconds of a length or position, halves to the even second.
+int32_t wholeSeconds(double s)
+{
+    const double r = vb::RoundHalfEven(s);
+    if (r > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
+
+CReal* mainWindow() { return FormIfLoaded<CReal>(); }
+
+} // namespace
+
+CForm_MMPlayer::CForm_MMPlayer()
+{
+    setObjectName(QStringLiteral("Form_MMPlayer"));
+    setCaption(QStringLiteral("Form_MMPlayer"));
+    MPlayer1 = new players::MediaPlayerControl(this);
+    resize(480, 400);
+    MPlayer1->setGeometry(0, 0, 480 - 8, 400 - 27);
+    Timer1 = new VbTimer(QStringLiteral("Timer1"), 500, this);
+    buildMenu();
+
+    using C = players::MediaPlayerControl;
+    connect(Timer1, &VbTimer::Timer, this, &CForm_MMPlayer::Timer1_Timer);
+    connect(MPlayer1, &C::MPBuffering, this, &CForm_MMPlayer::MPlayer1_Buffering);
+    connect(MPlayer1, &C::MPEndOfStream, this, &CForm_MMPlayer::MPlayer1_EndOfStream);
+    connect(MPlayer1, &C::MPError, this, &CForm_MMPlayer::MPlayer1_Error);
+    connect(MPlayer1, &C::MPNewStream, this, &CForm_MMPlayer::MPlayer1_NewStream);
+    connect(MPlayer1, &C::MPOpenStateChange, this, &CForm_MMPlayer::MPlayer1_OpenStateChange);
+    connect(MPlayer1, &C::MPPlayStateChange, this, &CForm_MMPlayer::MPlayer1_PlayStateChange);
+    connect(MPlayer1, &C::MPWarning, this, &CForm_MMPlayer::MPlayer1_Warning);
+    connect(MPlayer1, &C::MPReadyStateChange, this, &CForm_MMPlayer::MPlayer1_ReadyStateChange);
+    connect(MPlayer1, &C::MPDisplayModeChange, this, &CForm_MMPlayer::MPlayer1_DisplayModeChange);
+    connect(MPlayer1, &C::MPDblClick, this, &CForm_MMPlayer::MPlayer1_DblClick);
+    connect(MPlayer1, &C::MPMouseUp, this, &CForm_MMPlayer::MPlayer1_MouseUp);
+}
+
+CForm_MMPlayer::~CForm_MMPlayer() = default;
+
+void CForm_MMPlayer::buildMenu()
+{
+    popmenu1 = new VbMenu(QStringLiteral("popmenu1"), QStringLiteral("popmenu1"));
+    popmenu1->setParent(this);
+    struct Item {
+        VbMenu* CForm_MMPlayer::*member;
+        const char* name;
+        const char* caption;
+        VbMenu* CForm_MMPlayer::*parent;
+        void (CForm_MMPlayer::*handler)();
+    };
+    using F = CForm_MMPlayer;
+    static const Item items[] = {
+        {&F::Menu_Back, "Menu_Back", "恢复窗口", &F::popmenu1, &F::Menu_Back_Click},
+        {&F::Menu_Fullscreen, "Menu_Fullscreen", "全屏幕", &F::popmenu1, &F::Menu_Fullscreen_Click},
+        {&F::Menu_最大化窗口, "Menu_最大化窗口", "最大化窗口", &F::popmenu1, &F::Menu_最大化窗口_Click},
+        {&F::Menu_原始大小, "Menu_原始大小", "原始大小", &F::popmenu1, &F::Menu_原始大小_Click},
+        {&F::popbar1, "popbar1", "-", &F::popmenu1, nullptr},
+        {&F::Menu_sound, "Menu_sound", "声音", &F::popmenu1, nullptr},
+        {&F::menu_Left, "menu_Left", "左声道", &F::Menu_sound, &F::menu_Left_Click},
+        {&F::Menu_Right, "Menu_Right", "右声道", &F::Menu_sound, &F::Menu_Right_Click},
+        {&F::Menu_Double, "Menu_Double", "双声道", &F::Menu_sound, &F::Menu_Double_Click},
+        {&F::Menu_NoSound, "Menu_NoSound", "静音", &F::Menu_sound, &F::Menu_NoSound_Click},
+        {&F::Menu_Volum, "Menu_Volum", "音量", &F::Menu_sound, &F::Menu_Volum_Click},
+        {&F::popbar2, "popbar2", "-", &F::popmenu1, nullptr},
+        {&F::menu_上一首, "menu_上一首", "上一首", &F::popmenu1, &F::menu_上一首_Click},
+        {&F::Menu_下一首, "Menu_下一首", "下一首", &F::popmenu1, &F::Menu_下一首_Click},
+        {&F::popbar3, "popbar3", "-", &F::popmenu1, nullptr},
+        {&F::menu播放暂停, "menu播放暂停", "播放/暂停", &F::popmenu1, &F::menu播放暂停_Click},
+        {&F::Menu_从头播放这一首, "Menu_从头播放这一首", "重放一遍", &F::popmenu1, &F::Menu_从头播放这一首_Click},
+        {&F::Menu_快速播放, "Menu_快速播放", "快速播放", &F::popmenu1, &F::Menu_快速播放_Click},
+        {&F::menu重试, "menu重试", "重试", &F::popmenu1, &F::menu重试_Click},
+        {&F::popbar4, "popbar4", "-", &F::popmenu1, nullptr},
+        {&F::Menu_保持图像比例, "Menu_保持图像比例", "保持图像比例", &F::popmenu1, &F::Menu_保持图像比例_Click},
+        {&F::Menu_截取图片, "Menu_截取图片", "截取图片", &F::popmenu1, &F::Menu_截取图片_Click},
+        {&F::Menu_CutVCDFilm, "Menu_CutVCDFilm", "截取电影片段", &F::popmenu1, &F::Menu_CutVCDFilm_Click},
+        {&F::menu选项, "menu选项", "选项", &F::popmenu1, &F::menu选项_Click},
+    };
+    for (const Item& it : items) {
+        auto* m = new VbMenu(QString::fromUtf8(it.name), QString::fromUtf8(it.caption), this->*(it.parent));
+        this->*(it.member) = m;
+        if (it.handler) connect(m, &VbMenu::Click, this, it.handler);
+    }
+}
+
+// ---------------------------------------------------------------- load and unload
+
+void CForm_MMPlayer::Form_Load()
+{
+    // popmenu1 is a popup of its own; there is no menu bar to take it off.
+    const QString aspect = GetProgramSetting(kAspectSection, kPlayerKey, QString());
+    if (!aspect.isEmpty()) Menu_保持图像比例->setChecked(flagOf(aspect));
+    MPlayer1->move(0, 0);
+    const QString state = GetProgramSetting(kSizeSection, kFormKey, QString());
+    setWindowStateVb(state.isEmpty() ? 0 : state.trimmed().toInt());
+    const QString size = GetProgramSetting(kSizeSection, kPlayerKey, QString());
+    int32_t displaySize = size.isEmpty() ? players::mpFitToSize : size.trimmed().toInt();
+    // A window that is just being made never starts full screen: the stored
+    // choice would cover the screen in black for a sound-only item. Full
+    // screen is the user's command each time.
+    if (displaySize == players::mpFullScreen) displaySize = players::mpFitToSize;
+    MPlayer1->setMPDisplaySize(displaySize);
+    Timer1->setEnabled(true);
+    setTopmost(true);
+    if (CReal* r = mainWindow()) {
+        r->setTopmost(true);
+        r->Timer2->setEnabled(true);
+    }
+}
+
+void CForm_MMPlayer::Form_Unload(int& cancel)
+{
+    (void)cancel;
+    Timer1->setEnabled(false);
+    MPlayer1->MPStop();
+    RestoreMainWindow();
+    PS().CurrentPlayState = core::PS_STOPPED;
+    SaveSizes();
+}
+
+void CForm_MMPlayer::RestoreMainWindow()
+{
+    CReal* r = mainWindow();
+    if (!r) return;
+    r->setTopmost(GetProgramSetting(kOptions, QStringLiteral("check7")) == QLatin1String("1"));
+    const bool autoHide = GetProgramSetting(kOptions, QStringLiteral("check6")) == QLatin1String("1");
+    r->Timer2->setEnabled(autoHide);
+    r->Menu_DisableHide->setChecked(autoHide);
+}
+
+void CForm_MMPlayer::SaveSizes()
+{
+    SaveProgramSetting(kSizeSection, kPlayerKey, QString::number(MPlayer1->MPDisplaySize()));
+    SaveProgramSetting(kSizeSection, kFormKey, QString::number(WindowState()));
+}
+
+void CForm_MMPlayer::resizeEvent(QResizeEvent* e)
+{
+    VbForm::resizeEvent(e);
+    if (inResize_ || !MPlayer1 || WindowState() == 1) return;
+    inResize_ = true;
+    if (Menu_保持图像比例->Checked() && WindowState() != 2) {
+        // One more than the picture's width divides, so a clip without a picture gives 0.
+        const double h = Width() / double(MPlayer1->MPImageSourceWidth() + 1) * MPlayer1->MPImageSourceHeight() + 1100;
+        setHeight(static_cast<int>(vb::RoundToInt(h)));
+    }
+    if (Width() > 120) MPlayer1->resize(vb::TwipsToPixels(Width() - 120), MPlayer1->height());
+    if (Height() > 400) MPlayer1->resize(MPlayer1->width(), vb::TwipsToPixels(Height() - 400));
+    SaveProgramSetting(kSizeSection, kFormKey, QString::number(WindowState()));
+    inResize_ = false;
+}
+
+// ---------------------------------------------------------------- the 500 ms report
+
+QString CForm_MMPlayer::PlayStateOf(int32_t mpState)
+{
+    switch (mpState) {
+    case players::mpStopped:
+    case players::mpClosed:
+        return core::PS_STOPPED;
+    case players::mpPlaying:
+    case players::mpWaiting:
+        return core::PS_PLAYING;
+    default:
+        return core::PS_PAUSED;
+    }
+}
+
+void CForm_MMPlayer::Timer1_Timer()
+{
+    if (isUnloaded()) return;
+    core::PlaybackState& s = PS();
+    const double duration = MPlayer1->MPDuration();
+    const int32_t whole = wholeSeconds(duration);
+    const int32_t state = MPlayer1->MPPlayState();
+    const double position = MPlayer1->MPCurrentPosition();
+    if (whole > 0) {
+        if (CReal* r = mainWindow()) {
+            if (state == 1 || state == 2 || state == 4 || state == 5) {
+                r->HScroll1->setMax(whole);
+                r->HScroll1->setValue(wholeSeconds(position));
+            }
+            r->Label_CurPosition->setCaption(core::SecondsToClock(position));
+            r->Label_SongLeng->setCaption(core::SecondsToClock(whole));
+        }
+    }
+    s.CurrentPlayState = PlayStateOf(state);
+
+    // The end comes a second early, before the control stops by itself. A
+    // length not known yet (0, a stream still opening) is no end.
+    if (!(duration > 0 && duration <= position + 1)) return;
+    // The play routine may unload this window; it goes only after this tick.
+    Hold hold(*this);
+    if (s.RepeatCurrentItem) {
+        core::PlayCurrentItem();
+    } else if (s.ContinuousPlay) {
+        s.CurrentIndex += 1;
+        core::PlayCurrentItem();
+    }
+}
+
+// ---------------------------------------------------------------- events of the control
+
+QString CForm_MMPlayer::OpenStateText(int32_t state)
+{
+    switch (state) {
+    case 0: return QStringLiteral("流已经关闭:");
+    case 1: return QStringLiteral("正在装入ASX文件...");
+    case 2: return QStringLiteral("正在装入NSC文件...");
+    case 3: return QStringLiteral("正在寻找Media Server...");
+    case 4: return QStringLiteral("正在与Media Server建立连接...");
+    case 5: return QStringLiteral("正在打开或侦听流信息...");
+    case 6: return QStringLiteral("流信息已经打开:");
+    default: return QString::number(state);
+    }
+}
+
+QString CForm_MMPlayer::PlayStateText(int32_t state)
+{
+    switch (state) {
+    case 0: return QStringLiteral("播放已经停止:");
+    case 1: return QStringLiteral("播放暂停:");
+    case 2: return QStringLiteral("正在播放...");
+    case 3: return QStringLiteral("正在等待流开始...");
+    case 4: return QStringLiteral("向前搜索:");
+    case 5: return QStringLiteral("向后搜索:");
+    case 6: return QStringLiteral("向前跳跃:");
+    case 7: return QStringLiteral("向后跳跃:");
+    case 8: return QStringLiteral("流已经关闭:");
+    default: return QString::number(state);
+    }
+}
+
+QString CForm_MMPlayer::clipTitle() const
+{
+    return core::DisplayTitle(MPlayer1->MPGetMediaInfoString(players::mpClipFilename));
+}
+
+void CForm_MMPlayer::showStatus(const QString& text)
+{
+    setCaption(text);
+    if (CReal* r = mainWindow()) r->Label5->setCaption(text);
+}
+
+void CForm_MMPlayer::MPlayer1_Buffering(bool start)
+{
+    if (isUnloaded()) return;
+    if (start)
+        showStatus(QStringLiteral("正在缓冲... ") + QString::number(MPlayer1->MPBufferingProgress()) +
+                   QStringLiteral("% ") + clipTitle());
+    else
+        showStatus(QStringLiteral("缓冲结束. 播放：") + clipTitle());
+}
+
+void CForm_MMPlayer::MPlayer1_EndOfStream(int32_t result)
+{
+    if (isUnloaded()) return;
+    showStatus(QStringLiteral("播放完毕！") + QString::number(result) + u':' + clipTitle());
+}
+
+void CForm_MMPlayer::MPlayer1_Error()
+{
+    if (isUnloaded()) return;
+    showStatus(QString::number(MPlayer1->MPErrorCode()) + u'/' + MPlayer1->MPErrorDescription() + u'/' +
+               MPlayer1->MPErrorCorrection());
+}
+
+void CForm_MMPlayer::MPlayer1_NewStream()
+{
+    if (isUnloaded()) return;
+    showStatus(QStringLiteral("曲目开始：") + clipTitle());
+}
+
+void CForm_MMPlayer::MPlayer1_OpenStateChange(int32_t oldState, int32_t newState)
+{
+    (void)oldState;
+    if (isUnloaded()) return;
+    showStatus(QStringLiteral("打开状态：") + OpenStateText(newState) + core::DisplayTitle(MPlayer1->MPFileName()));
+}
+
+void CForm_MMPlayer::MPlayer1_PlayStateChange(int32_t oldState, int32_t newState)
+{
+    (void)oldState;
+    // Events still on their way when the window was unloaded find it gone.
+    if (isUnloaded()) return;
+    QPointer<CForm_MMPlayer> self(this);
+    core::PlaybackState& s = PS();
+    s.CurrentPlayState = PlayStateOf(newState);
+    if (CReal* r = mainWindow()) r->播放状态判断();
+    if (!self || isUnloaded()) return;
+    showStatus(QStringLiteral("播放状态：") + PlayStateText(newState) + clipTitle());
+    Timer1->setEnabled(newState != players::mpStopped && newState != players::mpClosed);
+
+    // Shown for streams and clips with a picture, hidden for sound.
+    const QString file = MPlayer1->MPFileName();
+    const QString lower = file.toLower();
+    const bool picture = lower.startsWith(QLatin1String("mms://")) || lower.startsWith(QLatin1String("mmst://")) ||
+                         VideoExtensions.contains(u'.' + core::ExtensionOf(file), Qt::CaseInsensitive);
+    if (picture) {
+        if (!isVisible()) Show();
+    } else {
+        Hide();
+    }
+
+    s.CurrentPlayState = PlayStateOf(newState);
+    if (CReal* r = mainWindow()) r->播放状态判断();
+}
+
+void CForm_MMPlayer::MPlayer1_Warning(int32_t warningType, int32_t param, const QString& description)
+{
+    (void)warningType;
+    (void)param;
+    if (isUnloaded()) return;
+    showStatus(QStringLiteral("警告：") + description);
+}
+
+void CForm_MMPlayer::MPlayer1_ReadyStateChange(int32_t readyState)
+{
+    (void)readyState;
+    if (isUnloaded()) return;
+    PS().CurrentPlayState = PlayStateOf(MPlayer1->MPPlayState());
+}
+
+void CForm_MMPlayer::MPlayer1_DisplayModeChange()
+{
+    if (isUnloaded()) return;
+    SaveSizes();
+}
+
+void CForm_MMPlayer::MPlayer1_DblClick()
+{
+    if (isUnloaded()) return;
+    if (CReal* r = mainWindow()) {
+        r->Show();
+        r->SetFocus();
+    }
+}
+
+void CForm_MMPlayer::MPlayer1_MouseUp(int16_t button, int16_t shift, double x, double y)
+{
+    (void)shift;
+    (void)x;
+    (void)y;
+    if (isUnloaded() || button != 2) return;
+    Hold hold(*this);
+    popmenu1->PopupAt(QCursor::pos());
+}
+
+// ---------------------------------------------------------------- keys
+
+void CForm_MMPlayer::keyPressEvent(QKeyEvent* e)
+{
+    if (isUnloaded()) return;
+    core::PlaybackState& s = PS();
+    Hold hold(*this);
+    if (e->key() == Qt::Key_Escape) {
+        Menu_Back_Click();
+        return;
+    }
+    if (VbShiftOf(e->modifiers()) != 2) {
+        VbForm::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Down:
+        s.CurrentIndex += 1;
+        core::PlayCurrentItem();
+        break;
+    case Qt::Key_Up:
+        if (s.CurrentIndex > 1) {
+            s.CurrentIndex -= 1;
+            core::PlayCurrentItem();
+        }
+        break;
+    case Qt::Key_Left:
+        MPlayer1->MPPrevious();
+        break;
+    case Qt::Key_Right:
+        MPlayer1->MPNext();
+        break;
+    default:
+        VbForm::keyPressEvent(e);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void CForm_MMPlayer::Menu_Back_Click()
+{
+    setWindowStateVb(0);
+    MPlayer1->setMPDisplaySize(players::mpFitToSize);
+    SaveSizes();
+    RestoreMainWindow();
+}
+
+void CForm_MMPlayer::Menu_Fullscreen_Click()
+{
+    setWindowStateVb(1);
+    MPlayer1->setMPDisplaySize(players::mpFullScreen);
+    SaveSizes();
+    if (CReal* r = mainWindow()) {
+        r->setTopmost(true);
+        r->Timer2->setEnabled(true);
+    }
+}
+
+void CForm_MMPlayer::Menu_最大化窗口_Click()
+{
+    if (MPlayer1->MPDisplaySize() == players::mpFullScreen) Menu_Back_Click();
+    setWindowStateVb(2);
+    SaveSizes();
+}
+
+void CForm_MMPlayer::Menu_原始大小_Click()
+{
+    if (MPlayer1->MPDisplaySize() == players::mpFullScreen) MPlayer1->setMPDisplaySize(players::mpFitToSize);
+    if (WindowState() != 0) setWindowStateVb(0);
+    setHeight(vb::PixelsToTwips(MPlayer1->MPImageSourceHeight()));
+    setWidth(vb::PixelsToTwips(MPlayer1->MPImageSourceWidth()));
+    SaveSizes();
+}
+
+void CForm_MMPlayer::menu_Left_Click() { MPlayer1->setMPBalance(players::kMpBalanceLeft); }
+void CForm_MMPlayer::Menu_Right_Click() { MPlayer1->setMPBalance(players::kMpBalanceRight); }
+void CForm_MMPlayer::Menu_Double_Click() { MPlayer1->setMPBalance(0); }
+
+void CForm_MMPlayer::Menu_NoSound_Click()
+{
+    if (!Menu_NoSound->Checked()) {
+        MPlayer1->setMPVolume(players::kMpSilent);
+        Menu_NoSound->setChecked(true);
+    } else {
+        Menu_NoSound->setChecked(false);
+        MPlayer1->setMPVolume(0);
+    }
+}
+
+// PENDING(mixer panel): places the mixer window at the mouse and shows it.
+void CForm_MMPlayer::Menu_Volum_Click() {}
+
+void CForm_MMPlayer::menu_上一首_Click()
+{
+    Hold hold(*this);
+    if (CReal* r = mainWindow()) r->menu1_PlayLast_Click();
+}
+
+void CForm_MMPlayer::Menu_下一首_Click()
+{
+    Hold hold(*this);
+    if (CReal* r = mainWindow()) r->Menu1_PlayNext_Click();
+}
+
+void CForm_MMPlayer::menu播放暂停_Click()
+{
+    const int32_t st = MPlayer1->MPPlayState();
+    if (st == players::mpPaused) MPlayer1->MPPlay();
+    else if (st == players::mpPlaying) MPlayer1->MPPause();
+}
+
+void CForm_MMPlayer::Menu_从头播放这一首_Click()
+{
+    Hold hold(*this);
+    if (CReal* r = mainWindow()) r->Menu1_Play_Click();
+}
+
+void CForm_MMPlayer::Menu_快速播放_Click()
+{
+    if (!Menu_快速播放->Checked()) {
+        Menu_快速播放->setChecked(true);
+        MPlayer1->setMPRate(2.0);
+    } else {
+        Menu_快速播放->setChecked(false);
+        MPlayer1->setMPRate(1.0);
+    }
+}
+
+void CForm_MMPlayer::menu重试_Click() { MPlayer1->MPOpen(MPlayer1->MPGetMediaInfoString(players::mpClipFilename)); }
+
+void CForm_MMPlayer::Menu_保持图像比例_Click()
+{
+    if (Menu_保持图像比例->Checked()) {
+        Menu_保持图像比例->setChecked(false);
+        SaveProgramSetting(kAspectSection, kPlayerKey, QStringLiteral("0"));
+    } else {
+        Menu_保持图像比例->setChecked(true);
+        SaveProgramSetting(kAspectSection, kPlayerKey, QStringLiteral("1"));
+    }
+    SaveSizes();
+}
+
+// PENDING(frame capture): saves the visible frame as a bitmap file.
+void CForm_MMPlayer::Menu_截取图片_Click() {}
+
+// PENDING(VCD cutter): hands the clip to the cutter window.
+void CForm_MMPlayer::Menu_CutVCDFilm_Click() {}
+
+void CForm_MMPlayer::menu选项_Click() { MPlayer1->MPShowDialog(players::mpShowDialogOptions); }

@@ -1,0 +1,174 @@
+// The play road with real playback on the test sound server: an entry
+// played from the list is heard, continuous play goes on through missing
+// files to the end of the list, repeat replays, video shows its window and
+// sound keeps it hidden, file:// entries play, a web page becomes its links,
+// and a window that hands over to the other player from its own timer goes
+// safely.
+#include "tests/core/playroad_fixture.h"
+#include "tests/support/httpserver.h"
+#include "tests/support/sinkrecorder.h"
+
+#include "players/cpvslider.h"
+
+#include <QFile>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+class PlayRoadSound : public PlayRoadTest {
+protected:
+    testenv::SinkRecorder rec;
+    void SetUp() override
+    {
+        PlayRoadTest::SetUp();
+        REQUIRE_FIXTURES();
+        REQUIRE_SERVICES();
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    }
+    static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
+    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
+    // Waits until the monitor carries a tone of hz on the left channel.
+    bool hears(double hz, int ms = 6000)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
+    }
+    // Waits until a tone that was heard has gone (it fades out of the measured stretch).
+    bool silentAt(double hz, int ms = 1000)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
+    }
+};
+
+} // namespace
+
+TEST_F(PlayRoadSound, AnEntryOfAThreeEntryListIsHeard)
+{
+    fill({fixture("tone440.wav"), fixture("tone660.wav"), fixture("tone880.wav")});
+    playFrom(1);
+    EXPECT_EQ(r.Label5->Caption(), wmaText(1, 3));
+    EXPECT_EQ(r.Label_SongNum->Caption(), QStringLiteral("1"));
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_WMA);
+    EXPECT_EQ(PS().CurrentPath, fixture("tone440.wav"));
+    ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
+    EXPECT_TRUE(hears(440)) << "no 440 Hz tone on the monitor";
+    EXPECT_LT(rec.lastToneLevel(0, 660, 200), 0.01);
+    // The window reports its state and position back, and stays hidden for sound.
+    EXPECT_TRUE(waitFor([&] { return r.HScroll1->Max() == 3 && r.Label_SongLeng->Caption() == "00:00:03"; }, 2000));
+    EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
+    EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">"));
+    EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
+    EXPECT_FALSE(Form_MMPlayer().isVisible());
+}
+
+TEST_F(PlayRoadSound, ContinuousPlayGoesThroughMissingFilesToTheEndOfTheList)
+{
+    fill({tree + "/gone1.wav", fixture("tone440.wav"), tree + "/gone2.wav", fixture("tone880.wav")});
+    continuousOn();
+    playFrom(1);
+    EXPECT_EQ(PS().CurrentIndex, 2);
+    EXPECT_EQ(seen.first(), missingText("gone1.wav"));
+    EXPECT_EQ(seen.last(), wmaText(2, 4));
+    EXPECT_TRUE(seen.contains(QStringLiteral("重加载：tone440.wav 1次")));
+    EXPECT_TRUE(hears(440));
+
+    // At its end the next playable entry follows.
+    ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 4; }, 6000));
+    EXPECT_TRUE(seen.contains(missingText("gone2.wav")));
+    EXPECT_TRUE(seen.contains(wmaText(4, 4)));
+    EXPECT_TRUE(hears(880));
+    EXPECT_TRUE(silentAt(440)) << "the item before still sounds";
+
+    ASSERT_TRUE(waitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }, 6000));
+    EXPECT_EQ(PS().CurrentIndex, 4);
+    EXPECT_TRUE(FormLoaded<CfrmMultCDdrives>());
+    EXPECT_FALSE(frmMultCDdrives().isVisible());
+}
+
+TEST_F(PlayRoadSound, RepeatReplaysTheSameEntry)
+{
+    fill({fixture("tone660.wav"), fixture("tone880.wav")});
+    r.Menu_RePlay_Click();
+    continuousOn();  // repeat goes first
+    playFrom(1);
+    ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
+    int starts = 1;
+    QObject counter;
+    QObject::connect(Form_MMPlayer().MPlayer1, &players::MediaPlayerControl::MPNewStream, &counter, [&] { ++starts; });
+    ASSERT_TRUE(waitFor([&] { return starts >= 2; }, 6000));
+    EXPECT_EQ(PS().CurrentIndex, 1);
+    EXPECT_TRUE(hears(660, 2000));
+    EXPECT_LT(rec.lastToneLevel(0, 880, 400), 0.01);
+}
+
+TEST_F(PlayRoadSound, VideoShowsTheWindowAndSoundKeepsItHidden)
+{
+    const QString capitals = tree + QStringLiteral("/CLIP.MPG");
+    ASSERT_TRUE(QFile::copy(fixture("clip.mpg"), capitals));
+    fill({fixture("clip.avi"), fixture("tone440.wma"), capitals});
+    for (int i : {1, 3}) {
+        playFrom(i);
+        EXPECT_EQ(r.Label5->Caption(), wmaText(i, 3));
+        EXPECT_TRUE(waitFor([] { return Form_MMPlayer().isVisible(); }, 3000)) << i;
+    }
+    playFrom(2);
+    EXPECT_FALSE(Form_MMPlayer().isVisible());
+    EXPECT_TRUE(hears(440));
+    EXPECT_FALSE(Form_MMPlayer().isVisible());
+}
+
+TEST_F(PlayRoadSound, AFileAddressPlaysTheFileItNames)
+{
+    const QString url = QStringLiteral("file://") + fixture("tone660.wav");
+    fill({url});
+    playFrom(1);
+    EXPECT_EQ(r.Label5->Caption(), wmaText(1, 1));
+    EXPECT_EQ(PS().CurrentPath, url);
+    EXPECT_EQ(Form_MMPlayer().MPlayer1->MPFileName(), fixture("tone660.wav"));
+    EXPECT_TRUE(hears(660));
+}
+
+TEST_F(PlayRoadSound, AWebPageIsReplacedByItsThreeMediaLinks)
+{
+    testhttp::Server server;
+    const char* tones[] = {"tone440.wav", "tone660.wav", "tone880.wav"};
+    QStringList links;
+    for (const char* t : tones) {
+        const QString path = QStringLiteral("/media/") + QString::fromLatin1(t);
+        server.route(path, testhttp::Response::Fixed(testenv::ReadFile(fixture(t)), "audio/wav"));
+        links << server.url(path);
+    }
+    QByteArray page = "<html><body><h1>Tones</h1>\r\n";
+    for (const QString& l : links) page += "<p><a href=\"" + l.toUtf8() + "\">" + l.toUtf8() + "</a></p>\r\n";
+    page += "<a href=\"http://127.0.0.1/about.html\">about</a></body></html>\r\n";
+    server.route("/tones.htm", testhttp::Response::Fixed(page));
+
+    fill({tree + "/before.wav", server.url("/tones.htm"), tree + "/after.wav"});
+    playFrom(2);
+    EXPECT_EQ(r.List1->Items(),
+              (QStringList{links[2], links[1], links[0], tree + "/before.wav", tree + "/after.wav"}));
+    EXPECT_EQ(r.List3->Items().mid(0, 3), (QStringList{"tone880.wav", "tone660.wav", "tone440.wav"}));
+    EXPECT_EQ(PS().CurrentIndex, 1);
+    EXPECT_TRUE(PS().ContinuousPlay);
+    EXPECT_EQ(r.Label5->Caption(), wmaText(1, 5));
+    EXPECT_TRUE(hears(880)) << "the first link (the last on the page) is not heard";
+}
+
+TEST_F(PlayRoadSound, AWindowThatHandsOverFromItsOwnTimerGoesAfterwards)
+{
+    // The end of the Windows Media item starts a RealPlayer item, which
+    // unloads the Windows Media window while its timer tick still runs.
+    fill({fixture("tone440.wav"), fixture("tone660.mp3")});
+    continuousOn();
+    playFrom(1);
+    QPointer<CForm_MMPlayer> mm = &Form_MMPlayer();
+    ASSERT_TRUE(waitFor([] { return FormLoaded<CRealVideo>(); }, 6000));
+    EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
+    EXPECT_TRUE(seen.contains(QStringLiteral("Real正在播放第：2 首/总共2首")));
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
+    EXPECT_TRUE(hears(660));
+    EXPECT_TRUE(silentAt(440)) << "the item before still sounds";
+    // Destroyed once control is back in the event loop.
+    EXPECT_TRUE(waitFor([&] { return mm.isNull(); }, 2000));
+}
