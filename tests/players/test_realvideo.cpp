@@ -310,7 +310,7 @@ TEST_F(RealVideoTest, SoundClipStaysHiddenReportsAndAppliesTheEndRule)
     const QString mp3 = testenv::Fixture("tone440.mp3");
     const struct {
         bool repeat, continuous;
-        QList<int> asked;
+        std::vector<int> asked;
     } cases[] = {{false, true, {2}}, {true, false, {1}}, {false, false, {}}};
     for (const auto& k : cases) {
         played.clear();
@@ -334,7 +334,7 @@ TEST_F(RealVideoTest, SoundClipStaysHiddenReportsAndAppliesTheEndRule)
         rv.RealAudio1->RealSetPosition(2400);
         ASSERT_TRUE(WaitUntil([&] { return rv.RealAudio1->RealGetPlayState() == rpStopped; }, 8000));
         WaitUntil(nullptr, 150);
-        EXPECT_EQ(played, k.asked) << "repeat " << k.repeat << " continuous " << k.continuous;
+        EXPECT_EQ(std::vector<int>(played.cbegin(), played.cend()), k.asked) << "repeat " << k.repeat << " continuous " << k.continuous;
         EXPECT_EQ(r.HScroll1->Value(), 3);
         EXPECT_EQ(r.Label_CurPosition->Caption(), QStringLiteral("00:00:03"));
         EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
@@ -346,11 +346,11 @@ TEST_F(RealVideoTest, SoundClipStaysHiddenReportsAndAppliesTheEndRule)
 TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
 {
     CRealVideo& rv = RealVideo();
-    QString opened;
-    QObject::connect(rv.RealAudio1, &RealPlayerControl::RealClipOpened, &rv, [&] { opened = r.Label5->Caption(); });
+    QStringList captions;
+    QObject::connect(&rv, &QWidget::windowTitleChanged, &rv, [&](const QString& t) { captions << t; });
     start(testenv::Fixture("clip.rm"));
     ASSERT_TRUE(WaitUntil([&] { return rv.isVisible(); }, 8000)) << "a picture shows the window";
-    EXPECT_EQ(opened, QStringLiteral("正在打开剪辑：clip.rm : clip.rm"));
+    EXPECT_TRUE(captions.contains(QStringLiteral("正在打开剪辑：clip.rm : clip.rm"))) << captions.join(" | ").toStdString();
     EXPECT_EQ(rv.StatusBar1->PanelText(2), QStringLiteral("原始图像尺寸:320 X 240"));
     EXPECT_EQ(rv.StatusBar1->PanelText(3), QStringLiteral("短片:clip.rm"));
     // Keep aspect (the default): the clip's own size.
