@@ -14,6 +14,7 @@
 #include "players/form_mmplayer.h"
 #include "players/frmmultcddrives.h"
 #include "players/mediaplayercontrol.h"
+#include "players/realplayercontrol.h"
 #include "players/realvideo.h"
 #include "tools/testfilenumber.h"
 

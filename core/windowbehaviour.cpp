@@ -4,6 +4,9 @@
 #include "platform/events.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
+#include "platform/vbinputs.h"
+#include "players/realplayercontrol.h"
+#include "players/realvideo.h"
 
 #include <QCursor>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSaveFile>
 #include <QScreen>
 #include <unistd.h>
 
@@ -68,6 +72,40 @@ void SlideMainWindowOut()
     if (!guard) return;
     r.setLeft((screenWidthTwips(r) - r.Width()) / 2);
     PS().AutoHideVisible = false;
+}
+
+// ---------------------------------------------------------------- picture capture
+
+bool CaptureScreenRect(const QString& path)
+{
+    CRealVideo& rv = RealVideo();
+    platform::VbForm::Hold hold(rv);
+    players::RealPlayerControl* control = rv.RealAudio1;
+    const QSize size = control->size();
+    if (size.isEmpty()) return false;
+    rv.Picture1->resize(size);
+    rv.Picture1->Cls();
+    rv.activateWindow();
+
+    QPixmap shot;
+    if (control->engine().videoMode() == players::MpvEngine::VideoMode::Software) {
+        // The engine's frames are painted by the control itself.
+        shot = control->grab();
+    } else {
+        // The engine draws straight into the control's window: copy the screen there.
+        QScreen* screen = control->screen() ? control->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return false;
+        const QPoint at = control->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+        shot = screen->grabWindow(0, at.x(), at.y(), size.width(), size.height());
+    }
+    rv.Picture1->PaintPicture(shot, 0, 0);
+    platform::DoEvents();
+    if (rv.isUnloaded()) return false;
+
+    const QImage picture = rv.Picture1->Image().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || !picture.save(&f, "BMP")) return false;
+    return f.commit();
 }
 
 // ---------------------------------------------------------------- single instance

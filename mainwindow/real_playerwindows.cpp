@@ -7,6 +7,7 @@
 #include "players/form_cd.h"
 #include "players/form_mmplayer.h"
 #include "players/mediaplayercontrol.h"
+#include "players/realplayercontrol.h"
 #include "players/realvideo.h"
 
 #include <QPointer>

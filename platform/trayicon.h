@@ -10,6 +10,8 @@
 // host starts; the program carries on without it meanwhile.
 #pragma once
 
+#include "platform/winmsg.h"
+
 #include <QEvent>
 #include <QIcon>
 #include <QPointer>
@@ -30,11 +32,7 @@ constexpr uint32_t NIF_ICON = 2;
 constexpr uint32_t NIF_TIP = 4;
 
 constexpr uint32_t WM_USER = 0x400;
-// Mouse messages as the icon reports them in lParam.
-constexpr intptr_t WM_LBUTTONDOWN = 0x201;
-constexpr intptr_t WM_LBUTTONDBLCLK = 0x203;
-constexpr intptr_t WM_RBUTTONDOWN = 0x204;
-constexpr intptr_t WM_MBUTTONDOWN = 0x207;
+// The icon reports mouse messages (platform/winmsg.h) in lParam.
 
 // The icon record. `hWnd` receives the callback message; (hWnd, uID) names
 // the icon. uFlags says which of uCallbackMessage, hIcon and szTip count.

@@ -230,6 +230,11 @@ VbPictureBox::VbPictureBox(const QString& name, QWidget* parent) : QWidget(paren
 
 void VbPictureBox::Cls()
 {
+    // A box sized while hidden has had no resize event yet: the cleared
+    // surface covers the box all the same.
+    if (width() > canvas_.width() || height() > canvas_.height())
+        canvas_ = QImage(std::max(width(), canvas_.width()), std::max(height(), canvas_.height()),
+                         QImage::Format_ARGB32_Premultiplied);
     canvas_.fill(palette().color(backgroundRole()));
     update();
 }

@@ -129,7 +129,8 @@ class VbPictureBox : public QWidget {
     Q_OBJECT
 public:
     explicit VbPictureBox(const QString& name, QWidget* parent = nullptr);
-    // Clears the drawing to the background colour.
+    // Clears the drawing to the background colour (the whole box, also one
+    // sized while hidden).
     void Cls();
     // Draws a picture with its top-left corner at (x, y) pixels.
     void PaintPicture(const QPixmap& picture, int x, int y);

@@ -354,6 +354,16 @@ void MpvEngine::renderLoop()
                 {MPV_RENDER_PARAM_INVALID, nullptr},
             };
             const bool ok = mpv_render_context_render(render_, params) >= 0;
+            if (ok) {
+                // The fourth byte of each pixel is left as garbage by the
+                // engine; the image format wants it opaque (0xFF), or any
+                // conversion of the frame (a capture, a scaled copy) turns
+                // pixels transparent.
+                for (int y = 0; y < img.height(); ++y) {
+                    auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+                    for (int x = 0; x < img.width(); ++x) line[x] |= 0xFF000000u;
+                }
+            }
             lock.lock();
             if (ok) {
                 renderedFrame_ = img;

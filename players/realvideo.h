@@ -1,14 +1,28 @@
-// The RealPlayer window, which holds the RealPlayer control RealAudio1.
+// The RealPlayer window `RealVideo`: the window around the RealPlayer control
+// RealAudio1. The play routine hands it the item (RealSource, RealStart);
+// from then on the window only reacts to its control: it shows itself for
+// clips with a picture and hides for sound, sizes itself to the clip, offers
+// its popup menu over the picture, reports position and state to the main
+// window, and at the end of an item asks the play routine for the same or
+// the next one.
 //
-// PENDING(RealPlayer window): only a shell stands here — the window with its
-// control, loaded hidden — so that the play routine and the main window's
-// commands can address RealVideo().RealAudio1 and show, hide and unload the
-// window. The whole window (sizes, status texts, position reports, end of
-// item, popup menu) replaces this file and realvideo.cpp.
+// One instance for the process, created hidden on first use and topmost.
 #pragma once
 
 #include "platform/forms.h"
-#include "players/realplayercontrol.h"
+
+#include <QSize>
+#include <QString>
+#include <cstdint>
+
+namespace players { class RealPlayerControl; }
+namespace platform {
+class VbCommonDialog;
+class VbMenu;
+class VbMsghook;
+class VbPictureBox;
+class VbStatusBar;
+}
 
 class CRealVideo : public platform::VbForm {
     Q_OBJECT
@@ -16,11 +30,129 @@ public:
     CRealVideo();
     ~CRealVideo() override;
 
+    // Settings: the keep-aspect check mark ("True"/"False") and the window's
+    // place and size ("left,top,width,height" in twips).
+    static inline const QString KeepAspectSection = QStringLiteral("保持图像比例");
+    static inline const QString SizeSection = QStringLiteral("窗体大小");
+    static inline const QString SettingKey = QStringLiteral("RealVideo");
+    // Height of the status bar (twips) and what the window adds around the
+    // picture (twips) in the size commands.
+    static constexpr int StatusBarHeight = 300;
+    static constexpr int FrameWidth = 120;
+    static constexpr int FrameHeight = 650;
+
+    // ---- controls
     players::RealPlayerControl* RealAudio1 = nullptr;
+    // Panels: 1 clip text, 2 picture size, 3 clip label, 4 position.
+    platform::VbStatusBar* StatusBar1 = nullptr;
+    // Watches the picture window's mouse messages (see 捕捉窗口菜单).
+    platform::VbMsghook* Msghook1 = nullptr;
+    platform::VbCommonDialog* CD1 = nullptr;   // Save dialog of the frame capture
+    platform::VbPictureBox* Picture1 = nullptr; // the capture canvas (hidden)
+
+    // ---- the popup menu "Real控制" (only ever shown as a popup)
+    platform::VbMenu* Menu_Real控制 = nullptr;
+    platform::VbMenu* Menu_屏幕大小 = nullptr;
+    platform::VbMenu* menu_原始大小 = nullptr;
+    platform::VbMenu* menu_两倍大小 = nullptr;
+    platform::VbMenu* Menu_最大化 = nullptr;
+    platform::VbMenu* Menu_全屏幕 = nullptr;
+    platform::VbMenu* Menu_维持图像原始大小 = nullptr;  // keep aspect
+    platform::VbMenu* menu重放一遍 = nullptr;
+    platform::VbMenu* Menu_播放 = nullptr;
+    platform::VbMenu* Menu_停止 = nullptr;
+    platform::VbMenu* Menu_上一首 = nullptr;
+    platform::VbMenu* Menu_下一首 = nullptr;
+    platform::VbMenu* menu_快进 = nullptr;
+    platform::VbMenu* menu_kj5秒 = nullptr;
+    platform::VbMenu* menu_kj10秒 = nullptr;
+    platform::VbMenu* menu_kj30秒 = nullptr;
+    platform::VbMenu* menu_kj1分钟 = nullptr;
+    platform::VbMenu* menu_kj5分钟 = nullptr;
+    platform::VbMenu* menu_kj10分钟 = nullptr;
+    platform::VbMenu* Menu_快退 = nullptr;
+    platform::VbMenu* menu_kt5秒 = nullptr;
+    platform::VbMenu* menu_kt10秒 = nullptr;
+    platform::VbMenu* menu_kt30秒 = nullptr;
+    platform::VbMenu* menu_kt1分钟 = nullptr;
+    platform::VbMenu* menu_kt5分钟 = nullptr;
+    platform::VbMenu* menu_kt10分钟 = nullptr;
+    platform::VbMenu* Menu_音量 = nullptr;
+    platform::VbMenu* Menu_抓图 = nullptr;
+    platform::VbMenu* menu选项 = nullptr;
+    platform::VbMenu* Menu_关于 = nullptr;
+    platform::VbMenu* Menu_退出程序 = nullptr;
+
+    // ---- public procedures
+    // Hooks the control's picture window: right button, left button and
+    // double-click (and system commands) reach Msghook1_Message first.
+    void 捕捉窗口菜单();
+    // Full screen; the main window becomes topmost and its auto-hide timer runs.
+    void Menu_全屏幕_Click();
+    // The clip's own size (leaving full screen and the maximised state).
+    void Menu_原始大小_Click();
+    // The control's preferences dialog.
+    void menu选项_Click();
+
+    // ---- the other menu commands
+    void menu_两倍大小_Click();
+    void Menu_最大化_Click();
+    void Menu_维持图像原始大小_Click();
+    void menu重放一遍_Click();
+    void Menu_播放_Click();
+    void Menu_停止_Click();
+    void Menu_上一首_Click();
+    void Menu_下一首_Click();
+    // Forward / backward steps (ms); a step past either end does nothing.
+    void StepForward(int32_t stepMs);
+    void StepBackward(int32_t stepMs);
+    void Menu_音量_Click();
+    void Menu_抓图_Click();
+    void Menu_关于_Click();
+    void Menu_退出程序_Click();
+
+    bool KeepAspect() const;
+
+    // ---- events of the control and the hook
+    void RealAudio1_RealConnecting(const QString& address, const QString& target);
+    void RealAudio1_RealClipOpened(const QString& clipName, const QString& url);
+    void RealAudio1_RealPositionChange(int32_t positionMs, int32_t lengthMs);
+    void RealAudio1_RealPlayStateChange(int32_t state);
+    void RealAudio1_RealStateChange(int32_t oldState, int32_t newState);
+    void RealAudio1_RealErrorMessage(int32_t severity, int32_t rmaCode, int32_t userCode, const QString& userString,
+                                     const QString& moreInfoUrl, const QString& errorString);
+    void RealAudio1_RealContacting(const QString& host);
+    void RealAudio1_RealPreSeek(int32_t oldTimeMs, int32_t newTimeMs);
+    void RealAudio1_RealPostSeek(int32_t oldTimeMs, int32_t newTimeMs);
+    void RealAudio1_RealPresentationOpened();
+    void RealAudio1_RealPresentationClosed();
+    void RealAudio1_RealBuffering(int32_t percent);
+    void Msghook1_Message(int msg, qintptr wParam, qintptr lParam);
+
+    // The play states of the two state events.
+    static QString PlayStateText(int32_t state);   // RealPlayStateChange
+    static QString StateChangeText(int32_t state); // RealStateChange (5 is paused)
 
 protected:
+    void Form_Load() override;
     void Form_Unload(int& cancel) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void Form_Resize();
+    void buildMenu();
+    // Caption, then the caption into the main window's status line.
+    void status(const QString& text);
+    void setLight(long bgr);
+    // Leaves full screen and the maximised state (first steps of the size commands).
+    void toNormalSize();
+    // Width and height (twips) set by a size command, in one step.
+    void setSizeByCommand(int widthTw, int heightTw);
+
+    QSize sizedByCommand_;    // the size the last size command gave (pixels)
+    bool shownOnce_ = false;  // the window has been on the screen (its place is worth keeping)
 };
 
 // The RealPlayer window, created (hidden) and loaded on first use.
-CRealVideo& RealVideo();
+inline CRealVideo& RealVideo() { return platform::LoadForm<CRealVideo>(); }

@@ -4,10 +4,13 @@
 #include "players/mpvengine.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace players {
 
@@ -24,6 +27,9 @@ VideoSurface::VideoSurface(MpvEngine* engine, QWidget* parent) : QWidget(parent)
         setAttribute(Qt::WA_DontCreateNativeAncestors);
         setAttribute(Qt::WA_NativeWindow);
         engine_->setVideoWindow(static_cast<quint64>(winId()));
+        connect(engine_, &MpvEngine::note, this, [this](const EngineNote& n) {
+            if (n.kind == EngineNote::Opened) checkEngineWindowsSoon();
+        });
     } else {
         connect(engine_, &MpvEngine::frameUpdated, this, qOverload<>(&QWidget::update));
     }
@@ -65,6 +71,48 @@ void VideoSurface::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     if (engine_ && engine_->videoMode() == MpvEngine::VideoMode::Software) engine_->setRenderSize(size() * devicePixelRatio());
+}
+
+void VideoSurface::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    checkEngineWindowsSoon();
+}
+
+void VideoSurface::checkEngineWindowsSoon()
+{
+    if (!engine_ || engine_->videoMode() != MpvEngine::VideoMode::Embedded) return;
+    // The engine sets up its window a moment after the clip opens.
+    for (int ms : {150, 600}) QTimer::singleShot(ms, this, &VideoSurface::mapEngineWindows);
+}
+
+// The engine creates its own window inside this one and maps it itself. When
+// it set its picture up while this window was not on the screen yet (a
+// player window that stays hidden until it knows the clip has a picture), it
+// can miss mapping it: the picture is drawn but never seen. Once this window
+// is on the screen, an engine window still unmapped is mapped here.
+void VideoSurface::mapEngineWindows()
+{
+    if (!isVisible() || QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, static_cast<xcb_window_t>(winId())), nullptr);
+    if (!tree) return;
+    const xcb_window_t* kids = xcb_query_tree_children(tree);
+    const int n = xcb_query_tree_children_length(tree);
+    bool mapped = false;
+    for (int i = 0; i < n; ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, kids[i]), nullptr);
+        if (a && a->map_state == XCB_MAP_STATE_UNMAPPED) {
+            xcb_map_window(c, kids[i]);
+            mapped = true;
+        }
+        free(a);
+    }
+    free(tree);
+    if (mapped) xcb_flush(c);
 }
 
 void VideoSurface::mousePressEvent(QMouseEvent* e)

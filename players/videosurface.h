@@ -33,6 +33,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -41,6 +42,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Embedded: maps the engine's own window inside this one when the engine
+    // left it unmapped (see the .cpp).
+    void mapEngineWindows();
+    void checkEngineWindowsSoon();
+
     QPointer<MpvEngine> engine_;
     QWidget* fullWindow_ = nullptr;
     QPointer<QWidget> homeParent_;

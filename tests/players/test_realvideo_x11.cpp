@@ -1,0 +1,127 @@
+// The RealPlayer window on the X11 display: the picture is on the screen in
+// the window sized to the clip, the capture copies it from the screen, and
+// the real pointer's buttons over the picture reach the window's hook.
+#include "tests/players/playertest.h"
+
+#include "core/playbackstate.h"
+#include "core/playdispatch.h"
+#include "mainwindow/real.h"
+#include "platform/vb.h"
+#include "platform/vbcontrols.h"
+#include "platform/vbdialogs.h"
+#include "platform/vbmsghook.h"
+#include "players/realvideo.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+#include <QWindow>
+
+using namespace players;
+using namespace playertest;
+using platform::UnloadForm;
+
+namespace {
+
+int colourCount(const QImage& img)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 5)
+        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
+    return int(seen.size());
+}
+
+QImage screenArea(const QRect& r)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+
+int onScreen(int twips) { return vb::TwipsToPixels(twips) * 15; }
+
+} // namespace
+
+class RealVideoOnDisplay : public PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
+        PlayerFixture::SetUp();
+        if (IsSkipped()) return;
+        testenv::FreshHome();
+        core::ResetPlaybackState();
+        core::PlayCurrentItemHook = [] {};
+    }
+    void TearDown() override
+    {
+        core::PlayCurrentItemHook = nullptr;
+        platform::SetMsgBoxHandler(nullptr);
+        platform::SetFileDialogHandler(nullptr);
+        UnloadForm<CRealVideo>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
+{
+    CRealVideo& rv = RealVideo();
+    rv.Move(150 * 15, 120 * 15, rv.Width(), rv.Height());
+    rv.RealAudio1->setRealSource(testenv::Fixture("clip.rm"));
+    rv.RealAudio1->RealStart();
+    ASSERT_TRUE(WaitUntil([&] { return rv.isVisible() && rv.windowHandle() && rv.windowHandle()->isExposed(); }, 8000));
+    ASSERT_EQ(rv.RealAudio1->engine().videoMode(), MpvEngine::VideoMode::Embedded);
+    const QRect area(rv.RealAudio1->mapToGlobal(QPoint(0, 0)), rv.RealAudio1->size());
+    ASSERT_TRUE(WaitUntil([&] { return colourCount(screenArea(area)) > 8; }, 5000)) << "no picture on screen";
+    // Sized to the clip, and the size holds once the display has answered.
+    WaitUntil(nullptr, 300);
+    EXPECT_EQ(rv.Width(), 320 * 15 + 120);
+    EXPECT_EQ(rv.Height(), onScreen(240 * 15 + 650));
+
+    // The capture copies the control's place on the screen.
+    QStringList boxes;
+    platform::SetMsgBoxHandler([&](const QString& prompt, int, const QString&) {
+        boxes << prompt;
+        return platform::vbOK;
+    });
+    const QString path = testenv::Root() + "/screen.bmp";
+    platform::SetFileDialogHandler([&](const platform::VbCommonDialog&, bool) { return path; });
+    rv.Menu_抓图_Click();
+    EXPECT_EQ(boxes, QStringList{"抓图完毕"});
+    QImage shot;
+    ASSERT_TRUE(shot.load(path, "BMP"));
+    EXPECT_EQ(shot.size(), rv.RealAudio1->size());
+    EXPECT_GT(colourCount(shot), 8) << "the picture, not a blank";
+
+    // A right press of the real pointer over the picture opens the popup.
+    QStringList shown;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            shown << p->objectName();
+            p->close();
+        }
+    });
+    closer.start();
+    const QPoint middle = area.center();
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "3"}));
+    EXPECT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 5000));
+    EXPECT_EQ(shown.value(0), QStringLiteral("Menu_Real控制_popup"));
+    closer.stop();
+
+    // A double-click brings the main window into view.
+    CReal& r = real();
+    r.show();
+    r.Move(200 * 15, -r.Height(), r.Width(), r.Height());
+    WaitUntil(nullptr, 100);
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "--repeat", "2",
+                         "--delay", "80", "1"}));
+    EXPECT_TRUE(WaitUntil([&] { return r.Top() >= 20; }, 5000)) << "Top is " << r.Top();
+    r.hide();
+    rv.RealAudio1->RealStop();
+}
