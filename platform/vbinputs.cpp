@@ -231,7 +231,17 @@ VbPictureBox::VbPictureBox(const QString& name, QWidget* parent) : QWidget(paren
 void VbPictureBox::Cls()
 {
     canvas_.fill(palette().color(backgroundRole()));
+    if (!picture_.isNull()) {
+        QPainter p(&canvas_);
+        p.drawPixmap(0, 0, picture_);
+    }
     update();
+}
+
+void VbPictureBox::setPicture(const QPixmap& p)
+{
+    picture_ = p;
+    Cls();
 }
 
 void VbPictureBox::PaintPicture(const QPixmap& picture, int x, int y)

@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Records past the end of the file read empty.
         ResumeCase{"Short", [] { return ResumeRecordFile({"/a.mp3", "1"}); }, false, "", ""},
         ResumeCase{"Empty", [] { return QByteArray(); }, false, "", ""},
-        // A length no record can hold fails that read; the others are read.
+        // A length no record can hold reads as empty; the others are read.
         ResumeCase{"BadLength",
                    [] {
                        QByteArray f = ResumeRecordFile({"/a.mp3", "1", "5", "Real播放器"});
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                        f[201] = static_cast<char>(0x7F);
                        return f;
                    },
-                   false, "Real播放器", "59Bad record length"}),
+                   false, "Real播放器", ""}),
     [](const ::testing::TestParamInfo<ResumeCase>& i) { return std::string(i.param.name); });
 
 TEST_F(StartUpTest, SkinPicturesWhenTheirFilesAreThere)

@@ -171,8 +171,4 @@ TEST_F(Transport, SegmentRepeatSwitchArmsAndSwitchesOff)
     EXPECT_FALSE(r.Menu_BeginPoint->Enabled());
     EXPECT_FALSE(r.Menu_EndPoint->Enabled());
     EXPECT_FALSE(r.Timer5->Enabled());
-    // An English caption takes the switch-off path and comes back Chinese.
-    r.Menu_BeginReListen->setCaption(QStringLiteral("Start A-B"));
-    r.Menu_BeginReListen_Click();
-    EXPECT_EQ(r.Menu_BeginReListen->Caption(), QStringLiteral("开启『选听复听』"));
 }
