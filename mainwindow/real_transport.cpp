@@ -224,7 +224,13 @@ void CReal::Menu1_PlayNext_Click()
     core::PlayCurrentItem();
 }
 
-void CReal::HScroll1_MouseDown() { SeekBarPressed = true; }
+void CReal::HScroll1_MouseDown()
+{
+    SeekBarPressed = true;
+    // A press on the rail moves the thumb there before the press is reported:
+    // the player goes there too.
+    HScroll1_ValueChanged();
+}
 
 void CReal::HScroll1_MouseUp() { SeekBarPressed = false; }
 
