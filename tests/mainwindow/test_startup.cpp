@@ -377,6 +377,9 @@ TEST_P(ResumeRecord, SetsTheResumeControls)
     EXPECT_EQ(r.Menu_PauseRec->Enabled(), !c.resumePoint);
     EXPECT_EQ(r.Menu_ConPause->Enabled(), c.resumePoint);
     EXPECT_EQ(r.Menu_ClearPauseRec->Enabled(), c.resumePoint);
+    EXPECT_EQ(r.Picture10->Enabled(), !c.resumePoint);
+    EXPECT_EQ(r.Picture11->Enabled(), c.resumePoint);
+    EXPECT_EQ(r.Picture12->Enabled(), c.resumePoint);
     EXPECT_EQ(core::PS().CurrentPlayerKind, QString::fromUtf8(c.playerKind));
     EXPECT_EQ(message, QString::fromUtf8(c.message));
 }
