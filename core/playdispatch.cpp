@@ -40,7 +40,6 @@ uint64_t g_stopSerial = 0;
 constexpr int kMaxSingleLinkHops = 5;
 
 const QString kOptions = QStringLiteral("选项设置");
-const QString kSegmentRepeatOn = QStringLiteral("关闭『选听复听』");
 const QString kEncodedPrefix = QStringLiteral("odj://hya:");
 // How many times a local Windows Media item is given to the control.
 constexpr int kMaxLoadAttempts = 10;
@@ -184,7 +183,8 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
         }
         const QString title = DisplayTitle(path);
         try {
-            if (r_->Menu_BeginReListen->Caption() == kSegmentRepeatOn) {
+            // Every item starts with segment repeat off.
+            if (s.SegmentRepeatOn) {
                 r_->Menu_BeginReListen_Click();
                 if (overtaken()) return Outcome::Overtaken;
             }

@@ -36,6 +36,7 @@ class VbComboBox;
 class VbDirListBox;
 class VbDriveListBox;
 class VbFileListBox;
+class VbImageList;
 class VbLine;
 }
 
@@ -519,11 +520,44 @@ public:
     void Menu1_Play_Click();
     void menu1_PlayLast_Click();
     void Menu1_PlayNext_Click();
-    // Segment repeat on (armed) or off.
-    void Menu_BeginReListen_Click();
     // Stops the player of CurrentPlayerKind so that it lets go of the current
     // file, and empties the RealPlayer control's source.
     void ReleaseFileFromPlayers();
+    // The seek bar HScroll1: held down between its press and its release (the
+    // window's own mouse move lets go of it too); while held, a change of its
+    // value seeks the player.
+    bool SeekBarPressed = false;
+    void HScroll1_MouseDown();
+    void HScroll1_MouseUp();
+    void HScroll1_ValueChanged();
+    void x2_Click();  // full screen
+    void x3_Click();  // original size
+    void Real选项_Click();
+    void MediaPlayer选项_Click();
+    // Closes the program: the window unloads through its exit routine.
+    void Menu5_logout_Click();
+
+    // ---- looks of the panel buttons (real_panelpictures.cpp), the resume
+    // point (real_resume.cpp) and segment repeat (real_segment.cpp)
+    platform::VbImageList* ImageList2 = nullptr;  // 22..33 resume-point looks, 34..39 segment-repeat looks
+    platform::VbPictureBox* Picture10 = nullptr;  // record the resume point
+    platform::VbPictureBox* Picture11 = nullptr;  // continue from it
+    platform::VbPictureBox* Picture12 = nullptr;  // clear it
+    platform::VbPictureBox* Picture17 = nullptr;  // segment repeat on / off
+    platform::VbPictureBox* Picture18 = nullptr;  // mark A
+    platform::VbPictureBox* Picture19 = nullptr;  // mark B
+    void Menu_PauseRec_Click();
+    void Menu_ConPause_Click();
+    void Menu_ClearPauseRec_Click();
+    void Menu_AutoRECPosition_Click();
+    // The buttons and menu items of a present (true) or absent resume point.
+    void ShowResumePointLook(bool present);
+    // Segment repeat: switched on (armed) or off; A; B, which starts Timer5.
+    // Whether it is on is SegmentRepeatOn, whatever language the captions are in.
+    void Menu_BeginReListen_Click();
+    void Menu_BeginPoint_Click();
+    void Menu_EndPoint_Click();
+    void Timer5_Timer();
 
     // ---- start-up and exit (real_startup.cpp, real_exit.cpp)
     platform::VbLabel* Label13 = nullptr;  // the version, "V1.0.0"
@@ -586,6 +620,10 @@ private:
     void buildFindControls();
     void buildMenuBar();
     void buildTransport();
+    void buildPanelPictures();
+    void buildResumePoints();
+    void buildSegmentRepeat();
+    bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
     void showEntryTip(platform::VbListBox* list, double x, double y);
     void menuLabelMove(platform::VbLabel* label);
     void menuLabelClick(platform::VbLabel* label, platform::VbMenu* menu);

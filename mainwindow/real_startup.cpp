@@ -11,6 +11,7 @@
 #include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
 #include "mainwindow/real_pending_9c.h"
+#include "mainwindow/resumerecord.h"
 #include "platform/effects.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
@@ -313,49 +314,17 @@ void CReal::StartUp()
 
 void CReal::readResumeRecord()
 {
-    const QString path = ProgramFile(QStringLiteral("PauseRec.txt"));
+    const QString path = resume::ResumeRecordPath();
     if (!core::LocalItemExists(path)) return;
-    QFile f(core::LocalPathOf(path));
-    if (!f.open(QIODevice::ReadOnly)) {
+    bool readable = true;
+    const resume::ResumeRecord record = resume::ReadResumeRecord(path, &readable);
+    if (!readable) {
         StartUpErr.Raise(vb::errPathFileAccess);
         return;
     }
-    // Record n is one text: a 16-bit little-endian length and that many bytes,
-    // starting at byte (n - 1) * 200. A record past the end of the file is
-    // empty; a length the record cannot hold fails that read, and the text
-    // keeps what it had.
-    auto read = [&](int n, QString* text) {
-        const qint64 offset = static_cast<qint64>(n - 1) * 200;
-        if (offset + 2 > f.size()) {
-            text->clear();
-            return;
-        }
-        QByteArray head;
-        if (f.seek(offset)) head = f.read(2);
-        if (head.size() < 2) {
-            StartUpErr.Raise(vb::errPathFileAccess);
-            return;
-        }
-        const int length = static_cast<uchar>(head[0]) | (static_cast<uchar>(head[1]) << 8);
-        if (length > 198) {
-            StartUpErr.Raise(vb::errBadRecordLength);
-            return;
-        }
-        *text = DecodeAnsi(f.read(length));
-    };
-    QString path1, serial, position;
-    read(1, &path1);
-    read(2, &serial);
-    read(3, &position);
-    read(4, &core::PS().CurrentPlayerKind);
-    f.close();
-    if (path1.isEmpty() || serial.isEmpty() || position.isEmpty() || core::PS().CurrentPlayerKind.isEmpty()) return;
+    core::PS().CurrentPlayerKind = record.kind;
     // A resume point is there: it can be continued or cleared, not recorded again.
-    // PENDING(picture buttons): Picture10 disabled with picture 31 of
-    // ImageList2, Picture11 and Picture12 enabled with pictures 24 and 26.
-    Menu_PauseRec->setEnabled(false);
-    Menu_ConPause->setEnabled(true);
-    Menu_ClearPauseRec->setEnabled(true);
+    if (record.complete()) ShowResumePointLook(true);
 }
 
 void CReal::applyCommandLine()

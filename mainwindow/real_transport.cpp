@@ -1,20 +1,25 @@
 // The play-state display and the transport commands of the play menu: play,
 // pause and resume, stop, play from the beginning, previous, next and replay,
-// continuous play and repeat, and the segment-repeat switch.
+// continuous play and repeat; the seek bar, full screen and original size,
+// the two players' options and the exit command.
 #include "core/playbackstate.h"
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
+#include "platform/vb.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
 #include "players/form_cd.h"
 #include "players/form_mmplayer.h"
+#include "players/cpvslider.h"
 #include "players/mediaplayercontrol.h"
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"
 
 #include <QPainter>
 #include <QPointer>
+#include <algorithm>
+#include <climits>
 
 using namespace platform;
 using core::PS;
@@ -23,8 +28,15 @@ namespace {
 
 const QString kPlayCaption = QStringLiteral("播放(Play)");
 const QString kPauseCaption = QStringLiteral("暂停播放(Pause)");
-const QString kSegmentOff = QStringLiteral("开启『选听复听』");
-const QString kSegmentOn = QStringLiteral("关闭『选听复听』");
+
+// Whole seconds, halves to the even second, within the 32-bit range.
+int32_t wholeSeconds(double s)
+{
+    const double r = vb::RoundHalfEven(s);
+    if (!(r > -2147483648.0)) return INT32_MIN;
+    if (r > 2147483647.0) return INT32_MAX;
+    return static_cast<int32_t>(r);
+}
 
 // The two looks of the play/pause button, 30 x 30 pixels.
 QPixmap buttonLook(bool pause)
@@ -70,7 +82,21 @@ void CReal::buildTransport()
     connect(Menu_RePlay, &VbMenu::Click, this, &CReal::Menu_RePlay_Click);
     connect(Menu_Pause, &VbMenu::Click, this, &CReal::Menu_pause_Click);
     connect(Menu5_StopContinuPlay, &VbMenu::Click, this, &CReal::Menu5_StopContinuPlay_Click);
-    connect(Menu_BeginReListen, &VbMenu::Click, this, &CReal::Menu_BeginReListen_Click);
+    connect(x2, &VbMenu::Click, this, &CReal::x2_Click);
+    connect(x3, &VbMenu::Click, this, &CReal::x3_Click);
+    connect(Real选项, &VbMenu::Click, this, &CReal::Real选项_Click);
+    connect(MediaPlayer选项, &VbMenu::Click, this, &CReal::MediaPlayer选项_Click);
+    connect(Menu5_logout, &VbMenu::Click, this, &CReal::Menu5_logout_Click);
+
+    // The seek bar runs across the window.
+    HScroll1->setOrientation(players::kSliderHorizontal);
+    connect(HScroll1, &players::cpvSlider::MouseDown, this, [this](short&) { HScroll1_MouseDown(); });
+    connect(HScroll1, &players::cpvSlider::MouseUp, this, [this](short&) { HScroll1_MouseUp(); });
+    connect(HScroll1, &players::cpvSlider::ValueChanged, this, &CReal::HScroll1_ValueChanged);
+
+    buildPanelPictures();
+    buildResumePoints();
+    buildSegmentRepeat();
 }
 
 void CReal::播放状态判断()
@@ -198,22 +224,66 @@ void CReal::Menu1_PlayNext_Click()
     core::PlayCurrentItem();
 }
 
-void CReal::Menu_BeginReListen_Click()
+void CReal::HScroll1_MouseDown()
 {
-    core::PlaybackState& s = PS();
-    if (s.CurrentPath.isEmpty()) return;
-    if (Menu_BeginReListen->Caption() == kSegmentOff) {
-        Menu_BeginReListen->setCaption(kSegmentOn);
-        // PENDING(segment-repeat buttons): Picture17 picture 35 with the
-        // caption as tooltip; Picture18 picture 36, enabled.
-        Menu_BeginPoint->setEnabled(true);
-        return;
-    }
-    Menu_BeginReListen->setCaption(kSegmentOff);
-    // PENDING(segment-repeat buttons): Picture17 picture 34 with the caption
-    // as tooltip; Picture18 and Picture19 disabled.
-    s.SegmentRepeatOn = false;
-    Menu_BeginPoint->setEnabled(false);
-    Menu_EndPoint->setEnabled(false);
-    Timer5->setEnabled(false);
+    SeekBarPressed = true;
+    // A press on the rail moves the thumb there before the press is reported:
+    // the player goes there too.
+    HScroll1_ValueChanged();
 }
+
+void CReal::HScroll1_MouseUp() { SeekBarPressed = false; }
+
+void CReal::HScroll1_ValueChanged()
+{
+    // Only a bar held down seeks. The players set the value with every report
+    // of their position; a value that is where the player already is asks
+    // for no seek (seeking there would jump to the rounded second).
+    const QString kind = PS().CurrentPlayerKind;
+    if (SeekBarPressed) {
+        if (kind == core::PK_WMA) {
+            if (CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>()) {
+                players::MediaPlayerControl* mp = mm->MPlayer1;
+                const double duration = mp->MPDuration();
+                if (duration > 0) {
+                    HScroll1->setMax(wholeSeconds(duration));
+                    if (HScroll1->Value() != wholeSeconds(mp->MPCurrentPosition()))
+                        mp->setMPCurrentPosition(HScroll1->Value());
+                }
+            }
+        }
+        if (kind == core::PK_REAL) {
+            if (CRealVideo* rv = FormIfLoaded<CRealVideo>()) {
+                players::RealPlayerControl* ra = rv->RealAudio1;
+                HScroll1->setMax(wholeSeconds(ra->RealGetLength() / 1000.0));
+                if (HScroll1->Value() != wholeSeconds(ra->RealGetPosition() / 1000.0)) {
+                    const int64_t ms = int64_t(HScroll1->Value()) * 1000;
+                    ra->RealSetPosition(static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX)));
+                }
+            }
+        }
+    }
+    HScroll1->setToolTip(QString::number(HScroll1->Value()));
+}
+
+void CReal::x2_Click()
+{
+    const QString kind = PS().CurrentPlayerKind;
+    if (kind == core::PK_WMA) Form_MMPlayer().Menu_Fullscreen_Click();
+    if (kind == core::PK_REAL) RealVideo().Menu_全屏幕_Click();
+    setTopmost(true);
+    Timer2->setEnabled(true);
+}
+
+void CReal::x3_Click()
+{
+    const QString kind = PS().CurrentPlayerKind;
+    if (kind == core::PK_WMA) Form_MMPlayer().Menu_原始大小_Click();
+    if (kind == core::PK_REAL) RealVideo().Menu_原始大小_Click();
+}
+
+void CReal::Real选项_Click() { RealVideo().menu选项_Click(); }
+
+void CReal::MediaPlayer选项_Click() { Form_MMPlayer().menu选项_Click(); }
+
+void CReal::Menu5_logout_Click() { Unload(); }

@@ -236,7 +236,17 @@ void VbPictureBox::Cls()
         canvas_ = QImage(std::max(width(), canvas_.width()), std::max(height(), canvas_.height()),
                          QImage::Format_ARGB32_Premultiplied);
     canvas_.fill(palette().color(backgroundRole()));
+    if (!picture_.isNull()) {
+        QPainter p(&canvas_);
+        p.drawPixmap(0, 0, picture_);
+    }
     update();
+}
+
+void VbPictureBox::setPicture(const QPixmap& p)
+{
+    picture_ = p;
+    Cls();
 }
 
 void VbPictureBox::PaintPicture(const QPixmap& picture, int x, int y)

@@ -129,13 +129,20 @@ class VbPictureBox : public QWidget {
     Q_OBJECT
 public:
     explicit VbPictureBox(const QString& name, QWidget* parent = nullptr);
-    // Clears the drawing to the background colour (the whole box, also one
-    // sized while hidden).
+    // Clears the drawing to the background colour and the box's Picture
+    // (the whole box, also one sized while hidden).
     void Cls();
     // Draws a picture with its top-left corner at (x, y) pixels.
     void PaintPicture(const QPixmap& picture, int x, int y);
     // What the box shows now.
     const QImage& Image() const { return canvas_; }
+    // The box's own picture, at its top-left corner under whatever is drawn;
+    // setting it clears the drawing.
+    const QPixmap& Picture() const { return picture_; }
+    void setPicture(const QPixmap& p);
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
+    bool Enabled() const { return isEnabled(); }
     QSize sizeHint() const override { return {36, 36}; }
 signals:
     void Click();
@@ -145,6 +152,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 private:
     QImage canvas_;
+    QPixmap picture_;
 };
 
 // A picture that is clicked like a button.

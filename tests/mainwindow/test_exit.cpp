@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTreeWidgetItem>
 #include <functional>
 
@@ -85,6 +86,17 @@ TEST_F(ExitTest, AnEmptyPlayListIsStoredAsOneEmptyLine)
     EXPECT_EQ(next.StartUpErr.Number, 0);
     EXPECT_EQ(next.List1->ListCount(), 0);
     EXPECT_EQ(core::PS().ItemCount, 0);
+}
+
+TEST_F(ExitTest, TheExitCommandClosesTheWindowThroughItsExit)
+{
+    CReal& r = start();
+    QPointer<CReal> window(&r);
+    r.List1->AddItem(QStringLiteral("/last.mp3"));
+    r.Menu5_logout->action()->trigger();
+    EXPECT_FALSE(FormLoaded<CReal>());
+    EXPECT_TRUE(!window || (window->isUnloaded() && window->ExitStateSaved()));
+    EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{"/last.mp3"});
 }
 
 // The session's end as the session manager's commit request brings it.

@@ -377,6 +377,9 @@ TEST_P(ResumeRecord, SetsTheResumeControls)
     EXPECT_EQ(r.Menu_PauseRec->Enabled(), !c.resumePoint);
     EXPECT_EQ(r.Menu_ConPause->Enabled(), c.resumePoint);
     EXPECT_EQ(r.Menu_ClearPauseRec->Enabled(), c.resumePoint);
+    EXPECT_EQ(r.Picture10->Enabled(), !c.resumePoint);
+    EXPECT_EQ(r.Picture11->Enabled(), c.resumePoint);
+    EXPECT_EQ(r.Picture12->Enabled(), c.resumePoint);
     EXPECT_EQ(core::PS().CurrentPlayerKind, QString::fromUtf8(c.playerKind));
     EXPECT_EQ(message, QString::fromUtf8(c.message));
 }
@@ -401,7 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Records past the end of the file read empty.
         ResumeCase{"Short", [] { return ResumeRecordFile({"/a.mp3", "1"}); }, false, "", ""},
         ResumeCase{"Empty", [] { return QByteArray(); }, false, "", ""},
-        // A length no record can hold fails that read; the others are read.
+        // A length no record can hold reads as empty; the others are read.
         ResumeCase{"BadLength",
                    [] {
                        QByteArray f = ResumeRecordFile({"/a.mp3", "1", "5", "Real播放器"});
@@ -409,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                        f[201] = static_cast<char>(0x7F);
                        return f;
                    },
-                   false, "Real播放器", "59Bad record length"}),
+                   false, "Real播放器", ""}),
     [](const ::testing::TestParamInfo<ResumeCase>& i) { return std::string(i.param.name); });
 
 TEST_F(StartUpTest, SkinPicturesWhenTheirFilesAreThere)

@@ -2,6 +2,11 @@
 // the play routine replaced by a recorder.
 #include "tests/core/playroad_fixture.h"
 
+#include "players/cpvslider.h"
+#include "players/realplayercontrol.h"
+
+#include <QDialog>
+
 using namespace platform;
 using core::PS;
 
@@ -171,8 +176,54 @@ TEST_F(Transport, SegmentRepeatSwitchArmsAndSwitchesOff)
     EXPECT_FALSE(r.Menu_BeginPoint->Enabled());
     EXPECT_FALSE(r.Menu_EndPoint->Enabled());
     EXPECT_FALSE(r.Timer5->Enabled());
-    // An English caption takes the switch-off path and comes back Chinese.
-    r.Menu_BeginReListen->setCaption(QStringLiteral("Start A-B"));
-    r.Menu_BeginReListen_Click();
-    EXPECT_EQ(r.Menu_BeginReListen->Caption(), QStringLiteral("开启『选听复听』"));
+}
+
+TEST_F(Transport, FullScreenOriginalSizeAndThePlayersOptions)
+{
+    // A CD has no picture: the main window only goes topmost and starts auto-hide.
+    r.setTopmost(false);
+    r.Timer2->setEnabled(false);
+    PS().CurrentPlayerKind = core::PK_CD;
+    r.x2->action()->trigger();
+    EXPECT_TRUE(r.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(r.Timer2->Enabled());
+    r.x3->action()->trigger();
+    EXPECT_FALSE(FormLoaded<CForm_MMPlayer>() || FormLoaded<CRealVideo>());
+
+    PS().CurrentPlayerKind = core::PK_WMA;
+    r.x2->action()->trigger();
+    ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
+    EXPECT_EQ(Form_MMPlayer().MPlayer1->MPDisplaySize(), players::mpFullScreen);
+    r.x3->action()->trigger();
+    EXPECT_EQ(Form_MMPlayer().MPlayer1->MPDisplaySize(), players::mpFitToSize);
+    EXPECT_FALSE(FormLoaded<CRealVideo>());
+
+    r.MediaPlayer选项->action()->trigger();
+    auto* options = Form_MMPlayer().MPlayer1->findChild<QDialog*>();
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->isVisible());
+    options->close();
+    r.Real选项->action()->trigger();
+    ASSERT_TRUE(FormLoaded<CRealVideo>());
+    auto* preferences = RealVideo().RealAudio1->findChild<QDialog*>();
+    ASSERT_TRUE(preferences);
+    EXPECT_TRUE(preferences->isVisible());
+    preferences->close();
+}
+
+TEST_F(Transport, TheSeekBarSeeksNothingWhileNotHeldOrWithoutAPlayer)
+{
+    for (const QString& kind : {core::PK_WMA, core::PK_REAL, core::PK_CD}) {
+        PS().CurrentPlayerKind = kind;
+        r.HScroll1->setMax(100);
+        r.HScroll1->setValue(42);
+        EXPECT_EQ(r.HScroll1->toolTip(), QStringLiteral("42"));
+        r.HScroll1_MouseDown();
+        EXPECT_TRUE(r.SeekBarPressed);
+        r.HScroll1->setValue(43);  // held, but no player window is there
+        EXPECT_EQ(r.HScroll1->toolTip(), QStringLiteral("43"));
+        r.HScroll1_MouseUp();
+        EXPECT_FALSE(r.SeekBarPressed);
+    }
+    EXPECT_FALSE(FormLoaded<CForm_MMPlayer>() || FormLoaded<CRealVideo>() || FormLoaded<CForm_CD>());
 }

@@ -1,5 +1,6 @@
 #include "tests/support/testenv.h"
 
+#include "platform/vbimagelist.h"
 #include "platform/vbinputs.h"
 
 #include <QApplication>
@@ -72,6 +73,52 @@ TEST(VbPictureTest, DrawingStaysUntilClearedAndImagesClickOnReleaseInside)
     EXPECT_EQ(clicks, 1);
     mouse(&img, QEvent::MouseButtonRelease, {3, 3});  // no press first
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(VbPictureTest, APictureBoxKeepsItsPictureUnderTheDrawingAndADisabledBoxDoesNotClick)
+{
+    VbPictureBox pic("Picture10");
+    pic.resize(30, 30);
+    const QRgb background = pic.Image().pixel(25, 25);
+    QPixmap blue(10, 10);
+    blue.fill(Qt::blue);
+    pic.setPicture(blue);
+    EXPECT_EQ(QColor(pic.Image().pixel(5, 5)), QColor(Qt::blue));
+    EXPECT_EQ(pic.Image().pixel(25, 25), background);
+    QPixmap red(4, 4);
+    red.fill(Qt::red);
+    pic.PaintPicture(red, 0, 0);
+    EXPECT_EQ(QColor(pic.Image().pixel(1, 1)), QColor(Qt::red));
+    pic.Cls();  // the drawing goes, the picture stays
+    EXPECT_EQ(QColor(pic.Image().pixel(1, 1)), QColor(Qt::blue));
+    EXPECT_EQ(pic.Picture().toImage(), blue.toImage());
+
+    int clicks = 0;
+    QObject::connect(&pic, &VbPictureBox::Click, [&] { ++clicks; });
+    mouse(&pic, QEvent::MouseButtonRelease, {3, 3});
+    EXPECT_EQ(clicks, 1);
+    pic.setEnabled(false);
+    mouse(&pic, QEvent::MouseButtonRelease, {3, 3});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(pic.Enabled());
+}
+
+TEST(VbImageListTest, PicturesByIndexFromOne)
+{
+    VbImageList list("ImageList2");
+    QPixmap a(2, 2), b(3, 3);
+    a.fill(Qt::red);
+    b.fill(Qt::green);
+    list.setListImage(22, a);
+    list.setListImage(2, b);
+    EXPECT_EQ(list.Count(), 22);
+    EXPECT_EQ(list.ListImages(22).toImage(), a.toImage());
+    EXPECT_EQ(list.ListImages(2).toImage(), b.toImage());
+    EXPECT_TRUE(list.ListImages(1).isNull());   // a place never set
+    EXPECT_TRUE(list.ListImages(0).isNull());   // outside the list
+    EXPECT_TRUE(list.ListImages(23).isNull());
+    list.setListImage(0, a);  // no place 0
+    EXPECT_EQ(list.Count(), 22);
 }
 
 TEST(VbTextBoxTest, LockedBoxesKeepTheirTextFromTheUser)

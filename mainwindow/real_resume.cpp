@@ -1,0 +1,244 @@
+// Resume points: where a local media file was interrupted, kept in
+// PauseRec.txt with the serial of the disk it is on, so that playback can go
+// on from there later, also after a restart. One resume point at a time.
+#include "core/fileroutines.h"
+#include "core/harvest.h"
+#include "core/playbackstate.h"
+#include "mainwindow/real.h"
+#include "mainwindow/resumerecord.h"
+#include "platform/settings.h"
+#include "platform/vb.h"
+#include "platform/vbimagelist.h"
+#include "platform/volumeserial.h"
+#include "players/form_cd.h"
+#include "players/form_mmplayer.h"
+#include "players/mediaplayercontrol.h"
+#include "players/realplayercontrol.h"
+#include "players/realvideo.h"
+
+#include <QPointer>
+#include <climits>
+#include <memory>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+const QString kNetworkFile = QStringLiteral("此为网络文件，无法记录暂停位置！");
+const QString kNotNow = QStringLiteral("此时[暂停记录]无效");
+const QString kNotSaved = QStringLiteral("[暂停记录]没有成功，请重试！");
+const QString kOtherDisk = QStringLiteral("没有所需的文件! 磁盘错误.更换磁盘重试！");
+const QString kBadRecord = QStringLiteral("无法播放暂停记录，暂停记录可能有误！");
+const QString kPauseCaption = QStringLiteral("暂停播放(Pause)");
+
+bool playingOrPaused()
+{
+    const QString& st = PS().CurrentPlayState;
+    return st == core::PS_PLAYING || st == core::PS_PAUSED;
+}
+
+// The item can have a resume point: a file on a local disk (a drive path,
+// an absolute path, or a file:// address of one).
+bool isLocalItem(const QString& path)
+{
+    if (CReal::IsLocalDiskPath(path)) return true;
+    return path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) &&
+           CReal::IsLocalDiskPath(core::LocalPathOf(path));
+}
+
+int32_t toLong(double v)
+{
+    const double r = vb::RoundHalfEven(v);
+    if (r >= 2147483647.0) return INT32_MAX;
+    if (r <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(r);
+}
+
+// Seeks once the clip that was just handed over is open. A clip replaced
+// meanwhile by another is not sought.
+void seekWhenOpen(players::MediaPlayerControl* mp, double seconds)
+{
+    if (mp->engine().isLoaded()) {
+        mp->setMPCurrentPosition(seconds);
+        return;
+    }
+    const QString source = mp->engine().source();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(mp, &players::MediaPlayerControl::MPOpenStateChange, mp,
+                             [mp, once, source, seconds](int32_t, int32_t state) {
+                                 if (state != players::nsOpen) return;
+                                 QObject::disconnect(*once);
+                                 if (mp->engine().source() == source) mp->setMPCurrentPosition(seconds);
+                             });
+}
+
+void seekWhenOpen(players::RealPlayerControl* ra, int32_t ms)
+{
+    if (ra->engine().isLoaded()) {
+        ra->RealSetPosition(ms);
+        return;
+    }
+    const QString source = ra->engine().source();
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(ra, &players::RealPlayerControl::RealClipOpened, ra,
+                             [ra, once, source, ms](const QString&, const QString&) {
+                                 QObject::disconnect(*once);
+                                 if (ra->engine().source() == source) ra->RealSetPosition(ms);
+                             });
+}
+
+} // namespace
+
+void CReal::buildResumePoints()
+{
+    connect(Menu_PauseRec, &VbMenu::Click, this, &CReal::Menu_PauseRec_Click);
+    connect(Menu_ConPause, &VbMenu::Click, this, &CReal::Menu_ConPause_Click);
+    connect(Menu_ClearPauseRec, &VbMenu::Click, this, &CReal::Menu_ClearPauseRec_Click);
+    connect(Menu_AutoRECPosition, &VbMenu::Click, this, &CReal::Menu_AutoRECPosition_Click);
+    connect(Picture10, &VbPictureBox::Click, this, &CReal::Menu_PauseRec_Click);
+    connect(Picture11, &VbPictureBox::Click, this, &CReal::Menu_ConPause_Click);
+    connect(Picture12, &VbPictureBox::Click, this, &CReal::Menu_ClearPauseRec_Click);
+}
+
+void CReal::ShowResumePointLook(bool present)
+{
+    Picture10->setEnabled(!present);
+    Picture10->setPicture(ImageList2->ListImages(present ? 31 : 22));
+    Picture11->setEnabled(present);
+    Picture11->setPicture(ImageList2->ListImages(present ? 24 : 32));
+    Picture12->setEnabled(present);
+    Picture12->setPicture(ImageList2->ListImages(present ? 26 : 33));
+    Menu_PauseRec->setEnabled(!present);
+    Menu_ConPause->setEnabled(present);
+    Menu_ClearPauseRec->setEnabled(present);
+}
+
+void CReal::Menu_PauseRec_Click()
+{
+    core::PlaybackState& s = PS();
+    if (!isLocalItem(s.CurrentPath)) {
+        Label5->setCaption(kNetworkFile);
+        return;
+    }
+    // The old resume point goes first, whatever follows.
+    Menu_ClearPauseRec_Click();
+
+    bool saved = false;
+    if (s.CurrentPlayerKind == core::PK_WMA && playingOrPaused()) {
+        players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+        const QString path = mp->MPFileName();
+        const QString position = resume::PositionText(mp->MPCurrentPosition());
+        saved = SavePauseRecord(path, position, core::PK_WMA);
+    } else if (s.CurrentPlayerKind == core::PK_REAL && playingOrPaused()) {
+        players::RealPlayerControl* ra = RealVideo().RealAudio1;
+        const QString position = QString::number(ra->RealGetPosition());
+        const QString source = ra->RealTitle();
+        if (!core::ContainsText(source, QStringLiteral("file://"))) {
+            Label5->setCaption(kNetworkFile);
+            return;
+        }
+        saved = SavePauseRecord(source.mid(7), position, core::PK_REAL);
+    } else {
+        Label5->setCaption(kNotNow);
+        return;
+    }
+    if (!saved) {
+        Label5->setCaption(kNotSaved);
+        return;
+    }
+    ShowResumePointLook(true);
+}
+
+bool CReal::SavePauseRecord(const QString& path, const QString& position, const QString& kind)
+{
+    if (!core::LocalItemExists(path)) return false;
+    uint32_t serial = 0;
+    if (VolumeSerialOf(core::LocalPathOf(path), &serial) != VolumeSerialResult::Ok) {
+        Label5->setCaption(QStringLiteral("Could not open the file: ") + core::DisplayTitle(path) +
+                           QStringLiteral("; 请检查磁盘是否存在."));
+        return false;
+    }
+    resume::ResumeRecord record;
+    record.path = path;
+    record.serial = VolumeSerialText(serial);
+    record.position = resume::BackedOffPosition(position);
+    record.kind = kind;
+    // A text longer than its record is refused: nothing is written.
+    return resume::WriteResumeRecord(resume::ResumeRecordPath(), record);
+}
+
+void CReal::Menu_ConPause_Click()
+{
+    core::PlaybackState& s = PS();
+    UnloadForm<CForm_CD>();
+    const resume::ResumeRecord record = resume::ReadResumeRecord(resume::ResumeRecordPath());
+    if (record.complete()) {
+        const QString local = core::LocalPathOf(record.path);
+        const QString title = core::DisplayTitle(record.path);
+        uint32_t serial = 0;
+        if (VolumeSerialOf(local, &serial) != VolumeSerialResult::Ok) {
+            Label5->setCaption(QStringLiteral("无法打开文件: ") + title + QStringLiteral(" 请插入磁盘."));
+            return;
+        }
+        if (VolumeSerialText(serial) != record.serial) {
+            Label5->setCaption(kOtherDisk);
+            return;
+        }
+        double position = 0;
+        const bool known = record.kind == core::PK_WMA || record.kind == core::PK_REAL;
+        if (!known || !resume::ParsePosition(record.position, &position)) {
+            Label5->setCaption(kBadRecord);
+            return;
+        }
+        QPointer<CReal> self(this);
+        if (record.kind == core::PK_WMA) {
+            if (s.CurrentPlayerKind == core::PK_REAL) UnloadForm<CRealVideo>();
+            s.CurrentPlayerKind = core::PK_WMA;
+            CForm_MMPlayer& mm = Form_MMPlayer();
+            mm.MPlayer1->setMPFileName(local);
+            mm.setCaption(title);
+            mm.MPlayer1->MPPlay();
+            Menu_Pause->setCaption(kPauseCaption);
+            seekWhenOpen(mm.MPlayer1, position);
+        } else {
+            if (s.CurrentPlayerKind == core::PK_WMA) UnloadForm<CForm_MMPlayer>();
+            s.CurrentPlayerKind = core::PK_REAL;
+            CRealVideo& rv = RealVideo();
+            rv.RealAudio1->setRealSource(local);
+            rv.setCaption(title);
+            rv.RealAudio1->RealStart();
+            Menu_Pause->setCaption(kPauseCaption);
+            seekWhenOpen(rv.RealAudio1, toLong(position));
+        }
+        if (!self || isUnloaded()) return;
+    }
+    // A resume point is used once; an incomplete one is no resume point.
+    Menu_ClearPauseRec_Click();
+}
+
+void CReal::Menu_ClearPauseRec_Click()
+{
+    QString error;
+    if (!resume::WriteResumeRecord(resume::ResumeRecordPath(), resume::ResumeRecord(), &error)) {
+        // The file still holds what it held: the look stays with it.
+        Label5->setCaption(QStringLiteral("无法保存暂停记录：") + error);
+        return;
+    }
+    ShowResumePointLook(false);
+}
+
+void CReal::Menu_AutoRECPosition_Click()
+{
+    core::PlaybackState& s = PS();
+    if (Menu_AutoRECPosition->Checked()) {
+        Menu_AutoRECPosition->setChecked(false);
+        s.AutoRecordPosition = true;
+        Menu_ClearPauseRec_Click();
+        SaveProgramSetting(QStringLiteral("选项设置"), QStringLiteral("AutoRECPosition"), QStringLiteral("False"));
+    } else {
+        Menu_AutoRECPosition->setChecked(true);
+        s.AutoRecordPosition = false;
+        SaveProgramSetting(QStringLiteral("选项设置"), QStringLiteral("AutoRECPosition"), QStringLiteral("True"));
+    }
+}

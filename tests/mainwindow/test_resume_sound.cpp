@@ -1,0 +1,200 @@
+// Resume points on real playback, across a restart of the program: recorded
+// while a tone plays, continued in a new main window near the recorded
+// position on the same disk, refused for another disk; a path too long for
+// its record is not recorded.
+#include "tests/mainwindow/startup_fixture.h"
+#include "tests/mainwindow/tonefile.h"
+#include "tests/support/sinkrecorder.h"
+
+#include "core/playdispatch.h"
+#include "mainwindow/resumerecord.h"
+#include "platform/volumeserial.h"
+#include "players/form_cd.h"
+#include "players/form_mmplayer.h"
+#include "players/mediaplayercontrol.h"
+#include "players/realplayercontrol.h"
+#include "players/realvideo.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+class ResumeSound : public StartUpTest {
+protected:
+    testenv::SinkRecorder rec;
+    QString folder;
+    void SetUp() override
+    {
+        StartUpTest::SetUp();
+        REQUIRE_FIXTURES();
+        REQUIRE_SERVICES();
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+        static int n = 0;
+        folder = testenv::Root() + QStringLiteral("/resume%1").arg(++n);
+        QDir().mkpath(folder);
+    }
+    void TearDown() override
+    {
+        core::PlayCurrentItemHook = nullptr;
+        StartUpTest::TearDown();
+    }
+    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
+    bool hears(double hz, int ms = 6000)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
+    }
+    bool silentAt(double hz, int ms = 1500)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
+    }
+    // Plays the one entry of a fresh list, as a click on play does.
+    static void playOnly(CReal& r, const QString& path)
+    {
+        r.List1->Clear();
+        r.List1->AddItem(path);
+        core::RebuildPlayListArray();
+        PS().CurrentIndex = 1;
+        PS().CurrentPlayState = core::PS_STOPPED;
+        r.Menu_pause_Click();
+    }
+    // The program ends and starts again in the same home.
+    CReal& restart()
+    {
+        discardWindow();
+        core::ResetPlaybackState();
+        return start();
+    }
+    static resume::ResumeRecord stored() { return resume::ReadResumeRecord(resume::ResumeRecordPath()); }
+    static QString serialOf(const QString& path)
+    {
+        uint32_t s = 0;
+        EXPECT_EQ(VolumeSerialOf(path, &s), VolumeSerialResult::Ok);
+        return VolumeSerialText(s);
+    }
+};
+
+} // namespace
+
+TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
+{
+    const QString tone = WriteToneWav(folder + QStringLiteral("/长音.wav"), 550, 10);
+    CReal& r = start();
+    playOnly(r, tone);
+    ASSERT_TRUE(hears(550));
+    players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+    ASSERT_TRUE(waitFor([&] { return mp->MPCurrentPosition() >= 4.5 && PS().CurrentPlayState == core::PS_PLAYING; },
+                        8000));
+    r.Menu_PauseRec->action()->trigger();
+    const resume::ResumeRecord recorded = stored();
+    EXPECT_EQ(recorded.path, tone);
+    EXPECT_EQ(recorded.serial, serialOf(tone));
+    EXPECT_EQ(recorded.kind, core::PK_WMA);
+    double at = 0;
+    ASSERT_TRUE(resume::ParsePosition(recorded.position, &at)) << recorded.position.toStdString();
+    EXPECT_FALSE(recorded.position.contains(u','));
+    EXPECT_GE(at, 2.5);  // 2 s before the moment of recording
+    EXPECT_LT(at, 4.0);
+    EXPECT_FALSE(r.Menu_PauseRec->Enabled());
+    EXPECT_TRUE(r.Menu_ConPause->Enabled());
+
+    CReal& next = restart();
+    EXPECT_TRUE(silentAt(550)) << "the exit did not stop playback";
+    EXPECT_TRUE(next.Menu_ConPause->Enabled());
+    EXPECT_TRUE(next.Picture11->Enabled());
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_WMA);
+
+    // The same path on another disk: refused, and the point stays for the right one.
+    resume::ResumeRecord otherDisk = recorded;
+    otherDisk.serial = VolumeSerialText(recorded.serial.toUInt(nullptr, 16) ^ 0x5A5A0000u);
+    ASSERT_TRUE(resume::WriteResumeRecord(resume::ResumeRecordPath(), otherDisk));
+    next.Menu_ConPause->action()->trigger();
+    EXPECT_EQ(next.Label5->Caption(), QStringLiteral("没有所需的文件! 磁盘错误.更换磁盘重试！"));
+    EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
+    EXPECT_EQ(stored().serial, otherDisk.serial);
+    EXPECT_TRUE(next.Menu_ConPause->Enabled());
+    EXPECT_TRUE(silentAt(550));
+
+    // Its own disk: playback goes on from the recorded place.
+    ASSERT_TRUE(resume::WriteResumeRecord(resume::ResumeRecordPath(), recorded));
+    next.Menu_ConPause->action()->trigger();
+    ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
+    players::MediaPlayerControl* again = Form_MMPlayer().MPlayer1;
+    EXPECT_EQ(Form_MMPlayer().Caption(), QStringLiteral("长音.wav"));
+    EXPECT_EQ(next.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
+    // From 0 it could not get there in this time.
+    EXPECT_TRUE(waitFor([&] { return again->MPCurrentPosition() >= at - 0.3; }, 1000)) << again->MPCurrentPosition();
+    EXPECT_LT(again->MPCurrentPosition(), at + 1.5);
+    EXPECT_TRUE(hears(550));
+    // Used once.
+    EXPECT_TRUE(stored().path.isEmpty());
+    EXPECT_FALSE(next.Menu_ConPause->Enabled());
+    EXPECT_TRUE(next.Menu_PauseRec->Enabled());
+}
+
+TEST_F(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
+{
+    const QString tone = folder + QStringLiteral("/tone660.mp3");
+    ASSERT_TRUE(QFile::copy(testenv::Fixture(QStringLiteral("tone660.mp3")), tone));
+    CReal& r = start();
+    playOnly(r, tone);
+    ASSERT_TRUE(hears(660));
+    players::RealPlayerControl* ra = RealVideo().RealAudio1;
+    ASSERT_TRUE(waitFor([&] { return ra->RealGetPosition() >= 1500; }, 4000));
+    PS().CurrentPlayState = core::PS_PLAYING;  // as the RealPlayer window reports it
+    r.Menu_PauseRec_Click();
+    const resume::ResumeRecord recorded = stored();
+    EXPECT_EQ(recorded.path, tone);
+    EXPECT_EQ(recorded.kind, core::PK_REAL);
+    bool whole = false;
+    const int ms = recorded.position.toInt(&whole);
+    ASSERT_TRUE(whole) << recorded.position.toStdString();
+    EXPECT_GE(ms, 1490);
+    EXPECT_LT(ms, 2300);
+
+    CReal& next = restart();
+    EXPECT_TRUE(silentAt(660));
+    ASSERT_TRUE(next.Menu_ConPause->Enabled());
+    next.Menu_ConPause_Click();
+    ASSERT_TRUE(FormLoaded<CRealVideo>());
+    EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
+    players::RealPlayerControl* again = RealVideo().RealAudio1;
+    EXPECT_EQ(RealVideo().Caption(), QStringLiteral("tone660.mp3"));
+    // The seek waits for the clip to open, then lands on the recorded place.
+    EXPECT_TRUE(waitFor([&] { return again->RealGetPosition() >= ms - 150; }, 1000)) << again->RealGetPosition();
+    EXPECT_LT(again->RealGetPosition(), ms + 900);
+    EXPECT_TRUE(hears(660, 1500));
+    EXPECT_FALSE(stored().complete());
+}
+
+TEST_F(ResumeSound, AnItemWhosePathDoesNotFitTheRecordIsNotRecorded)
+{
+    // 3 bytes a character: the path alone is longer than a record holds.
+    const QString deep = folder + u'/' + QString(60, QChar(0x957F));
+    QDir().mkpath(deep);
+    const QString tone = deep + QStringLiteral("/tone440.wav");
+    ASSERT_TRUE(QFile::copy(testenv::Fixture(QStringLiteral("tone440.wav")), tone));
+    ASSERT_GT(tone.toUtf8().size(), resume::kMaxTextBytes);
+    CReal& r = start();
+    // An earlier resume point goes whatever follows.
+    resume::ResumeRecord earlier;
+    earlier.path = tone.left(20);
+    earlier.serial = QStringLiteral("1");
+    earlier.position = QStringLiteral("5");
+    earlier.kind = core::PK_WMA;
+    ASSERT_TRUE(resume::WriteResumeRecord(resume::ResumeRecordPath(), earlier));
+    r.ShowResumePointLook(true);
+
+    playOnly(r, tone);
+    ASSERT_TRUE(hears(440));
+    ASSERT_TRUE(waitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }, 2000));
+    r.Menu_PauseRec_Click();
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("[暂停记录]没有成功，请重试！"));
+    EXPECT_EQ(testenv::ReadFile(resume::ResumeRecordPath()), QByteArray(800, '\0'));
+    EXPECT_TRUE(r.Menu_PauseRec->Enabled());
+    EXPECT_FALSE(r.Menu_ConPause->Enabled());
+}

@@ -1,0 +1,265 @@
+// The transport on real playback, heard on the test sink: play, pause,
+// resume, next, previous and stop through both players; the seek bar; A-B
+// segment repeat in each player's own unit.
+#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/tonefile.h"
+#include "tests/support/sinkrecorder.h"
+
+#include "players/cpvslider.h"
+#include "players/realplayercontrol.h"
+
+#include <QMouseEvent>
+#include <algorithm>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+class TransportSound : public PlayRoadTest {
+protected:
+    testenv::SinkRecorder rec;
+    void SetUp() override
+    {
+        PlayRoadTest::SetUp();
+        REQUIRE_FIXTURES();
+        REQUIRE_SERVICES();
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    }
+    static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
+    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
+    bool hears(double hz, int ms = 6000)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
+    }
+    bool silentAt(double hz, int ms = 1500)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
+    }
+    // What the RealPlayer window tells the main window about its control's
+    // state; done here so that the test does not depend on that window.
+    void realReports()
+    {
+        CRealVideo* rv = FormIfLoaded<CRealVideo>();
+        if (!rv) return;
+        const int st = rv->RealAudio1->RealGetPlayState();
+        PS().CurrentPlayState = st == players::rpPaused    ? core::PS_PAUSED
+                                : st == players::rpStopped ? core::PS_STOPPED
+                                                           : core::PS_PLAYING;
+        r.播放状态判断();
+    }
+    static bool stateIs(const QString& state) { return PS().CurrentPlayState == state; }
+    // Watches a position for `ms`; gives the largest value and whether it
+    // went back below `below` after it had reached `reached`.
+    static void watch(const std::function<double()>& position, int ms, double reached, double below, double* largest,
+                      bool* wentBack)
+    {
+        bool seenEnd = false;
+        *largest = 0;
+        *wentBack = false;
+        waitFor(
+            [&] {
+                const double p = position();
+                *largest = std::max(*largest, p);
+                if (p >= reached) seenEnd = true;
+                if (seenEnd && p < below) *wentBack = true;
+                return false;
+            },
+            ms);
+    }
+    static void mouse(QWidget* w, QEvent::Type type, double x)
+    {
+        const QPointF at(x, w->height() / 2.0);
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+} // namespace
+
+TEST_F(TransportSound, TheCommandsChangeWhatIsHeard)
+{
+    fill({fixture("tone440.wav"), fixture("tone660.mp3"), fixture("tone440.wma")});
+    PS().CurrentIndex = 1;
+    PS().CurrentPlayState = core::PS_STOPPED;
+
+    r.Menu_Pause->action()->trigger();  // play
+    ASSERT_TRUE(hears(440)) << "play: no 440 Hz";
+    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+    EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">"));
+    EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
+
+    r.Menu_Pause->action()->trigger();  // pause
+    EXPECT_TRUE(silentAt(440)) << "pause: still sounding";
+    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
+    EXPECT_EQ(r.Label12->Caption(), QStringLiteral("Ⅱ"));
+    EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("播放(Play)"));
+
+    r.Menu_Pause->action()->trigger();  // resume
+    EXPECT_TRUE(hears(440, 2000)) << "resume: silent";
+    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+
+    // Next: the MP3 goes to the RealPlayer control.
+    r.Menu1_PlayNext->action()->trigger();
+    EXPECT_EQ(PS().CurrentIndex, 2);
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
+    EXPECT_TRUE(hears(660)) << "next: no 660 Hz";
+    EXPECT_TRUE(silentAt(440)) << "next: the item before still sounds";
+    players::RealPlayerControl* ra = RealVideo().RealAudio1;
+    ASSERT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
+    realReports();
+
+    r.Menu_Pause->action()->trigger();  // RealPlayer pauses
+    EXPECT_TRUE(silentAt(660)) << "RealPlayer pause: still sounding";
+    EXPECT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPaused; }, 2000));
+    realReports();
+    r.Menu_Pause->action()->trigger();  // and resumes
+    EXPECT_TRUE(hears(660, 2000)) << "RealPlayer resume: silent";
+    realReports();
+
+    r.Menu1_PlayNext->action()->trigger();  // the WMA file, Windows Media again
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_WMA);
+    EXPECT_TRUE(hears(440)) << "next: no 440 Hz";
+    EXPECT_TRUE(silentAt(660));
+    EXPECT_FALSE(FormLoaded<CRealVideo>());
+
+    r.menu1_PlayLast->action()->trigger();  // previous
+    EXPECT_EQ(PS().CurrentIndex, 2);
+    EXPECT_TRUE(hears(660)) << "previous: no 660 Hz";
+    EXPECT_TRUE(silentAt(440));
+    realReports();
+
+    r.Menu5_StopContinuPlay->action()->trigger();
+    EXPECT_TRUE(silentAt(660)) << "stop: still sounding";
+    EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
+}
+
+TEST_F(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
+{
+    const QString tone = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
+    fill({tone});
+    playFrom(1);
+    ASSERT_TRUE(hears(550));
+    ASSERT_TRUE(waitFor([&] { return r.HScroll1->Max() == 10; }, 2000));
+    players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+    auto position = [&] { return mp->MPCurrentPosition(); };
+    players::cpvSlider* bar = r.HScroll1;
+    bar->setGeometry(0, 0, 400, 20);
+
+    // A press on the rail: the thumb jumps there and the player follows.
+    mouse(bar, QEvent::MouseButtonPress, 280);
+    EXPECT_TRUE(r.SeekBarPressed);
+    EXPECT_TRUE(waitFor([&] { return position() > 6 && position() < 8.5; }, 1500)) << position();
+    // Dragged back while held.
+    mouse(bar, QEvent::MouseMove, 80);
+    EXPECT_TRUE(waitFor([&] { return position() > 1 && position() < 3.5; }, 1500)) << position();
+    mouse(bar, QEvent::MouseButtonRelease, 80);
+    EXPECT_FALSE(r.SeekBarPressed);
+    EXPECT_EQ(bar->toolTip(), QString::number(bar->Value()));
+
+    // Let go, the player's own reports move the bar without seeking.
+    const double from = position();
+    waitFor([] { return false; }, 1200);
+    EXPECT_GT(position(), from + 0.7);
+    EXPECT_LT(position(), from + 2.0);
+    EXPECT_TRUE(hears(550, 1000));
+}
+
+TEST_F(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
+{
+    fill({fixture("tone660.mp3")});
+    playFrom(1);
+    ASSERT_TRUE(hears(660));
+    players::RealPlayerControl* ra = RealVideo().RealAudio1;
+    ASSERT_TRUE(waitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }, 3000));
+    players::cpvSlider* bar = r.HScroll1;
+    bar->setGeometry(0, 0, 300, 20);
+    bar->setMax(3);  // as the RealPlayer window reports the length
+    mouse(bar, QEvent::MouseButtonPress, 200);
+    EXPECT_EQ(bar->Max(), 3);
+    const int32_t target = bar->Value() * 1000;
+    ASSERT_GE(target, 1000);
+    EXPECT_TRUE(waitFor([&] { return std::abs(ra->RealGetPosition() - target) < 400; }, 300))
+        << ra->RealGetPosition() << " for " << target;
+    mouse(bar, QEvent::MouseButtonRelease, 200);
+    EXPECT_TRUE(hears(660, 1000));
+}
+
+TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
+{
+    const QString tone = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
+    fill({tone});
+    playFrom(1);
+    ASSERT_TRUE(hears(550));
+    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+    players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+    auto position = [&] { return mp->MPCurrentPosition(); };
+
+    r.Menu_BeginReListen->action()->trigger();
+    ASSERT_TRUE(waitFor([&] { return position() >= 1.0; }, 3000));
+    r.Menu_BeginPoint->action()->trigger();
+    const float a = PS().SegmentBegin;  // seconds
+    EXPECT_GE(a, 1.0f);
+    EXPECT_LT(a, 1.6f);
+    ASSERT_TRUE(waitFor([&] { return position() >= 2.5; }, 3000));
+    r.Menu_EndPoint->action()->trigger();
+    const float b = PS().SegmentEnd;
+    EXPECT_GE(b, 2.5f);
+    EXPECT_LT(b, 3.1f);
+    EXPECT_TRUE(r.Timer5->Enabled());
+
+    // Four seconds later playback still runs between A and B.
+    double largest = 0;
+    bool wentBack = false;
+    watch(position, 4000, b - 0.1, a + 0.5, &largest, &wentBack);
+    EXPECT_LT(largest, b + 0.5);
+    EXPECT_TRUE(wentBack);
+    EXPECT_TRUE(hears(550, 1000));
+
+    // Paused past B: the next tick plays on from A.
+    r.Menu_Pause->action()->trigger();
+    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
+    EXPECT_TRUE(silentAt(550));
+    PS().SegmentEnd = 0.5f;
+    EXPECT_TRUE(hears(550, 2000)) << "the repeat did not resume";
+    EXPECT_TRUE(waitFor([&] { return std::abs(position() - a) < 0.5; }, 1000)) << position();
+
+    // Off: playback goes on past B.
+    r.Menu_BeginReListen->action()->trigger();
+    EXPECT_FALSE(r.Timer5->Enabled());
+    EXPECT_TRUE(waitFor([&] { return position() > b + 0.8; }, 4000)) << position();
+}
+
+TEST_F(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
+{
+    fill({fixture("tone660.mp3")});
+    playFrom(1);
+    ASSERT_TRUE(hears(660));
+    players::RealPlayerControl* ra = RealVideo().RealAudio1;
+    ASSERT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
+    realReports();
+    auto position = [&] { return double(ra->RealGetPosition()); };
+
+    r.Menu_BeginReListen_Click();
+    ASSERT_TRUE(waitFor([&] { return position() >= 400; }, 3000));
+    r.Menu_BeginPoint_Click();
+    const float a = PS().SegmentBegin;  // milliseconds
+    EXPECT_GE(a, 400.0f);
+    EXPECT_LT(a, 1000.0f);
+    ASSERT_TRUE(waitFor([&] { return position() >= 1400; }, 3000));
+    r.Menu_EndPoint_Click();
+    const float b = PS().SegmentEnd;
+    EXPECT_GE(b, 1400.0f);
+    EXPECT_LT(b, 2000.0f);
+
+    // Longer than the whole clip: without the repeat it would have ended.
+    double largest = 0;
+    bool wentBack = false;
+    watch(position, 3000, b - 100, a + 400, &largest, &wentBack);
+    EXPECT_LT(largest, b + 450);
+    EXPECT_TRUE(wentBack);
+    EXPECT_EQ(ra->RealGetPlayState(), players::rpPlaying);
+    EXPECT_TRUE(hears(660, 1000));
+}
