@@ -1,13 +1,12 @@
 #include "players/midisource.h"
 
+#include "players/engineapi.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
-#include <fluidsynth.h>
-#include <mpv/client.h>
-#include <mpv/stream_cb.h>
 
 namespace players {
 
@@ -256,8 +255,8 @@ public:
     ~MidiRenderer()
     {
         if (player_) {
-            fluid_player_stop(player_);
-            delete_fluid_player(player_);
+            fl_->fluid_player_stop(player_);
+            fl_->delete_fluid_player(player_);
         }
         owner_->returnSynth(synth_);
     }
@@ -291,7 +290,7 @@ public:
             const int count = int(std::min<int64_t>(kChunkFrames, frames_ - frame));
             if (count <= 0) break;
             carry_.resize(size_t(count) * kBytesPerFrame);
-            if (fluid_synth_write_s16(synth_, count, carry_.data(), 0, 2, carry_.data(), 1, 2) != FLUID_OK)
+            if (fl_->fluid_synth_write_s16(synth_, count, carry_.data(), 0, 2, carry_.data(), 1, 2) != FLUID_OK)
                 return done > 0 ? done : -1;
             carryPos_ = kHeaderBytes + frame * kBytesPerFrame;
             synthFrame_ = frame + count;
@@ -310,17 +309,17 @@ private:
     void restartPlayer()
     {
         if (player_) {
-            fluid_player_stop(player_);
-            delete_fluid_player(player_);
+            fl_->fluid_player_stop(player_);
+            fl_->delete_fluid_player(player_);
             player_ = nullptr;
         }
-        fluid_synth_all_sounds_off(synth_, -1);
-        fluid_synth_system_reset(synth_);
-        fluid_player_t* p = new_fluid_player(synth_);
+        fl_->fluid_synth_all_sounds_off(synth_, -1);
+        fl_->fluid_synth_system_reset(synth_);
+        fluid_player_t* p = fl_->new_fluid_player(synth_);
         if (!p) return;
-        if (fluid_player_add_mem(p, song_->smf.constData(), size_t(song_->smf.size())) != FLUID_OK ||
-            fluid_player_play(p) != FLUID_OK) {
-            delete_fluid_player(p);
+        if (fl_->fluid_player_add_mem(p, song_->smf.constData(), size_t(song_->smf.size())) != FLUID_OK ||
+            fl_->fluid_player_play(p) != FLUID_OK) {
+            fl_->delete_fluid_player(p);
             return;
         }
         player_ = p;
@@ -332,14 +331,15 @@ private:
     {
         carry_.clear();
         const int64_t tick = song_->tickAt(double(frame) / kMidiRate);
-        if (!player_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) restartPlayer();
+        if (!player_ || fl_->fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) restartPlayer();
         if (!player_) return;
-        fluid_synth_all_sounds_off(synth_, -1);
-        if (tick > 0 && tick < song_->totalTicks) fluid_player_seek(player_, int(tick));
+        fl_->fluid_synth_all_sounds_off(synth_, -1);
+        if (tick > 0 && tick < song_->totalTicks) fl_->fluid_player_seek(player_, int(tick));
         else if (tick == 0 && synthFrame_ != 0) restartPlayer();
         synthFrame_ = frame;
     }
 
+    const FluidSynthApi* fl_ = LoadFluidSynth();  // loaded: the synthesizer comes from it
     MidiStreams* owner_;
     std::shared_ptr<const MidiSong> song_;
     fluid_synth_t* synth_;
@@ -377,30 +377,31 @@ int openFn(void* userData, char* uri, mpv_stream_cb_info* info)
     return 0;
 }
 
-void quietFluid()
+void quietFluid(const FluidSynthApi* fl)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-        fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-        fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+    std::call_once(once, [fl] {
+        fl->fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
+        fl->fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
+        fl->fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
     });
 }
 
 } // namespace
 
-MidiStreams::MidiStreams(mpv_handle* mpv)
+MidiStreams::MidiStreams(mpv_handle* mpv, const MpvApi* api)
 {
-    quietFluid();
-    if (mpv) registered_ = mpv_stream_cb_add_ro(mpv, kProtocol, this, openFn) >= 0;
+    if (mpv && api) registered_ = api->mpv_stream_cb_add_ro(mpv, kProtocol, this, openFn) >= 0;
 }
 
 MidiStreams::~MidiStreams()
 {
     // The owner destroys the libmpv instance first, so no stream is open.
+    // Synthesizer and settings exist only once FluidSynth was loaded.
     std::lock_guard<std::mutex> lock(mutex_);
-    if (idleSynth_) delete_fluid_synth(static_cast<fluid_synth_t*>(idleSynth_));
-    if (settings_) delete_fluid_settings(static_cast<fluid_settings_t*>(settings_));
+    const FluidSynthApi* fl = (idleSynth_ || settings_) ? LoadFluidSynth() : nullptr;
+    if (idleSynth_) fl->delete_fluid_synth(static_cast<fluid_synth_t*>(idleSynth_));
+    if (settings_) fl->delete_fluid_settings(static_cast<fluid_settings_t*>(settings_));
 }
 
 QString MidiStreams::add(std::shared_ptr<const MidiSong> song)
@@ -437,20 +438,23 @@ void* MidiStreams::takeSynth()
     }
     const QString font = MidiSoundFontPath();
     if (font.isEmpty()) return nullptr;
+    const FluidSynthApi* fl = LoadFluidSynth();
+    if (!fl) return nullptr;
+    quietFluid(fl);
     if (!settings_) {
-        fluid_settings_t* st = new_fluid_settings();
+        fluid_settings_t* st = fl->new_fluid_settings();
         if (!st) return nullptr;
-        fluid_settings_setnum(st, "synth.sample-rate", kMidiRate);
-        fluid_settings_setnum(st, "synth.gain", 0.6);
-        fluid_settings_setint(st, "synth.cpu-cores", 1);
-        fluid_settings_setint(st, "synth.lock-memory", 0);
-        fluid_settings_setstr(st, "player.timing-source", "sample");
+        fl->fluid_settings_setnum(st, "synth.sample-rate", kMidiRate);
+        fl->fluid_settings_setnum(st, "synth.gain", 0.6);
+        fl->fluid_settings_setint(st, "synth.cpu-cores", 1);
+        fl->fluid_settings_setint(st, "synth.lock-memory", 0);
+        fl->fluid_settings_setstr(st, "player.timing-source", "sample");
         settings_ = st;
     }
-    fluid_synth_t* synth = new_fluid_synth(static_cast<fluid_settings_t*>(settings_));
+    fluid_synth_t* synth = fl->new_fluid_synth(static_cast<fluid_settings_t*>(settings_));
     if (!synth) return nullptr;
-    if (fluid_synth_sfload(synth, font.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
-        delete_fluid_synth(synth);
+    if (fl->fluid_synth_sfload(synth, font.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
+        fl->delete_fluid_synth(synth);
         return nullptr;
     }
     return synth;
@@ -460,14 +464,15 @@ void MidiStreams::returnSynth(void* s)
 {
     if (!s) return;
     auto* synth = static_cast<fluid_synth_t*>(s);
-    fluid_synth_all_sounds_off(synth, -1);
-    fluid_synth_system_reset(synth);
+    const FluidSynthApi* fl = LoadFluidSynth();  // loaded: the synthesizer comes from it
+    fl->fluid_synth_all_sounds_off(synth, -1);
+    fl->fluid_synth_system_reset(synth);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!idleSynth_) {
         idleSynth_ = synth;
         return;
     }
-    delete_fluid_synth(synth);
+    fl->delete_fluid_synth(synth);
 }
 
 } // namespace players

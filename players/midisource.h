@@ -19,6 +19,8 @@ struct mpv_handle;
 
 namespace players {
 
+struct MpvApi;
+
 // A standard MIDI file and its timing.
 struct MidiSong {
     QByteArray smf;  // the standard MIDI file (unwrapped from an RMID file)
@@ -53,7 +55,7 @@ class MidiStreams {
 public:
     static constexpr const char* kProtocol = "qvmidi";
 
-    explicit MidiStreams(mpv_handle* mpv);
+    MidiStreams(mpv_handle* mpv, const MpvApi* api);
     ~MidiStreams();
     MidiStreams(const MidiStreams&) = delete;
     MidiStreams& operator=(const MidiStreams&) = delete;
@@ -67,6 +69,7 @@ public:
     // ---- used by the stream callbacks (libmpv's threads)
     std::shared_ptr<const MidiSong> find(const QString& url) const;
     // A synthesizer with the sound font loaded: a cached one when free.
+    // FluidSynth is loaded by the first call.
     void* takeSynth();          // fluid_synth_t*, nullptr on failure
     void returnSynth(void* s);  // back into the cache (or deleted)
 

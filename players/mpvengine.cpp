@@ -1,6 +1,7 @@
 #include "players/mpvengine.h"
 
 #include "core/fileroutines.h"
+#include "players/engineapi.h"
 #include "players/midisource.h"
 
 #include <QFile>
@@ -10,8 +11,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <clocale>
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 namespace players {
 
@@ -195,7 +194,13 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
 
     // libmpv insists on the C conventions for numbers.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
+    QString why;
+    api_ = LoadMpv(&why);
+    if (!api_) {
+        setupError_ = why;
+        return;
+    }
+    mpv_ = api_->mpv_create();
     if (!mpv_) {
         setupError_ = QStringLiteral("libmpv could not be created");
         return;
@@ -231,56 +236,56 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         {"load-osd-console", "no"},
         {"load-auto-profiles", "no"},
     };
-    for (const auto& o : options) mpv_set_option_string(mpv_, o[0], o[1]);
+    for (const auto& o : options) api_->mpv_set_option_string(mpv_, o[0], o[1]);
     // Into an X11 window: XVideo scales in the graphics hardware, plain X11
     // draws anywhere. (The OpenGL output, embedded this way on the virtual
     // X server, broke the toolkit's own X connection.)
-    mpv_set_option_string(mpv_, "vo", videoMode_ == VideoMode::Software ? "libmpv" : "xv,x11");
-    if (mpv_initialize(mpv_) < 0) {
-        mpv_destroy(mpv_);
+    api_->mpv_set_option_string(mpv_, "vo", videoMode_ == VideoMode::Software ? "libmpv" : "xv,x11");
+    if (api_->mpv_initialize(mpv_) < 0) {
+        api_->mpv_destroy(mpv_);
         mpv_ = nullptr;
         setupError_ = QStringLiteral("libmpv could not be initialised");
         return;
     }
-    midiStreams_ = std::make_unique<MidiStreams>(mpv_);
-    mpv_hook_add(mpv_, kHookOnLoad, "on_load", 0);
-    mpv_observe_property(mpv_, kPropTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, kPropDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, kPropEof, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, kPropPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv_, kPropCacheState, "cache-buffering-state", MPV_FORMAT_INT64);
+    midiStreams_ = std::make_unique<MidiStreams>(mpv_, api_);
+    api_->mpv_hook_add(mpv_, kHookOnLoad, "on_load", 0);
+    api_->mpv_observe_property(mpv_, kPropTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    api_->mpv_observe_property(mpv_, kPropDuration, "duration", MPV_FORMAT_DOUBLE);
+    api_->mpv_observe_property(mpv_, kPropEof, "eof-reached", MPV_FORMAT_FLAG);
+    api_->mpv_observe_property(mpv_, kPropPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    api_->mpv_observe_property(mpv_, kPropCacheState, "cache-buffering-state", MPV_FORMAT_INT64);
 
     if (videoMode_ == VideoMode::Software) {
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&render_, mpv_, params) < 0) {
+        if (api_->mpv_render_context_create(&render_, mpv_, params) < 0) {
             render_ = nullptr;
         } else {
-            mpv_render_context_set_update_callback(render_, &MpvEngine::renderUpdate, this);
+            api_->mpv_render_context_set_update_callback(render_, &MpvEngine::renderUpdate, this);
             renderThread_ = std::thread([this] { renderLoop(); });
         }
     }
-    mpv_set_wakeup_callback(mpv_, &MpvEngine::wakeup, this);
+    api_->mpv_set_wakeup_callback(mpv_, &MpvEngine::wakeup, this);
 }
 
 MpvEngine::~MpvEngine()
 {
     pictureTimer_.stop();
-    if (mpv_) mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+    if (mpv_) api_->mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
     if (render_) {
-        mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+        api_->mpv_render_context_set_update_callback(render_, nullptr, nullptr);
         {
             std::lock_guard<std::mutex> lock(renderMutex_);
             renderQuit_ = true;
         }
         renderWake_.notify_one();
         if (renderThread_.joinable()) renderThread_.join();
-        mpv_render_context_free(render_);
+        api_->mpv_render_context_free(render_);
         render_ = nullptr;
     }
-    if (mpv_) mpv_terminate_destroy(mpv_);
+    if (mpv_) api_->mpv_terminate_destroy(mpv_);
     mpv_ = nullptr;
     midiStreams_.reset();
 }
@@ -313,7 +318,7 @@ void MpvEngine::setVideoWindow(quint64 wid)
 {
     if (!mpv_ || videoMode_ != VideoMode::Embedded) return;
     int64_t w = static_cast<int64_t>(wid);
-    mpv_set_property(mpv_, "wid", MPV_FORMAT_INT64, &w);
+    api_->mpv_set_property(mpv_, "wid", MPV_FORMAT_INT64, &w);
 }
 
 void MpvEngine::setRenderSize(const QSize& size)
@@ -341,7 +346,7 @@ void MpvEngine::renderLoop()
         renderForce_ = false;
         const QSize size = renderSize_;
         lock.unlock();
-        const uint64_t flags = mpv_render_context_update(render_);
+        const uint64_t flags = api_->mpv_render_context_update(render_);
         if ((flags & MPV_RENDER_UPDATE_FRAME) || force) {
             QImage img(size, QImage::Format_RGB32);
             int wh[2] = {size.width(), size.height()};
@@ -353,7 +358,7 @@ void MpvEngine::renderLoop()
                 {MPV_RENDER_PARAM_SW_POINTER, img.bits()},
                 {MPV_RENDER_PARAM_INVALID, nullptr},
             };
-            const bool ok = mpv_render_context_render(render_, params) >= 0;
+            const bool ok = api_->mpv_render_context_render(render_, params) >= 0;
             if (ok) {
                 // The fourth byte of each pixel is left as garbage by the
                 // engine; the image format wants it opaque (0xFF), or any
@@ -469,7 +474,7 @@ bool MpvEngine::pump(double timeout)
     if (!mpv_) return false;
     bool any = false;
     for (;;) {
-        mpv_event* e = mpv_wait_event(mpv_, any ? 0 : timeout);
+        mpv_event* e = api_->mpv_wait_event(mpv_, any ? 0 : timeout);
         if (e->event_id == MPV_EVENT_NONE) break;
         any = true;
         handleEvent(e);
@@ -533,7 +538,7 @@ void MpvEngine::handleEvent(mpv_event* e)
         if (ef->playlist_entry_id != currentEntry_ || state_ == EngineState::Closed) break;
         if (ef->reason == MPV_END_FILE_REASON_ERROR) {
             if (refused_) fail(kErrRefusedProtocol, QStringLiteral("不支持的协议"));
-            else fail(ef->error, engineErrorText(ef->error) + QStringLiteral(" (%1)").arg(QString::fromUtf8(mpv_error_string(ef->error))));
+            else fail(ef->error, engineErrorText(ef->error) + QStringLiteral(" (%1)").arg(QString::fromUtf8(api_->mpv_error_string(ef->error))));
         } else if (ef->reason == MPV_END_FILE_REASON_EOF && !loaded_ && state_ == EngineState::Opening) {
             // Ended before it was ever open (an empty play list, for one).
             fail(MPV_ERROR_NOTHING_TO_PLAY, engineErrorText(MPV_ERROR_NOTHING_TO_PLAY));
@@ -546,8 +551,8 @@ void MpvEngine::handleEvent(mpv_event* e)
     case MPV_EVENT_VIDEO_RECONFIG:
         if (loaded_ && clipSize_.isEmpty()) {
             int64_t w = 0, h = 0;
-            mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &w);
-            mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &h);
+            api_->mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &w);
+            api_->mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &h);
             if (w > 0 && h > 0) clipSize_ = QSize(int(w), int(h));
         }
         break;
@@ -605,26 +610,26 @@ void MpvEngine::handleEvent(mpv_event* e)
 void MpvEngine::handleHook(mpv_event* e)
 {
     const auto* hook = static_cast<mpv_event_hook*>(e->data);
-    char* name = mpv_get_property_string(mpv_, "stream-open-filename");
+    char* name = api_->mpv_get_property_string(mpv_, "stream-open-filename");
     const QString url = name ? QString::fromUtf8(name) : QString();
-    mpv_free(name);
+    api_->mpv_free(name);
     const bool ours = !internalUrl_.isEmpty() && url == internalUrl_;
     if (!ours && !protocolAllowed(url)) {
         // An entry of a play list, or an address it leads to, that the
         // program does not play: give libmpv nothing to open instead.
         refused_ = true;
-        mpv_set_property_string(mpv_, "stream-open-filename", "memory://");
+        api_->mpv_set_property_string(mpv_, "stream-open-filename", "memory://");
     }
-    mpv_hook_continue(mpv_, hook->id);
+    api_->mpv_hook_continue(mpv_, hook->id);
 }
 
 void MpvEngine::readClipInfo()
 {
     clipSize_ = QSize(0, 0);
     mpv_node tracks;
-    if (mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+    if (api_->mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
         const QVariantList list = nodeToVariant(tracks).toList();
-        mpv_free_node_contents(&tracks);
+        api_->mpv_free_node_contents(&tracks);
         for (const QVariant& v : list) {
             const QVariantMap t = v.toMap();
             if (t.value("type").toString() != QLatin1String("video") || !t.value("selected").toBool() ||
@@ -636,19 +641,19 @@ void MpvEngine::readClipInfo()
         }
     }
     double d = 0;
-    duration_ = mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 ? std::max(0.0, d) : 0;
+    duration_ = api_->mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 ? std::max(0.0, d) : 0;
     if (midi_) duration_ = midiLength_;
     if (picture_) duration_ = kPictureSeconds;
-    char* title = mpv_get_property_string(mpv_, "media-title");
+    char* title = api_->mpv_get_property_string(mpv_, "media-title");
     mediaTitle_ = title ? QString::fromUtf8(title) : QString();
-    mpv_free(title);
+    api_->mpv_free(title);
     if (midi_ || mediaTitle_.startsWith(QLatin1String(MidiStreams::kProtocol)))
         mediaTitle_ = QFileInfo(check_.localPath).fileName();
     mpv_node meta;
     metadata_.clear();
-    if (mpv_get_property(mpv_, "metadata", MPV_FORMAT_NODE, &meta) >= 0) {
+    if (api_->mpv_get_property(mpv_, "metadata", MPV_FORMAT_NODE, &meta) >= 0) {
         metadata_ = nodeToVariant(meta).toMap();
-        mpv_free_node_contents(&meta);
+        api_->mpv_free_node_contents(&meta);
     }
 }
 
@@ -673,7 +678,7 @@ void MpvEngine::onRestart()
         // playing, ask where it is now.
         double pos = 0;
         if (picture_ || pauseWanted_) position_ = seekTo_;
-        else if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
+        else if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
         EngineNote n;
         n.kind = EngineNote::SeekDone;
         n.from = seekFrom_;
@@ -685,7 +690,7 @@ void MpvEngine::onRestart()
     if (started_) return;
     started_ = true;
     double pos = 0;
-    if (!picture_ && mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
+    if (!picture_ && api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
     if (picture_) {
         pictureBase_ = 0;
         pictureRun_.invalidate();
@@ -702,14 +707,14 @@ void MpvEngine::checkOutputs()
     // plays on without it; say so.
     mpv_node tracks;
     bool audio = false, video = false;
-    if (mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+    if (api_->mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
         for (const QVariant& v : nodeToVariant(tracks).toList()) {
             const QVariantMap t = v.toMap();
             if (!t.value("selected").toBool()) continue;
             if (t.value("type").toString() == QLatin1String("audio")) audio = true;
             if (t.value("type").toString() == QLatin1String("video") && !t.value("albumart").toBool()) video = true;
         }
-        mpv_free_node_contents(&tracks);
+        api_->mpv_free_node_contents(&tracks);
     }
     auto warn = [this](int code, const QString& text) {
         EngineNote n;
@@ -727,7 +732,7 @@ void MpvEngine::onEof()
     if (state_ == EngineState::Closed || state_ == EngineState::Opening || state_ == EngineState::Ended) return;
     double pos = position_;
     double tp = 0;
-    if (mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &tp) >= 0) pos = std::max(pos, tp);
+    if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &tp) >= 0) pos = std::max(pos, tp);
     // A damaged file that stops well before the length its header claims
     // has the length it really played.
     if (duration_ > 0 && duration_ - pos > 1.0) duration_ = pos;
@@ -776,20 +781,20 @@ void MpvEngine::command(std::initializer_list<const char*> args)
     if (!mpv_) return;
     std::vector<const char*> v(args);
     v.push_back(nullptr);
-    mpv_command_async(mpv_, 0, v.data());
+    api_->mpv_command_async(mpv_, 0, v.data());
 }
 
 void MpvEngine::setFlag(const char* name, bool on)
 {
     if (!mpv_) return;
     int f = on ? 1 : 0;
-    mpv_set_property_async(mpv_, 0, name, MPV_FORMAT_FLAG, &f);
+    api_->mpv_set_property_async(mpv_, 0, name, MPV_FORMAT_FLAG, &f);
 }
 
 void MpvEngine::setDouble(const char* name, double v)
 {
     if (!mpv_) return;
-    mpv_set_property_async(mpv_, 0, name, MPV_FORMAT_DOUBLE, &v);
+    api_->mpv_set_property_async(mpv_, 0, name, MPV_FORMAT_DOUBLE, &v);
 }
 
 bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
@@ -833,7 +838,9 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     push(std::move(opening));
 
     if (!mpv_) {
-        fail(kErrNoEngine, QStringLiteral("播放引擎无法启动"));
+        QString text = QStringLiteral("播放引擎无法启动");
+        if (!setupError_.isEmpty()) text += QStringLiteral(" (%1)").arg(setupError_);
+        fail(kErrNoEngine, text);
         return false;
     }
     if (!check_.ok) {
@@ -850,6 +857,10 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
         QString why;
         if (!ParseMidiFile(bytes, song.get(), &why)) {
             fail(kErrNotMidi, QStringLiteral("不是有效的MIDI文件 (%1)").arg(why));
+            return false;
+        }
+        if (!LoadFluidSynth(&why)) {
+            fail(kErrNoEngine, QStringLiteral("MIDI合成器无法启动 (%1)").arg(why));
             return false;
         }
         if (!midiStreams_ || !midiStreams_->isRegistered() || MidiSoundFontPath().isEmpty()) {
@@ -872,7 +883,7 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     const QByteArray opts = fileOptions.join(u',').toUtf8();
     const char* args[] = {"loadfile", u8.constData(), "replace", opts.constData(), nullptr};
     mpv_node result;
-    const int rc = mpv_command_ret(mpv_, args, &result);
+    const int rc = api_->mpv_command_ret(mpv_, args, &result);
     if (rc < 0) {
         fail(rc, engineErrorText(rc));
         return false;
@@ -881,7 +892,7 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
         const QVariantMap m = nodeToVariant(result).toMap();
         loadEntry_ = m.value("playlist_entry_id", -1).toLongLong();
     }
-    mpv_free_node_contents(&result);
+    api_->mpv_free_node_contents(&result);
     if (loadEntry_ < 0) loadEntry_ = 0;
 
     if (waitMs > 0) waitUntilOpen(waitMs);
@@ -1046,13 +1057,13 @@ void MpvEngine::step(int delta)
 {
     if (!mpv_ || state_ == EngineState::Closed) return;
     int64_t count = 0;
-    mpv_get_property(mpv_, "playlist-count", MPV_FORMAT_INT64, &count);
+    api_->mpv_get_property(mpv_, "playlist-count", MPV_FORMAT_INT64, &count);
     if (count > 1) {
         command({delta > 0 ? "playlist-next" : "playlist-prev"});
         return;
     }
     int64_t chapters = 0;
-    mpv_get_property(mpv_, "chapters", MPV_FORMAT_INT64, &chapters);
+    api_->mpv_get_property(mpv_, "chapters", MPV_FORMAT_INT64, &chapters);
     if (chapters > 0) command({"add", "chapter", delta > 0 ? "1" : "-1"});
 }
 
@@ -1099,16 +1110,16 @@ void MpvEngine::applyFilters()
                 "*c0|c1=" + QByteArray::number(gainR_, 'f', 6) + "*c1]";
     }
     const char* c = chain.constData();
-    mpv_set_property_async(mpv_, 0, "af", MPV_FORMAT_STRING, &c);
+    api_->mpv_set_property_async(mpv_, 0, "af", MPV_FORMAT_STRING, &c);
 }
 
 QVariant MpvEngine::engineProperty(const char* name) const
 {
     if (!mpv_) return {};
     mpv_node n;
-    if (mpv_get_property(mpv_, name, MPV_FORMAT_NODE, &n) < 0) return {};
+    if (api_->mpv_get_property(mpv_, name, MPV_FORMAT_NODE, &n) < 0) return {};
     QVariant v = nodeToVariant(n);
-    mpv_free_node_contents(&n);
+    api_->mpv_free_node_contents(&n);
     return v;
 }
 
@@ -1118,23 +1129,23 @@ bool MpvEngine::setEngineProperty(const char* name, const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Bool: {
         int f = value.toBool() ? 1 : 0;
-        return mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &f) >= 0;
+        return api_->mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &f) >= 0;
     }
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
     case QMetaType::ULongLong: {
         int64_t i = value.toLongLong();
-        return mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &i) >= 0;
+        return api_->mpv_set_property(mpv_, name, MPV_FORMAT_INT64, &i) >= 0;
     }
     case QMetaType::Double:
     case QMetaType::Float: {
         double d = value.toDouble();
-        return mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &d) >= 0;
+        return api_->mpv_set_property(mpv_, name, MPV_FORMAT_DOUBLE, &d) >= 0;
     }
     default: {
         const QByteArray s = value.toString().toUtf8();
-        return mpv_set_property_string(mpv_, name, s.constData()) >= 0;
+        return api_->mpv_set_property_string(mpv_, name, s.constData()) >= 0;
     }
     }
 }

@@ -42,6 +42,7 @@ struct mpv_render_context;
 namespace players {
 
 class MidiStreams;
+struct MpvApi;
 
 // What the engine is doing with its clip.
 enum class EngineState {
@@ -92,7 +93,7 @@ constexpr int kErrNoSource = -1001;         // empty source
 constexpr int kErrRefusedProtocol = -1002;  // a protocol the program does not play
 constexpr int kErrFileMissing = -1003;      // a local file that does not exist
 constexpr int kErrNotMidi = -1004;          // a .mid/.midi/.rmi file that is not MIDI
-constexpr int kErrNoEngine = -1005;         // libmpv could not be started
+constexpr int kErrNoEngine = -1005;         // libmpv (or FluidSynth, for MIDI) could not be loaded or started
 
 // How long a picture is shown (seconds).
 constexpr double kPictureSeconds = 5.0;
@@ -237,6 +238,7 @@ private:
     static void wakeup(void* ctx);
     static void renderUpdate(void* ctx);
 
+    const MpvApi* api_ = nullptr;  // libmpv's functions (null when it could not be loaded)
     mpv_handle* mpv_ = nullptr;
     mpv_render_context* render_ = nullptr;
     VideoMode videoMode_ = VideoMode::Software;

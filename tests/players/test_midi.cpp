@@ -1,9 +1,13 @@
 // Reading MIDI files: what is a MIDI file, and how long one lasts from its
-// ticks and tempo changes.
+// ticks and tempo changes; a MIDI file when the synthesizer library cannot be
+// loaded.
 #include "tests/support/testenv.h"
 
+#include "players/mediaplayercontrol.h"
 #include "players/midisource.h"
+#include "players/mpvengine.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace players;
@@ -111,4 +115,22 @@ TEST(MidiFile, WhatIsNotMidiIsRefused)
         EXPECT_FALSE(why.isEmpty());
     }
     EXPECT_FALSE(MidiSoundFontPath().isEmpty()) << "install timgm6mb-soundfont";
+}
+
+TEST(MidiFile, ASynthesizerLibraryThatCannotBeLoadedIsReported)
+{
+    // A library without FluidSynth's functions stands in for FluidSynth (honoured
+    // under QUORVELLA_TEST=1 only; no other test in this process plays MIDI).
+    qputenv("QUORVELLA_TEST_FLUIDSYNTH_LIBRARY", "libm.so.6");
+    QTemporaryDir dir;
+    const QString tune = testenv::WriteFile(dir.filePath("tune.mid"), header(0, 1, 480) + track(kEnd));
+    MediaPlayerControl mp;
+    int errors = 0;
+    QObject::connect(&mp, &MediaPlayerControl::MPError, [&] { ++errors; });
+    mp.setMPFileName(tune);
+    ASSERT_TRUE(testenv::WaitFor([&] { return errors > 0; }, 3000));
+    EXPECT_EQ(mp.MPPlayState(), mpClosed);
+    EXPECT_EQ(mp.MPErrorCode(), kErrNoEngine);
+    EXPECT_TRUE(mp.MPErrorDescription().startsWith("MIDI合成器无法启动 (")) << mp.MPErrorDescription().toStdString();
+    EXPECT_TRUE(mp.MPErrorDescription().contains("undefined symbol")) << mp.MPErrorDescription().toStdString();
 }
