@@ -672,7 +672,19 @@ void MpvEngine::onFileLoaded()
 void MpvEngine::onRestart()
 {
     if (!loaded_) return;
-    if (seeking_) {
+    // A seek sent while the clip was still starting may be overtaken by the
+    // clip's own first restart, which then finds it far from the target: that
+    // restart starts the clip but does not finish the seek.
+    bool staleStart = false;
+    if (seeking_ && !started_ && !picture_) {
+        double pos = 0;
+        if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) {
+            const bool nearTarget = std::abs(pos - seekTo_) <= 0.3;
+            const bool atEnd = duration_ > 0 && pos >= duration_ - 0.3;
+            staleStart = !nearTarget && !atEnd;
+        }
+    }
+    if (seeking_ && !staleStart) {
         seeking_ = false;
         // Seeks are exact: held still, the clip is where it was sent; while
         // playing, ask where it is now.
@@ -690,7 +702,8 @@ void MpvEngine::onRestart()
     if (started_) return;
     started_ = true;
     double pos = 0;
-    if (!picture_ && api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
+    if (staleStart) position_ = seekTo_;  // the seek is still on its way
+    else if (!picture_ && api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
     if (picture_) {
         pictureBase_ = 0;
         pictureRun_.invalidate();
