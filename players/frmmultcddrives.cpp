@@ -11,8 +11,11 @@
 #include "platform/vbinputs.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QScreen>
 
 using namespace platform;
 
@@ -57,7 +60,7 @@ struct Place {
     int x, y, w, h;
 };
 constexpr Place kPlaces[] = {
-    {"Picture1", 0, 0, 206, 20},  {"Label1", 8, 26, 70, 18},      {"List1", 8, 46, 70, 98},
+    {"Picture1", 1, 1, 204, 18},  {"Label1", 8, 26, 70, 18},      {"List1", 8, 46, 70, 98},
     {"cmdOpen", 86, 26, 112, 22}, {"cmdClose", 86, 50, 112, 22},  {"Command1", 86, 74, 112, 22},
     {"Command2", 86, 98, 112, 22}, {"Command3", 86, 122, 112, 22},
 };
@@ -76,7 +79,7 @@ CfrmMultCDdrives::CfrmMultCDdrives()
     QPalette strip = Picture1->palette();
     strip.setColor(QPalette::Window, palette().color(QPalette::Highlight));
     Picture1->setPalette(strip);
-    Picture1->setAutoFillBackground(true);
+    Picture1->setCursor(Qt::SizeAllCursor);
     Picture1->installEventFilter(this);
     Label1 = new VbLabel(QStringLiteral("Label1"), this);
     Label1->setCaption(QStringLiteral("光驱"));
@@ -99,6 +102,7 @@ CfrmMultCDdrives::CfrmMultCDdrives()
     for (const Place& p : kPlaces)
         if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(p.name))) w->setGeometry(p.x, p.y, p.w, p.h);
     setFixedSize(kWidth, kHeight);
+    Picture1->Cls();
 
     connect(List1, &VbListBox::Click, this, &CfrmMultCDdrives::List1_Click);
     connect(cmdOpen, &VbCommandButton::Click, this, &CfrmMultCDdrives::cmdOpen_Click);
@@ -123,10 +127,21 @@ bool CfrmMultCDdrives::eventFilter(QObject* watched, QEvent* e)
 void CfrmMultCDdrives::Form_Load()
 {
     core::ListCdDrives();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     setTopmost(true);
     // No message here: the hidden load at the end of a play list says nothing.
     if (const auto letters = CDLETTERS())
         for (const QString& l : *letters) List1->AddItem(l);
+}
+
+void CfrmMultCDdrives::paintEvent(QPaintEvent* e)
+{
+    VbForm::paintEvent(e);
+    // Without a title bar the window draws its own edge.
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void CfrmMultCDdrives::Picture1_MouseDown(int button)

@@ -60,6 +60,7 @@ public:
 protected:
     void Form_Load() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // The chooser, created (hidden) and loaded on first use.
