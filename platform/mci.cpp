@@ -193,55 +193,70 @@ int close(Command& c)
     return mci().aliases.remove(c.words[1]) ? 0 : MCIERR_INVALID_DEVICE_NAME;
 }
 
+// What is heard from `from` on: data tracks are not, so playback starts at
+// the next audio track and ends before the next data track. Returns the
+// track it starts in (nullptr when no audio follows) and moves from and to.
+const DiscTrack* audibleRange(const DiscToc& toc, int32_t* from, int32_t* to)
+{
+    const QList<DiscTrack>& tracks = toc.tracks;
+    qsizetype i = 0;
+    for (qsizetype k = 0; k < tracks.size(); ++k)
+        if (tracks[k].start <= *from) i = k;
+    while (i < tracks.size() && !tracks[i].audio) ++i;
+    if (i >= tracks.size()) return nullptr;
+    *from = std::max(*from, tracks[i].start);
+    int32_t end = toc.leadout;
+    for (qsizetype k = i + 1; k < tracks.size(); ++k)
+        if (!tracks[k].audio) {
+            end = tracks[k].start;
+            break;
+        }
+    *to = *to >= 0 ? std::min(*to, end) : end;
+    return &tracks[i];
+}
+
+// "from X" and "to Y" of a play command.
+int parsePlayRange(const Command& c, int32_t* from, int32_t* to)
+{
+    for (qsizetype i = 2; i < c.words.size(); i += 2) {
+        if (i + 1 >= c.words.size()) return MCIERR_MISSING_PARAMETER;
+        int32_t* target = c.words[i] == QLatin1String("from") ? from : c.words[i] == QLatin1String("to") ? to : nullptr;
+        if (!target) return MCIERR_UNRECOGNIZED_KEYWORD;
+        if (const int err = parsePosition(c, c.words[i + 1], target)) return err;
+    }
+    return 0;
+}
+
 int play(Command& c)
 {
     if (!c.media) return MCIERR_DEVICE_NOT_READY;
     DriveState& st = settle(c);
     int32_t from = -1, to = -1;
-    for (int i = 2; i < c.words.size(); i += 2) {
-        if (i + 1 >= c.words.size()) return MCIERR_MISSING_PARAMETER;
-        int32_t* target = c.words[i] == QLatin1String("from") ? &from : c.words[i] == QLatin1String("to") ? &to : nullptr;
-        if (!target) return MCIERR_UNRECOGNIZED_KEYWORD;
-        if (const int err = parsePosition(c, c.words[i + 1], target)) return err;
-    }
+    if (const int err = parsePlayRange(c, &from, &to)) return err;
     Mci& m = mci();
     if (!m.output) return MCIERR_HARDWARE;
-    // Paused without a new place to start: go on where it stopped.
+    // Paused, and no new place to start: go on where it paused.
     if (from < 0 && to < 0 && st.mode == Mode::Paused && m.output->resumeDisc()) {
         st.mode = Mode::Playing;
         return 0;
     }
     if (from < 0) from = position(c, st);
-    // Data tracks are not heard: from the next audio track, up to the next data track.
-    const QList<DiscTrack>& tracks = c.toc.tracks;
-    qsizetype i = 0;
-    for (qsizetype k = 0; k < tracks.size(); ++k)
-        if (tracks[k].start <= from) i = k;
-    while (i < tracks.size() && !tracks[i].audio) ++i;
-    const DiscTrack* t = i < tracks.size() ? &tracks[i] : nullptr;
-    if (t && t->start > from) from = t->start;
-    int32_t end = c.toc.leadout;
-    for (const DiscTrack& d : c.toc.tracks)
-        if (!d.audio && d.start > from) {
-            end = d.start;
-            break;
-        }
-    if (to >= 0) end = std::min(end, to);
+
+    // One drive plays at a time: whatever plays stops where it is.
     if (st.mode != Mode::Stopped) stopOutput(st);
-    if (m.output && !m.outputLetter.isNull() && m.outputLetter != c.drive.letter) {
-        // Another drive was playing: it stops where it is.
+    if (!m.outputLetter.isNull() && m.outputLetter != c.drive.letter) {
         DriveState& other = m.drives[m.outputLetter];
         if (other.mode != Mode::Stopped) stopOutput(other);
     }
     st.frame = from;
-    if (!t || end <= from) return 0;  // nothing to hear from there: it stays stopped
-    const bool atTrackStart = from == t->start;
-    const double fromSeconds = atTrackStart ? -1.0 : double(from) / kFramesPerSecond;
-    if (!m.output->startDisc(DiscSource(c.drive), t->number, fromSeconds, double(end) / kFramesPerSecond))
+    const DiscTrack* t = audibleRange(c.toc, &from, &to);
+    if (!t || to <= from) return 0;  // nothing to hear from there: it stays stopped
+    const double fromSeconds = from == t->start ? -1.0 : double(from) / kFramesPerSecond;
+    if (!m.output->startDisc(DiscSource(c.drive), t->number, fromSeconds, double(to) / kFramesPerSecond))
         return MCIERR_HARDWARE;
     st.mode = Mode::Playing;
     st.from = from;
-    st.to = end;
+    st.to = to;
     m.outputLetter = c.drive.letter;
     return 0;
 }
