@@ -172,10 +172,6 @@ void CReal::buildBrowser()
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("停止搜索"), Frame4);
     Command7 = new VbCommandButton(QStringLiteral("Command7"), QStringLiteral("搜索"), Frame4);
     Command8 = new VbCommandButton(QStringLiteral("Command8"), QStringLiteral("载入"), Frame4);
-    Drive1->setAccessibleName(QStringLiteral("驱动器"));
-    Dir1->setAccessibleName(QStringLiteral("文件夹"));
-    File1->setAccessibleName(QStringLiteral("文件"));
-    Combo1->setAccessibleName(QStringLiteral("文件类型"));
     File1->setPath(Dir1->Path());
     Drive1->setDrive(Dir1->Path());
 

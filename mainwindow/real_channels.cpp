@@ -40,8 +40,6 @@ void CReal::buildChannelControls()
 {
     Combo3 = new VbComboBox(QStringLiteral("Combo3"), this);
     Combo2 = new VbComboBox(QStringLiteral("Combo2"), this);
-    Combo3->setAccessibleName(QStringLiteral("频道"));
-    Combo2->setAccessibleName(QStringLiteral("节目"));
 
     connect(Combo3, &VbComboBox::Click, this, [this] { Combo3_Click(); });
     connect(Combo2, &VbComboBox::Click, this, [this] { Combo2_Click(); });

@@ -130,6 +130,7 @@ void CReal::buildSkinFrame()
     imgWindowBottomRight =
         frameImage(QStringLiteral("imgWindowBottomRight"), cornerPiece(25, 11, Side::Right), false, this);
     imgWindowBottom = frameImage(QStringLiteral("imgWindowBottom"), edgePiece(1, 12, Side::Bottom), true, this);
+    imgWindowBottom->resize(1, 11);  // the lower edge stretched into the window's last 11 pixels
 
     lblTitle = new VbLabel(QStringLiteral("lblTitle"), this);
     lblTitle->setCaption(QStringLiteral("奎维拉-Quorvella"));

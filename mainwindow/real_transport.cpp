@@ -93,7 +93,6 @@ void CReal::buildTransport()
     HScroll1->setOrientation(players::kSliderHorizontal);
     HScroll1->setSliderIcon(players::SliderThumbPicture(players::kSliderHorizontal));
     HScroll1->setBackColor(0xCEE2D6);  // the display's screen
-    HScroll1->setAccessibleName(QStringLiteral("播放位置"));
     connect(HScroll1, &players::cpvSlider::MouseDown, this, [this](short&) { HScroll1_MouseDown(); });
     connect(HScroll1, &players::cpvSlider::MouseUp, this, [this](short&) { HScroll1_MouseUp(); });
     connect(HScroll1, &players::cpvSlider::ValueChanged, this, &CReal::HScroll1_ValueChanged);
