@@ -205,6 +205,9 @@ void CReal::buildLayout()
     rightPanel_ = new QWidget(this);
     rightPanel_->setObjectName(QStringLiteral("RightPanel"));
     rightPanel_->setGeometry(kRightPanel);
+    // Moves over a panel's own surface are moves over the window (they reset the hover looks).
+    lowerPanel_->setMouseTracking(true);
+    rightPanel_->setMouseTracking(true);
 
     const auto containerOf = [this](In in) -> QWidget* {
         switch (in) {
