@@ -11,6 +11,7 @@
 #include "softbtn/softbtnsite.h"
 
 #include <QPointer>
+#include <algorithm>
 
 using namespace platform;
 using core::PS;
@@ -33,8 +34,8 @@ struct SoftDef {
     int style;
     bool value;            // design Value of a toggle
     bool picture;          // a picture face (else a caption on the keypad colours)
-    Picture face;
-    const char* caption;   // the caption of a keypad key
+    Picture face;          // with a picture face
+    const char* caption;   // without one: the caption of a keypad key
     const char* what;      // the button's accessible name and tooltip
 };
 
@@ -77,46 +78,89 @@ void setKeyFace(vhost::PropertyBag& bag, const QString& caption)
     bag.SetValue(QStringLiteral("ForeColor"), vabi::Variant::I4(static_cast<int32_t>(kKeyFore)));
 }
 
-// "c" at position k (from 1) of the keypad display; a position past its end is no mask.
+vhost::ControlDescription describe(const SoftDef& s)
+{
+    vhost::ControlDescription d = describe(QString::fromLatin1(s.name), s.index, s.width, s.height);
+    setCommon(d.properties, s.style);
+    if (s.style == kToggle) d.properties.SetValue(QStringLiteral("Value"), vabi::Variant::Bool(s.value));
+    if (s.picture) {
+        auto face = vhost::MakePicture(panelart::Draw(s.face).toImage());
+        d.properties.SetValue(QStringLiteral("Picture"), vabi::Variant::Object(face.get()));
+        d.properties.SetValue(QStringLiteral("Caption"), vabi::Variant::Text(u""));
+    } else {
+        setKeyFace(d.properties, QString::fromUtf8(s.caption));
+    }
+    return d;
+}
+
+// Digit key d of the keypad, SoftBtn2(d): 255 x 240 twips, caption d.
+vhost::ControlDescription describeDigit(int d)
+{
+    vhost::ControlDescription desc = describe(QStringLiteral("SoftBtn2"), d, 255, 240);
+    setCommon(desc.properties, kPush);
+    setKeyFace(desc.properties, QString::number(d));
+    return desc;
+}
+
+// A site holding the described control. A control that cannot be created
+// (the library is not registered) leaves its site empty and hidden; the
+// window works without it.
+vhost::SoftBtnSite* makeSite(QWidget* parent, const vhost::ControlDescription& d, const char* what, bool tip,
+                             QString* failure)
+{
+    auto* site = new vhost::SoftBtnSite(parent);
+    site->setObjectName(d.index < 0 ? d.name : QStringLiteral("%1(%2)").arg(d.name).arg(d.index));
+    site->setAccessibleName(QString::fromUtf8(what));
+    if (tip) site->setToolTip(QString::fromUtf8(what));
+    if (!site->Create(d)) {
+        if (failure->isEmpty()) *failure = site->LastError();
+        site->hide();
+    }
+    return site;
+}
+
+// "_" at position k (from 1) of the keypad display; a position past its end is no mask.
 bool maskAt(const QString& c, int k) { return c.size() >= k && c[k - 1] == u'_'; }
+
+struct KeypadResult {
+    bool changed = false;   // the display shows `caption` now
+    QString caption;
+    bool pending = false;   // KeypadEntryPending afterwards
+    bool complete = false;  // the number is whole: play it
+};
+
+// One digit typed on the display c of a number of `digits` digits. The
+// display fills its mask from the left: "1 _+_", "12 _+", "123 _", "1234".
+KeypadResult keypadStep(int digits, bool pending, const QString& c, int digit)
+{
+    const QString d = QString::number(digit);
+    // The mask behind n typed digits when `left` more are to come.
+    static const char* const tails[] = {"", " _", " _+", " _+_"};
+    const auto tail = [](int left) { return QString::fromLatin1(tails[left]); };
+    if (digits < 1 || digits > 4) return {false, c, pending, false};
+    if (digits == 1) return {true, d, pending, true};
+    if (!pending) return {true, d + tail(digits - 1), true, false};
+    // Two digits: the second completes the number, whatever the display shows.
+    if (digits == 2) return {true, c.left(1) + d, false, true};
+    // More: the first open place of the mask (char 3, 4, 5) takes the digit.
+    for (int k = 3; k <= digits + 1; ++k) {
+        if (!maskAt(c, k)) continue;
+        const int typed = k - 2;
+        const int left = digits - typed - 1;
+        return {true, c.left(typed) + d + tail(left), left > 0, left == 0};
+    }
+    return {false, c, pending, false};  // the display holds no open place: nothing changes
+}
 
 } // namespace
 
 void CReal::buildSoftButtons()
 {
-    // A site whose control cannot be created (the library is not
-    // registered) stays empty; the window works without it.
     QString failure;  // the first failure; the others are alike
-    const auto create = [this, &failure](vhost::ControlDescription d, const char* what, bool tip) {
-        auto* site = new vhost::SoftBtnSite(this);
-        site->setObjectName(d.index < 0 ? d.name : QStringLiteral("%1(%2)").arg(d.name).arg(d.index));
-        site->setAccessibleName(QString::fromUtf8(what));
-        if (tip) site->setToolTip(QString::fromUtf8(what));
-        if (!site->Create(d)) {
-            if (failure.isEmpty()) failure = site->LastError();
-            site->hide();
-        }
-        return site;
-    };
-    for (const SoftDef& s : kSoftButtons) {
-        vhost::ControlDescription d = describe(QString::fromLatin1(s.name), s.index, s.width, s.height);
-        setCommon(d.properties, s.style);
-        if (s.style == kToggle) d.properties.SetValue(QStringLiteral("Value"), vabi::Variant::Bool(s.value));
-        if (s.picture) {
-            auto face = vhost::MakePicture(panelart::Draw(s.face).toImage());
-            d.properties.SetValue(QStringLiteral("Picture"), vabi::Variant::Object(face.get()));
-            d.properties.SetValue(QStringLiteral("Caption"), vabi::Variant::Text(u""));
-        } else {
-            setKeyFace(d.properties, QString::fromUtf8(s.caption));
-        }
-        this->*(s.member) = create(d, s.what, s.picture);
-    }
+    for (const SoftDef& s : kSoftButtons) this->*(s.member) = makeSite(this, describe(s), s.what, s.picture, &failure);
     for (int i = 0; i < 10; ++i) {
-        vhost::ControlDescription d = describe(QStringLiteral("SoftBtn2"), i, 255, 240);
-        setCommon(d.properties, kPush);
-        setKeyFace(d.properties, QString::number(i));
         const QByteArray digit = QByteArray::number(i);
-        SoftBtn2 << create(d, digit.constData(), false);
+        SoftBtn2 << makeSite(this, describeDigit(i), digit.constData(), false, &failure);
     }
     if (!failure.isEmpty()) qWarning("the main window's soft buttons are missing: %s", qPrintable(failure));
 
@@ -223,54 +267,11 @@ void CReal::SoftBtn4_Click()
 void CReal::SoftBtn2_Click(int index)
 {
     QPointer<CReal> self(this);
-    const QString d = QString::number(index);
-    const QString c = Label_SongNum->Caption();
-    bool complete = false;
-    switch (KeypadDigits) {
-    case 1:
-        Label_SongNum->setCaption(d);
-        complete = true;
-        break;
-    case 2:
-        if (!KeypadEntryPending) {
-            Label_SongNum->setCaption(d + QStringLiteral(" _"));
-            KeypadEntryPending = true;
-        } else {
-            Label_SongNum->setCaption(c.left(1) + d);
-            KeypadEntryPending = false;
-            complete = true;
-        }
-        break;
-    case 3:
-        if (!KeypadEntryPending) {
-            Label_SongNum->setCaption(d + QStringLiteral(" _+"));
-            KeypadEntryPending = true;
-        } else if (maskAt(c, 3)) {
-            Label_SongNum->setCaption(c.left(1) + d + QStringLiteral(" _"));
-        } else if (maskAt(c, 4)) {
-            Label_SongNum->setCaption(c.left(2) + d);
-            KeypadEntryPending = false;
-            complete = true;
-        }
-        break;
-    case 4:
-        if (!KeypadEntryPending) {
-            Label_SongNum->setCaption(d + QStringLiteral(" _+_"));
-            KeypadEntryPending = true;
-        } else if (maskAt(c, 3)) {
-            Label_SongNum->setCaption(c.left(1) + d + QStringLiteral(" _+"));
-        } else if (maskAt(c, 4)) {
-            Label_SongNum->setCaption(c.left(2) + d + QStringLiteral(" _"));
-        } else if (maskAt(c, 5)) {
-            Label_SongNum->setCaption(c.left(3) + d);
-            KeypadEntryPending = false;
-            complete = true;
-        }
-        break;
-    default: break;
-    }
-    if (complete) {
-        const int n = Label_SongNum->Caption().toInt();
+    const KeypadResult k = keypadStep(KeypadDigits, KeypadEntryPending, Label_SongNum->Caption(), index);
+    if (k.changed) Label_SongNum->setCaption(k.caption);
+    KeypadEntryPending = k.pending;
+    if (k.complete) {
+        const int n = k.caption.toInt();
         if (n > PS().ItemCount) {
             Label5->setCaption(QStringLiteral("数字无效,请重新输入"));
         } else {
