@@ -2,8 +2,7 @@
 #include "players/cpvslider.h"
 #include "platform/settings.h"
 
-#include <QHBoxLayout>
-#include <QVBoxLayout>
+#include <QFont>
 
 using namespace platform;
 
@@ -34,6 +33,10 @@ CReal::CReal()
     buildMenuBar();
     buildStartUpControls();
     buildTransport();
+    buildPanelButtons();
+    buildSoftButtons();
+    buildChrome();
+    buildLayout();
 }
 
 CReal::~CReal() = default;
@@ -56,31 +59,18 @@ void CReal::buildControls()
     Label_CurPosition->setCaption(QStringLiteral("00:00:00"));
     Label_SongLeng->setCaption(QStringLiteral("00:00:00"));
     Label_light->setCaption(QStringLiteral("●"));
+    Label_SongNum->setCaption(QStringLiteral("0000"));
+    Label_SongNum->setToolTipText(QStringLiteral("当前曲目数"));
+    QFont big = Label_SongNum->font();
+    big.setPointSize(11);
+    big.setBold(true);
+    Label_SongNum->setFont(big);
+    Label_SongNum->setAlignment(Qt::AlignCenter);
+    for (VbLabel* l : {Label12, Label_light, Label_CurPosition, Label_SongLeng}) l->setAlignment(Qt::AlignCenter);
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List3->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List3->setVisible(false);
-
-    auto* top = new QHBoxLayout;
-    top->addWidget(Image13);
-    top->addWidget(Label12);
-    top->addWidget(Label_SongNum);
-    top->addStretch(1);
-    top->addWidget(Label_light);
-    top->addWidget(Label_CurPosition);
-    top->addWidget(Label_SongLeng);
-
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(List1, 3);
-    middle->addWidget(List3, 3);
-    middle->addWidget(TreeView1, 1);
-
-    auto* v = new QVBoxLayout(this);
-    // The window is sized by code (in twips), never by what its controls would like.
-    v->setSizeConstraint(QLayout::SetNoConstraint);
-    v->addLayout(top);
-    v->addWidget(HScroll1);
-    v->addLayout(middle, 1);
-    v->addWidget(Label5);
+    // The design size; start-up sizes the window for its panels.
     resize(688, 393);
 }
 

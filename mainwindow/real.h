@@ -23,11 +23,13 @@
 
 namespace players { class cpvSlider; }
 namespace tools { class InetTransfer; }
+namespace vhost { class SoftBtnSite; }
 #include <QStringList>
 #include <cstdint>
 
 class LibrarySearch;
 class QFrame;
+class QPainter;
 class QMimeData;
 class QPoint;
 class QTreeWidgetItem;
@@ -332,6 +334,7 @@ public:
     platform::VbDriveListBox* Drive1 = nullptr;
     platform::VbDirListBox* Dir1 = nullptr;
     platform::VbFileListBox* File1 = nullptr;
+    platform::VbFrame* Frame4 = nullptr;          // the search panel: Drive1 .. Command8
     platform::VbComboBox* Combo1 = nullptr;       // file-type filter
     platform::VbCommandButton* Command1 = nullptr; // "停止搜索"
     platform::VbCommandButton* Command7 = nullptr; // "搜索"
@@ -487,10 +490,95 @@ public:
     void Label8_MouseUp(int button, int shift, double x, double y);
     void Label9_MouseUp(int button, int shift, double x, double y);
 
-    // ---- provided by other parts of the window (placeholders in real_pending.cpp)
-    QWidget* Image5 = nullptr;  // the button that opens and closes the right-hand panel
+    // ---- the transport panel's picture buttons (real_panelbuttons.cpp); the
+    // play/pause button Image13 is with the transport below.
+    platform::VbImage* Image2 = nullptr;   // lower panel open / closed
+    platform::VbImage* Image4 = nullptr;   // play the web channel chosen in Combo2
+    platform::VbImage* Image5 = nullptr;   // right panel open / closed
+    platform::VbImage* Image6 = nullptr;   // exit
+    platform::VbImage* Image7 = nullptr;   // channel cycle: both, left, right, mute
+    // The channel indicators: Image8 shows while the left channel sounds,
+    // Image9 while the right one does. The sound commands show and hide them,
+    // and their visibility is the state the channel cycle steps through.
+    platform::VbImage* Image8 = nullptr;
+    platform::VbImage* Image9 = nullptr;
+    platform::VbImage* Image10 = nullptr;  // update the eight channel lists
+    platform::VbImage* Image11 = nullptr;  // play everything on the CD drives
+    platform::VbImage* Image12 = nullptr;  // timed shutdown
+    platform::VbImage* Image14 = nullptr;  // previous item
+    platform::VbImage* Image15 = nullptr;  // next item
+    platform::VbImage* Image16 = nullptr;  // stop
+    platform::VbImage* Image17 = nullptr;  // hide the window above the screen
+    // True while a panel button is held down; the resume-point buttons' hover
+    // reads it, the window's own mouse release clears it.
+    bool PanelButtonDown = false;
+    // The shared frame around a button: sunken when pressed, else raised.
+    void ShowBorder按钮(QWidget* control, bool pressed);
+    void 窗体置屏幕中央();
+    void Image2_Click();
+    void Image4_Click();
     void Image5_Click();
+    void Image6_Click();
+    void Image7_Click();
+    void Image8_Click();
+    void Image9_Click();
+    void Image10_Click();
+    void Image11_Click();
+    void Image12_Click();
+    void Image14_Click();
+    void Image15_Click();
+    void Image16_Click();
+    void Image17_Click();
+    // The hover texts of the status line; the mouse arguments are not used.
+    void Image2_MouseMove(int button, int shift, double x, double y);
+    void Image5_MouseMove(int button, int shift, double x, double y);
+    void Image13_MouseMove(int button, int shift, double x, double y);
+    void Image14_MouseMove(int button, int shift, double x, double y);
+    void Image15_MouseMove(int button, int shift, double x, double y);
+    void Image16_MouseMove(int button, int shift, double x, double y);
+
+    // ---- soft buttons and the song-number keypad (real_softbuttons.cpp).
+    // Each is a control of the control library, created by its ProgID.
+    vhost::SoftBtnSite* SoftBtn1 = nullptr;  // repeat the current item (mirrors RepeatCurrentItem)
+    vhost::SoftBtnSite* SoftBtn3 = nullptr;  // continuous play (mirrors ContinuousPlay)
+    vhost::SoftBtnSite* SoftBtn4 = nullptr;  // keypad: number length
+    vhost::SoftBtnSite* SoftBtn5 = nullptr;  // path list / name list
+    vhost::SoftBtnSite* SoftBtn6 = nullptr;  // side panel: search
+    vhost::SoftBtnSite* SoftBtn7 = nullptr;  // side panel: file information
+    vhost::SoftBtnSite* SoftBtn9 = nullptr;  // mixer panel
+    QList<vhost::SoftBtnSite*> SoftBtn2;     // keypad digits, SoftBtn2[d] types d
+    int KeypadDigits = 2;                    // length of the number typed, 1..4
+    bool KeypadEntryPending = false;         // a number of 2 or more digits is started
+    void SoftBtn1_Click();
+    void SoftBtn3_Click();
+    void SoftBtn4_Click();
+    void SoftBtn5_Click();
+    void SoftBtn6_Click();
+    void SoftBtn7_Click();
+    void SoftBtn9_Click();
+    void SoftBtn2_Click(int index);
+    void SoftBtn1_MouseMove(short button, short shift, float x, float y);
+    void SoftBtn5_MouseMove(short button, short shift, float x, float y);
+    void SoftBtn6_MouseMove(short button, short shift, float x, float y);
+    void SoftBtn7_MouseMove(short button, short shift, float x, float y);
+    // Hover tracking: true (and the mouse let go) when (x, y), in the
+    // control's pixels, lies outside it; otherwise the control takes the mouse.
+    bool MouseExitPic(QWidget* control, double x, double y);
+
+    // ---- layout (real_layout.cpp): every control at its design place
+    // Sizes the window for RightPanelShown and LowerPanelShown (normal state only).
     void ResizeRealForm();
+    // Places every control for the window's size; a panel that does not fit
+    // the window is hidden with its controls.
+    void PlaceControls();
+    QWidget* LowerPanel() const { return lowerPanel_; }
+    QWidget* RightPanel() const { return rightPanel_; }
+
+    // ---- provided by other parts of the program (stand-ins in real_pending.cpp)
+    void Menu_LeftSound_Click();
+    void Menu_RightSound_Click();
+    void Menu_DoubleSound_Click();
+    void Menu_Mute_Click();
     // ---- tray icon and window commands (real_tray.cpp)
     platform::NOTIFYICONDATA TrayIconData;  // the tray icon record, filled before each call
     void Menu_CreateP_Tray();   // adds the tray icon (once)
@@ -519,6 +607,21 @@ public:
     platform::VbImage* imgWindowBottomLeft = nullptr;
     platform::VbImage* imgWindowBottomRight = nullptr;
     platform::VbImage* imgWindowBottom = nullptr; // stretched
+    platform::VbImage* imgTitleHelp = nullptr;    // opens the maker's home page
+
+    // ---- the bare window and its chrome (real_chrome.cpp)
+    // A left press on the window, its title or its edges drags the window.
+    void Form_MouseDown(int button, int shift, double x, double y);
+    // Over the bare window: hover frames and highlights back to rest.
+    void Form_MouseMove(int button, int shift, double x, double y);
+    void Form_MouseUp(int button, int shift, double x, double y);
+    void Form_KeyDown(int keyCode, int shift);  // F12 slides the window in
+    void imgTitleHelp_Click();
+    void Label1_MouseMove(int button, int shift, double x, double y);   // position tooltip
+    void Label12_MouseMove(int button, int shift, double x, double y);  // play-state tooltip
+    void Menu_定制皮肤_Click();
+    void menu更改标题栏皮肤_Click();
+    void PantBack() {}
 
     // ---- play-state display and transport (real_transport.cpp)
     platform::VbImage* Image13 = nullptr;   // play/pause button
@@ -632,6 +735,11 @@ protected:
     void Form_QueryUnload(int& cancel, int unloadMode) override;
     void Form_Unload(int& cancel) override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void buildControls();
@@ -657,9 +765,22 @@ private:
     void buildPanelPictures();
     void buildResumePoints();
     void buildSegmentRepeat();
+    void buildPanelButtons();
+    void buildSoftButtons();
+    void buildChrome();
+    void buildLayout();
+    void connectPanelPictureLooks();
+    void paintDesignBackground(QPainter& g);
+    void resumePointMove(platform::VbPictureBox* button, int notHeld, int normal, int disabled);
+    QWidget* lowerPanel_ = nullptr;   // play list, favourites, find row
+    QWidget* rightPanel_ = nullptr;   // search panel and file-information panel
+    QList<QWidget*> placed_;          // the control of each design-table row, found once
+    bool resettingLooks_ = false;     // Form_MouseMove runs
     bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
     void showEntryTip(platform::VbListBox* list, double x, double y);
     void menuLabelMove(platform::VbLabel* label);
+    // Colours the four frame lines (sunken or raised), places them and shows them.
+    void drawFrame(double left, double top, double right, double bottom, bool pressed);
     void menuLabelClick(platform::VbLabel* label, platform::VbMenu* menu);
     LibrarySearch* searchTarget_ = nullptr;  // where the running search puts what it finds
     LibrarySearch* nextSearchInto_ = nullptr;  // where the next search is to put it (List1 when none)

@@ -16,10 +16,8 @@
 #include <QApplication>
 #include <QDrag>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QMimeData>
 #include <QStyle>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <set>
@@ -166,34 +164,17 @@ const QString kSearchBusy = QStringLiteral("正在搜索多媒体文件，请先
 
 void CReal::buildBrowser()
 {
-    Drive1 = new VbDriveListBox(QStringLiteral("Drive1"), this);
-    Dir1 = new VbDirListBox(QStringLiteral("Dir1"), this);
-    File1 = new VbFileListBox(QStringLiteral("File1"), this);
-    Combo1 = new VbComboBox(QStringLiteral("Combo1"), true, this);
-    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("停止搜索"), this);
-    Command7 = new VbCommandButton(QStringLiteral("Command7"), QStringLiteral("搜索"), this);
-    Command8 = new VbCommandButton(QStringLiteral("Command8"), QStringLiteral("载入"), this);
+    // The search panel; the file-information panel Frame2 shares its place.
+    Frame4 = new VbFrame(QStringLiteral("Frame4"), this);
+    Drive1 = new VbDriveListBox(QStringLiteral("Drive1"), Frame4);
+    Dir1 = new VbDirListBox(QStringLiteral("Dir1"), Frame4);
+    File1 = new VbFileListBox(QStringLiteral("File1"), Frame4);
+    Combo1 = new VbComboBox(QStringLiteral("Combo1"), true, Frame4);
+    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("停止搜索"), Frame4);
+    Command7 = new VbCommandButton(QStringLiteral("Command7"), QStringLiteral("搜索"), Frame4);
+    Command8 = new VbCommandButton(QStringLiteral("Command8"), QStringLiteral("载入"), Frame4);
     File1->setPath(Dir1->Path());
     Drive1->setDrive(Dir1->Path());
-
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("browserPanel"));
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(Drive1);
-    v->addWidget(Dir1, 1);
-    v->addWidget(File1, 1);
-    v->addWidget(Combo1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command7);
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command8);
-    v->addLayout(buttons);
-    QHBoxLayout* middle = nullptr;
-    if (auto* top = qobject_cast<QVBoxLayout*>(layout()))
-        for (int i = 0; i < top->count() && !middle; ++i) middle = qobject_cast<QHBoxLayout*>(top->itemAt(i)->layout());
-    if (middle && middle->indexOf(List1) >= 0) middle->addWidget(panel, 2);
-    else if (layout()) layout()->addWidget(panel);
 
     connect(Drive1, &VbDriveListBox::Change, this, &CReal::Drive1_Change);
     connect(Dir1, &VbDirListBox::Change, this, &CReal::Dir1_Change);

@@ -10,8 +10,6 @@
 #include "platform/textcodec.h"
 #include "platform/vbstr.h"
 
-#include <QBoxLayout>
-#include <QHBoxLayout>
 
 using namespace platform;
 
@@ -42,13 +40,6 @@ void CReal::buildChannelControls()
 {
     Combo3 = new VbComboBox(QStringLiteral("Combo3"), this);
     Combo2 = new VbComboBox(QStringLiteral("Combo2"), this);
-    Combo2->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    Combo2->setMinimumContentsLength(16);
-
-    auto* row = new QHBoxLayout;
-    row->addWidget(Combo3);
-    row->addWidget(Combo2, 1);
-    if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertLayout(box->count() - 1, row);
 
     connect(Combo3, &VbComboBox::Click, this, [this] { Combo3_Click(); });
     connect(Combo2, &VbComboBox::Click, this, [this] { Combo2_Click(); });

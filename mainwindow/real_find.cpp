@@ -4,10 +4,7 @@
 // finds by selecting entries.
 #include "mainwindow/real.h"
 
-#include <QHBoxLayout>
 #include <QStringMatcher>
-#include <QVBoxLayout>
-#include <algorithm>
 
 using namespace platform;
 
@@ -22,11 +19,6 @@ void CReal::buildFindControls()
     Command9 = new VbCommandButton(QStringLiteral("Command9"), QStringLiteral("查找"), this);
     Command10 = new VbCommandButton(QStringLiteral("Command10"), QStringLiteral("下一个"), this);
     Command11 = new VbCommandButton(QStringLiteral("Command11"), QStringLiteral("查找全部"), this);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("findRow"));
-    row->addWidget(Text1, 1);
-    for (VbCommandButton* b : {Command9, Command10, Command11}) row->addWidget(b);
-    if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertLayout(std::max(0, v->count() - 1), row);
 
     connect(Command9, &VbCommandButton::Click, this, &CReal::Command9_Click);
     connect(Command10, &VbCommandButton::Click, this, &CReal::Command10_Click);

@@ -1,9 +1,9 @@
 // The picture list ImageList2 with the looks of the resume-point and
 // segment-repeat buttons, and the six picture buttons on the transport panel.
+#include "mainwindow/panelart.h"
 #include "mainwindow/real.h"
 #include "platform/vbimagelist.h"
 
-#include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -101,7 +101,8 @@ VbPictureBox* pictureButton(const char* name, const char* tip, QWidget* parent)
     auto* b = new VbPictureBox(QString::fromUtf8(name), parent);
     b->setFixedSize(kSide, kSide);
     b->setToolTipText(QString::fromUtf8(tip));
-    b->setCursor(Qt::PointingHandCursor);
+    b->setAccessibleName(QString::fromUtf8(tip));
+    b->setCursor(panelart::ButtonCursor());
     return b;
 }
 
@@ -143,17 +144,45 @@ void CReal::buildPanelPictures()
     Picture11->setEnabled(false);
     Picture12->setPicture(ImageList2->ListImages(33));
     Picture12->setEnabled(false);
+}
 
-    // They stand in the top row, after the play/pause button, in design order.
-    if (auto* v = qobject_cast<QBoxLayout*>(layout())) {
-        for (int i = 0; i < v->count(); ++i) {
-            auto* row = qobject_cast<QBoxLayout*>(v->itemAt(i)->layout());
-            const int at = row ? row->indexOf(Image13) : -1;
-            if (at < 0) continue;
-            int k = at + 1;
-            for (VbPictureBox* b : {Picture17, Picture18, Picture19, Picture10, Picture11, Picture12})
-                row->insertWidget(k++, b);
-            break;
-        }
+// ---------------------------------------------------------------- mouse looks
+
+void CReal::connectPanelPictureLooks()
+{
+    struct Resume {
+        VbPictureBox* button;
+        int normal, notHeld, pressed, disabled;
+    };
+    const Resume resume[] = {{Picture10, 22, 23, 28, 31}, {Picture11, 24, 25, 29, 32}, {Picture12, 26, 27, 30, 33}};
+    for (const Resume& r : resume) {
+        VbPictureBox* b = r.button;
+        connect(b, &VbPictureBox::MouseDown, this, [this, r](int, int, double, double) {
+            r.button->setPicture(ImageList2->ListImages(r.pressed));
+            PanelButtonDown = true;
+            ShowBorder按钮(r.button, true);
+        });
+        connect(b, &VbPictureBox::MouseMove, this,
+                [this, r](int, int, double, double) { resumePointMove(r.button, r.notHeld, r.normal, r.disabled); });
+        connect(b, &VbPictureBox::MouseUp, this, [this, b](int, int, double, double) {
+            PanelButtonDown = false;
+            ShowBorder按钮(b, false);
+        });
     }
+    // Segment repeat: only the frame; Picture17's tooltip names what a click does.
+    for (VbPictureBox* b : {Picture17, Picture18, Picture19}) {
+        connect(b, &VbPictureBox::MouseDown, this, [this, b](int, int, double, double) { ShowBorder按钮(b, true); });
+        connect(b, &VbPictureBox::MouseMove, this, [this, b](int, int, double, double) {
+            if (b == Picture17) b->setToolTipText(Menu_BeginReListen->Caption());
+            ShowBorder按钮(b, false);
+        });
+        connect(b, &VbPictureBox::MouseUp, this, [this, b](int, int, double, double) { ShowBorder按钮(b, false); });
+    }
+}
+
+void CReal::resumePointMove(VbPictureBox* button, int notHeld, int normal, int disabled)
+{
+    if (!PanelButtonDown) button->setPicture(ImageList2->ListImages(notHeld));
+    button->setPicture(ImageList2->ListImages(button->isEnabled() ? normal : disabled));
+    ShowBorder按钮(button, false);
 }

@@ -16,6 +16,21 @@ void Form_Spectrum_Command3_Click() {}
 // real.imgTitleLeft, imgTitleMain and imgTitleRight.
 void LoadAndUnloadSkinPic() {}
 
+// PENDING(mixer panel): return true.
+bool MixerPanelAvailable() { return false; }
+
+// PENDING(mixer panel): Form_Spectrum().Show(); Form_Spectrum().Timer1->setEnabled(true);
+void ShowMixerPanel() {}
+
+// PENDING(skin maker, title-skin chooser): return true.
+bool SkinDialogsAvailable() { return false; }
+
+// PENDING(skin maker): SkinMake().Show();
+void ShowSkinMake() {}
+
+// PENDING(title-skin chooser): SkinPic().Show();
+void ShowSkinPic() {}
+
 } // namespace pending
 
 // PENDING(language switch): stores "english" under "选项设置"/Language and

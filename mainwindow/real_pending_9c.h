@@ -1,6 +1,7 @@
-// Calls of the exit and start-up into windows that other parts of the
-// program provide: the mixer panel and the title-skin chooser. Until those land the calls stand here with empty bodies; each
-// says what it must become (real_pending_9c.cpp).
+// Calls of the main window into windows that other parts of the program
+// provide: the mixer panel, the skin maker and the title-skin chooser. Until
+// those land the calls stand here; each says what it must become
+// (real_pending_9c.cpp).
 #pragma once
 
 namespace pending {
@@ -10,5 +11,17 @@ void Form_Spectrum_Command3_Click();
 // Loads the title-skin chooser and unloads it at once; its load applies the
 // stored title look to the main window.
 void LoadAndUnloadSkinPic();
+
+// True once the mixer panel exists: only then may the main window hide
+// itself for it (the panel brings it back when it closes).
+bool MixerPanelAvailable();
+// Shows the mixer panel without making it modal and starts its refresh timer.
+void ShowMixerPanel();
+// True once the skin maker and the title-skin chooser exist (they bring the
+// main window back when they close).
+bool SkinDialogsAvailable();
+// Shows the skin maker, respectively the title-skin chooser, without owner and not modal.
+void ShowSkinMake();
+void ShowSkinPic();
 
 } // namespace pending

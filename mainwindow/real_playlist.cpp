@@ -15,9 +15,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMimeData>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -119,11 +117,6 @@ void CReal::buildPlayListControls()
     Command3 = new VbCommandButton(QStringLiteral("Command3"), QStringLiteral("清空"), this);
     Command4 = new VbCommandButton(QStringLiteral("Command4"), QStringLiteral("选择清除"), this);
     Command5 = new VbCommandButton(QStringLiteral("Command5"), QStringLiteral("加载"), this);
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("playListButtons"));
-    for (VbCommandButton* b : {Command2, Command3, Command4, Command5}) row->addWidget(b);
-    row->addStretch(1);
-    if (auto* v = qobject_cast<QVBoxLayout*>(layout())) v->insertLayout(std::max(0, v->count() - 1), row);
 
     connect(List1, &VbListBox::DblClick, this, &CReal::List1_DblClick);
     connect(List3, &VbListBox::DblClick, this, &CReal::List3_DblClick);

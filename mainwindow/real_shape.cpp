@@ -7,7 +7,6 @@
 
 #include <QFont>
 #include <QIcon>
-#include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,26 +35,46 @@ QPixmap titlePiece(int w, int h)
     return p;
 }
 
-QPixmap edgePiece(int w, int h, bool vertical)
+// The edges are pictures of their design size (25 pixels wide, 11 or 12
+// high); the window's outline cuts their outer 6 (4 at the right, 1 at the
+// bottom) pixels off. What lies inside is a narrow band; the rest is clear,
+// so the window's body shows through.
+enum class Side { Left, Right, Bottom };
+
+void band(QPainter& g, const QRect& r, bool vertical)
 {
-    QPixmap p(w, h);
-    QPainter g(&p);
-    QLinearGradient grad(0, 0, vertical ? w : 0, vertical ? 0 : h);
+    QLinearGradient grad(r.topLeft(), vertical ? r.topRight() : r.bottomLeft());
     grad.setColorAt(0, kEdge);
     grad.setColorAt(0.5, kEdgeLight);
     grad.setColorAt(1, kEdge);
-    g.fillRect(p.rect(), grad);
+    g.fillRect(r, grad);
+}
+
+QPixmap edgePiece(int w, int h, Side side)
+{
+    QPixmap p(w, h);
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    switch (side) {
+    case Side::Left: band(g, QRect(6, 0, 5, h), true); break;
+    case Side::Right: band(g, QRect(w - 10, 0, 6, h), true); break;
+    case Side::Bottom: band(g, QRect(0, h - 7, w, 6), false); break;
+    }
     return p;
 }
 
-QPixmap cornerPiece(int w, int h)
+QPixmap cornerPiece(int w, int h, Side side)
 {
     QPixmap p(w, h);
+    p.fill(Qt::transparent);
     QPainter g(&p);
-    QLinearGradient grad(0, 0, 0, h);
-    grad.setColorAt(0, kEdgeLight);
-    grad.setColorAt(1, kEdge);
-    g.fillRect(p.rect(), grad);
+    if (side == Side::Left) {
+        band(g, QRect(6, h - 6, w - 6, 5), false);
+        band(g, QRect(6, 0, 5, h - 1), true);
+    } else {
+        band(g, QRect(0, h - 6, w - 4, 5), false);
+        band(g, QRect(w - 10, 0, 6, h - 1), true);
+    }
     return p;
 }
 
@@ -105,11 +124,13 @@ void CReal::buildSkinFrame()
     imgTitleLeft = frameImage(QStringLiteral("imgTitleLeft"), titlePiece(25, 35), false, this);
     imgTitleMain = frameImage(QStringLiteral("imgTitleMain"), titlePiece(4, 35), true, this);
     imgTitleRight = frameImage(QStringLiteral("imgTitleRight"), titlePiece(25, 35), false, this);
-    imgWindowLeft = frameImage(QStringLiteral("imgWindowLeft"), edgePiece(25, 8, true), true, this);
-    imgWindowRight = frameImage(QStringLiteral("imgWindowRight"), edgePiece(25, 8, true), true, this);
-    imgWindowBottomLeft = frameImage(QStringLiteral("imgWindowBottomLeft"), cornerPiece(25, 11), false, this);
-    imgWindowBottomRight = frameImage(QStringLiteral("imgWindowBottomRight"), cornerPiece(25, 11), false, this);
-    imgWindowBottom = frameImage(QStringLiteral("imgWindowBottom"), edgePiece(1, 12, false), true, this);
+    imgWindowLeft = frameImage(QStringLiteral("imgWindowLeft"), edgePiece(25, 8, Side::Left), true, this);
+    imgWindowRight = frameImage(QStringLiteral("imgWindowRight"), edgePiece(25, 8, Side::Right), true, this);
+    imgWindowBottomLeft = frameImage(QStringLiteral("imgWindowBottomLeft"), cornerPiece(25, 11, Side::Left), false, this);
+    imgWindowBottomRight =
+        frameImage(QStringLiteral("imgWindowBottomRight"), cornerPiece(25, 11, Side::Right), false, this);
+    imgWindowBottom = frameImage(QStringLiteral("imgWindowBottom"), edgePiece(1, 12, Side::Bottom), true, this);
+    imgWindowBottom->resize(1, 11);  // the lower edge stretched into the window's last 11 pixels
 
     lblTitle = new VbLabel(QStringLiteral("lblTitle"), this);
     lblTitle->setCaption(QStringLiteral("奎维拉-Quorvella"));
@@ -119,13 +140,5 @@ void CReal::buildSkinFrame()
     lblTitle->setFont(f);
     lblTitle->adjustSize();
     lblTitle->raise();
-
-    // The window's contents stay inside the frame. The window takes the
-    // sizes its panels ask for (as small as 453 x 200 pixels with both panels
-    // closed); what does not fit is cut off, as on a fixed-layout window.
-    if (QLayout* l = layout()) {
-        l->setContentsMargins(25 + 4, 35 + 4, 25 + 4, 11 + 4);
-        l->setSizeConstraint(QLayout::SetNoConstraint);
-    }
     core::PlaceSkinFrameControls(this);
 }

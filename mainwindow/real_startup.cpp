@@ -24,7 +24,6 @@
 #include "tools/form_option.h"
 #include "tools/msgboxform.h"
 
-#include <QBoxLayout>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -108,24 +107,11 @@ void CReal::buildStartUpControls()
 {
     Label13 = new VbLabel(QStringLiteral("Label13"), this);
     Label13->setAutoSize(true);
+    Label13->setForeColor(0xFFFFFF);  // on the title bar
 
+    // The status line lies in its frame, which clips it.
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    Frame1->setMinimumHeight(Label5->sizeHint().height() + 4);
-
-    auto* v = qobject_cast<QBoxLayout*>(layout());
-    if (v) {
-        // Label13 ends the top row (the one that holds the play-state symbol).
-        for (int i = 0; i < v->count(); ++i) {
-            auto* row = qobject_cast<QBoxLayout*>(v->itemAt(i)->layout());
-            if (row && row->indexOf(Label12) >= 0) {
-                row->addWidget(Label13);
-                break;
-            }
-        }
-        // The status line moves into its frame, which takes its place.
-        if (QLayoutItem* old = v->replaceWidget(Label5, Frame1)) delete old;
-    }
     Label5->setParent(Frame1);
     Label5->show();
     Frame1->installEventFilter(new FrameLayout(this));
@@ -149,9 +135,9 @@ void CReal::setPicture(const QPixmap& p)
 void CReal::paintEvent(QPaintEvent* e)
 {
     VbForm::paintEvent(e);
-    if (picture_.isNull()) return;
     QPainter g(this);
-    g.drawPixmap(0, 0, picture_);
+    paintDesignBackground(g);
+    if (!picture_.isNull()) g.drawPixmap(0, 0, picture_);
 }
 
 int CReal::ButtomPic(const QString& path)

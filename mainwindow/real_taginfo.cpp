@@ -9,8 +9,7 @@
 #include "platform/vbstr.h"
 
 #include <QApplication>
-#include <QBoxLayout>
-#include <QGridLayout>
+#include <QFont>
 #include <QStyle>
 #include <algorithm>
 #include <utility>
@@ -78,29 +77,13 @@ void CReal::buildTagPanel()
     Image3 = new VbImage(QStringLiteral("Image3"), Frame2);
     Image3->setPicture(QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16, 16));
 
-    auto* g = new QGridLayout(Frame2);
-    int row = 0;
-    g->addWidget(Label10, row, 0, 1, 2);
-    g->addWidget(picIcon, ++row, 0);
-    g->addWidget(txtFilename, row, 1);
-    const std::pair<VbLabel*, VbTextBox*> fileRows[] = {{lblType, txtType},         {lblLocation, txtLocation},
-                                                        {lblSize, txtSize},         {lblCreated, txtCreated},
-                                                        {lblModified, txtModified}, {lblAccessed, txtAccessed}};
-    for (const auto& [l, t] : fileRows) {
-        g->addWidget(l, ++row, 0);
-        g->addWidget(t, row, 1);
-    }
-    g->addWidget(Label1, ++row, 0, 1, 2);
-    const std::pair<VbLabel*, QWidget*> tagRows[] = {{sTitle, txtTitle}, {sArtist, txtArtist},   {sAlbum, txtAlbum},
-                                                     {sYear, txtYear},   {sComment, txtComment}, {sGenre, txtGenre}};
-    for (const auto& [l, w] : tagRows) {
-        g->addWidget(l, ++row, 0);
-        g->addWidget(w, row, 1);
-    }
-    g->addWidget(Image3, ++row, 1, Qt::AlignRight);
-
-    // Beside the lists for now, above the status line.
-    if (auto* v = qobject_cast<QBoxLayout*>(layout())) v->insertWidget(std::max(0, v->count() - 1), Frame2);
+    // The panel's places are in the window's design table (real_layout.cpp).
+    Image3->setToolTipText(QStringLiteral("保存"));
+    Image3->setAccessibleName(QStringLiteral("保存"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label10->setFont(bold);
+    Label1->setFont(bold);
 
     FillGenreList();
     connect(List1, &VbListBox::Click, this, &CReal::List1_Click);

@@ -15,6 +15,7 @@
 #include "players/mediaplayercontrol.h"
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"
+#include "softbtn/softbtnsite.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -88,8 +89,10 @@ void CReal::buildTransport()
     connect(MediaPlayer选项, &VbMenu::Click, this, &CReal::MediaPlayer选项_Click);
     connect(Menu5_logout, &VbMenu::Click, this, &CReal::Menu5_logout_Click);
 
-    // The seek bar runs across the window.
+    // The seek bar runs across the display; it is as high as its thumb picture.
     HScroll1->setOrientation(players::kSliderHorizontal);
+    HScroll1->setSliderIcon(players::SliderThumbPicture(players::kSliderHorizontal));
+    HScroll1->setBackColor(0xCEE2D6);  // the display's screen
     connect(HScroll1, &players::cpvSlider::MouseDown, this, [this](short&) { HScroll1_MouseDown(); });
     connect(HScroll1, &players::cpvSlider::MouseUp, this, [this](short&) { HScroll1_MouseUp(); });
     connect(HScroll1, &players::cpvSlider::ValueChanged, this, &CReal::HScroll1_ValueChanged);
@@ -176,7 +179,7 @@ void CReal::Menu_FromBeginPlay_Click()
     core::PlaybackState& s = PS();
     Menu_连续播放->setChecked(true);
     s.ContinuousPlay = true;
-    // PENDING(soft buttons): SoftBtn3.Value = True, the button that mirrors continuous play.
+    SoftBtn3->setValue(true);
     s.CurrentIndex = 1;
     Menu_pause_Click();
     if (!self || isUnloaded()) return;
@@ -188,8 +191,10 @@ void CReal::Menu_连续播放_Click()
     const bool on = !Menu_连续播放->Checked();
     Menu_连续播放->setChecked(on);
     SaveProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    // The flag first: setting the mirror's Value raises its mouse events, whose
+    // handlers read the flag.
     PS().ContinuousPlay = on;
-    // PENDING(soft buttons): SoftBtn3.Value = on.
+    SoftBtn3->setValue(on);
     播放状态判断();
 }
 
@@ -198,7 +203,7 @@ void CReal::Menu_RePlay_Click()
     const bool on = !Menu_RePlay->Checked();
     Menu_RePlay->setChecked(on);
     PS().RepeatCurrentItem = on;
-    // PENDING(soft buttons): SoftBtn1.Value = on.
+    SoftBtn1->setValue(on);  // after the flag: its hover text reads the new state
 }
 
 void CReal::Menu1_Play_Click()

@@ -1,4 +1,5 @@
 #include "platform/vbinputs.h"
+#include "platform/vbcontrols.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -224,6 +225,7 @@ VbFrame::VbFrame(const QString& name, QWidget* parent) : QGroupBox(parent) { set
 VbPictureBox::VbPictureBox(const QString& name, QWidget* parent) : QWidget(parent)
 {
     setObjectName(name);
+    setMouseTracking(true);
     canvas_ = QImage(sizeHint(), QImage::Format_ARGB32_Premultiplied);
     Cls();
 }
@@ -276,8 +278,19 @@ void VbPictureBox::resizeEvent(QResizeEvent*)
     canvas_ = bigger;
 }
 
+void VbPictureBox::mousePressEvent(QMouseEvent* e)
+{
+    emit MouseDown(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void VbPictureBox::mouseMoveEvent(QMouseEvent* e)
+{
+    emit MouseMove(VbButtonOf(e->buttons()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
+}
+
 void VbPictureBox::mouseReleaseEvent(QMouseEvent* e)
 {
+    emit MouseUp(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit Click();
 }
 
@@ -287,17 +300,25 @@ VbImage::VbImage(const QString& name, QWidget* parent) : QLabel(parent)
 {
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
+    setMouseTracking(true);
 }
 
 void VbImage::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) pressed_ = true;
+    emit MouseDown(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
+}
+
+void VbImage::mouseMoveEvent(QMouseEvent* e)
+{
+    emit MouseMove(VbButtonOf(e->buttons()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbImage::mouseReleaseEvent(QMouseEvent* e)
 {
     const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
     pressed_ = false;
+    emit MouseUp(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
     if (click) emit Click();
 }
 

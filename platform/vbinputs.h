@@ -146,9 +146,16 @@ public:
     QSize sizeHint() const override { return {36, 36}; }
 signals:
     void Click();
+    // Button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x, y in pixels.
+    // MouseMove comes with or without a button held.
+    void MouseDown(int button, int shift, double x, double y);
+    void MouseUp(int button, int shift, double x, double y);
+    void MouseMove(int button, int shift, double x, double y);
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 private:
     QImage canvas_;
@@ -161,10 +168,17 @@ class VbImage : public QLabel {
 public:
     explicit VbImage(const QString& name, QWidget* parent = nullptr);
     void setPicture(const QPixmap& p) { setPixmap(p); }
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
 signals:
     void Click();
+    // As VbPictureBox's mouse events.
+    void MouseDown(int button, int shift, double x, double y);
+    void MouseUp(int button, int shift, double x, double y);
+    void MouseMove(int button, int shift, double x, double y);
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 private:
     bool pressed_ = false;

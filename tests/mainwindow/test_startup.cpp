@@ -429,6 +429,7 @@ TEST_F(StartUpTest, SkinPicturesWhenTheirFilesAreThere)
     }
     // The background is drawn at the window's corner, not repeated.
     r.resize(200, 100);
+    r.clearMask();  // the whole window, also the corners its rounded outline cuts off
     QImage drawn(r.size(), QImage::Format_RGB32);
     drawn.fill(Qt::white);
     r.render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);

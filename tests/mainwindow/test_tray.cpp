@@ -183,7 +183,8 @@ TEST_F(MainWindowTest, SkinFrameFollowsTheWindowSizeAndTheOutlineIsRounded)
         EXPECT_EQ(r.imgWindowRight->geometry(), QRect(W - 25, 35, 25, H - 46));
         EXPECT_EQ(r.imgWindowBottomLeft->geometry(), QRect(0, H - 11, 25, 11));
         EXPECT_EQ(r.imgWindowBottomRight->geometry(), QRect(W - 25, H - 11, 25, 11));
-        EXPECT_EQ(r.imgWindowBottom->geometry(), QRect(19, H - 11, W - 42, 12));
+        // The lower edge (a 1 x 12 picture, stretched) fills the last 11 pixels, inside the window.
+        EXPECT_EQ(r.imgWindowBottom->geometry(), QRect(19, H - 11, W - 42, 11));
         EXPECT_EQ(WindowRgn(&r), CreateRoundRectRgn(6, 6, W - 4, H - 1, 5, 5));
         EXPECT_EQ(WindowRgn(&r).boundingRect(), QRect(QPoint(6, 6), QPoint(W - 5, H - 2)));
     }

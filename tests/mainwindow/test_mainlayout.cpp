@@ -1,0 +1,179 @@
+// The main window's layout in each of its sizes: every control stands
+// whole inside the window, none that takes input overlaps another, each is
+// at least one text line high, and each that can be operated has a name.
+#include "tests/mainwindow/mainwindow_fixture.h"
+
+#include "platform/vb.h"
+#include "platform/vbline.h"
+#include "players/cpvslider.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+using namespace platform;
+
+namespace {
+
+struct PanelCase {
+    const char* name;
+    bool right, lower;
+    int width, height;  // twips, as ResizeRealForm sets them
+    bool lowerShown, rightShown;
+};
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+const PanelCase kPanelCases[] = {
+    {"BothClosed", false, false, 6800, 3000, false, false},
+    {"LowerOpen", false, true, 6800, 5900, true, false},
+    {"BothOpen", true, true, 10320, 5900, true, true},
+    // The right panel shows only with the lower one.
+    {"RightFlagAlone", true, false, 6800, 3000, false, false},
+};
+
+// The title and the edges: handles of the window, which the controls may touch.
+bool isChrome(const QString& n)
+{
+    if (n == QLatin1String("imgTitleHelp")) return false;
+    return n.startsWith(QLatin1String("imgTitle")) || n.startsWith(QLatin1String("imgWindow")) ||
+           n == QLatin1String("lblTitle");
+}
+
+bool isContainer(const QString& n)
+{
+    return n == QLatin1String("LowerPanel") || n == QLatin1String("RightPanel") || n == QLatin1String("Frame1") ||
+           n == QLatin1String("Frame2") || n == QLatin1String("Frame4");
+}
+
+bool operable(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const players::cpvSlider*>(w) || qobject_cast<const VbImage*>(w) ||
+           qobject_cast<const VbPictureBox*>(w) || qobject_cast<const vhost::SoftBtnSite*>(w);
+}
+
+// What one text line of the control's font needs: the line, and the frame
+// around it on boxes, buttons and combo boxes.
+int naturalHeight(const QWidget* w)
+{
+    const int line = w->fontMetrics().height();
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+        qobject_cast<const QAbstractButton*>(w))
+        return line + 4;
+    if (qobject_cast<const players::cpvSlider*>(w)) return 10;
+    if (qobject_cast<const QLabel*>(w) && !qobject_cast<const VbImage*>(w)) return line;
+    return 1;
+}
+
+QString accessibleName(QWidget* w)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    const QString n = a ? a->text(QAccessible::Name) : QString();
+    return n.isEmpty() ? w->toolTip() : n;
+}
+
+} // namespace
+
+class MainLayoutTest : public MainWindowTest, public ::testing::WithParamInterface<PanelCase> {
+protected:
+    // The window's own controls: named, not Qt's inner parts, shown in the window.
+    QList<QWidget*> controls()
+    {
+        QList<QWidget*> out;
+        for (QWidget* w : r.findChildren<QWidget*>()) {
+            const QString n = w->objectName();
+            if (n.isEmpty() || n.startsWith(QLatin1String("qt_")) || !w->isVisibleTo(&r) || w->isWindow()) continue;
+            if (qobject_cast<VbLine*>(w)) continue;  // the hover frame: the mouse goes through it
+            if (w->parentWidget() != &r && w->parentWidget()->objectName().isEmpty()) continue;  // inside a control
+            if (auto* site = qobject_cast<vhost::SoftBtnSite*>(w->parentWidget()); site) continue;
+            out << w;
+        }
+        return out;
+    }
+    static QRect inWindow(QWidget* w, QWidget* window) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+};
+
+TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
+{
+    const PanelCase& c = GetParam();
+    r.show();
+    panels(c.right, c.lower);
+    ASSERT_EQ(r.size(), QSize(vb::TwipsToPixels(c.width), vb::TwipsToPixels(c.height)));
+    EXPECT_EQ(r.LowerPanel()->isVisibleTo(&r), c.lowerShown);
+    EXPECT_EQ(r.RightPanel()->isVisibleTo(&r), c.rightShown);
+
+    QStringList problems;
+    const QRect window = r.rect();
+    QList<QWidget*> inputs;
+    for (QWidget* w : controls()) {
+        const QString n = w->objectName();
+        const QRect g = inWindow(w, &r);
+        if (!window.contains(g)) problems << QStringLiteral("%1 outside the window").arg(n);
+        if (!QRect(QPoint(0, 0), w->parentWidget()->size()).contains(w->geometry()))
+            problems << QStringLiteral("%1 cut off by %2").arg(n, w->parentWidget()->objectName());
+        if (w->height() < naturalHeight(w))
+            problems << QStringLiteral("%1 %2 high, needs %3").arg(n).arg(w->height()).arg(naturalHeight(w));
+        if (isChrome(n) || isContainer(n)) continue;
+        inputs << w;
+        if (operable(w) && accessibleName(w).isEmpty()) problems << QStringLiteral("%1 has no name").arg(n);
+    }
+    for (qsizetype i = 0; i < inputs.size(); ++i)
+        for (qsizetype j = i + 1; j < inputs.size(); ++j)
+            if (inWindow(inputs[i], &r).intersects(inWindow(inputs[j], &r)))
+                problems << QStringLiteral("%1 overlaps %2").arg(inputs[i]->objectName(), inputs[j]->objectName());
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
+
+    // The tree holds the seven default nodes, and shows every one whole.
+    if (c.lowerShown) {
+        r.TreeView1->ClearNodes();
+        r.MyDocu();
+        r.TreeView1->expandAll();
+        ASSERT_EQ(r.TreeView1->NodeCount(), 7);
+        const QRect view = r.TreeView1->viewport()->rect();
+        for (int i = 1; i <= 7; ++i)
+            EXPECT_TRUE(view.contains(r.TreeView1->visualItemRect(r.TreeView1->Node(i)))) << "node " << i;
+        // The play list shows several entries at once.
+        EXPECT_GE(r.List1->viewport()->height() / r.List1->fontMetrics().height(), 6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MainLayoutTest, ::testing::ValuesIn(kPanelCases),
+                         [](const ::testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
+
+TEST_F(MainWindowTest, SoftButtonsAreTheLibrarysControls)
+{
+    for (vhost::SoftBtnSite* b : {r.SoftBtn1, r.SoftBtn3, r.SoftBtn4, r.SoftBtn5, r.SoftBtn6, r.SoftBtn7, r.SoftBtn9})
+        EXPECT_TRUE(b->IsCreated()) << b->objectName().toStdString() << ": " << b->LastError().toStdString();
+    ASSERT_EQ(r.SoftBtn2.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(r.SoftBtn2[i]->Index(), i);
+        EXPECT_EQ(r.SoftBtn2[i]->Caption(), QString::number(i));
+    }
+    // Design sizes (twips) and looks.
+    EXPECT_EQ(r.SoftBtn1->size(), QSize(24, 24));
+    EXPECT_EQ(r.SoftBtn4->size(), QSize(36, 33));
+    EXPECT_EQ(r.SoftBtn5->size(), QSize(16, 18));
+    EXPECT_EQ(r.SoftBtn7->size(), QSize(21, 21));
+    EXPECT_EQ(r.SoftBtn2[3]->size(), QSize(17, 16));
+    EXPECT_EQ(r.SoftBtn4->Caption(), QStringLiteral("_ /+"));
+    EXPECT_EQ(r.SoftBtn4->BackColor(), 0xC0C0A0u);
+    EXPECT_EQ(r.SoftBtn1->Style(), 2);
+    EXPECT_EQ(r.SoftBtn9->Style(), 1);
+    EXPECT_EQ(r.SoftBtn1->BorderWidth(), 2);
+    EXPECT_EQ(r.SoftBtn1->MousePointer(), 99);
+}
+
+TEST_F(MainWindowTest, ResizeLeavesAMinimisedWindowAlone)
+{
+    panels(false, false);
+    r.setWindowStateVb(1);
+    core::PS().LowerPanelShown = true;
+    r.ResizeRealForm();
+    EXPECT_EQ(r.Height(), 3000);
+    r.setWindowStateVb(0);
+}

@@ -1,0 +1,253 @@
+// The main window on the test display, driven with the real pointer and
+// keyboard (xdotool): the seek bar and the transport buttons on real
+// playback heard on the test sink, typing into the tag panel and saving,
+// dragging the borderless window, F12, and the menu bar's hover looks.
+#include "tests/mainwindow/mainwindow_fixture.h"
+#include "tests/mainwindow/tonefile.h"
+#include "tests/support/sinkrecorder.h"
+
+#include "core/id3v1tag.h"
+#include "core/playdispatch.h"
+#include "platform/vbline.h"
+#include "players/cpvslider.h"
+#include "players/form_mmplayer.h"
+#include "players/mediaplayercontrol.h"
+#include "players/realvideo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+bool onXcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+bool xdotool(const QStringList& args)
+{
+    const bool ok = QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+    QApplication::processEvents();
+    return ok;
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
+
+} // namespace
+
+#define REQUIRE_DISPLAY()                                                  \
+    do {                                                                   \
+        REQUIRE_SERVICES();                                                \
+        if (!onXcb()) GTEST_SKIP() << "not on the X11 test display";      \
+    } while (0)
+
+class MainWindowX11 : public MainWindowTest {
+protected:
+    QString dir;
+
+    void SetUp() override
+    {
+        REQUIRE_DISPLAY();
+        MainWindowTest::SetUp();
+        static int n = 0;
+        dir = testenv::Root() + QStringLiteral("/x11-%1").arg(++n);
+        QDir().mkpath(dir);
+        r.List1->Clear();
+        r.List3->Clear();
+        r.show();
+        panels(false, false);
+        place(QPoint(100, 100));
+    }
+    void TearDown() override
+    {
+        if (!onXcb() || !testenv::ServicesUp()) return;
+        core::PlayCurrentItemHook = nullptr;
+        if (PS().CurrentPlayState != core::PS_STOPPED) r.Menu5_StopContinuPlay_Click();
+        UnloadForm<CForm_MMPlayer>();
+        UnloadForm<CRealVideo>();
+        r.List1->Clear();
+        r.List3->Clear();
+        QApplication::processEvents();
+    }
+    void place(QPoint at)
+    {
+        r.move(at);
+        waitFor([&] { return r.pos() == at; }, 1000);
+        QApplication::processEvents();
+    }
+    // The screen point of a point of a control (its centre by default).
+    static QPoint screenPoint(QWidget* w, QPoint at = QPoint(-1, -1))
+    {
+        return w->mapToGlobal(at.x() < 0 ? w->rect().center() : at);
+    }
+    static bool moveTo(QPoint p)
+    {
+        return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    }
+    static bool clickAt(QPoint p, int button = 1)
+    {
+        return moveTo(p) && xdotool({QStringLiteral("click"), QString::number(button)});
+    }
+    static bool clickOn(QWidget* w) { return clickAt(screenPoint(w)); }
+    // Presses a button at `from`, moves in steps by `by`, releases.
+    static void drag(QPoint from, QPoint by, int button)
+    {
+        moveTo(from);
+        xdotool({QStringLiteral("mousedown"), QString::number(button)});
+        for (int k = 1; k <= 4; ++k) moveTo(from + by * k / 4);
+        xdotool({QStringLiteral("mouseup"), QString::number(button)});
+        waitFor([] { return false; }, 100);
+    }
+    void fill(const QStringList& paths)
+    {
+        r.List1->AddItems(paths);
+        core::RebuildPlayListArray();
+    }
+};
+
+class MainWindowSound : public MainWindowX11 {
+protected:
+    testenv::SinkRecorder rec;
+    void SetUp() override
+    {
+        MainWindowX11::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    }
+    bool hears(double hz, int ms = 6000)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
+    }
+    bool silentAt(double hz, int ms = 2000)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
+    }
+};
+
+TEST_F(MainWindowSound, APressAtThreeQuartersOfTheSeekBarPlaysFromThere)
+{
+    // 14 s of 440 Hz, then 6 s of 880 Hz: the higher tone is heard at once
+    // only when playback went to three quarters of the 20 s.
+    const QString tone = WriteTonesWav(dir + QStringLiteral("/two.wav"), {{440, 14}, {880, 6}});
+    fill({tone});
+    PS().CurrentIndex = 1;
+    ASSERT_TRUE(clickOn(r.Image13));  // play
+    ASSERT_TRUE(hears(440)) << "nothing played";
+    ASSERT_TRUE(waitFor([&] { return r.HScroll1->Max() == 20; }, 3000)) << r.HScroll1->Max();
+
+    players::cpvSlider* bar = r.HScroll1;
+    const int x = static_cast<int>(0.75 * (bar->width() - bar->ThumbWidth()) + bar->ThumbWidth() / 2.0);
+    ASSERT_TRUE(clickAt(screenPoint(bar, QPoint(x, bar->height() / 2))));
+    EXPECT_TRUE(hears(880, 2000)) << "the press did not move playback";
+    const double at = Form_MMPlayer().MPlayer1->MPCurrentPosition();
+    EXPECT_GT(at, 14.5);
+    EXPECT_LT(at, 17.5);
+    EXPECT_TRUE(silentAt(440));
+    EXPECT_FALSE(r.SeekBarPressed);  // released
+}
+
+TEST_F(MainWindowSound, TheTransportButtonsPlayPreviousNextAndStop)
+{
+    fill({WriteToneWav(dir + QStringLiteral("/a.wav"), 440, 12), WriteToneWav(dir + QStringLiteral("/b.wav"), 660, 12),
+          WriteToneWav(dir + QStringLiteral("/c.wav"), 880, 12)});
+    PS().CurrentIndex = 2;
+    ASSERT_TRUE(clickOn(r.Image13));
+    ASSERT_TRUE(hears(660));
+
+    struct Step {
+        VbImage* CReal::*button;
+        int index;
+        double hz, before;
+    };
+    const Step steps[] = {
+        {&CReal::Image15, 3, 880, 660},  // next
+        {&CReal::Image14, 2, 660, 880},  // previous
+        {&CReal::Image14, 1, 440, 660},  // previous again
+        {&CReal::Image14, 1, 440, 0},    // previous of the first replays it
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(clickOn(r.*(s.button)));
+        EXPECT_EQ(PS().CurrentIndex, s.index);
+        EXPECT_TRUE(hears(s.hz)) << s.hz << " Hz not heard";
+        if (s.before > 0) {
+            EXPECT_TRUE(silentAt(s.before)) << s.before << " Hz still heard";
+        }
+    }
+    ASSERT_TRUE(clickOn(r.Image16));  // stop
+    EXPECT_TRUE(silentAt(440));
+    EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
+}
+
+TEST_F(MainWindowX11, TheTagPanelTakesTypedTextAndItsButtonSaves)
+{
+    REQUIRE_FIXTURES();
+    const QString mp3 = dir + QStringLiteral("/song.mp3");
+    ASSERT_TRUE(QFile::copy(testenv::Fixture(QStringLiteral("tone440.mp3")), mp3));
+    r.List1->AddItem(mp3);
+    panels(true, true);
+    place(QPoint(60, 60));
+    ASSERT_TRUE(clickOn(r.SoftBtn7));  // the file-information panel
+    ASSERT_FALSE(r.Frame2->isHidden());
+    ASSERT_TRUE(clickAt(r.List1->viewport()->mapToGlobal(r.List1->visualRect(r.List1->model()->index(0, 0)).center())));
+    ASSERT_EQ(r.txtFilename->Text(), QStringLiteral("song.mp3"));
+
+    const std::pair<VbTextBox*, const char*> typed[] = {
+        {r.txtTitle, "Typed Title"}, {r.txtArtist, "Someone"}, {r.txtYear, "2024"}};
+    for (const auto& [box, text] : typed) {
+        ASSERT_TRUE(clickOn(box));
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(text)});
+        EXPECT_TRUE(waitFor([&] { return box->Text() == QString::fromLatin1(text); }, 2000)) << box->Text().toStdString();
+    }
+    ASSERT_TRUE(clickOn(r.Image3));  // save
+    core::Id3v1Tag tag;
+    ASSERT_EQ(core::ReadId3v1Tag(mp3, &tag), core::Id3v1Read::Found);
+    EXPECT_EQ(tag.Title(), QStringLiteral("Typed Title"));
+    EXPECT_EQ(tag.Artist(), QStringLiteral("Someone"));
+    EXPECT_EQ(tag.Year(), QStringLiteral("2024"));
+    r.SoftBtn6_Click();
+}
+
+TEST_F(MainWindowX11, ALeftDragOnTitleEdgesOrBackgroundMovesTheWindowARightDragDoesNot)
+{
+    struct Handle {
+        const char* name;
+        QPoint at;  // in the window; (0, 0) for the title label's centre
+    };
+    const Handle handles[] = {
+        {"title", {0, 0}}, {"title bar", {200, 20}}, {"left edge", {8, 110}}, {"lower edge", {200, 196}},
+        {"background", {310, 45}},
+    };
+    const QPoint by(40, 30);
+    for (const Handle& h : handles) {
+        SCOPED_TRACE(h.name);
+        place(QPoint(100, 100));
+        const QPoint from = h.at.isNull() ? screenPoint(r.lblTitle) : r.mapToGlobal(h.at);
+        drag(from, by, 3);  // right button: stays
+        EXPECT_EQ(r.pos(), QPoint(100, 100));
+        drag(from, by, 1);
+        EXPECT_TRUE(waitFor([&] { return r.pos() == QPoint(140, 130); }, 1000)) << r.pos().x() << "," << r.pos().y();
+    }
+}
+
+TEST_F(MainWindowX11, F12SlidesTheHiddenWindowIn)
+{
+    ASSERT_TRUE(clickOn(r.Image17));  // hide: above the screen
+    ASSERT_EQ(r.Top(), -r.Height());
+    r.activateWindow();
+    waitFor([&] { return r.isActiveWindow(); }, 1000);
+    xdotool({QStringLiteral("key"), QStringLiteral("F12")});
+    EXPECT_TRUE(waitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
+}
+
+TEST_F(MainWindowX11, LeavingAMenuLabelForTheBareWindowPutsItBackToRest)
+{
+    ASSERT_TRUE(moveTo(screenPoint(r.Label4)));
+    ASSERT_TRUE(waitFor([&] { return r.Label4->ForeColor() == 255; }, 1000));
+    EXPECT_TRUE(r.Lines[0]->Visible());
+    ASSERT_TRUE(moveTo(r.mapToGlobal(QPoint(310, 45))));
+    EXPECT_TRUE(waitFor([&] { return r.Label4->ForeColor() == vbButtonText; }, 1000));
+    for (const VbLine* l : r.Lines) EXPECT_FALSE(l->Visible());
+}
