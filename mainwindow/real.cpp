@@ -32,6 +32,7 @@ CReal::CReal()
     buildMenuBar();
     buildStartUpControls();
     buildTransport();
+    buildSoundCommands();
 }
 
 CReal::~CReal() = default;

@@ -595,6 +595,18 @@ public:
     static inline const QString RunOnceEntryFile = QStringLiteral("quorvella-runonce.desktop");
     static inline const QString RunOnceKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
 
+    // ---- channel balance, volume and mute (real_sound.cpp)
+    // The channel indicators: Image8 shown while the left channel sounds,
+    // Image9 while the right one does. Their pictures and clicks belong to
+    // the transport panel.
+    platform::VbImage* Image8 = nullptr;
+    platform::VbImage* Image9 = nullptr;
+    void Menu_LeftSound_Click();
+    void Menu_RightSound_Click();
+    void Menu_DoubleSound_Click();
+    void Menu_Mute_Click();
+    void Menu_Volu_Click();
+
     // ---- language switch (placeholders in real_pending_9c.cpp)
     void Menu_English_Click();
     void Menu_Chinese_Click();
@@ -623,6 +635,7 @@ private:
     void buildPanelPictures();
     void buildResumePoints();
     void buildSegmentRepeat();
+    void buildSoundCommands();
     bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
     void showEntryTip(platform::VbListBox* list, double x, double y);
     void menuLabelMove(platform::VbLabel* label);

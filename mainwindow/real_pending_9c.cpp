@@ -5,11 +5,6 @@
 
 namespace pending {
 
-// PENDING(mixer panel): Form_Spectrum().Command3_Click(); -- both channels,
-// balance in the middle: Label9 "双声道 平衡：中", only Menu_DoubleSound
-// checked, Image8 and Image9 shown.
-void Form_Spectrum_Command3_Click() {}
-
 // PENDING(title-skin chooser): SkinPic(); platform::UnloadForm<CSkinPic>();
 // -- SkinPic's load selects Option1 of the stored "皮肤"/"标题" (default "0"),
 // whose click copies that look's three title pictures into
