@@ -18,6 +18,7 @@
 
 #include <QMouseEvent>
 #include <QTest>
+#include <cmath>
 
 using namespace mixertest;
 using namespace platform;
@@ -138,6 +139,30 @@ TEST_F(MixerPanel, AnItemStartedAfterLeftChannelIsLeftOnlyFromItsStart)
     const int64_t to = rec.frames();
     EXPECT_LT(rec.stats(1, from, to).peak, 0.088 * 0.001);
     EXPECT_GT(rec.stats(0, from, to).peak, 0.08);
+}
+
+TEST_F(MixerPanel, AMonoItemIsBalancedToo)
+{
+    // One channel (16-bit, 44.1 kHz) at the fixtures' level, 3 s.
+    QByteArray pcm;
+    for (int i = 0; i < 44100 * 3; ++i) {
+        const auto v = int16_t(std::lround(0.0884 * 32767 * std::sin(2 * M_PI * 440 * i / 44100.0)));
+        pcm += char(v & 0xFF);
+        pcm += char((v >> 8) & 0xFF);
+    }
+    auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const QByteArray fmt = QByteArray::fromHex("10000000" "0100" "0100" "44ac0000" "88580100" "0200" "1000");
+    const QString mono = testenv::WriteFile(testenv::Root() + QStringLiteral("/mono.wav"),
+                                            "RIFF" + le32(quint32(36 + pcm.size())) + "WAVEfmt " + fmt + "data" +
+                                                le32(quint32(pcm.size())) + pcm);
+    Form_Spectrum().Command2_Click();
+    players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+    mp->setMPFileName(mono);
+    ASSERT_TRUE(mp->engine().setEngineProperty("loop-file", QStringLiteral("inf")));
+    mp->MPPlay();
+    EXPECT_TRUE(hears("L")) << heard().toStdString();
+    Form_Spectrum().Command4_Click();
+    EXPECT_TRUE(hears("R")) << heard().toStdString();
 }
 
 TEST_F(MixerPanel, ChannelsCombineWithTheMediaPlayersOwnBalance)
