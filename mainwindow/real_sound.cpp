@@ -13,6 +13,10 @@ void CReal::buildSoundCommands()
     Image9 = new VbImage(QStringLiteral("Image9"), this);
     Image8->setAccessibleName(QStringLiteral("左声道"));
     Image9->setAccessibleName(QStringLiteral("右声道"));
+    // Their design places (twips 5220, 825 and 5985, 825; 375 x 240), so
+    // they cover nothing of the title bar.
+    Image8->setGeometry(348, 55, 25, 16);
+    Image9->setGeometry(399, 55, 25, 16);
     connect(Menu_LeftSound, &VbMenu::Click, this, &CReal::Menu_LeftSound_Click);
     connect(Menu_RightSound, &VbMenu::Click, this, &CReal::Menu_RightSound_Click);
     connect(Menu_DoubleSound, &VbMenu::Click, this, &CReal::Menu_DoubleSound_Click);
