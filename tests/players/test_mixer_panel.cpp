@@ -16,6 +16,7 @@
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QTest>
 #include <cmath>
@@ -315,6 +316,27 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     for (bool held : f.MixerDragFlag) EXPECT_FALSE(held);
 }
 
+TEST_F(MixerPanel, TheVolumeCommandsOfBothPlayersOpenThePanelAtTheMouse)
+{
+    const std::function<void()> commands[] = {[] { Form_MMPlayer().Menu_Volum_Click(); },
+                                               [] { RealVideo().Menu_音量_Click(); }};
+    int n = 0;
+    for (const auto& command : commands) {
+        const QPoint at(120 + 40 * n, 90 + 30 * n);
+        ++n;
+        QCursor::setPos(at);
+        ASSERT_EQ(QCursor::pos(), at) << "the platform keeps no pointer";
+        command();
+        EXPECT_TRUE(Form_Spectrum().isVisible());
+        EXPECT_EQ(Form_Spectrum().Left(), at.x() * 15);
+        EXPECT_EQ(Form_Spectrum().Top(), at.y() * 15);
+        EXPECT_EQ(core::PS().MixerCursorPos.x, at.x());
+        EXPECT_EQ(core::PS().MixerCursorPos.y, at.y());
+        EXPECT_FALSE(Form_Spectrum().Timer1->Enabled()) << "the refresh is the mixer button's to start";
+        Form_Spectrum().Command1_Click();
+    }
+}
+
 TEST_F(MixerPanel, OpeningCreatesTheRealPlayerAndClosingResetsIt)
 {
     CForm_Spectrum& f = Form_Spectrum();
@@ -326,7 +348,14 @@ TEST_F(MixerPanel, OpeningCreatesTheRealPlayerAndClosingResetsIt)
     f.Slider1->setValue(40);
     EXPECT_EQ(ra->RealGetVolume(), 40);
     EXPECT_EQ(f.Label8->Caption(), QStringLiteral("40%"));
-    ra->RealSetMute(true);
+    // The Mute box reaches the RealPlayer only while it is the current player.
+    core::PS().CurrentPlayerKind = core::PK_WMA;
+    f.Check1->setValue(vbChecked);
+    EXPECT_FALSE(ra->engine().mute());
+    core::PS().CurrentPlayerKind = core::PK_REAL;
+    f.Check1->setValue(vbUnchecked);
+    f.Check1->setValue(vbChecked);
+    EXPECT_TRUE(ra->engine().mute());
     f.Command1_Click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(f.Timer1->Enabled());
