@@ -133,6 +133,8 @@ struct SoundServer::Impl {
 
     // ---- under m
     pa_cvolume expectedWave(const Stream& s) const;
+    // The held level and mute from a stream of ours.
+    void takeWaveFrom(const Stream& s);
     // Sends the held wave state to stream `index` where it differs.
     void applyWave(uint32_t index, Stream& s);
     void applyWaveToAll();
@@ -405,11 +407,7 @@ void SoundServer::Impl::sinkInputInfo(const pa_sink_input_info* i)
     if (!waveTaken) {
         // The first stream found at a connection gives the level and mute it
         // already has (the desktop may have restored them for us).
-        const uint32_t side = std::max(balanceLeft, balanceRight);
-        if (side > 0)
-            waveVolume = uint32_t(std::min<uint64_t>(uint64_t(pa_cvolume_max(&s.volume)) * kSoundVolumeNorm / side,
-                                                     kSoundVolumeNorm));
-        waveMute = s.mute;
+        takeWaveFrom(s);
         waveTaken = true;
         applyWaveToAll();
         return;
@@ -421,12 +419,19 @@ void SoundServer::Impl::sinkInputInfo(const pa_sink_input_info* i)
     // Changed from outside (another mixer): that is the wave level and mute now.
     const pa_cvolume expected = expectedWave(s);
     if (pa_cvolume_equal(&expected, &s.volume) && s.mute == waveMute) return;
+    if (pa_cvolume_equal(&expected, &s.volume)) waveMute = s.mute;
+    else takeWaveFrom(s);
+    applyWaveToAll();
+}
+
+void SoundServer::Impl::takeWaveFrom(const Stream& s)
+{
+    // The loudest channel carries the wave level times the louder side.
     const uint32_t side = std::max(balanceLeft, balanceRight);
-    if (!pa_cvolume_equal(&expected, &s.volume) && side > 0)
+    if (side > 0)
         waveVolume = uint32_t(
             std::min<uint64_t>(uint64_t(pa_cvolume_max(&s.volume)) * kSoundVolumeNorm / side, kSoundVolumeNorm));
     waveMute = s.mute;
-    applyWaveToAll();
 }
 
 // ---------------------------------------------------------------- the wave line
