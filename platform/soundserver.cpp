@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -703,55 +704,42 @@ int SoundServer::WaveStreamCount() const
     return int(d_->waves.size());
 }
 
-bool SoundServer::SetWaveVolume(uint32_t volume)
+bool SoundServer::changeWave(bool heldWithoutServer, const std::function<void()>& change)
 {
     pa_threaded_mainloop_lock(d_->loop);
     bool ok = false;
     {
         std::lock_guard<std::mutex> lock(d_->m);
-        if (d_->ready) {
-            ok = true;
-            d_->waveVolume = std::min<uint32_t>(volume, PA_VOLUME_MAX);
-            d_->waveTaken = true;
-            d_->applyWaveToAll();
-        }
+        ok = d_->ready;
+        if (ok || heldWithoutServer) change();
+        if (ok) d_->applyWaveToAll();
     }
     pa_threaded_mainloop_unlock(d_->loop);
     return ok;
+}
+
+bool SoundServer::SetWaveVolume(uint32_t volume)
+{
+    return changeWave(false, [this, volume] {
+        d_->waveVolume = std::min<uint32_t>(volume, PA_VOLUME_MAX);
+        d_->waveTaken = true;
+    });
 }
 
 bool SoundServer::SetWaveMute(bool mute)
 {
-    pa_threaded_mainloop_lock(d_->loop);
-    bool ok = false;
-    {
-        std::lock_guard<std::mutex> lock(d_->m);
-        if (d_->ready) {
-            ok = true;
-            d_->waveMute = mute;
-            d_->waveTaken = true;
-            d_->applyWaveToAll();
-        }
-    }
-    pa_threaded_mainloop_unlock(d_->loop);
-    return ok;
+    return changeWave(false, [this, mute] {
+        d_->waveMute = mute;
+        d_->waveTaken = true;
+    });
 }
 
 bool SoundServer::SetWaveBalance(uint32_t left, uint32_t right)
 {
-    pa_threaded_mainloop_lock(d_->loop);
-    bool ok = false;
-    {
-        std::lock_guard<std::mutex> lock(d_->m);
+    return changeWave(true, [this, left, right] {
         d_->balanceLeft = std::min<uint32_t>(left, PA_VOLUME_MAX);
         d_->balanceRight = std::min<uint32_t>(right, PA_VOLUME_MAX);
-        if (d_->ready) {
-            ok = true;
-            d_->applyWaveToAll();
-        }
-    }
-    pa_threaded_mainloop_unlock(d_->loop);
-    return ok;
+    });
 }
 
 bool SoundServer::WaitIdle(int ms) const

@@ -20,6 +20,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -115,6 +116,9 @@ public:
 private:
     SoundServer();
     bool setDevice(bool sink, const QString& name, uint32_t volume, bool muteChange, bool mute);
+    // Runs `change` on the held wave state and sends it to the streams; false
+    // without a server (then the change is made only when heldWithoutServer).
+    bool changeWave(bool heldWithoutServer, const std::function<void()>& change);
     struct Impl;
     std::unique_ptr<Impl> d_;
     friend class Meter;
