@@ -37,6 +37,7 @@ CReal::CReal()
     buildSoftButtons();
     buildChrome();
     buildLayout();
+    buildSoundCommands();
 }
 
 CReal::~CReal() = default;

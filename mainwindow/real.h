@@ -574,11 +574,6 @@ public:
     QWidget* LowerPanel() const { return lowerPanel_; }
     QWidget* RightPanel() const { return rightPanel_; }
 
-    // ---- provided by other parts of the program (stand-ins in real_pending.cpp)
-    void Menu_LeftSound_Click();
-    void Menu_RightSound_Click();
-    void Menu_DoubleSound_Click();
-    void Menu_Mute_Click();
     // ---- tray icon and window commands (real_tray.cpp)
     platform::NOTIFYICONDATA TrayIconData;  // the tray icon record, filled before each call
     void Menu_CreateP_Tray();   // adds the tray icon (once)
@@ -725,6 +720,12 @@ public:
     void Menu_WebPage_Click();
     void menu下载_Click();
     void menu歌词_Click();
+    // ---- channel balance, volume and mute (real_sound.cpp)
+    void Menu_LeftSound_Click();
+    void Menu_RightSound_Click();
+    void Menu_DoubleSound_Click();
+    void Menu_Mute_Click();
+    void Menu_Volu_Click();
 
     // ---- language switch (placeholders in real_pending_9c.cpp)
     void Menu_English_Click();
@@ -776,6 +777,7 @@ private:
     QWidget* rightPanel_ = nullptr;   // search panel and file-information panel
     QList<QWidget*> placed_;          // the control of each design-table row, found once
     bool resettingLooks_ = false;     // Form_MouseMove runs
+    void buildSoundCommands();
     bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
     void showEntryTip(platform::VbListBox* list, double x, double y);
     void menuLabelMove(platform::VbLabel* label);

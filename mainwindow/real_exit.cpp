@@ -10,7 +10,7 @@
 #include "players/form_mmplayer.h"
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"
-#include "mainwindow/real_pending_9c.h"
+#include "players/form_spectrum.h"
 #include "platform/desktopintegration.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
@@ -73,7 +73,7 @@ void CReal::SaveExitState()
     Menu_SaveMyFavrate_Click();
     exitSaved_ = true;
 
-    pending::Form_Spectrum_Command3_Click();
+    Form_Spectrum().Command3_Click();
     StopSearch = true;
     for (VbTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5, Timer6}) t->setEnabled(false);
 

@@ -5,22 +5,11 @@
 
 namespace pending {
 
-// PENDING(mixer panel): Form_Spectrum().Command3_Click(); -- both channels,
-// balance in the middle: Label9 "双声道 平衡：中", only Menu_DoubleSound
-// checked, Image8 and Image9 shown.
-void Form_Spectrum_Command3_Click() {}
-
 // PENDING(title-skin chooser): SkinPic(); platform::UnloadForm<CSkinPic>();
 // -- SkinPic's load selects Option1 of the stored "皮肤"/"标题" (default "0"),
 // whose click copies that look's three title pictures into
 // real.imgTitleLeft, imgTitleMain and imgTitleRight.
 void LoadAndUnloadSkinPic() {}
-
-// PENDING(mixer panel): return true.
-bool MixerPanelAvailable() { return false; }
-
-// PENDING(mixer panel): Form_Spectrum().Show(); Form_Spectrum().Timer1->setEnabled(true);
-void ShowMixerPanel() {}
 
 // PENDING(skin maker, title-skin chooser): return true.
 bool SkinDialogsAvailable() { return false; }

@@ -1,22 +1,15 @@
 // Calls of the main window into windows that other parts of the program
-// provide: the mixer panel, the skin maker and the title-skin chooser. Until
+// provide: the skin maker and the title-skin chooser. Until
 // those land the calls stand here; each says what it must become
 // (real_pending_9c.cpp).
 #pragma once
 
 namespace pending {
 
-// The mixer panel's both-channels button: the channel balance back to the middle.
-void Form_Spectrum_Command3_Click();
 // Loads the title-skin chooser and unloads it at once; its load applies the
 // stored title look to the main window.
 void LoadAndUnloadSkinPic();
 
-// True once the mixer panel exists: only then may the main window hide
-// itself for it (the panel brings it back when it closes).
-bool MixerPanelAvailable();
-// Shows the mixer panel without making it modal and starts its refresh timer.
-void ShowMixerPanel();
 // True once the skin maker and the title-skin chooser exist (they bring the
 // main window back when they close).
 bool SkinDialogsAvailable();

@@ -8,6 +8,7 @@
 #include "mainwindow/panelart.h"
 #include "mainwindow/real.h"
 #include "mainwindow/real_pending_9c.h"
+#include "players/form_spectrum.h"
 #include "softbtn/softbtnsite.h"
 
 #include <QPointer>
@@ -246,11 +247,12 @@ void CReal::SoftBtn7_Click()
 
 void CReal::SoftBtn9_Click()
 {
-    // The mixer panel brings the window back when it closes; without the
-    // panel nothing would, so the window stays where it is.
-    if (!pending::MixerPanelAvailable()) return;
+    // The mixer panel takes the window's place; it brings the window back
+    // when it closes.
     setTop(-Height());
-    pending::ShowMixerPanel();
+    CForm_Spectrum& mixer = Form_Spectrum();
+    mixer.Show();
+    mixer.Timer1->setEnabled(true);
 }
 
 // ---------------------------------------------------------------- keypad

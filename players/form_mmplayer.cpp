@@ -482,9 +482,6 @@ void CForm_MMPlayer::Menu_NoSound_Click()
     }
 }
 
-// PENDING(mixer panel): places the mixer window at the mouse and shows it.
-void CForm_MMPlayer::Menu_Volum_Click() {}
-
 void CForm_MMPlayer::menu_上一首_Click()
 {
     Hold hold(*this);
@@ -535,7 +532,5 @@ void CForm_MMPlayer::Menu_保持图像比例_Click()
     SaveSizes();
 }
 
-// PENDING(VCD cutter): hands the clip to the cutter window.
-void CForm_MMPlayer::Menu_CutVCDFilm_Click() {}
 
 void CForm_MMPlayer::menu选项_Click() { MPlayer1->MPShowDialog(players::mpShowDialogOptions); }

@@ -231,6 +231,9 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         {"image-display-duration", "inf"},
         {"ao", "pulse,alsa,"},
         {"audio-client-name", "Quorvella"},
+        // Never a mono stream: the channel balance sets the sound server's
+        // left and right of each stream, which a mono stream does not have.
+        {"audio-channels", "stereo,5.1,7.1"},
         {"hwdec", "no"},
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},

@@ -17,6 +17,7 @@
 #include "platform/vbmsghook.h"
 #include "platform/vbstatusbar.h"
 #include "players/cpvslider.h"
+#include "players/form_spectrum.h"
 #include "players/realplayercontrol.h"
 
 #include <QCursor>
@@ -539,8 +540,10 @@ void CRealVideo::Menu_音量_Click()
 {
     const QPoint c = QCursor::pos();
     PS().MixerCursorPos = {c.x(), c.y()};
-    // PENDING(mixer panel): place Form_Spectrum with Left = c.x * 15 and
-    // Top = c.y * 15 (twips) and show it modeless.
+    CForm_Spectrum& mixer = Form_Spectrum();
+    mixer.setLeft(vb::PixelsToTwips(c.x()));
+    mixer.setTop(vb::PixelsToTwips(c.y()));
+    mixer.Show();
 }
 
 void CRealVideo::Menu_抓图_Click()

@@ -11,6 +11,7 @@
 #include "platform/vbimagelist.h"
 #include "platform/vbline.h"
 #include "players/cpvslider.h"
+#include "players/form_spectrum.h"
 #include "players/frmmultcddrives.h"
 #include "tools/real_timeout.h"
 
@@ -199,12 +200,19 @@ TEST_F(PanelButtonsTest, ThePanelTogglesSizeTheWindowAndCentreIt)
     }
 }
 
-TEST_F(PanelButtonsTest, HideSendsTheWindowAboveTheScreenAndTheSkinAndMixerCommandsKeepIt)
+TEST_F(PanelButtonsTest, HideSendsTheWindowAboveTheScreenAndTheMixerTakesItsPlace)
 {
     panels(false, false);
     r.Move(3000, 3000);
-    // Until the mixer panel and the skin dialogs exist, nothing would bring it back.
     click(r.SoftBtn9);
+    EXPECT_EQ(r.Top(), -r.Height());
+    ASSERT_TRUE(FormLoaded<CForm_Spectrum>());
+    EXPECT_TRUE(Form_Spectrum().isVisible());
+    EXPECT_TRUE(Form_Spectrum().Timer1->Enabled());
+    UnloadForm<CForm_Spectrum>();
+
+    r.Move(3000, 3000);
+    // Until the skin dialogs exist, nothing would bring it back.
     r.Menu_定制皮肤_Click();
     r.menu更改标题栏皮肤_Click();
     EXPECT_EQ(r.Top(), 3000);

@@ -1,0 +1,281 @@
+// The VCD cutter, through its window: byte-exact clips, what it refuses, an
+// old target replaced whole or kept whole, the range taken from the play
+// position, and a clip cut from the middle of a VCD film that plays.
+#include "tests/players/playertest.h"
+
+#include "mainwindow/real.h"
+#include "platform/vbcontrols.h"
+#include "platform/vbdialogs.h"
+#include "platform/vbinputs.h"
+#include "players/cutvcd.h"
+#include "players/form_cutvcd.h"
+#include "players/form_mmplayer.h"
+#include "players/mediaplayercontrol.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtEndian>
+#include <sys/resource.h>
+
+using namespace platform;
+
+namespace {
+
+const QString kDone = QStringLiteral("提示信息:文件截取操作已经圆满完成!");
+const QString kRefused = QStringLiteral("提示信息:");
+const QString kFillIn = QStringLiteral("请依次输入正确的信息,不要有所遗漏!");
+const QString kTooShort = QStringLiteral("截取的文件长度不能小于1兆字节!");
+
+// Bytes that differ from their neighbours, so a shifted copy shows.
+QByteArray pattern(qsizetype n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i) b[i] = char((i * 7 + (i >> 11)) & 0xFF);
+    return b;
+}
+
+class Cutter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testenv::FreshHome();
+        dir = testenv::Root() + QStringLiteral("/cut%1").arg(++count_);
+        QDir().mkpath(dir);
+        SetMsgBoxHandler([this](const QString& prompt, int, const QString&) {
+            boxes << prompt;
+            return vbOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMsgBoxHandler(nullptr);
+        UnloadForm<CForm_CutVCD>();
+        UnloadForm<CForm_MMPlayer>();
+    }
+    QString path(const char* name) const { return dir + u'/' + QString::fromUtf8(name); }
+    // Fills the four fields and presses 开始截取; the hint line afterwards.
+    QString cut(const QString& source, const QString& start, const QString& length, const QString& target)
+    {
+        CForm_CutVCD& f = Form_CutVCD();
+        f.Text1->setTextVb(source);
+        f.Text2->setTextVb(start);
+        f.Text3->setTextVb(length);
+        f.Text4->setTextVb(target);
+        f.Command3->PerformClick();
+        return f.Label7->Caption();
+    }
+    // What a directory holds besides the names given (a temporary file left behind).
+    QStringList othersIn(const QStringList& known) const
+    {
+        QStringList all = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& k : known) all.removeAll(k);
+        return all;
+    }
+
+    QString dir;
+    QStringList boxes;
+    static inline int count_ = 0;
+};
+
+} // namespace
+
+TEST_F(Cutter, CopiesTheRangeByteForByte)
+{
+    const QByteArray src = pattern(4'500'001);
+    const QString source = testenv::WriteFile(path("film.dat"), src);
+    struct Case {
+        qint64 start, length;
+        QString hint;
+        qint64 copied;  // -1: no target written
+        int blocks;     // the bar's maximum
+        int boxes;
+    };
+    const Case cases[] = {
+        {0, 1'999'999, kRefused, -1, 0, 1},  // below one block
+        {0, 2'000'000, kDone, 2'000'000, 1, 0},
+        {0, 2'000'001, kDone, 2'000'001, 2, 0},  // a second block of one byte
+        {123, 2'000'000, kDone, 2'000'000, 1, 0},
+        {4'000'000, 2'000'000, kDone, 500'001, 1, 0},  // past the end: what there is
+        {4'500'001, 2'000'000, kRefused, -1, 0, 0},    // nothing there
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " + " << c.length);
+        boxes.clear();
+        const QString target = path("clip") + QString::number(++n) + QStringLiteral(".dat");
+        EXPECT_EQ(cut(source, QString::number(c.start), QString::number(c.length), target), c.hint);
+        EXPECT_EQ(boxes.size(), c.boxes);
+        if (c.boxes) {
+            EXPECT_EQ(boxes.value(0), kTooShort);
+        }
+        if (c.copied < 0) {
+            EXPECT_FALSE(QFile::exists(target));
+            continue;
+        }
+        EXPECT_TRUE(testenv::ReadFile(target) == src.mid(c.start, c.copied));
+        EXPECT_EQ(Form_CutVCD().Ba1->Max(), c.blocks);
+        EXPECT_EQ(Form_CutVCD().Ba1->Value(), c.blocks);
+    }
+    EXPECT_TRUE(testenv::ReadFile(source) == src);
+    EXPECT_TRUE(othersIn({"film.dat", "clip2.dat", "clip3.dat", "clip4.dat", "clip5.dat"}).isEmpty());
+}
+
+TEST_F(Cutter, FieldsMustBeWholeNumbersAndNothingEmpty)
+{
+    const QString source = testenv::WriteFile(path("film.dat"), pattern(2'500'000));
+    const QString target = path("clip.dat");
+    struct Case {
+        const char* start;
+        const char* length;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"", "2000000", "clip.dat"}, {"abc", "2000000", "clip.dat"}, {"-5", "2000000", "clip.dat"},
+        {"1.5", "2000000", "clip.dat"}, {"0", "2e6", "clip.dat"}, {"0", "2000000", ""},
+        {"99999999999999999999", "2000000", "clip.dat"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cut(source, QString::fromLatin1(c.start), QString::fromLatin1(c.length),
+                      *c.target ? path(c.target) : QString()),
+                  kFillIn)
+            << c.start << " " << c.length;
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(cut(QString(), QStringLiteral("0"), QStringLiteral("2000000"), target), kFillIn);
+    EXPECT_EQ(cut(source, QStringLiteral(" 0 "), QStringLiteral("2000000"), target), kDone) << "blanks around a number";
+}
+
+TEST_F(Cutter, NeverWritesOverItsSourceAndKeepsAnOldTargetWhenItFails)
+{
+    const QByteArray src = pattern(3'000'000);
+    const QString source = testenv::WriteFile(path("film.dat"), src);
+    ASSERT_TRUE(QFile::link(source, path("link.dat")));
+    EXPECT_EQ(cut(source, "0", "2000000", source), kRefused);
+    EXPECT_EQ(cut(source, "0", "2000000", path("link.dat")), kRefused) << "the source through a link";
+    EXPECT_EQ(cut(path("link.dat"), "0", "2000000", source), kRefused);
+    EXPECT_TRUE(testenv::ReadFile(source) == src);
+
+    // An old target that is longer is replaced whole.
+    const QString target = testenv::WriteFile(path("clip.dat"), QByteArray(5'000'000, 'x'));
+    EXPECT_EQ(cut(source, "1000", "2000000", target), kDone);
+    EXPECT_TRUE(testenv::ReadFile(target) == src.mid(1000, 2'000'000));
+
+    // A missing source, and a write cut short by the file size limit, keep it.
+    const QByteArray old = testenv::ReadFile(target);
+    EXPECT_EQ(cut(path("missing.dat"), "0", "2000000", target), kRefused);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 2'500'000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = players::CopyVcdRange(source, 0, 3'000'000, target);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(testenv::ReadFile(target) == old);
+    EXPECT_TRUE(othersIn({"film.dat", "link.dat", "clip.dat"}).isEmpty()) << othersIn({}).join(u' ').toStdString();
+}
+
+TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)
+{
+    REQUIRE_FIXTURES();
+    CForm_CutVCD& f = Form_CutVCD();
+    // Without a clip nothing is taken.
+    f.Text2->setTextVb(QStringLiteral("7"));
+    f.Command4->PerformClick();
+    f.Command5->PerformClick();
+    EXPECT_EQ(f.Text2->Text(), QStringLiteral("7"));
+    EXPECT_EQ(f.Text3->Text(), QStringLiteral("0"));
+
+    const QString clip = testenv::Fixture("clip.mpg");
+    players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+    mp->setMPFileName(clip);
+    mp->MPPlay();
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPPlayState() == players::mpPlaying && mp->MPDuration() > 0; }, 6000));
+    Form_MMPlayer().Menu_CutVCDFilm_Click();
+    EXPECT_EQ(mp->MPPlayState(), players::mpPaused);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.Text1->Text(), clip);
+    const qint64 size = QFileInfo(clip).size();
+    EXPECT_EQ(f.Label6->Caption(), QString::number(size));
+
+    mp->setMPCurrentPosition(0.5);
+    ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(mp->MPCurrentPosition() - 0.5) < 0.05; }, 3000));
+    const double share = mp->MPCurrentPosition() / mp->MPDuration();
+    f.Command4->PerformClick();
+    EXPECT_NEAR(f.Text2->Text().toDouble(), share * size, 1.0);
+    // An end before the start.
+    f.Command5->PerformClick();
+    EXPECT_EQ(f.Text3->Text(), QStringLiteral("0"));
+    EXPECT_EQ(f.Label7->Caption(), QStringLiteral("终点必须大于起点,请重新获取!"));
+    f.Text2->setTextVb(QStringLiteral("0"));
+    f.Command5->PerformClick();
+    EXPECT_NEAR(f.Text3->Text().toDouble(), share * size, 1.0);
+    EXPECT_EQ(f.Label7->Caption(), QString());
+}
+
+namespace {
+
+// A VCD film file: an MPEG-1 programme stream in 2324-byte packs, each in a
+// 2352-byte form-2 sector, behind a RIFF "CDXA" header.
+QByteArray vcdFile(const QString& mpegPath)
+{
+    const QByteArray mpeg = testenv::ReadFile(mpegPath);
+    QByteArray body;
+    for (qsizetype k = 0; k + 2324 <= mpeg.size(); k += 2324) {
+        const int lba = int(k / 2324) + 150;
+        auto bcd = [](int x) { return char(((x / 10) << 4) | (x % 10)); };
+        body += '\0' + QByteArray(10, char(0xFF)) + '\0';
+        body += bcd(lba / 4500);
+        body += bcd(lba / 75 % 60);
+        body += bcd(lba % 75);
+        body += char(2);
+        body += QByteArray::fromHex("0101620f0101620f");  // file 1, channel 1, form 2, twice
+        body += mpeg.mid(k, 2324);
+        body += QByteArray(4, '\0');
+    }
+    auto le32 = [](quint32 v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    return "RIFF" + le32(quint32(4 + 8 + 16 + 8 + body.size())) + "CDXA" + "fmt " + le32(16) + QByteArray(16, '\0') +
+           "data" + le32(quint32(body.size())) + body;
+}
+
+using CutterPlayback = playertest::PlayerFixture;
+
+} // namespace
+
+TEST_F(CutterPlayback, AClipCutFromTheMiddleOfAVcdFilmPlaysToItsEnd)
+{
+    testenv::FreshHome();
+    const QString dir = testenv::Root() + QStringLiteral("/vcd");
+    QDir().mkpath(dir);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc2=size=352x288:rate=25:duration=8", "-f", "lavfi", "-i",
+                  "sine=frequency=440:sample_rate=44100:duration=8", "-map", "0:v", "-map", "1:a", "-ac", "2",
+                  "-c:v", "mpeg1video", "-b:v", "3000k", "-minrate", "3000k", "-maxrate", "3000k", "-bufsize", "2000k",
+                  "-c:a", "mp2", "-b:a", "224k", "-packetsize", "2324", "-f", "vcd", dir + "/film.mpg"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << ffmpeg.readAllStandardError().toStdString();
+    const QString film = testenv::WriteFile(dir + "/AVSEQ01.DAT", vcdFile(dir + "/film.mpg"));
+    ASSERT_GT(QFileInfo(film).size(), 3'000'000);
+
+    // Somewhere in the middle, not on a sector or pack boundary.
+    const QString clip = dir + "/clip.dat";
+    ASSERT_TRUE(players::CopyVcdRange(film, QFileInfo(film).size() / 3 + 777, 2'000'000, clip));
+    players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+    playertest::MpLog log(*mp);
+    mp->setMPFileName(clip);
+    mp->MPPlay();
+    ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound from the clip";
+    playertest::WaitUntil(nullptr, 600);  // past the onset
+    EXPECT_NEAR(rec.lastStats(0, 300).frequency, 440, 10);
+    EXPECT_GT(mp->MPDuration(), 4.0);
+    EXPECT_TRUE(playertest::WaitUntil([&] { return log.ends > 0; }, 15000)) << log.events.join(u' ').toStdString();
+    EXPECT_EQ(log.errors, 0);
+    EXPECT_GT(mp->MPCurrentPosition(), mp->MPDuration() - 1.0);
+    UnloadForm<CForm_MMPlayer>();
+}
