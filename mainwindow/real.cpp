@@ -21,6 +21,7 @@ CReal::CReal()
     buildTagPanel();
     buildChannelControls();
     buildTimers();
+    buildTimerHandlers();
     connectFavourites();
     buildBrowser();
     connectEditingMenus();
