@@ -352,6 +352,7 @@ private:
     void applyAutoHideOption();
     bool housekeepingRunning_ = false;
     bool statusCycleRunning_ = false;
+    bool statusScrolled_ = false;    // a cycle has moved the label; until then it stands centred
     int statusLeftTw_ = 0;           // Label5's left edge as last set, in twips
     int statusLeftPx_ = INT_MIN;     // ... and the pixel it was placed at (INT_MIN: never placed)
 public:
@@ -633,7 +634,7 @@ public:
     // cannot be loaded as a picture (then no button changes).
     int ButtomPic(const QString& path);
     // Lays the status line into the middle of Frame1's height; its left edge
-    // and width stay (the first time it is centred across the frame).
+    // and width stay (until the first status-line cycle it stands centred).
     void LayStatusLabel();
     // The exit routine: tray icon and hook off, RealPlayer stopped, the play
     // list (into list 7) and the favourites saved, timers off, the player and

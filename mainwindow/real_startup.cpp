@@ -139,8 +139,7 @@ void CReal::LayStatusLabel()
     const QRect inside = Frame1->contentsRect();
     Label5->setGeometry(Label5->x(), inside.y() + (inside.height() - h) / 2, Label5->width(), h);
     // Across, the status line's cycles move it; until the first, it stands in the middle.
-    if (statusLeftPx_ == INT_MIN && inside.width() > 0)
-        setStatusLeft((inside.width() * vb::TwipsPerPixel - StatusWidth()) / 2);
+    if (!statusScrolled_) setStatusLeft((inside.width() * vb::TwipsPerPixel - StatusWidth()) / 2);
 }
 
 void CReal::setPicture(const QPixmap& p)

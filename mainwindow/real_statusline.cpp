@@ -70,6 +70,7 @@ void CReal::SizeStatusLabel()
 {
     const int w = Label5->text().isEmpty() ? 0 : Label5->sizeHint().width();
     Label5->resize(w, Label5->height());
+    if (!statusScrolled_) LayStatusLabel();
 }
 
 // ---------------------------------------------------------------- one cycle
@@ -79,6 +80,7 @@ void CReal::Timer6_Timer()
     platform::ReentryGuard running(statusCycleRunning_);
     if (!running || !Frame1) return;
     Timer6->setEnabled(false);
+    statusScrolled_ = true;
     Hold hold(*this);
     auto frameWidth = [this] { return Frame1->contentsRect().width() * vb::TwipsPerPixel; };
 
