@@ -201,6 +201,7 @@ void CReal::Timer4_Timer()
         EndProcessHook();
         return;
     }
+    core::ReleaseSingleInstance();
     std::fflush(nullptr);
     ::_exit(0);
 }
