@@ -109,9 +109,14 @@ bool CReal_TimeOut::ReadNumber(const QString& text, double* value)
 {
     const QString t = text.trimmed();
     if (t.isEmpty()) return false;
+    // Digit groups ("1,5") are no number: they would read as fifteen.
+    QLocale c = QLocale::c();
+    QLocale system = QLocale::system();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    system.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    double v = QLocale::c().toDouble(t, &ok);
-    if (!ok) v = QLocale::system().toDouble(t, &ok);
+    double v = c.toDouble(t, &ok);
+    if (!ok) v = system.toDouble(t, &ok);
     if (!ok || !std::isfinite(v)) return false;
     *value = v;
     return true;

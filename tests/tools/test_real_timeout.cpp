@@ -118,9 +118,13 @@ TEST_F(TimeOutDialogTest, LeavingABoxPutsZeroInPlaceOfAnythingButANumber)
     type(d.Text2, QStringLiteral("   "));
     d.Text1->setFocus();
     EXPECT_EQ(d.Text2->Text(), QStringLiteral("0"));
-    type(d.Text1, QStringLiteral("1.5e1"));
-    d.Text2->setFocus();
-    EXPECT_EQ(d.Text1->Text(), QStringLiteral("1.5e1"));
+    struct Case { const char* typed; const char* left; };
+    const Case cases[] = {{"1.5e1", "1.5e1"}, {"+2", "+2"}, {"1,5", "0"}, {"inf", "0"}, {"0x10", "0"}};
+    for (const Case& c : cases) {
+        type(d.Text1, QString::fromUtf8(c.typed));
+        d.Text2->setFocus();
+        EXPECT_EQ(d.Text1->Text(), QString::fromUtf8(c.left)) << c.typed;
+    }
 }
 
 TEST_F(TimeOutDialogTest, EnterArmsWithoutLeavingTheBoxAndTheChosenActionIsKept)
