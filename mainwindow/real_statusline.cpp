@@ -129,8 +129,7 @@ void CReal::ShowShutdownCountdown()
 {
     const core::PlaybackState& s = core::PS();
     const double left = vb::RoundHalfEven(static_cast<double>(s.ShutdownTimerMinutes) -
-                                          static_cast<double>(SystemTickCount()) / 60000.0 +
-                                          static_cast<double>(s.ShutdownTimerStartTick) / 60000.0);
+                                          MinutesSinceSystemTick(s.ShutdownTimerStartTick));
     const auto remaining = static_cast<int64_t>(left);
     const int64_t h = remaining <= 60 ? 0 : remaining / 60;
     const int64_t m = remaining - h * 60;

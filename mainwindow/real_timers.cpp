@@ -83,9 +83,7 @@ void CReal::Timer1_Timer()
     if (s.ShutdownTimerArmed) {
         Timer3->setEnabled(false);
         Timer4->setEnabled(false);
-        const double elapsedMinutes = (static_cast<double>(SystemTickCount()) / 1000.0 -
-                                       static_cast<double>(s.ShutdownTimerStartTick) / 1000.0) / 60.0;
-        if (elapsedMinutes >= s.ShutdownTimerMinutes) {
+        if (MinutesSinceSystemTick(s.ShutdownTimerStartTick) >= s.ShutdownTimerMinutes) {
             runTimedAction();
             return;
         }

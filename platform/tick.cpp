@@ -37,6 +37,11 @@ int64_t SystemTickCount()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + systemTickOffset();
 }
 
+double MinutesSinceSystemTick(int64_t systemTick)
+{
+    return static_cast<double>(SystemTickCount() - systemTick) / 60000.0;
+}
+
 void AdvanceSystemTickCount(int64_t ms)
 {
     if (TestMode()) systemTickOffset() += ms;

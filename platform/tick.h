@@ -16,6 +16,11 @@ int64_t TickCount();
 // of adding the sleep to the wait.
 int64_t SystemTickCount();
 
+// Minutes from `systemTick` (a SystemTickCount value) until now, with
+// fractions. Taken from the difference of the two ticks, so that a time
+// exactly on a half minute stays exact.
+double MinutesSinceSystemTick(int64_t systemTick);
+
 // Tests only (QUORVELLA_TEST=1; otherwise nothing happens): moves
 // SystemTickCount forward by `ms`, as if that much time had passed.
 void AdvanceSystemTickCount(int64_t ms);

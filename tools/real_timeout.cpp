@@ -139,9 +139,8 @@ void CReal_TimeOut::Form_Load()
         m = vb::ClampInteger(s.ShutdownTimerMinutes);
     } else {
         Label5->setCaption(QStringLiteral("正在定时。。。"));
-        const double elapsed = (static_cast<double>(SystemTickCount()) / 1000.0 -
-                                static_cast<double>(s.ShutdownTimerStartTick) / 1000.0) / 60.0;
-        m = vb::ClampInteger(vb::RoundToInt(static_cast<double>(s.ShutdownTimerMinutes) - elapsed));
+        m = vb::ClampInteger(vb::RoundToInt(static_cast<double>(s.ShutdownTimerMinutes) -
+                                            MinutesSinceSystemTick(s.ShutdownTimerStartTick)));
     }
     if (m < 61) {
         Text1->setTextVb(QStringLiteral("0"));
