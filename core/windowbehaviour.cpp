@@ -29,12 +29,23 @@ int screenWidthTwips(const QWidget& w)
     const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     return s ? s->geometry().width() * 15 : 0;
 }
+
+int slidesRunning = 0;
+struct SlideMark {
+    SlideMark() { ++slidesRunning; }
+    ~SlideMark() { --slidesRunning; }
+    SlideMark(const SlideMark&) = delete;
+    SlideMark& operator=(const SlideMark&) = delete;
+};
 } // namespace
+
+bool SlideRunning() { return slidesRunning > 0; }
 
 void SlideMainWindowIn()
 {
     CReal& r = real();
     if (r.Top() > 0) return;
+    const SlideMark sliding;
     if (!isNormal(r)) r.setWindowStateVb(0);
     const int step = std::max(1, r.Height() / 50);
     QPointer<CReal> guard(&r);
@@ -49,6 +60,7 @@ void SlideMainWindowOut()
 {
     CReal& r = real();
     if (!isNormal(r)) return;
+    const SlideMark sliding;
     QPointer<CReal> guard(&r);
     const int step = std::max(1, r.Height() / 500);
     while (guard && r.Top() > -r.Height()) {

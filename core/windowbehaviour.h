@@ -13,6 +13,9 @@ namespace core {
 void SlideMainWindowIn();
 // Slides the main window up out of view, or back in when the mouse returns.
 void SlideMainWindowOut();
+// True while one of the two slides moves the window (they process events
+// between their steps, so other handlers may run meanwhile).
+bool SlideRunning();
 
 // Makes this the one running copy of the program. A copy that is already
 // running is asked to close (it runs its normal exit) and this one waits a

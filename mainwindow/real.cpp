@@ -20,6 +20,7 @@ CReal::CReal()
     buildTagPanel();
     buildChannelControls();
     buildTimers();
+    buildTimerHandlers();
     connectFavourites();
     buildBrowser();
     buildDiscScans();

@@ -25,6 +25,7 @@ namespace players { class cpvSlider; }
 namespace tools { class InetTransfer; }
 namespace vhost { class SoftBtnSite; }
 #include <QStringList>
+#include <climits>
 #include <cstdint>
 
 class LibrarySearch;
@@ -307,6 +308,58 @@ public:
     platform::VbTimer* Timer4 = nullptr;  // idle-shutdown countdown, 60 s
     platform::VbTimer* Timer5 = nullptr;  // A-B segment repeat, 200 ms
     platform::VbTimer* Timer6 = nullptr;  // status line, 1 s
+
+    // ---- housekeeping, idle countdowns and auto-hide (real_timers.cpp).
+    // Idle means stopped ("停止") with no CD open, whatever the user does.
+    // Under QUORVELLA_TEST=1, QUORVELLA_TIMER_SCALE=k runs Timer1, 2, 3, 4
+    // and 6 k times faster.
+    // Every 20 s: the play-state display, a status-line cycle, the automatic
+    // resume point, the timed action when its time has come (or else the
+    // idle countdowns armed or disarmed), and the stored auto-hide option.
+    void Timer1_Timer();
+    // Every 500 ms while auto-hide is on: slides the window in when the
+    // pointer touches the top screen edge, out when it leaves the window.
+    void Timer2_Timer();
+    // Idle close: one minute a tick, the program closes at the fourth.
+    void Timer3_Timer();
+    // Idle power-off: one minute a tick; at the sixth the program saves,
+    // asks for the power-off and ends at once (no unload).
+    void Timer4_Timer();
+    // How the idle power-off ends the process; tests set it to watch the end
+    // instead. Empty: the process exits with 0 at once.
+    static inline std::function<void()> EndProcessHook;
+
+    // ---- status line (real_statusline.cpp). Label5 is as wide as its
+    // caption, with its left edge kept, and Frame1 clips it.
+    // One cycle: the text scrolls out to the right, the next one (the timed
+    // action's countdown about 7 times in 10 while one is armed, else the
+    // next tip) scrolls in from the left to the middle. A tick while a cycle
+    // runs does nothing; the cycle stops when the window unloads.
+    void Timer6_Timer();
+    // The new text of a cycle: a draw decides between countdown and tip while
+    // a timed action is armed; otherwise the tip.
+    void ShowNextStatusText();
+    // The timed action's countdown, red for a power-off, blue for a close.
+    void ShowShutdownCountdown();
+    // The tip after TipIndex (wrapping to the first); an empty list changes nothing.
+    void ShowNextTip();
+    // Label5's left edge in twips of Frame1's inside, and its width in twips.
+    int StatusLeft() const;
+    void setStatusLeft(int twips);
+    int StatusWidth() const;
+    // Makes Label5 as wide as its caption; its left edge stays.
+    void SizeStatusLabel();
+private:
+    void buildTimerHandlers();
+    void runTimedAction();
+    void armIdleCountdowns();
+    void applyAutoHideOption();
+    bool housekeepingRunning_ = false;
+    bool statusCycleRunning_ = false;
+    bool statusScrolled_ = false;    // a cycle has moved the label; until then it stands centred
+    int statusLeftTw_ = 0;           // Label5's left edge as last set, in twips
+    int statusLeftPx_ = INT_MIN;     // ... and the pixel it was placed at (INT_MIN: never placed)
+public:
 
     // ---- favourites tree (real_favourites.cpp)
     bool TreeLabelEdited = false;              // a caption edit waits to be stored
@@ -692,7 +745,8 @@ public:
     // Command7..Command11. Returns 0, or the error number when the file
     // cannot be loaded as a picture (then no button changes).
     int ButtomPic(const QString& path);
-    // Lays the status line into the middle of Frame1, across its whole width.
+    // Lays the status line into the middle of Frame1's height; its left edge
+    // and width stay (until the first status-line cycle it stands centred).
     void LayStatusLabel();
     // The exit routine: tray icon and hook off, RealPlayer stopped, the play
     // list (into list 7) and the favourites saved, timers off, the player and

@@ -123,7 +123,9 @@ void CReal::LayStatusLabel()
     // 200 twips high -- or as high as its text needs, so the caption stays legible.
     const int h = std::max(vb::TwipsToPixels(200), Label5->sizeHint().height());
     const QRect inside = Frame1->contentsRect();
-    Label5->setGeometry(inside.x(), inside.y() + (inside.height() - h) / 2, inside.width(), h);
+    Label5->setGeometry(Label5->x(), inside.y() + (inside.height() - h) / 2, Label5->width(), h);
+    // Across, the status line's cycles move it; until the first, it stands in the middle.
+    if (!statusScrolled_) setStatusLeft((inside.width() * vb::TwipsPerPixel - StatusWidth()) / 2);
 }
 
 void CReal::setPicture(const QPixmap& p)
@@ -208,7 +210,7 @@ void CReal::StartUp()
     // 10.
     s.CurrentPlayState = core::PS_STOPPED;
     s.ShutdownTimerMinutes = 90;
-    s.ShutdownTimerStartTick = TickCount();
+    s.ShutdownTimerStartTick = SystemTickCount();
 
     // 11, 12. Tips: the file's, then the built-in ones. A file that is there
     // but cannot be read fails the step.

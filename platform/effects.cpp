@@ -1,11 +1,11 @@
 #include "platform/effects.h"
+#include "platform/poweroff.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDesktopServices>
 #include <QFile>
-#include <QProcess>
 #include <QUrl>
 
 namespace platform {
@@ -47,17 +47,9 @@ bool PowerOff(bool force)
 {
     if (TestMode()) {
         RecordEffect(force ? QStringLiteral("poweroff force") : QStringLiteral("poweroff"));
-        return true;
+        return qEnvironmentVariable("QUORVELLA_TEST_POWEROFF") != QLatin1String("refused");
     }
-    QDBusInterface logind(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-                          QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
-    if (logind.isValid()) {
-        QDBusReply<void> r = logind.call(QStringLiteral("PowerOff"), false);
-        if (r.isValid()) return true;
-    }
-    QStringList args{QStringLiteral("poweroff")};
-    if (force) args << QStringLiteral("--force");
-    return QProcess::startDetached(QStringLiteral("systemctl"), args);
+    return SystemPowerOff(force);
 }
 
 void InhibitScreenSaver()

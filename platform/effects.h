@@ -18,7 +18,10 @@ void ClearRecordedEffects();
 
 // Opens a web page, a mailto: address or a file with the desktop's handler.
 bool ShellOpen(const QString& target);
-// Powers the computer off (logind over D-Bus, then `systemctl poweroff`).
+// Powers the computer off (platform/poweroff.h); `force` ignores other
+// programs' inhibitor locks. True when the system took the request. Under
+// QUORVELLA_TEST=1 it records "poweroff" or "poweroff force" and answers
+// true, or false when QUORVELLA_TEST_POWEROFF is "refused".
 bool PowerOff(bool force);
 // Keeps the desktop's screen saver from starting for the life of the process.
 void InhibitScreenSaver();

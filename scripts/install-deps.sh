@@ -28,6 +28,7 @@ packages=(
     xauth
     x11-utils
     xdotool
+    dbus-daemon
     trayer
     fonts-wqy-microhei
     ffmpeg

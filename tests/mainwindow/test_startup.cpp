@@ -43,7 +43,7 @@ QByteArray bmp(int w, int h, QColor c)
 
 TEST_F(StartUpTest, CleanStartWithoutCommandLine)
 {
-    const int64_t before = TickCount();
+    const int64_t before = SystemTickCount();
     CReal& r = start();
     const core::PlaybackState& s = core::PS();
 
@@ -57,7 +57,7 @@ TEST_F(StartUpTest, CleanStartWithoutCommandLine)
     EXPECT_EQ(s.ShutdownTimerMinutes, 90);
     EXPECT_FALSE(s.ShutdownTimerArmed);
     EXPECT_GE(s.ShutdownTimerStartTick, before);
-    EXPECT_LE(s.ShutdownTimerStartTick, TickCount());
+    EXPECT_LE(s.ShutdownTimerStartTick, SystemTickCount());
     EXPECT_EQ(s.CurrentIndex, 0);
     EXPECT_EQ(s.ItemCount, 0);
     EXPECT_TRUE(s.AutoRecordPosition);

@@ -1,0 +1,158 @@
+// The status line: Label5, as wide as its caption, inside Frame1, which
+// clips it. Every housekeeping tick starts one cycle through Timer6: the text
+// on show scrolls out to the right, the next one comes in -- the countdown of
+// an armed timed action, or the next tip -- and scrolls in from the left
+// until it passes the middle.
+//
+// Positions along the line are twips of Frame1's inside: a step is a
+// fiftieth of the label's width, often a fraction of a pixel, so the label
+// keeps its left edge in twips and is drawn at the nearest pixel.
+#include "core/playbackstate.h"
+#include "mainwindow/real.h"
+#include "platform/events.h"
+#include "platform/tick.h"
+#include "platform/vb.h"
+#include "platform/vbrnd.h"
+
+#include <QEventLoop>
+#include <QFrame>
+#include <QTimer>
+#include <algorithm>
+
+using namespace platform;
+
+namespace {
+
+constexpr long kBlack = 0;
+constexpr long kRed = 255;
+constexpr long kBlue = 0xFF0000;
+constexpr int kStepsPerWidth = 50;
+// A new text starts with its right end this far into the frame.
+constexpr int kScrollInStart = 300;
+// While a timed action is armed, a draw above this shows its countdown.
+constexpr double kTipShare = 0.3;
+
+// The wait between two steps: until the tick count has moved on by a
+// millisecond, asleep in the event loop, which runs other events meanwhile.
+void waitOneTick()
+{
+    const int64_t start = TickCount();
+    while (TickCount() - start < 1) {
+        QEventLoop loop;
+        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the label
+
+int CReal::StatusLeft() const
+{
+    const int inside = Frame1 ? Frame1->contentsRect().x() : 0;
+    const int px = Label5->x() - inside;
+    // Moved by someone else since it was last set: it is where it is shown.
+    return px == statusLeftPx_ ? statusLeftTw_ : px * vb::TwipsPerPixel;
+}
+
+void CReal::setStatusLeft(int twips)
+{
+    const int inside = Frame1 ? Frame1->contentsRect().x() : 0;
+    statusLeftTw_ = twips;
+    statusLeftPx_ = vb::TwipsToPixels(twips);
+    Label5->move(inside + statusLeftPx_, Label5->y());
+}
+
+int CReal::StatusWidth() const { return Label5->width() * vb::TwipsPerPixel; }
+
+void CReal::SizeStatusLabel()
+{
+    const int w = Label5->text().isEmpty() ? 0 : Label5->sizeHint().width();
+    Label5->resize(w, Label5->height());
+    if (!statusScrolled_) LayStatusLabel();
+}
+
+// ---------------------------------------------------------------- one cycle
+
+void CReal::Timer6_Timer()
+{
+    platform::ReentryGuard running(statusCycleRunning_);
+    if (!running || !Frame1) return;
+    Timer6->setEnabled(false);
+    statusScrolled_ = true;
+    Hold hold(*this);
+    auto frameWidth = [this] { return Frame1->contentsRect().width() * vb::TwipsPerPixel; };
+
+    Label5->setForeColor(kBlack);
+    // The step is fixed for the cycle; at least a pixel, so that an empty
+    // text scrolls too and the cycle ends.
+    const int step = std::max(vb::TwipsPerPixel,
+                              static_cast<int>(vb::RoundHalfEven(static_cast<double>(StatusWidth()) / kStepsPerWidth)));
+    DoEvents();
+    if (isUnloaded()) return;
+
+    // Out to the right.
+    for (;;) {
+        setStatusLeft(StatusLeft() + step);
+        if (StatusLeft() > frameWidth()) break;
+        waitOneTick();
+        if (isUnloaded()) return;
+    }
+    DoEvents();
+    if (isUnloaded()) return;
+
+    setStatusLeft(kScrollInStart - StatusWidth());
+    ShowNextStatusText();
+    DoEvents();
+    if (isUnloaded()) return;
+
+    // In from the left, until it passes the middle (the text may change meanwhile).
+    for (;;) {
+        DoEvents();
+        if (isUnloaded()) return;
+        setStatusLeft(StatusLeft() + step);
+        if (StatusLeft() > (frameWidth() - StatusWidth()) / 2.0) break;
+        waitOneTick();
+        if (isUnloaded()) return;
+    }
+    DoEvents();
+}
+
+void CReal::ShowNextStatusText()
+{
+    if (core::PS().ShutdownTimerArmed && static_cast<double>(vb::Rnd()) > kTipShare) ShowShutdownCountdown();
+    else ShowNextTip();
+}
+
+void CReal::ShowShutdownCountdown()
+{
+    const core::PlaybackState& s = core::PS();
+    const double left = vb::RoundHalfEven(static_cast<double>(s.ShutdownTimerMinutes) -
+                                          MinutesSinceSystemTick(s.ShutdownTimerStartTick));
+    const auto remaining = static_cast<int64_t>(left);
+    const int64_t h = remaining <= 60 ? 0 : remaining / 60;
+    const int64_t m = remaining - h * 60;
+    const bool someLeft = h > 0 || m > 0;
+    const QString hours = QString::number(h);
+    const QString minutes = QString::number(m);
+
+    if (s.ShutdownTimerAction) {
+        Label5->setForeColor(kRed);
+        Label5->setCaption(someLeft ? QStringLiteral("离关机还有：") + hours + QStringLiteral(" 小时: ") + minutes +
+                                          QStringLiteral(" 分钟")
+                                    : QStringLiteral("离关机时间小于1分钟"));
+    } else {
+        Label5->setForeColor(kBlue);
+        Label5->setCaption(someLeft ? QStringLiteral("离关闭《奎维拉》还有：") + hours + QStringLiteral(" 小时: ") +
+                                          minutes + QStringLiteral(" 分钟")
+                                    : QStringLiteral("离关闭《奎维拉》时间小于1分钟"));
+    }
+}
+
+void CReal::ShowNextTip()
+{
+    const auto count = static_cast<int32_t>(std::min<qsizetype>(Tips.size(), INT32_MAX));
+    TipIndex = TipIndex >= count ? 1 : TipIndex + 1;
+    if (count > 0) Label5->setCaption(Tips[TipIndex - 1]);
+}

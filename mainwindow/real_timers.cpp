@@ -1,0 +1,229 @@
+// The main window's background duties: the housekeeping tick (Timer1), the
+// auto-hide watcher at the top screen edge (Timer2), and the two idle
+// countdowns that close the program (Timer3) or power the computer off
+// (Timer4) once playback has stopped. The timed action that the timed-shutdown
+// dialog arms is carried out by the housekeeping tick.
+#include "core/playbackstate.h"
+#include "core/windowbehaviour.h"
+#include "mainwindow/real.h"
+#include "players/realplayercontrol.h"
+#include "players/realvideo.h"
+#include "platform/effects.h"
+#include "platform/events.h"
+#include "platform/settings.h"
+#include "platform/tick.h"
+
+#include <QCursor>
+#include <QFrame>
+#include <cstdio>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+const QString kOptions = QStringLiteral("选项设置");
+constexpr long kRed = 255;
+constexpr long kBlue = 0xFF0000;
+constexpr int16_t kIdleCloseTicks = 4;
+constexpr int16_t kIdleShutdownTicks = 6;
+
+// The options the housekeeping tick reads have no default: a key never
+// written reads as "" and changes nothing.
+QString option(const QString& key) { return GetProgramSetting(kOptions, key, QString()); }
+
+bool idle()
+{
+    const core::PlaybackState& s = core::PS();
+    return s.CurrentPlayState == core::PS_STOPPED && !s.CdPlayerActive;
+}
+
+} // namespace
+
+void CReal::buildTimerHandlers()
+{
+    connect(Timer1, &VbTimer::Timer, this, &CReal::Timer1_Timer);
+    connect(Timer2, &VbTimer::Timer, this, &CReal::Timer2_Timer);
+    connect(Timer3, &VbTimer::Timer, this, &CReal::Timer3_Timer);
+    connect(Timer4, &VbTimer::Timer, this, &CReal::Timer4_Timer);
+    connect(Timer6, &VbTimer::Timer, this, &CReal::Timer6_Timer);
+    if (TestMode()) {
+        bool ok = false;
+        const int scale = qEnvironmentVariableIntValue("QUORVELLA_TIMER_SCALE", &ok);
+        if (ok && scale > 1)
+            for (VbTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer6}) t->setInterval(std::max(1, t->Interval() / scale));
+    }
+
+    // The status line: its text centred in a label as wide as the text.
+    Label5->setTextFormat(Qt::PlainText);
+    Label5->setAlignment(Qt::AlignCenter);
+    connect(Label5, &VbLabel::CaptionChanged, this, &CReal::SizeStatusLabel);
+    SizeStatusLabel();
+}
+
+// ---------------------------------------------------------------- housekeeping
+
+void CReal::Timer1_Timer()
+{
+    // A tick that comes while the last one still waits for events does nothing.
+    ReentryGuard running(housekeepingRunning_);
+    if (!running) return;
+    Hold hold(*this);
+    core::PlaybackState& s = core::PS();
+
+    播放状态判断();
+    Timer6->setEnabled(true);
+    DoEvents();
+    if (isUnloaded()) return;
+
+    if (!s.AutoRecordPosition) Menu_PauseRec_Click();
+    DoEvents();
+    if (isUnloaded()) return;
+
+    if (s.ShutdownTimerArmed) {
+        Timer3->setEnabled(false);
+        Timer4->setEnabled(false);
+        if (MinutesSinceSystemTick(s.ShutdownTimerStartTick) >= s.ShutdownTimerMinutes) {
+            runTimedAction();
+            return;
+        }
+    } else {
+        armIdleCountdowns();
+        if (isUnloaded()) return;
+    }
+
+    applyAutoHideOption();
+    DoEvents();
+}
+
+void CReal::runTimedAction()
+{
+    core::PlaybackState& s = core::PS();
+    if (!s.ShutdownTimerAction) {
+        // Close the program.
+        s.ContinuousPlay = false;
+        if (s.CurrentPlayState == core::PS_PLAYING || s.CurrentPlayState == core::PS_PAUSED) {
+            RealVideo().RealAudio1->RealStop();
+            WaitProcessingEvents(0.3);
+            if (isUnloaded()) return;
+        }
+        Unload();
+        return;
+    }
+    // Power the computer off: normally, and forced when that is refused.
+    Timer1->setEnabled(false);
+    Timer6->setEnabled(false);
+    SaveExitState();
+    if (!PowerOff(false)) {
+        Label5->setCaption(QStringLiteral("正在强制关机......"));
+        PowerOff(true);
+    } else {
+        Label5->setCaption(QStringLiteral("正在关机......"));
+    }
+    Unload();
+}
+
+void CReal::armIdleCountdowns()
+{
+    core::PlaybackState& s = core::PS();
+    if (idle()) {
+        // With both options on, the power-off wins, as the options dialog shows
+        // them; arming both would restart the power-off countdown at every tick.
+        if (option(QStringLiteral("check4")) == QLatin1String("1") &&
+            option(QStringLiteral("check5")) != QLatin1String("1") && !Timer3->Enabled()) {
+            Timer3->setEnabled(true);
+            Timer4->setEnabled(false);
+            s.IdleCloseMinutes = 0;
+        }
+    } else {
+        Timer3->setEnabled(false);
+    }
+    DoEvents();
+    if (isUnloaded()) return;
+    if (idle()) {
+        if (option(QStringLiteral("check5")) == QLatin1String("1") && !Timer4->Enabled()) {
+            Timer4->setEnabled(true);
+            Timer3->setEnabled(false);
+            s.IdleShutdownMinutes = 0;
+        }
+    } else {
+        Timer4->setEnabled(false);
+    }
+}
+
+void CReal::applyAutoHideOption()
+{
+    const QString hide = option(QStringLiteral("check6"));
+    if (hide == QLatin1String("1")) {
+        Menu_DisableHide->setChecked(true);
+        Timer2->setEnabled(true);
+    } else if (hide == QLatin1String("0")) {
+        Menu_DisableHide->setChecked(false);
+        Timer2->setEnabled(false);
+    }
+}
+
+// ---------------------------------------------------------------- idle countdowns
+
+void CReal::Timer3_Timer()
+{
+    core::PlaybackState& s = core::PS();
+    if (s.IdleCloseMinutes < kIdleCloseTicks) ++s.IdleCloseMinutes;
+    Label5->setForeColor(kBlue);
+    Label5->setCaption(QStringLiteral("离关闭程序还有: ") + QString::number(kIdleCloseTicks - s.IdleCloseMinutes) +
+                       QStringLiteral(" 分钟!"));
+    if (s.IdleCloseMinutes < kIdleCloseTicks) return;
+    Timer3->setEnabled(false);
+    Menu5_logout_Click();
+}
+
+void CReal::Timer4_Timer()
+{
+    core::PlaybackState& s = core::PS();
+    if (s.IdleShutdownMinutes < kIdleShutdownTicks) ++s.IdleShutdownMinutes;
+    Label5->setForeColor(kRed);
+    Label5->setCaption(QStringLiteral("离关机还有:") + QString::number(kIdleShutdownTicks - s.IdleShutdownMinutes) +
+                       QStringLiteral(" 分钟!") + QStringLiteral("不想关机:播放音乐,重新设置或关闭程序"));
+    if (s.IdleShutdownMinutes < kIdleShutdownTicks) return;
+
+    Timer4->setEnabled(false);
+    Timer1->setEnabled(false);
+    Timer6->setEnabled(false);
+    SaveExitState();
+    // Refused: one forced request stands for every other way of shutting down.
+    if (!PowerOff(false)) PowerOff(true);
+    else Label5->setCaption(QStringLiteral("正在关机..."));
+
+    // The program ends here, without its unload: the exit routine has run.
+    if (EndProcessHook) {
+        EndProcessHook();
+        return;
+    }
+    core::ReleaseSingleInstance();
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+// ---------------------------------------------------------------- auto-hide
+
+void CReal::Timer2_Timer()
+{
+    // The slides process events between their steps; a tick meanwhile waits for the next.
+    if (core::SlideRunning()) return;
+    Hold hold(*this);
+    core::PlaybackState& s = core::PS();
+    const QPoint c = QCursor::pos();
+    const QRect g = frameGeometry();
+    s.CursorPos = {c.x(), c.y()};
+    s.MainWindowRect = {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+    // The tests below go by the place measured now, before any slide.
+    const core::Rect32 rect = s.MainWindowRect;
+
+    if (!s.AutoHideVisible && c.y() < 5) {
+        core::SlideMainWindowIn();
+        if (isUnloaded()) return;
+    }
+    // On the window, or in the band of 30 pixels just above it.
+    if (c.y() > rect.top - 30 && rect.left < c.x() && c.x() < rect.right && c.y() < rect.bottom) return;
+    if (core::PS().AutoHideVisible) core::SlideMainWindowOut();
+}
