@@ -20,7 +20,8 @@ namespace {
 // where the window manager cannot move the window itself.
 class FormDrag : public QObject {
 public:
-    explicit FormDrag(QWidget* window) : window_(window), cursorStart_(QCursor::pos()), windowStart_(window->pos())
+    explicit FormDrag(QWidget* window)
+        : window_(window), cursorStart_(platform::LastMousePressPosition()), windowStart_(window->pos())
     {
         qApp->installEventFilter(this);
     }

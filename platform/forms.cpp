@@ -1,16 +1,56 @@
 #include "platform/forms.h"
 #include "platform/vb.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QEventLoop>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
+#include <optional>
 
 namespace platform {
+
+namespace {
+
+// Keeps where the last mouse button went down, as the event itself says: a
+// handler that runs late (a busy event loop) finds the pointer moved on.
+class PressRecorder : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
+            lastPress = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        return false;
+    }
+    std::optional<QPoint> lastPress;
+};
+
+PressRecorder* pressRecorder()
+{
+    static QPointer<PressRecorder> r;
+    if (!r && qApp) {
+        r = new PressRecorder;
+        r->setParent(qApp);
+        qApp->installEventFilter(r);
+    }
+    return r;
+}
+
+} // namespace
+
+QPoint LastMousePressPosition()
+{
+    const PressRecorder* r = pressRecorder();
+    return r && r->lastPress ? *r->lastPress : QCursor::pos();
+}
 
 VbForm::VbForm(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    pressRecorder();
 }
 
 VbForm::~VbForm()

@@ -24,6 +24,10 @@ constexpr int vbFormCode = 1;         // Unload called from code
 constexpr int vbAppWindows = 2;       // the session ends
 constexpr int vbAppTaskManager = 3;
 
+// Where (screen pixels) the last mouse button went down in any window of the
+// program, as its event gave it; the pointer's position before any press.
+QPoint LastMousePressPosition();
+
 class VbForm : public QWidget {
     Q_OBJECT
 public:
