@@ -35,6 +35,7 @@ packages=(
     chromium
     git
     ca-certificates
+    openssl
 )
 
 missing=()
