@@ -195,7 +195,7 @@ QString Proxy::address(const QString& user, const QString& password) const
     if (!user.isEmpty())
         login = QString::fromLatin1(QUrl::toPercentEncoding(user)) + u':'
               + QString::fromLatin1(QUrl::toPercentEncoding(password)) + u'@';
-    return QStringLiteral("http://%1127.0.0.1:%2").arg(login).arg(d_->port);
+    return QStringLiteral("http://") + login + QStringLiteral("127.0.0.1:") + QString::number(d_->port);
 }
 
 void Proxy::allowTunnelsOnlyTo(const QList<quint16>& ports)
