@@ -105,7 +105,9 @@ QNetworkProxy proxyFromAddress(const QString& address, QString* problem)
     if (scheme == QLatin1String("http")) type = QNetworkProxy::HttpProxy;
     else if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h")) type = QNetworkProxy::Socks5Proxy;
     if (!u.isValid() || u.host().isEmpty() || type == QNetworkProxy::DefaultProxy) {
-        if (problem) *problem = QStringLiteral("代理服务器地址无法使用：") + address;
+        // Shown to the user: without the password.
+        const QString shown = u.isValid() ? u.toString(QUrl::RemoveUserInfo) : QStringLiteral("?");
+        if (problem) *problem = QStringLiteral("代理服务器地址无法使用：") + shown;
         return QNetworkProxy(QNetworkProxy::NoProxy);
     }
     return QNetworkProxy(type, u.host(), static_cast<quint16>(u.port(1080)), u.userName(QUrl::FullyDecoded),
