@@ -59,6 +59,7 @@ CFormDown::CFormDown()
     Inet1 = new tools::InetTransfer(QStringLiteral("Inet1"), this);
     Label7->setWordWrap(true);
     Label2->setWordWrap(true);
+    Label5->setWordWrap(true);  // a failure's reason can be long
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label6, 0, 0);

@@ -407,8 +407,7 @@ void InetTransfer::parseTunnelHead()
 QString InetTransfer::proxyLoginText() const
 {
     if (proxy_.user().isEmpty())
-        return QStringLiteral("代理服务器 %1 要求登录（407）：请在代理地址中写上用户名和密码，如 http://用户名:密码@%1")
-            .arg(proxyName());
+        return QStringLiteral("代理服务器 %1 要求登录（407）：代理地址中需写上用户名和密码").arg(proxyName());
     return QStringLiteral("代理服务器 %1 不接受所给的用户名和密码（407）").arg(proxyName());
 }
 

@@ -66,6 +66,7 @@ void CTestFileNumber::buildControls()
     Command4 = new VbCommandButton(QStringLiteral("Command4"), QStringLiteral("关闭"), this);
     Label1 = new VbLabel(QStringLiteral("Label1"), this);
     Label1->setCaption(QStringLiteral("状态："));
+    Label1->setWordWrap(true);  // progress names the address; a failure gives its reason
     RichTextBox1 = new VbRichTextBox(QStringLiteral("RichTextBox1"), this);
     RichTextBox1->setMaximumHeight(90);
     CommonDialog1 = new VbCommonDialog(QStringLiteral("CommonDialog1"), this);
