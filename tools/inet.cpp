@@ -251,7 +251,6 @@ void InetTransfer::start(const QUrl& url)
         fail(icErrCannotConnect, proxyProblem);
         return;
     }
-    const bool viaProxy = proxy_.type() == QNetworkProxy::HttpProxy;
     tunnelUp_ = false;
     phase_ = Phase::Connecting;
     framing_ = Framing::None;
@@ -261,7 +260,21 @@ void InetTransfer::start(const QUrl& url)
     peerClosed_ = false;
     headers_.clear();
     status_ = 0;
+    buildRequests(url, tls);
 
+    const bool viaProxy = proxy_.type() == QNetworkProxy::HttpProxy;
+    QTcpSocket* s = newSocket(tls, viaProxy);
+    const quint64 gen = generation_;
+    setState(icResolvingHost);
+    if (gen != generation_) return;
+    const auto port = static_cast<quint16>(url.port(tls ? 443 : 80));
+    if (viaProxy) s->connectToHost(proxy_.hostName(), proxy_.port());
+    else if (tls) static_cast<QSslSocket*>(s)->connectToHostEncrypted(url.host(), port);
+    else s->connectToHost(url.host(), port);
+}
+
+void InetTransfer::buildRequests(const QUrl& url, bool tls)
+{
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty()) target = "/";
     if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
@@ -269,23 +282,26 @@ void InetTransfer::start(const QUrl& url)
     if (host.contains(':')) host = '[' + host + ']';
     const int defaultPort = tls ? 443 : 80;
     const int port = url.port(defaultPort);
+    // A tunnel always names the port.
+    const QByteArray authority = host + ':' + QByteArray::number(port);
     if (port != defaultPort) host += ':' + QByteArray::number(port);
+
     // Plain http through a proxy names the whole address; https keeps the
     // path, as the proxy only passes the tunnel's bytes on.
     QByteArray requestLine = "GET " + target + " HTTP/1.1\r\n";
     QByteArray proxyLogin;
-    if (viaProxy && !tls) {
+    if (proxy_.type() == QNetworkProxy::HttpProxy && !tls) {
         requestLine = "GET http://" + host + target + " HTTP/1.1\r\n";
         proxyLogin = proxyAuthorization();
     }
     request_ = requestLine + "Host: " + host + "\r\n" + proxyLogin
              + "User-Agent: Quorvella\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
-    QByteArray authority = url.host(QUrl::FullyEncoded).toLatin1();
-    if (authority.contains(':')) authority = '[' + authority + ']';
-    authority += ':' + QByteArray::number(port);
     tunnelRequest_ = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + proxyAuthorization()
                    + "User-Agent: Quorvella\r\n\r\n";
+}
 
+QTcpSocket* InetTransfer::newSocket(bool tls, bool viaProxy)
+{
     QTcpSocket* s = tls ? new QSslSocket(this) : new QTcpSocket(this);
     s->setReadBufferSize(ReadBufferBytes);
     // The toolkit's own proxy handling would tunnel plain http too: only
@@ -303,7 +319,7 @@ void InetTransfer::start(const QUrl& url)
             if (gen == generation_) onConnected();
         });
     if (!tls || viaProxy) connect(s, &QAbstractSocket::connected, this, [this, gen] {
-            if (gen == generation_) onProxyConnected();
+            if (gen == generation_) onTcpConnected();
         });
     connect(s, &QAbstractSocket::bytesWritten, this, [this, gen](qint64 n) {
         if (gen == generation_) onBytesWritten(n);
@@ -317,11 +333,7 @@ void InetTransfer::start(const QUrl& url)
     connect(s, &QAbstractSocket::errorOccurred, this, [this, gen](QAbstractSocket::SocketError e) {
         if (gen == generation_) onSocketError(static_cast<int>(e));
     });
-    setState(icResolvingHost);
-    if (gen != generation_) return;
-    if (viaProxy) s->connectToHost(proxy_.hostName(), proxy_.port());
-    else if (tls) static_cast<QSslSocket*>(s)->connectToHostEncrypted(url.host(), static_cast<quint16>(port));
-    else s->connectToHost(url.host(), static_cast<quint16>(port));
+    return s;
 }
 
 QString InetTransfer::proxyName() const { return proxy_.hostName() + u':' + QString::number(proxy_.port()); }
@@ -334,7 +346,7 @@ QByteArray InetTransfer::proxyAuthorization() const
 
 // The TCP connection is up: to the server itself (plain http), to the proxy
 // that takes a plain request, or to the proxy that is asked for a tunnel.
-void InetTransfer::onProxyConnected()
+void InetTransfer::onTcpConnected()
 {
     if (phase_ != Phase::Connecting || !sock_) return;
     if (!qobject_cast<QSslSocket*>(sock_.data())) {
@@ -351,57 +363,43 @@ void InetTransfer::onProxyConnected()
 void InetTransfer::parseTunnelHead()
 {
     const quint64 gen = generation_;
+    QByteArray line;
     while (sock_ && gen == generation_ && phase_ == Phase::Tunnel) {
-        if (!sock_->canReadLine()) {
-            if (sock_->bytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
-            return;
-        }
-        QByteArray line = sock_->readLine(MaxHeadBytes);
-        headBytes_ += line.size();
-        if (headBytes_ > MaxHeadBytes) {
-            failProtocol(QStringLiteral("头部过长"));
-            return;
-        }
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (!nextHeadLine(&line)) return;
         if (status_ == 0) {
-            if (line.isEmpty()) continue;
-            const QList<QByteArray> parts = line.split(' ');
-            bool ok = false;
-            status_ = parts.value(1).toInt(&ok);
-            if (!line.startsWith("HTTP/") || !ok || status_ < 100 || status_ > 999) {
-                failProtocol(QString::fromLatin1(line.left(40)));
-                return;
-            }
-            const qsizetype sp = line.indexOf(' ', line.indexOf(' ') + 1);
-            reason_ = sp < 0 ? QByteArray() : line.mid(sp + 1);
+            if (!line.isEmpty() && !takeStatusLine(line)) return;
             continue;
         }
-        if (!line.isEmpty()) continue;
-        // The end of the proxy's head.
-        if (status_ >= 100 && status_ < 200) {
+        if (!line.isEmpty()) continue;  // the proxy's headers say nothing we need
+        if (status_ < 200) {            // an interim answer
             status_ = 0;
             continue;
         }
-        if (status_ == 407) {
-            fail(icErrCannotConnect, proxyLoginText());
-            return;
-        }
-        if (status_ < 200 || status_ > 299) {
-            fail(icErrCannotConnect, QStringLiteral("代理服务器 %1 拒绝建立到 %2 的连接：%3 %4")
-                                         .arg(proxyName(), current_.host() + u':' + QString::number(current_.port(443)))
-                                         .arg(status_)
-                                         .arg(QString::fromLatin1(reason_)));
-            return;
-        }
-        status_ = 0;
-        reason_.clear();
-        tunnelUp_ = true;
-        phase_ = Phase::Connecting;
-        auto* ssl = static_cast<QSslSocket*>(sock_.data());
-        ssl->setPeerVerifyName(current_.host());
-        ssl->startClientEncryption();
+        openTunnel();
+    }
+}
+
+void InetTransfer::openTunnel()
+{
+    if (status_ == 407) {
+        fail(icErrCannotConnect, proxyLoginText());
         return;
     }
+    if (status_ > 299) {
+        fail(icErrCannotConnect, QStringLiteral("代理服务器 %1 拒绝建立到 %2 的连接：%3 %4")
+                                     .arg(proxyName(), current_.host() + u':' + QString::number(current_.port(443)))
+                                     .arg(status_)
+                                     .arg(QString::fromLatin1(reason_)));
+        return;
+    }
+    status_ = 0;
+    reason_.clear();
+    headBytes_ = 0;
+    tunnelUp_ = true;
+    phase_ = Phase::Connecting;
+    auto* ssl = static_cast<QSslSocket*>(sock_.data());
+    ssl->setPeerVerifyName(current_.host());
+    ssl->startClientEncryption();
 }
 
 QString InetTransfer::proxyLoginText() const
@@ -440,36 +438,44 @@ void InetTransfer::onReadyRead()
     if (phase_ == Phase::StatusLine || phase_ == Phase::Headers) parseHead();
 }
 
+bool InetTransfer::nextHeadLine(QByteArray* line)
+{
+    if (!sock_->canReadLine()) {
+        if (sock_->bytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
+        return false;
+    }
+    *line = sock_->readLine(MaxHeadBytes);
+    headBytes_ += line->size();
+    if (headBytes_ > MaxHeadBytes) {
+        failProtocol(QStringLiteral("头部过长"));
+        return false;
+    }
+    while (line->endsWith('\n') || line->endsWith('\r')) line->chop(1);
+    return true;
+}
+
+bool InetTransfer::takeStatusLine(const QByteArray& line)
+{
+    bool ok = false;
+    status_ = line.startsWith("HTTP/") ? line.split(' ').value(1).toInt(&ok) : 0;
+    if (!ok || status_ < 100 || status_ > 999) {
+        failProtocol(QString::fromLatin1(line.left(40)));
+        return false;
+    }
+    const qsizetype sp = line.indexOf(' ', line.indexOf(' ') + 1);
+    reason_ = sp < 0 ? QByteArray() : line.mid(sp + 1);
+    return true;
+}
+
 void InetTransfer::parseHead()
 {
     const quint64 gen = generation_;
+    QByteArray line;
     while (sock_ && gen == generation_ && (phase_ == Phase::StatusLine || phase_ == Phase::Headers)) {
-        if (!sock_->canReadLine()) {
-            if (sock_->bytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
-            return;
-        }
-        QByteArray line = sock_->readLine(MaxHeadBytes);
-        headBytes_ += line.size();
-        if (headBytes_ > MaxHeadBytes) {
-            failProtocol(QStringLiteral("头部过长"));
-            return;
-        }
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (!nextHeadLine(&line)) return;
         if (phase_ == Phase::StatusLine) {
             if (line.isEmpty()) continue;
-            if (!line.startsWith("HTTP/")) {
-                failProtocol(QString::fromLatin1(line.left(40)));
-                return;
-            }
-            const QList<QByteArray> parts = line.split(' ');
-            bool ok = false;
-            status_ = parts.value(1).toInt(&ok);
-            if (!ok || status_ < 100 || status_ > 999) {
-                failProtocol(QString::fromLatin1(line.left(40)));
-                return;
-            }
-            const qsizetype sp = line.indexOf(' ', line.indexOf(' ') + 1);
-            reason_ = sp < 0 ? QByteArray() : line.mid(sp + 1);
+            if (!takeStatusLine(line)) return;
             headers_.clear();
             phase_ = Phase::Headers;
             setState(icReceivingResponse);

@@ -158,18 +158,28 @@ private:
     void fail(int number, const QString& description);
     void failProtocol(const QString& what);
     void start(const QUrl& url);
+    // The GET request (and the CONNECT request of a tunnel) for url.
+    void buildRequests(const QUrl& url, bool tls);
+    // A socket for the request, its signals wired to this transfer.
+    QTcpSocket* newSocket(bool tls, bool viaProxy);
     void closeSocket();
     // Ends the request but keeps its answer's headers readable.
     void detach();
     void complete();
     void waitForEvents();
     void onConnected();
-    void onProxyConnected();
+    void onTcpConnected();
     void parseTunnelHead();
+    void openTunnel();
     void onBytesWritten(qint64 n);
     void onReadyRead();
     void onDisconnected();
     void onSocketError(int error);
+    // The next line of an answer's head, without its line end; false when
+    // no whole line is there yet or the head grew too long (then failed).
+    bool nextHeadLine(QByteArray* line);
+    // Reads "HTTP/x.y nnn reason" into status_ and reason_; fails the transfer when it is none.
+    bool takeStatusLine(const QByteArray& line);
     void parseHead();
     void endOfHead();
     // "host:port" of the proxy in use.
