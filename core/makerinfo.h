@@ -8,5 +8,8 @@ namespace core {
 
 inline const QString MakerSite = QStringLiteral("http://www.brontavel.example");
 inline const QString MakerMail = QStringLiteral("quorvella@brontavel.example");
+// Further addresses of the maker that suggestion mails go to (cc and bcc).
+inline const QString MakerMailCc = QStringLiteral("support@brontavel.example");
+inline const QString MakerMailBcc = QStringLiteral("archive@brontavel.example");
 
 } // namespace core

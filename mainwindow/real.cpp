@@ -27,6 +27,7 @@ CReal::CReal()
     connectDrops();
     buildSkinFrame();
     connectTrayCommands();
+    connectWebCommands();
     buildPlayListControls();
     buildFindControls();
     buildMenuBar();

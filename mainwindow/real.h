@@ -22,6 +22,7 @@
 #include <functional>
 
 namespace players { class cpvSlider; }
+namespace tools { class InetTransfer; }
 #include <QStringList>
 #include <cstdint>
 
@@ -33,6 +34,7 @@ class QTreeWidgetItem;
 namespace platform {
 class VbCommandButton;
 class VbComboBox;
+class VbCommonDialog;
 class VbDirListBox;
 class VbDriveListBox;
 class VbFileListBox;
@@ -595,6 +597,20 @@ public:
     static inline const QString RunOnceEntryFile = QStringLiteral("quorvella-runonce.desktop");
     static inline const QString RunOnceKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
 
+    // ---- web commands (real_web.cpp): the version check, the suggestion
+    // mail, the home page, and the commands that open the web tools
+    tools::InetTransfer* InetVersion = nullptr;      // the version check's own transfer
+    platform::VbCommonDialog* dlgWinamp = nullptr;  // the download's save dialog
+    void Menu1_AddRealFileWebAdd_Click();
+    void menu_下载网络多媒体文件清单_Click();
+    void menu提取多媒体网址_Click();
+    void Menu_监视网页自动提取多媒体链接_Click();
+    void menu查看最新版本_Click();
+    void Menu给作者提建议_Click();
+    void Menu_WebPage_Click();
+    void menu下载_Click();
+    void menu歌词_Click();
+
     // ---- language switch (placeholders in real_pending_9c.cpp)
     void Menu_English_Click();
     void Menu_Chinese_Click();
@@ -635,6 +651,8 @@ private:
     bool treeGesture_ = false;
     void buildSkinFrame();
     void connectTrayCommands();
+    void connectWebCommands();
+    bool versionCheckBusy_ = false;  // a version check waits for its answer
     bool appendToListFile(int n, const QStringList& entries);
     void buildStartUpControls();
     void StartUp();
