@@ -1,6 +1,7 @@
 #include "core/harvest.h"
 #include "core/fileroutines.h"
 #include "core/playbackstate.h"
+#include "core/playerchoice.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/vbcontrols.h"
@@ -181,13 +182,6 @@ void scanImg(const QString& text, const QString& lowerText, LinkCollector& out)
     }
 }
 
-const QStringList& harvestPrefixes()
-{
-    static const QStringList p = {QStringLiteral("http://"), QStringLiteral("mms://"), QStringLiteral("mmst://"),
-                                  QStringLiteral("rtsp://"), QStringLiteral("pnm://")};
-    return p;
-}
-
 // A scheme followed by ":" at the start (letter, then letters, digits, "+", "-", ".").
 bool startsWithScheme(const QString& link)
 {
@@ -207,7 +201,7 @@ void ScanTextForMediaLinks(const QString& text, platform::VbListBox& list)
 {
     const QString lower = asciiLower(text);
     LinkCollector out(list);
-    for (const QString& prefix : harvestPrefixes()) scanProtocol(prefix, text, lower, out);
+    for (const QString& prefix : HarvestPrefixes) scanProtocol(prefix, text, lower, out);
     scanParams(ParamKind::Src, text, lower, out);
     scanParams(ParamKind::Url, text, lower, out);
 }
@@ -251,6 +245,7 @@ QString ResolveUrl(const QString& link, QString& base)
             const QString p = QString::fromLatin1(proto);
             return start >= 1 && Mid(link, start, p.size()).compare(p, Qt::CaseInsensitive) == 0;
         };
+        if (at(k - 5, "https://")) return Mid(link, k - 5);
         if (at(k - 4, "rtsp://") || at(k - 4, "http://") || at(k - 4, "mmst://")) return Mid(link, k - 4);
         if (at(k - 3, "mms://") || at(k - 3, "ftp://") || at(k - 3, "pnm://")) return Mid(link, k - 3);
         return link;
@@ -333,7 +328,7 @@ bool HarvestMediaLinks(const QString& path, bool* loadFailed)
     const PlaybackState& s = PS();
 
     if (s.CurrentIsRemote) {
-        if (LCase(s.CurrentProtocol) != QLatin1String("http")) return t->List1->ListCount() > 0;
+        if (!IsWebProtocol(s.CurrentProtocol)) return t->List1->ListCount() > 0;
         if (!t->LvDownloadFile(path)) return t && !t->isUnloaded() && t->List1->ListCount() > 0;
         if (!t || t->isUnloaded()) return false;
         if (!t->RichTextBox1->LoadFile(t->DownloadTempFile(), platform::rtfText)) {

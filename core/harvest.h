@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 class VbListBox;
@@ -28,6 +29,12 @@ inline const QString HarvestPageTypes = QStringLiteral("asx,asf,ram,rm,ra,wmv,mp
 // Local files above this size are not scanned.
 constexpr qint64 HarvestMaxFileBytes = 200000;
 
+// The protocol prefixes of the text scans, in the order they are scanned.
+// An "https://" link holds no "http://", so no link is found under both.
+inline const QStringList HarvestPrefixes = {QStringLiteral("http://"), QStringLiteral("https://"),
+                                            QStringLiteral("mms://"),  QStringLiteral("mmst://"),
+                                            QStringLiteral("rtsp://"), QStringLiteral("pnm://")};
+
 // Longer links are never listed.
 constexpr qsizetype MaxLinkLength = 2048;
 
@@ -42,8 +49,8 @@ inline QString PageBaseUrl;
 // cannot be read sets *loadFailed (when given) and gives false.
 bool HarvestMediaLinks(const QString& path, bool* loadFailed = nullptr);
 
-// Scans text into list: the five protocol scans in order ("http://",
-// "mms://", "mmst://", "rtsp://", "pnm://"), then both <param> scans.
+// Scans text into list: the protocol scans in the order of HarvestPrefixes,
+// then both <param> scans.
 void ScanTextForMediaLinks(const QString& text, platform::VbListBox& list);
 
 // Every media link of text that begins with prefix.

@@ -40,6 +40,18 @@ QString ProtocolOf(const QString& address)
     return {};
 }
 
+bool IsWebProtocol(const QString& protocol)
+{
+    return protocol.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        || protocol.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsWebAddress(const QString& address)
+{
+    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
 bool IsRemoteAddress(const QString& path)
 {
     const bool remote = !IsLocalPath(path);

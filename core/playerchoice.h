@@ -17,6 +17,11 @@ inline const QString WindowsMediaExtensions = QStringLiteral(
 bool IsLocalPath(const QString& path);
 // The protocol before the first "://" (trimmed), "" when none or fewer than two characters.
 QString ProtocolOf(const QString& address);
+// A web address the program fetches itself: it begins with "http://" or
+// "https://", letter case ignored.
+bool IsWebAddress(const QString& address);
+// The same test for a protocol as ProtocolOf gives it ("http", "HTTPS" ...).
+bool IsWebProtocol(const QString& protocol);
 // True when the path is not local; also stored in CurrentIsRemote.
 bool IsRemoteAddress(const QString& path);
 // The PlayerKind of a path or address; sets CurrentExtension and CurrentProtocol.

@@ -9,6 +9,7 @@
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/makerinfo.h"
+#include "core/playerchoice.h"
 #include "mainwindow/real.h"
 #include "mainwindow/webcommands.h"
 #include "platform/effects.h"
@@ -147,7 +148,7 @@ void CReal::Menu_WebPage_Click() { ShellOpen(core::MakerSite + u'/'); }
 void CReal::menu下载_Click()
 {
     const QString address = List1->List(List1->ListIndex());
-    if (vb::LCase(vb::Left(address, 7)) != QLatin1String("http://")) {
+    if (!core::IsWebAddress(address)) {
         Label5->setCaption(QStringLiteral("协议不支持，无法下载！或者是本地文件，无需下载。"));
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "players/engineapi.h"
 #include "players/midisource.h"
+#include "platform/effects.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -238,8 +239,13 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         {"load-stats-overlay", "no"},
         {"load-osd-console", "no"},
         {"load-auto-profiles", "no"},
+        // https: the server's certificate is checked, as the program's own transfers check it.
+        {"tls-verify", "yes"},
     };
     for (const auto& o : options) api_->mpv_set_option_string(mpv_, o[0], o[1]);
+    // Under test, the certificate the test made stands in for the system's.
+    if (platform::TestMode() && qEnvironmentVariableIsSet("QUORVELLA_TEST_CA_FILE"))
+        api_->mpv_set_option_string(mpv_, "tls-ca-file", qgetenv("QUORVELLA_TEST_CA_FILE").constData());
     // Into an X11 window: XVideo scales in the graphics hardware, plain X11
     // draws anywhere. (The OpenGL output, embedded this way on the virtual
     // X server, broke the toolkit's own X connection.)

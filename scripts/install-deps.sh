@@ -36,6 +36,7 @@ packages=(
     chromium
     git
     ca-certificates
+    openssl
 )
 
 missing=()

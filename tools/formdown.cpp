@@ -59,6 +59,7 @@ CFormDown::CFormDown()
     Inet1 = new tools::InetTransfer(QStringLiteral("Inet1"), this);
     Label7->setWordWrap(true);
     Label2->setWordWrap(true);
+    Label5->setWordWrap(true);  // a failure's reason can be long
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(Label6, 0, 0);
@@ -181,6 +182,16 @@ bool CFormDown::下载多媒体(tools::InetTransfer& transfer, const QString& ur
     transfer.Execute(url, QStringLiteral("GET"));
     if (!transfer.WaitForResponse(transfer.RequestWaitMs, keepGoing)) {
         if (!keepGoing()) return stopPath();
+        if (transfer.Failed()) {
+            // The transfer's error state stays on show: it says why (no
+            // connection, a certificate refused, a proxy's answer).
+            Downloading = false;
+            const int code = transfer.ResponseCode();
+            const QString info = transfer.ResponseInfo();
+            transfer.Cancel();
+            status.setCaption(tools::DownloaderStateText(tools::icError, code, info));
+            return false;
+        }
         return notFound();
     }
     if (!transfer.HttpOk()) return notFound();

@@ -1,4 +1,5 @@
 #include "tools/inet.h"
+#include "platform/effects.h"
 #include "platform/events.h"
 #include "platform/forms.h"
 #include "platform/progfolder.h"
@@ -12,6 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkProxyFactory>
+#include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QSet>
@@ -36,7 +41,113 @@ bool isHttpScheme(const QString& scheme)
 {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
+
+// Under test, a certificate file that TLS connections trust besides the system's.
+void trustTestCertificates(QSslSocket* s)
+{
+    if (!platform::TestMode()) return;
+    const QString file = qEnvironmentVariable("QUORVELLA_TEST_CA_FILE");
+    if (file.isEmpty()) return;
+    QSslConfiguration conf = s->sslConfiguration();
+    conf.addCaCertificates(file, QSsl::Pem);
+    s->setSslConfiguration(conf);
+}
+
+QString envValue(const char* name, const char* upperName = nullptr)
+{
+    QString v = qEnvironmentVariable(name).trimmed();
+    if (v.isEmpty() && upperName) v = qEnvironmentVariable(upperName).trimmed();
+    return v;
+}
+
+bool isLoopbackHost(const QString& host)
+{
+    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
+    const QHostAddress a(host);
+    return !a.isNull() && a.isLoopback();
+}
+
+// no_proxy: names (a leading "." or "*." allowed) that match the host or a
+// domain it lies in, IP addresses, IP subnets ("10.0.0.0/8"), or "*" for all.
+bool bypassedByNoProxy(const QString& noProxy, const QString& host)
+{
+    const QHostAddress hostAddress(host);
+    const QStringList entries = noProxy.toLower().split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+    for (QString e : entries) {
+        if (e == QLatin1String("*")) return true;
+        if (e.startsWith(QLatin1String("[")) && e.contains(u']')) e = e.mid(1, e.indexOf(u']') - 1);
+        if (e.contains(u'/')) {
+            const auto subnet = QHostAddress::parseSubnet(e);
+            if (!hostAddress.isNull() && subnet.second >= 0 && hostAddress.isInSubnet(subnet)) return true;
+            continue;
+        }
+        if (!hostAddress.isNull() || !QHostAddress(e).isNull()) {
+            if (!hostAddress.isNull() && QHostAddress(e) == hostAddress) return true;
+            continue;
+        }
+        if (e.count(u':') == 1) e = e.left(e.indexOf(u':'));  // "host:port": the port is not looked at
+        if (e.startsWith(QLatin1String("*."))) e = e.mid(1);
+        if (e.startsWith(u'.')) e = e.mid(1);
+        if (e.isEmpty()) continue;
+        if (host == e || host.endsWith(u'.' + e)) return true;
+    }
+    return false;
+}
+
+// A proxy address from the environment: "host:port", "http://[user:password@]host[:port]"
+// or "socks5://...".
+QNetworkProxy proxyFromAddress(const QString& address, QString* problem)
+{
+    const QString text = address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address;
+    const QUrl u(text);
+    const QString scheme = u.scheme().toLower();
+    QNetworkProxy::ProxyType type = QNetworkProxy::DefaultProxy;
+    if (scheme == QLatin1String("http")) type = QNetworkProxy::HttpProxy;
+    else if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h")) type = QNetworkProxy::Socks5Proxy;
+    if (!u.isValid() || u.host().isEmpty() || type == QNetworkProxy::DefaultProxy) {
+        // Shown to the user: without the password.
+        const QString shown = u.isValid() ? u.toString(QUrl::RemoveUserInfo) : QStringLiteral("?");
+        if (problem) *problem = QStringLiteral("代理服务器地址无法使用：") + shown;
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    }
+    return QNetworkProxy(type, u.host(), static_cast<quint16>(u.port(1080)), u.userName(QUrl::FullyDecoded),
+                         u.password(QUrl::FullyDecoded));
+}
+
+// The desktop's proxy settings, as the toolkit reads them.
+QNetworkProxy systemProxyFor(const QUrl& url)
+{
+    const QList<QNetworkProxy> list = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy& p : list) {
+        switch (p.type()) {
+        case QNetworkProxy::NoProxy: return p;
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::HttpCachingProxy:
+            return QNetworkProxy(QNetworkProxy::HttpProxy, p.hostName(), p.port(), p.user(), p.password());
+        case QNetworkProxy::Socks5Proxy: return p;
+        default: break;
+        }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
 } // namespace
+
+QNetworkProxy ProxyForUrl(const QUrl& url, QString* problem)
+{
+    if (problem) problem->clear();
+    const QNetworkProxy direct(QNetworkProxy::NoProxy);
+    const QString host = url.host().toLower();
+    if (host.isEmpty() || isLoopbackHost(host)) return direct;
+    if (bypassedByNoProxy(envValue("no_proxy", "NO_PROXY"), host)) return direct;
+    const bool tls = url.scheme().toLower() == QLatin1String("https");
+    // HTTP_PROXY in capitals is left alone: web servers pass a request's
+    // "Proxy:" header to their programs under that name.
+    QString address = tls ? envValue("https_proxy", "HTTPS_PROXY") : envValue("http_proxy");
+    if (address.isEmpty()) address = envValue("all_proxy", "ALL_PROXY");
+    if (!address.isEmpty()) return proxyFromAddress(address, problem);
+    const bool environmentDecides = !envValue("http_proxy").isEmpty() || !envValue("https_proxy", "HTTPS_PROXY").isEmpty();
+    return environmentDecides ? direct : systemProxyFor(url);
+}
 
 InetTransfer::InetTransfer(const QString& name, QObject* parent) : QObject(parent)
 {
@@ -134,6 +245,13 @@ void InetTransfer::start(const QUrl& url)
         fail(icErrCannotConnect, QStringLiteral("系统不支持加密连接：") + url.toString());
         return;
     }
+    QString proxyProblem;
+    proxy_ = ProxyForUrl(url, &proxyProblem);
+    if (!proxyProblem.isEmpty()) {
+        fail(icErrCannotConnect, proxyProblem);
+        return;
+    }
+    tunnelUp_ = false;
     phase_ = Phase::Connecting;
     framing_ = Framing::None;
     remaining_ = 0;
@@ -142,7 +260,21 @@ void InetTransfer::start(const QUrl& url)
     peerClosed_ = false;
     headers_.clear();
     status_ = 0;
+    buildRequests(url, tls);
 
+    const bool viaProxy = proxy_.type() == QNetworkProxy::HttpProxy;
+    QTcpSocket* s = newSocket(tls, viaProxy);
+    const quint64 gen = generation_;
+    setState(icResolvingHost);
+    if (gen != generation_) return;
+    const auto port = static_cast<quint16>(url.port(tls ? 443 : 80));
+    if (viaProxy) s->connectToHost(proxy_.hostName(), proxy_.port());
+    else if (tls) static_cast<QSslSocket*>(s)->connectToHostEncrypted(url.host(), port);
+    else s->connectToHost(url.host(), port);
+}
+
+void InetTransfer::buildRequests(const QUrl& url, bool tls)
+{
     QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty()) target = "/";
     if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
@@ -150,12 +282,32 @@ void InetTransfer::start(const QUrl& url)
     if (host.contains(':')) host = '[' + host + ']';
     const int defaultPort = tls ? 443 : 80;
     const int port = url.port(defaultPort);
+    // A tunnel always names the port.
+    const QByteArray authority = host + ':' + QByteArray::number(port);
     if (port != defaultPort) host += ':' + QByteArray::number(port);
-    request_ = "GET " + target + " HTTP/1.1\r\nHost: " + host
-             + "\r\nUser-Agent: Quorvella\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
 
+    // Plain http through a proxy names the whole address; https keeps the
+    // path, as the proxy only passes the tunnel's bytes on.
+    QByteArray requestLine = "GET " + target + " HTTP/1.1\r\n";
+    QByteArray proxyLogin;
+    if (proxy_.type() == QNetworkProxy::HttpProxy && !tls) {
+        requestLine = "GET http://" + host + target + " HTTP/1.1\r\n";
+        proxyLogin = proxyAuthorization();
+    }
+    request_ = requestLine + "Host: " + host + "\r\n" + proxyLogin
+             + "User-Agent: Quorvella\r\nAccept: */*\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n";
+    tunnelRequest_ = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + proxyAuthorization()
+                   + "User-Agent: Quorvella\r\n\r\n";
+}
+
+QTcpSocket* InetTransfer::newSocket(bool tls, bool viaProxy)
+{
     QTcpSocket* s = tls ? new QSslSocket(this) : new QTcpSocket(this);
     s->setReadBufferSize(ReadBufferBytes);
+    // The toolkit's own proxy handling would tunnel plain http too: only
+    // SOCKS is left to it.
+    s->setProxy(proxy_.type() == QNetworkProxy::Socks5Proxy ? proxy_ : QNetworkProxy(QNetworkProxy::NoProxy));
+    if (tls) trustTestCertificates(static_cast<QSslSocket*>(s));
     sock_ = s;
     const quint64 gen = generation_;
     connect(s, &QAbstractSocket::hostFound, this, [this, gen] {
@@ -166,8 +318,8 @@ void InetTransfer::start(const QUrl& url)
     if (tls) connect(static_cast<QSslSocket*>(s), &QSslSocket::encrypted, this, [this, gen] {
             if (gen == generation_) onConnected();
         });
-    else connect(s, &QAbstractSocket::connected, this, [this, gen] {
-            if (gen == generation_) onConnected();
+    if (!tls || viaProxy) connect(s, &QAbstractSocket::connected, this, [this, gen] {
+            if (gen == generation_) onTcpConnected();
         });
     connect(s, &QAbstractSocket::bytesWritten, this, [this, gen](qint64 n) {
         if (gen == generation_) onBytesWritten(n);
@@ -181,10 +333,80 @@ void InetTransfer::start(const QUrl& url)
     connect(s, &QAbstractSocket::errorOccurred, this, [this, gen](QAbstractSocket::SocketError e) {
         if (gen == generation_) onSocketError(static_cast<int>(e));
     });
-    setState(icResolvingHost);
-    if (gen != generation_) return;
-    if (tls) static_cast<QSslSocket*>(s)->connectToHostEncrypted(url.host(), static_cast<quint16>(port));
-    else s->connectToHost(url.host(), static_cast<quint16>(port));
+    return s;
+}
+
+QString InetTransfer::proxyName() const { return proxy_.hostName() + u':' + QString::number(proxy_.port()); }
+
+QByteArray InetTransfer::proxyAuthorization() const
+{
+    if (proxy_.type() != QNetworkProxy::HttpProxy || proxy_.user().isEmpty()) return {};
+    return "Proxy-Authorization: Basic " + (proxy_.user() + u':' + proxy_.password()).toUtf8().toBase64() + "\r\n";
+}
+
+// The TCP connection is up: to the server itself (plain http), to the proxy
+// that takes a plain request, or to the proxy that is asked for a tunnel.
+void InetTransfer::onTcpConnected()
+{
+    if (phase_ != Phase::Connecting || !sock_) return;
+    if (!qobject_cast<QSslSocket*>(sock_.data())) {
+        onConnected();
+        return;
+    }
+    phase_ = Phase::Tunnel;
+    headBytes_ = 0;
+    sock_->write(tunnelRequest_);
+}
+
+// The proxy's answer to CONNECT: 2xx opens the tunnel, in which TLS starts
+// with the server named in the address.
+void InetTransfer::parseTunnelHead()
+{
+    const quint64 gen = generation_;
+    QByteArray line;
+    while (sock_ && gen == generation_ && phase_ == Phase::Tunnel) {
+        if (!nextHeadLine(&line)) return;
+        if (status_ == 0) {
+            if (!line.isEmpty() && !takeStatusLine(line)) return;
+            continue;
+        }
+        if (!line.isEmpty()) continue;  // the proxy's headers say nothing we need
+        if (status_ < 200) {            // an interim answer
+            status_ = 0;
+            continue;
+        }
+        openTunnel();
+    }
+}
+
+void InetTransfer::openTunnel()
+{
+    if (status_ == 407) {
+        fail(icErrCannotConnect, proxyLoginText());
+        return;
+    }
+    if (status_ > 299) {
+        fail(icErrCannotConnect, QStringLiteral("代理服务器 %1 拒绝建立到 %2 的连接：%3 %4")
+                                     .arg(proxyName(), current_.host() + u':' + QString::number(current_.port(443)))
+                                     .arg(status_)
+                                     .arg(QString::fromLatin1(reason_)));
+        return;
+    }
+    status_ = 0;
+    reason_.clear();
+    headBytes_ = 0;
+    tunnelUp_ = true;
+    phase_ = Phase::Connecting;
+    auto* ssl = static_cast<QSslSocket*>(sock_.data());
+    ssl->setPeerVerifyName(current_.host());
+    ssl->startClientEncryption();
+}
+
+QString InetTransfer::proxyLoginText() const
+{
+    if (proxy_.user().isEmpty())
+        return QStringLiteral("代理服务器 %1 要求登录（407）：代理地址中需写上用户名和密码").arg(proxyName());
+    return QStringLiteral("代理服务器 %1 不接受所给的用户名和密码（407）").arg(proxyName());
 }
 
 void InetTransfer::onConnected()
@@ -208,40 +430,52 @@ void InetTransfer::onBytesWritten(qint64 n)
 void InetTransfer::onReadyRead()
 {
     lastActivity_ = platform::TickCount();
+    if (phase_ == Phase::Tunnel) {
+        parseTunnelHead();
+        return;
+    }
     if (phase_ == Phase::Requesting) phase_ = Phase::StatusLine;
     if (phase_ == Phase::StatusLine || phase_ == Phase::Headers) parseHead();
+}
+
+bool InetTransfer::nextHeadLine(QByteArray* line)
+{
+    if (!sock_->canReadLine()) {
+        if (sock_->bytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
+        return false;
+    }
+    *line = sock_->readLine(MaxHeadBytes);
+    headBytes_ += line->size();
+    if (headBytes_ > MaxHeadBytes) {
+        failProtocol(QStringLiteral("头部过长"));
+        return false;
+    }
+    while (line->endsWith('\n') || line->endsWith('\r')) line->chop(1);
+    return true;
+}
+
+bool InetTransfer::takeStatusLine(const QByteArray& line)
+{
+    bool ok = false;
+    status_ = line.startsWith("HTTP/") ? line.split(' ').value(1).toInt(&ok) : 0;
+    if (!ok || status_ < 100 || status_ > 999) {
+        failProtocol(QString::fromLatin1(line.left(40)));
+        return false;
+    }
+    const qsizetype sp = line.indexOf(' ', line.indexOf(' ') + 1);
+    reason_ = sp < 0 ? QByteArray() : line.mid(sp + 1);
+    return true;
 }
 
 void InetTransfer::parseHead()
 {
     const quint64 gen = generation_;
+    QByteArray line;
     while (sock_ && gen == generation_ && (phase_ == Phase::StatusLine || phase_ == Phase::Headers)) {
-        if (!sock_->canReadLine()) {
-            if (sock_->bytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
-            return;
-        }
-        QByteArray line = sock_->readLine(MaxHeadBytes);
-        headBytes_ += line.size();
-        if (headBytes_ > MaxHeadBytes) {
-            failProtocol(QStringLiteral("头部过长"));
-            return;
-        }
-        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        if (!nextHeadLine(&line)) return;
         if (phase_ == Phase::StatusLine) {
             if (line.isEmpty()) continue;
-            if (!line.startsWith("HTTP/")) {
-                failProtocol(QString::fromLatin1(line.left(40)));
-                return;
-            }
-            const QList<QByteArray> parts = line.split(' ');
-            bool ok = false;
-            status_ = parts.value(1).toInt(&ok);
-            if (!ok || status_ < 100 || status_ > 999) {
-                failProtocol(QString::fromLatin1(line.left(40)));
-                return;
-            }
-            const qsizetype sp = line.indexOf(' ', line.indexOf(' ') + 1);
-            reason_ = sp < 0 ? QByteArray() : line.mid(sp + 1);
+            if (!takeStatusLine(line)) return;
             headers_.clear();
             phase_ = Phase::Headers;
             setState(icReceivingResponse);
@@ -267,6 +501,10 @@ void InetTransfer::endOfHead()
     // Interim answers come before the real one.
     if (status_ >= 100 && status_ < 200) {
         phase_ = Phase::StatusLine;
+        return;
+    }
+    if (status_ == 407 && proxy_.type() == QNetworkProxy::HttpProxy) {
+        fail(icErrCannotConnect, proxyLoginText());
         return;
     }
     const QByteArray location = header("Location");
@@ -318,6 +556,10 @@ void InetTransfer::onDisconnected()
     lastActivity_ = platform::TickCount();
     // Whatever is still buffered can be read; only a head cut short is lost here.
     if (phase_ == Phase::StatusLine || phase_ == Phase::Headers) parseHead();
+    if (phase_ == Phase::Tunnel) {
+        fail(icErrCannotConnect, QStringLiteral("代理服务器 %1 在建立连接之前断开了连接").arg(proxyName()));
+        return;
+    }
     if (phase_ == Phase::Connecting || phase_ == Phase::Requesting || phase_ == Phase::StatusLine
         || phase_ == Phase::Headers)
         fail(icErrConnectionAborted, QStringLiteral("服务器在回应之前断开了连接"));
@@ -326,17 +568,26 @@ void InetTransfer::onDisconnected()
 void InetTransfer::onSocketError(int error)
 {
     const auto e = static_cast<QAbstractSocket::SocketError>(error);
-    if (e == QAbstractSocket::RemoteHostClosedError) return;  // seen as the disconnection
+    // The peer's close: a TCP close, or over TLS a close_notify, which may
+    // leave the TCP connection open behind it. Either way nothing more comes.
+    if (e == QAbstractSocket::RemoteHostClosedError) {
+        if (sock_) onDisconnected();
+        return;
+    }
     if (phase_ == Phase::Done || phase_ == Phase::Failed || !sock_) return;
-    const QString text = sock_->errorString();
-    const bool beforeAnswer = phase_ == Phase::Connecting || phase_ == Phase::Requesting;
+    QString text = sock_->errorString();
+    if (e == QAbstractSocket::SslHandshakeFailedError) text = QStringLiteral("加密连接失败：") + text;
+    else if (proxy_.type() == QNetworkProxy::HttpProxy && !tunnelUp_
+             && (phase_ == Phase::Connecting || phase_ == Phase::Tunnel))
+        text = QStringLiteral("无法连接代理服务器 %1：").arg(proxyName()) + text;
+    const bool beforeAnswer = phase_ == Phase::Connecting || phase_ == Phase::Tunnel || phase_ == Phase::Requesting;
     fail(beforeAnswer ? icErrCannotConnect : icErrConnectionReset, text);
 }
 
 bool InetTransfer::StillExecuting() const
 {
-    return sock_ && (phase_ == Phase::Connecting || phase_ == Phase::Requesting || phase_ == Phase::StatusLine
-                     || phase_ == Phase::Headers);
+    return sock_ && (phase_ == Phase::Connecting || phase_ == Phase::Tunnel || phase_ == Phase::Requesting
+                     || phase_ == Phase::StatusLine || phase_ == Phase::Headers);
 }
 
 QString InetTransfer::GetHeader(const QString& name) const

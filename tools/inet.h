@@ -1,9 +1,15 @@
 // The Internet Transfer control on QtNetwork: one HTTP GET at a time, its
 // answer's headers, the body read in chunks, transfer states with their
 // texts, and the error numbers the windows report. It speaks HTTP/1.1 over a
-// TCP socket of its own (TLS for https:// when the system offers it), so its
+// TCP socket of its own (TLS for https://, certificates verified), so its
 // states are the connection's real steps and a body that breaks off, in any
-// framing, is seen as broken. Redirects are followed (up to five).
+// framing, is seen as broken. Redirects are followed (up to five). Over TLS
+// the server's close_notify ends the connection as a TCP close does, at once,
+// whether or not the TCP connection stays open behind it.
+//
+// Proxies are its own business, as users set them (ProxyForUrl): through an
+// HTTP proxy, plain http goes as an absolute-form request and https through
+// a CONNECT tunnel; SOCKS5 proxies are left to the socket.
 //
 // A request starts with Execute and is waited for (processing events) with
 // WaitForResponse; StillExecuting is true until the answer's headers are in
@@ -15,6 +21,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -143,7 +150,7 @@ signals:
     void StateChanged(int state);
 
 private:
-    enum class Phase { Idle, Connecting, Requesting, StatusLine, Headers, Body, Done, Failed };
+    enum class Phase { Idle, Connecting, Tunnel, Requesting, StatusLine, Headers, Body, Done, Failed };
     enum class Framing { None, Length, Chunked, Close };
     enum class ChunkStep { Size, Data, DataEnd, Trailer };
 
@@ -151,22 +158,40 @@ private:
     void fail(int number, const QString& description);
     void failProtocol(const QString& what);
     void start(const QUrl& url);
+    // The GET request (and the CONNECT request of a tunnel) for url.
+    void buildRequests(const QUrl& url, bool tls);
+    // A socket for the request, its signals wired to this transfer.
+    QTcpSocket* newSocket(bool tls, bool viaProxy);
     void closeSocket();
     // Ends the request but keeps its answer's headers readable.
     void detach();
     void complete();
     void waitForEvents();
     void onConnected();
+    void onTcpConnected();
+    void parseTunnelHead();
+    void openTunnel();
     void onBytesWritten(qint64 n);
     void onReadyRead();
     void onDisconnected();
     void onSocketError(int error);
+    // The next line of an answer's head, without its line end; false when
+    // no whole line is there yet or the head grew too long (then failed).
+    bool nextHeadLine(QByteArray* line);
+    // Reads "HTTP/x.y nnn reason" into status_ and reason_; fails the transfer when it is none.
+    bool takeStatusLine(const QByteArray& line);
     void parseHead();
     void endOfHead();
+    // "host:port" of the proxy in use.
+    QString proxyName() const;
+    QByteArray proxyAuthorization() const;
+    // The clear text of a proxy's 407.
+    QString proxyLoginText() const;
     // Decoded body bytes that are already here (at most size).
     QByteArray readBody(qint64 size);
 
     QPointer<QTcpSocket> sock_;
+    QNetworkProxy proxy_;  // of the current connection: none, HTTP or SOCKS5
     quint64 generation_ = 0;
     QString url_;
     QUrl current_;
@@ -176,6 +201,8 @@ private:
     ChunkStep chunkStep_ = ChunkStep::Size;
     qint64 remaining_ = 0;  // Length: body bytes still to come; Chunked: bytes left in this chunk
     QByteArray request_;
+    QByteArray tunnelRequest_;  // CONNECT, for https through an HTTP proxy
+    bool tunnelUp_ = false;
     qint64 requestWritten_ = 0;
     qint64 headBytes_ = 0;
     int status_ = 0;
@@ -192,6 +219,15 @@ private:
     qint64 lastActivity_ = 0;
     QTimer wake_;
 };
+
+// The proxy for an address, as the user set it: loopback hosts and hosts
+// that no_proxy names go direct; otherwise https_proxy (for https) or
+// http_proxy (for http), then all_proxy, from the environment (the
+// upper-case spellings too, except HTTP_PROXY); when none of these is set,
+// the desktop's proxy settings as the toolkit reads them. Gives NoProxy,
+// HttpProxy (with the credentials of the proxy address) or Socks5Proxy. A
+// proxy address that cannot be used sets *problem to a text for the user.
+QNetworkProxy ProxyForUrl(const QUrl& url, QString* problem = nullptr);
 
 // Texts of the transfer states, as the media downloader shows them ("any
 // other" state: its number) and as the update window shows them (a null

@@ -10,7 +10,9 @@ namespace tools {
 inline const QString ServicesSection = QStringLiteral("网络服务");
 
 // "http://host" or "http://host:port" of the web search service (MP3 and
-// lyrics searches): keys SearchHost and SearchPort.
+// lyrics searches): keys SearchHost and SearchPort. A host given as
+// "https://host" gives "https://host" (port 443 unless the port key says
+// otherwise).
 QString WebSearchServiceBase();
 // The same for the update service (channel lists, tips, version file):
 // keys UpdateHost and UpdatePort.

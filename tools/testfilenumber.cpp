@@ -2,6 +2,7 @@
 #include "core/harvest.h"
 #include "core/windowbehaviour.h"
 #include "core/playdispatch.h"
+#include "core/playerchoice.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
@@ -65,6 +66,7 @@ void CTestFileNumber::buildControls()
     Command4 = new VbCommandButton(QStringLiteral("Command4"), QStringLiteral("关闭"), this);
     Label1 = new VbLabel(QStringLiteral("Label1"), this);
     Label1->setCaption(QStringLiteral("状态："));
+    Label1->setWordWrap(true);  // progress names the address; a failure gives its reason
     RichTextBox1 = new VbRichTextBox(QStringLiteral("RichTextBox1"), this);
     RichTextBox1->setMaximumHeight(90);
     CommonDialog1 = new VbCommonDialog(QStringLiteral("CommonDialog1"), this);
@@ -168,6 +170,8 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
     Inet1->Execute(url, QStringLiteral("GET"));
     if (!Inet1->WaitForResponse(Inet1->RequestWaitMs, alive)) {
         if (!alive()) return abandoned();
+        // The transfer's own reason (no connection, a certificate refused, a proxy's answer) follows.
+        if (Inet1->Failed()) return failWith(QStringLiteral("下载出错！") + Inet1->ErrorDescription());
         return failWith(QStringLiteral("文件可能不存在！"));
     }
     if (!Inet1->HttpOk()) return failWith(QStringLiteral("文件可能不存在！"));
@@ -246,7 +250,7 @@ void CTestFileNumber::Command1_Click()
 void CTestFileNumber::runWebPage()
 {
     const QString address = Text1->text();
-    if (LCase(vb::Left(address, 7)) != QLatin1String("http://")) return;
+    if (!core::IsWebAddress(address)) return;
     core::PageBaseUrl = address;
     if (!LvDownloadFile(address) || isUnloaded()) return;
     if (!RichTextBox1->LoadFile(downloadTempFile_, rtfText)) return;

@@ -3,6 +3,7 @@
 // files and of pages served on 127.0.0.1.
 #include "tests/support/httpserver.h"
 #include "tests/support/testenv.h"
+#include "tests/support/tlscert.h"
 
 #include "core/harvest.h"
 #include "core/playbackstate.h"
@@ -40,36 +41,67 @@ QStringList protocolScan(const QString& prefix, const QString& text)
 
 } // namespace
 
+namespace {
+struct ScanCase {
+    const char* text;
+    QStringList want;
+};
+} // namespace
+
+// The rules of the protocol scan, written for "http://".
+const ScanCase kHttpScanCases[] = {
+    {"<a href=\"http://h/a.mp3\">x</a>", {"http://h/a.mp3"}},
+    {"<a href='http://h/b.rm'>", {"http://h/b.rm"}},
+    {"see http://h/c.wma now", {"http://h/c.wma"}},
+    {"http://h/d.asf<br>", {"http://h/d.asf"}},
+    {"http://h/e.ram>", {"http://h/e.ram"}},
+    {"line http://h/f.mid\r\nnext", {"http://h/f.mid"}},
+    // A bare line feed ends a link as the carriage return does.
+    {"http://h/g.mp3\nhttp://h/h.mp3\n", {"http://h/g.mp3", "http://h/h.mp3"}},
+    // Nothing behind the address: not taken.
+    {"last http://h/i.mp3", {}},
+    // Not media, or no extension at all.
+    {"http://h/page.html http://h/dir/ http://h/x ", {}},
+    // The extension only has to occur inside the list text.
+    {"http://h/clip.mp ", {"http://h/clip.mp"}},
+    {"http://h/j.MP3 ", {"http://h/j.MP3"}},
+    // Two links glued together: the first has no terminator before the second.
+    {"http://h/k.mp3http://h/l.mp3 ", {"http://h/l.mp3"}},
+    {"HTTP://h/m.rm ", {"HTTP://h/m.rm"}},
+};
+
 TEST(HarvestScan, ProtocolLinksEndAtTheirTerminators)
 {
-    struct Case {
-        const char* text;
-        QStringList want;
-    } cases[] = {
-        {"<a href=\"http://h/a.mp3\">x</a>", {"http://h/a.mp3"}},
-        {"<a href='http://h/b.rm'>", {"http://h/b.rm"}},
-        {"see http://h/c.wma now", {"http://h/c.wma"}},
-        {"http://h/d.asf<br>", {"http://h/d.asf"}},
-        {"http://h/e.ram>", {"http://h/e.ram"}},
-        {"line http://h/f.mid\r\nnext", {"http://h/f.mid"}},
-        // A bare line feed ends a link as the carriage return does.
-        {"http://h/g.mp3\nhttp://h/h.mp3\n", {"http://h/g.mp3", "http://h/h.mp3"}},
-        // Nothing behind the address: not taken.
-        {"last http://h/i.mp3", {}},
-        // Not media, or no extension at all.
-        {"http://h/page.html http://h/dir/ http://h/x ", {}},
-        // The extension only has to occur inside the list text.
-        {"http://h/clip.mp ", {"http://h/clip.mp"}},
-        {"http://h/j.MP3 ", {"http://h/j.MP3"}},
-        // Two links glued together: the first has no terminator before the second.
-        {"http://h/k.mp3http://h/l.mp3 ", {"http://h/l.mp3"}},
-        {"HTTP://h/m.rm ", {"HTTP://h/m.rm"}},
-    };
-    for (const Case& c : cases)
+    for (const ScanCase& c : kHttpScanCases)
         EXPECT_EQ(protocolScan(QStringLiteral("http://"), QString::fromUtf8(c.text)), c.want) << c.text;
 
     EXPECT_EQ(protocolScan(QStringLiteral("mms://"), QStringLiteral("<a href=\"mms://h/live.asf\">")),
               QStringList{QStringLiteral("mms://h/live.asf")});
+}
+
+TEST(HarvestScan, HttpsLinksFollowTheRulesOfHttpLinks)
+{
+    auto toHttps = [](QString t) {
+        return t.replace(QStringLiteral("http://"), QStringLiteral("https://"))
+            .replace(QStringLiteral("HTTP://"), QStringLiteral("HTTPS://"));
+    };
+    for (const ScanCase& c : kHttpScanCases) {
+        const QString text = toHttps(QString::fromUtf8(c.text));
+        QStringList want;
+        for (const QString& w : c.want) want << toHttps(w);
+        EXPECT_EQ(protocolScan(QStringLiteral("https://"), text), want) << text.toStdString();
+        // Neither scan takes the other's links.
+        EXPECT_EQ(protocolScan(QStringLiteral("http://"), text), QStringList()) << text.toStdString();
+    }
+    // The full scan takes http links first, then https links, each once.
+    VbListBox list(QStringLiteral("List1"));
+    ScanTextForMediaLinks(QStringLiteral("https://h/1.mp3 http://h/2.mp3 mms://h/3.asf HTTPS://H/1.MP3 "
+                                         "http://h/4.wma https://h/5.rm "),
+                          list);
+    EXPECT_EQ(list.Items(), (QStringList{"http://h/2.mp3", "http://h/4.wma", "https://h/1.mp3", "https://h/5.rm",
+                                         "mms://h/3.asf"}));
+    EXPECT_EQ(HarvestPrefixes,
+              (QStringList{"http://", "https://", "mms://", "mmst://", "rtsp://", "pnm://"}));
 }
 
 TEST(HarvestScan, AddLinkRuleSkipsLinksThatBeginAnEntry)
@@ -145,6 +177,26 @@ TEST(HarvestScan, ResolveUrlTable)
         {"mailto:me@h", "http://h/x/p.htm", "mailto:me@h", "http://h/x/p.htm"},
         {"javascript:void(0)", "http://h/x/p.htm", "javascript:void(0)", "http://h/x/p.htm"},
         {"data:image/jpeg;base64,AA", "http://h/x/p.htm", "data:image/jpeg;base64,AA", "http://h/x/p.htm"},
+    };
+    for (const Case& c : cases) {
+        QString base = QString::fromUtf8(c.base);
+        EXPECT_EQ(ResolveUrl(QString::fromUtf8(c.link), base), QString::fromUtf8(c.want)) << c.link;
+        EXPECT_EQ(base, QString::fromUtf8(c.baseAfter)) << c.link;
+    }
+}
+
+TEST(HarvestScan, ResolveUrlTakesHttpsAsHttp)
+{
+    struct Case {
+        const char* link;
+        const char* base;
+        const char* want;
+        const char* baseAfter;
+    } cases[] = {
+        {"go?u=https://x/y.jpg", "https://h/x/p.htm", "https://x/y.jpg", "https://h/x/p.htm"},
+        {"a=http://x/1.jpg&b=https://x/2.jpg", "b", "https://x/2.jpg", "b"},
+        {"../a.jpg", "https://h/music/list/page.htm", "https://h/music/a.jpg", "https://h/music/list/"},
+        {"/a.jpg", "https://h/music/list/", "https://h/music/list/a.jpg", "https://h/music/list/"},
     };
     for (const Case& c : cases) {
         QString base = QString::fromUtf8(c.base);
@@ -284,4 +336,39 @@ TEST_F(HarvestTest, RemotePagesAreFetchedAndScanned)
     EXPECT_EQ(server.requestCount(), before);
     // The worker window stays hidden throughout.
     EXPECT_FALSE(TestFileNumber().isVisible());
+}
+
+TEST_F(HarvestTest, AnHttpsPageYieldsItsHttpLinksThenItsHttpsLinksEachOnce)
+{
+    REQUIRE_TLS();
+    testhttp::Server server(testtls::Trusted());
+    const QByteArray page =
+        "<html><body>\r\n"
+        "<a href=\"https://media.test/one.mp3\">1</a>\r\n"
+        "<a href=\"http://media.test/two.mp3\">2</a>\r\n"
+        "<a href=\"HTTPS://MEDIA.TEST/ONE.MP3\">1 again</a>\r\n"
+        "<a href=\"songs/three.mp3\">relative</a>\r\n"
+        "<a href=\"https://media.test/about.html\">not media</a>\r\n"
+        "<a href=\"http://media.test/four.wma\">4</a>\r\n"
+        "<embed src=\"https://media.test/five.asf\" autostart=true>\r\n"
+        "</body></html>\r\n";
+    // A page delimited by the server's close, over TLS a close_notify alone.
+    testhttp::Response r = testhttp::Response::NoLength(page);
+    r.ending = testhttp::Response::Ending::CloseNotify;
+    server.route(QStringLiteral("/page.htm"), r);
+    TestFileNumber().Inet1->IdleTimeoutMs = tools::DefaultIdleTimeoutMs;
+
+    EXPECT_TRUE(harvest(server.url(QStringLiteral("/page.htm"))));
+    EXPECT_EQ(found(), (QStringList{"http://media.test/two.mp3", "http://media.test/four.wma",
+                                    "https://media.test/one.mp3", "https://media.test/five.asf"}));
+    EXPECT_EQ(TestFileNumber().Label1->Caption(), QStringLiteral("下载成功！"));
+
+    // A certificate nobody trusts: the page is not read, the reason is shown.
+    testhttp::Server stranger(testtls::Untrusted());
+    stranger.route(QStringLiteral("/page.htm"), testhttp::Response::Fixed(page));
+    EXPECT_FALSE(harvest(stranger.url(QStringLiteral("/page.htm"))));
+    EXPECT_TRUE(found().isEmpty());
+    EXPECT_TRUE(TestFileNumber().Label1->Caption().startsWith(QStringLiteral("下载出错！")))
+        << TestFileNumber().Label1->Caption().toStdString();
+    EXPECT_EQ(stranger.requestCount(), 0);
 }

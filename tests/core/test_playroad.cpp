@@ -7,6 +7,7 @@
 #include "tests/core/playroad_fixture.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/sinkrecorder.h"
+#include "tests/support/tlscert.h"
 
 #include "players/cpvslider.h"
 
@@ -153,6 +154,51 @@ TEST_F(PlayRoadSound, AWebPageIsReplacedByItsThreeMediaLinks)
     EXPECT_TRUE(PS().ContinuousPlay);
     EXPECT_EQ(r.Label5->Caption(), wmaText(1, 5));
     EXPECT_TRUE(hears(880)) << "the first link (the last on the page) is not heard";
+}
+
+TEST_F(PlayRoadSound, AnHttpsPageBecomesItsLinksAndItsHttpsLinkIsHeard)
+{
+    REQUIRE_TLS();
+    testhttp::Server tls(testtls::Trusted());
+    testhttp::Server plain;
+    tls.route("/media/tone660.mp3", testhttp::Response::Fixed(testenv::ReadFile(fixture("tone660.mp3")), "audio/mpeg"));
+    plain.route("/media/tone440.wav", testhttp::Response::Fixed(testenv::ReadFile(fixture("tone440.wav")), "audio/wav"));
+    const QString httpsLink = tls.url("/media/tone660.mp3");
+    const QString httpLink = plain.url("/media/tone440.wav");
+    const QByteArray page = "<html><body>\r\n<a href=\"" + httpsLink.toUtf8() + "\">660</a>\r\n<a href=\""
+                          + httpLink.toUtf8() + "\">440</a>\r\n<a href=\"media/tone880.wav\">relative</a>\r\n"
+                          + "<a href=\"" + httpsLink.toUpper().toUtf8() + "\">again</a>\r\n</body></html>\r\n";
+    tls.route("/tones.htm", testhttp::Response::Fixed(page));
+
+    fill({tls.url("/tones.htm")});
+    playFrom(1);
+    // The harvest found the http link, then the https link; each went to the
+    // top, so the https link plays first.
+    EXPECT_EQ(r.List1->Items(), (QStringList{httpsLink, httpLink}));
+    EXPECT_EQ(PS().CurrentPath, httpsLink);
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("Real正在播放第：1 首/总共2首"));
+    EXPECT_TRUE(hears(660)) << "the https item is not heard";
+}
+
+TEST_F(PlayRoadSound, AnHttpsItemWhoseCertificateNobodyTrustsIsNotPlayed)
+{
+    REQUIRE_TLS();
+    testhttp::Server stranger(testtls::Untrusted());
+    stranger.route("/media/tone660.mp3",
+                   testhttp::Response::Fixed(testenv::ReadFile(fixture("tone660.mp3")), "audio/mpeg"));
+    fill({stranger.url("/media/tone660.mp3")});
+    playFrom(1);
+    EXPECT_TRUE(TestFileNumber().Label1->Caption().startsWith(QStringLiteral("下载出错！")))
+        << TestFileNumber().Label1->Caption().toStdString();
+    auto failureShown = [&] {
+        for (const QString& t : seen)
+            if (t.startsWith(QStringLiteral("出错信息："))) return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(failureShown, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(hears(660, 1500));
+    EXPECT_EQ(stranger.requestCount(), 0);
 }
 
 TEST_F(PlayRoadSound, AWindowThatHandsOverFromItsOwnTimerGoesAfterwards)

@@ -4,6 +4,7 @@
 // the commands that open the web tools.
 #include "tests/support/httpserver.h"
 #include "tests/support/testenv.h"
+#include "tests/support/tlscert.h"
 
 #include "core/makerinfo.h"
 #include "core/playdispatch.h"
@@ -285,7 +286,7 @@ TEST_F(WebCommandsTest, DownloadCommandChecksTheEntryAndOffersItsName)
         const char* entry;
         const char* status;  // "" when the dialog comes
     } refused[] = {
-        {"https://host/a/b.mp3", "协议不支持，无法下载！或者是本地文件，无需下载。"},
+        {"ftp://host/a/b.mp3", "协议不支持，无法下载！或者是本地文件，无需下载。"},
         {"/music/b.mp3", "协议不支持，无法下载！或者是本地文件，无需下载。"},
         {"http://host/play.php?id=12", "文件类型不正确。"},
         {"http://host/folder/", "文件类型不正确。"},
@@ -317,6 +318,25 @@ TEST_F(WebCommandsTest, DownloadCommandChecksTheEntryAndOffersItsName)
     EXPECT_EQ(FormDown().Label7->Caption(), QStringLiteral("HTTP://host/a/b.MP3"));
     EXPECT_EQ(FormDown().Label2->Caption(), choice);
     EXPECT_EQ(r.Top(), -r.Height());
+}
+
+TEST_F(WebCommandsTest, AnHttpsEntryIsDownloadedWhole)
+{
+    REQUIRE_TLS();
+    testhttp::Server tls(testtls::Trusted());
+    const QByteArray body = testhttp::Pattern(180000);
+    tls.route("/a/b.mp3", Response::Chunked(body, 4000));
+    const QString choice = testenv::Root() + QStringLiteral("/b.mp3");
+    SetFileDialogHandler([&](const VbCommonDialog&, bool) { return choice; });
+    const QString entry = tls.url("/a/b.mp3").replace(QStringLiteral("https://"), QStringLiteral("HTTPS://"));
+    setList({entry});
+    r.List1->setListIndex(0);
+    r.menu下载->action()->trigger();
+    ASSERT_TRUE(FormLoaded<CFormDown>());
+    EXPECT_EQ(FormDown().Label7->Caption(), entry);
+    FormDown().Command1_Click();
+    EXPECT_EQ(FormDown().Label5->Caption(), QStringLiteral("下载成功！"));
+    EXPECT_EQ(testenv::ReadFile(choice), body);
 }
 
 TEST_F(WebCommandsTest, LyricsCommandSearchesTheNameWithoutItsExtension)

@@ -1,16 +1,22 @@
 #include "tests/support/httpserver.h"
+#include "tests/support/tlscert.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace testhttp {
 
@@ -118,7 +124,7 @@ const QByteArray& patternBlock()
 
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket* s, Server::Impl* owner);
+    Connection(QTcpSocket* s, qintptr fd, Server::Impl* owner);
     QTcpSocket* socket;
 
 private:
@@ -127,8 +133,12 @@ private:
     void sendHeaders();
     void pump();
     void finish();
+    void end();
+    void resetWhenFlushed();
+    bool allWritten() const;
     QByteArray piece(qint64 n);
 
+    qintptr fd_;
     Server::Impl* owner_;
     QByteArray in_;
     bool answered_ = false;
@@ -143,6 +153,10 @@ private:
 } // namespace
 
 struct Server::Impl {
+    std::optional<testtls::Credentials> tls;
+    // Duplicates of the descriptors of connections ended by close_notify
+    // alone: while one is open, the TCP connection stays up. Used in `thread`.
+    QList<int> heldOpen;
     mutable QMutex mutex;
     QHash<QString, Response> routes;
     std::function<Response(const Request&)> fallback;
@@ -151,6 +165,12 @@ struct Server::Impl {
     QTcpServer* server = nullptr;  // lives in `thread`
     QObject* context = nullptr;    // lives in `thread`
     quint16 port = 0;
+
+    void releaseHeld()
+    {
+        for (int fd : heldOpen) ::close(fd);
+        heldOpen.clear();
+    }
 
     Response respond(const Request& req)
     {
@@ -169,7 +189,41 @@ struct Server::Impl {
 
 namespace {
 
-Connection::Connection(QTcpSocket* s, Server::Impl* owner) : QObject(s), socket(s), owner_(owner)
+// Hands each incoming connection to a Connection, over TLS when the server
+// has credentials.
+class Listener : public QTcpServer {
+public:
+    Listener(Server::Impl* d, QObject* parent) : QTcpServer(parent), d_(d) {}
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        if (!d_->tls) {
+            auto* s = new QTcpSocket(this);
+            if (!s->setSocketDescriptor(fd)) {
+                delete s;
+                return;
+            }
+            new Connection(s, fd, d_);
+            return;
+        }
+        auto* s = new QSslSocket(this);
+        if (!s->setSocketDescriptor(fd)) {
+            delete s;
+            return;
+        }
+        s->setLocalCertificate(d_->tls->certificate);
+        s->setPrivateKey(d_->tls->key);
+        s->setPeerVerifyMode(QSslSocket::VerifyNone);
+        new Connection(s, fd, d_);
+        s->startServerEncryption();
+    }
+
+private:
+    Server::Impl* d_;
+};
+
+Connection::Connection(QTcpSocket* s, qintptr fd, Server::Impl* owner) : QObject(s), socket(s), fd_(fd), owner_(owner)
 {
     connect(s, &QTcpSocket::readyRead, this, &Connection::onReadyRead);
     connect(s, &QTcpSocket::bytesWritten, this, [this](qint64) { pump(); });
@@ -211,6 +265,13 @@ void Connection::answer(const Response& r)
 {
     r_ = r;
     started_ = true;
+    if (!r.wire.isEmpty()) {
+        sendHeaders();
+        socket->write(r.wire);
+        done_ = true;
+        end();
+        return;
+    }
     total_ = r.bodySize();
     if (r.sendBytes >= 0) total_ = std::min(total_, r.sendBytes);
     sendHeaders();
@@ -243,9 +304,11 @@ void Connection::sendHeaders()
                  + (r_.reason.isEmpty() ? reasonOf(r_.status) : r_.reason) + "\r\n";
     if (!r_.contentType.isEmpty()) h += "Content-Type: " + r_.contentType + "\r\n";
     switch (r_.framing) {
-    case Response::Framing::Length:
-        h += "Content-Length: " + QByteArray::number(r_.announce >= 0 ? r_.announce : r_.bodySize()) + "\r\n";
+    case Response::Framing::Length: {
+        const qint64 size = r_.wire.isEmpty() ? r_.bodySize() : r_.wire.size();
+        h += "Content-Length: " + QByteArray::number(r_.announce >= 0 ? r_.announce : size) + "\r\n";
         break;
+    }
     case Response::Framing::Chunked: h += "Transfer-Encoding: chunked\r\n"; break;
     case Response::Framing::Close: break;
     }
@@ -286,13 +349,65 @@ void Connection::finish()
     const bool whole = r_.sendBytes < 0 || r_.sendBytes >= r_.bodySize();
     if (r_.framing == Response::Framing::Chunked && whole) socket->write("0\r\n\r\n");
     if (!whole && r_.hangAfterSend) return;  // say nothing more, close nothing
-    socket->disconnectFromHost();
+    end();
+}
+
+void Connection::end()
+{
+    switch (r_.ending) {
+    case Response::Ending::Hang: return;
+    case Response::Ending::Close: socket->disconnectFromHost(); return;
+    case Response::Ending::CloseNotify: {
+        if (!owner_->tls) return;  // plain TCP has no close of its own but the TCP one
+        // The socket sends close_notify and closes its descriptor; the
+        // duplicate keeps the TCP connection from being closed with it.
+        const int keep = ::dup(static_cast<int>(fd_));
+        if (keep >= 0) owner_->heldOpen << keep;
+        socket->disconnectFromHost();
+        return;
+    }
+    case Response::Ending::Reset: resetWhenFlushed(); return;
+    }
+}
+
+bool Connection::allWritten() const
+{
+    if (socket->bytesToWrite() > 0) return false;
+    if (auto* ssl = qobject_cast<QSslSocket*>(socket)) {
+        if (ssl->encryptedBytesToWrite() > 0) return false;
+        for (QTcpSocket* plain : ssl->findChildren<QTcpSocket*>())
+            if (plain->bytesToWrite() > 0) return false;
+    }
+    return true;
+}
+
+// Waits until what was written has left the socket, then closes with a
+// zero linger time, which makes the kernel send a reset.
+void Connection::resetWhenFlushed()
+{
+    if (!allWritten()) {
+        QPointer<Connection> self(this);
+        QTimer::singleShot(5, this, [self] {
+            if (self) self->resetWhenFlushed();
+        });
+        return;
+    }
+    linger l{};
+    l.l_onoff = 1;
+    l.l_linger = 0;
+    ::setsockopt(static_cast<int>(fd_), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    socket->abort();
 }
 
 } // namespace
 
-Server::Server() : d_(std::make_unique<Impl>())
+Server::Server() : Server(std::nullopt) {}
+
+Server::Server(const testtls::Credentials& tls) : Server(std::optional<testtls::Credentials>(tls)) {}
+
+Server::Server(std::optional<testtls::Credentials> tls) : d_(std::make_unique<Impl>())
 {
+    d_->tls = std::move(tls);
     d_->thread.setObjectName(QStringLiteral("testhttp"));
     d_->thread.start();
     d_->context = new QObject;
@@ -301,12 +416,9 @@ Server::Server() : d_(std::make_unique<Impl>())
     QMetaObject::invokeMethod(
         d->context,
         [d] {
-            d->server = new QTcpServer(d->context);
+            d->server = new Listener(d, d->context);
             d->server->listen(QHostAddress::LocalHost, 0);
             d->port = d->server->serverPort();
-            QObject::connect(d->server, &QTcpServer::newConnection, d->server, [d] {
-                while (QTcpSocket* s = d->server->nextPendingConnection()) new Connection(s, d);
-            });
         },
         Qt::BlockingQueuedConnection);
 }
@@ -319,6 +431,7 @@ Server::~Server()
         [d] {
             delete d->context;  // the server and every connection with it
             d->context = nullptr;
+            d->releaseHeld();
         },
         Qt::BlockingQueuedConnection);
     d->thread.quit();
@@ -326,7 +439,10 @@ Server::~Server()
 }
 
 quint16 Server::port() const { return d_->port; }
-QString Server::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(d_->port); }
+QString Server::base() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2").arg(d_->tls ? QStringLiteral("https") : QStringLiteral("http")).arg(d_->port);
+}
 QString Server::url(const QString& pathAndQuery) const { return base() + pathAndQuery; }
 
 void Server::route(const QString& path, const Response& r)
@@ -372,7 +488,8 @@ void Server::closeConnections()
         d->context,
         [d] {
             if (!d->server) return;
-            for (QTcpSocket* s : d->server->findChildren<QTcpSocket*>()) s->abort();
+            for (QTcpSocket* s : d->server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) s->abort();
+            d->releaseHeld();
         },
         Qt::BlockingQueuedConnection);
 }

@@ -5,8 +5,12 @@
 // is given or generated on the fly (any size, never held whole), a body cut
 // short (then closed, or the connection kept open silently), a slow drip,
 // a delay before the headers, any status. Requests are recorded with their
-// raw target, path and query.
+// raw target, path and query. Given credentials, it speaks TLS ("https://"),
+// and an answer can end with a TLS close_notify that leaves the TCP
+// connection open, or with a TCP reset.
 #pragma once
+
+#include "tests/support/tlscert.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace testhttp {
 
@@ -31,6 +36,13 @@ struct Request {
 
 struct Response {
     enum class Framing { Length, Chunked, Close };
+    // How the server ends its side once the answer is sent.
+    enum class Ending {
+        Close,        // TCP close (over TLS: close_notify first)
+        CloseNotify,  // over TLS: close_notify only, the TCP connection stays open
+        Reset,        // TCP reset
+        Hang,         // nothing: the connection stays open and silent
+    };
 
     int status = 200;
     QByteArray reason;  // default: the usual phrase of status
@@ -46,6 +58,8 @@ struct Response {
     int dripMs = 0;                 // ... every dripMs milliseconds
     int headerDelayMs = 0;          // wait before answering
     int chunkBytes = 4096;          // piece size of chunked framing
+    QByteArray wire;                // when set: the body's bytes exactly as sent, framing included
+    Ending ending = Ending::Close;
 
     qint64 bodySize() const { return patternBytes >= 0 ? patternBytes : body.size(); }
 
@@ -63,12 +77,14 @@ QByteArray Pattern(qint64 n);
 class Server {
 public:
     Server();
+    // A server speaking TLS with these credentials.
+    explicit Server(const testtls::Credentials& tls);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
     quint16 port() const;
-    // "http://127.0.0.1:port"
+    // "http://127.0.0.1:port", "https://..." for a TLS server
     QString base() const;
     // base() followed by pathAndQuery (which starts with "/").
     QString url(const QString& pathAndQuery) const;
@@ -82,12 +98,14 @@ public:
     int requestCount() const;
     Request lastRequest() const;
     void clearRequests();
-    // Closes every open connection (ends kept-open ones).
+    // Closes every open connection (ends kept-open ones, and the TCP side of
+    // connections ended by close_notify).
     void closeConnections();
 
     struct Impl;
 
 private:
+    explicit Server(std::optional<testtls::Credentials> tls);
     std::unique_ptr<Impl> d_;
 };
 

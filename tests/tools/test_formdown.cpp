@@ -2,7 +2,9 @@
 // refused and broken downloads, the replace-only-when-complete rule, the
 // close refusal, progress and speed, and the transfer states it shows.
 #include "tests/support/httpserver.h"
+#include "tests/support/proxyserver.h"
 #include "tests/support/testenv.h"
+#include "tests/support/tlscert.h"
 
 #include "platform/progfolder.h"
 #include "platform/vbinputs.h"
@@ -249,4 +251,52 @@ TEST_F(FormDownTest, AFailedFinalRenameIsReported)
     f.Command1_Click();
     EXPECT_EQ(f.Label5->Caption(), QStringLiteral("下载中断！"));
     EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+TEST_F(FormDownTest, HttpsFilesAreSavedWholeAndAFailedConnectionSaysWhy)
+{
+    REQUIRE_TLS();
+    testhttp::Server tls(testtls::Trusted());
+    const QByteArray body = testhttp::Pattern(250000);
+    tls.route("/a.mp3", Response::Chunked(body, 5000));
+    const QString file = dir + "/a.mp3";
+    CFormDown& f = window(tls.url("/a.mp3"), file);
+    f.Command1_Click();
+    EXPECT_EQ(f.Label5->Caption(), QStringLiteral("下载成功！"));
+    EXPECT_EQ(testenv::ReadFile(file), body);
+    EXPECT_TRUE(leftovers(dir).isEmpty());
+
+    // A certificate nobody trusts, and a proxy that wants a login: nothing is
+    // saved, and the transfer's error state with its reason stays on show.
+    testhttp::Server stranger(testtls::Untrusted());
+    stranger.route("/b.mp3", Response::Fixed(body));
+    testproxy::Proxy proxy;
+    proxy.requireLogin("user", "secret");
+    const QString viaProxy = QStringLiteral("http://media.test:%1/a.mp3").arg(server.port());
+    server.route("/a.mp3", Response::Fixed(body));
+    struct Case {
+        QString url;
+        const char* because;
+    } cases[] = {
+        {stranger.url("/b.mp3"), "加密连接失败"},
+        {viaProxy, "要求登录"},
+    };
+    const QByteArray oldProxy = qgetenv("http_proxy");
+    qputenv("http_proxy", proxy.address().toUtf8());
+    for (const Case& c : cases) {
+        const QString target = dir + "/b.mp3";
+        CFormDown& g = window(c.url, target);
+        g.Command1_Click();
+        const QString shown = g.Label5->Caption();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral(" 发生错误!%1 ").arg(tools::icErrCannotConnect)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.because))) << shown.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(g.Downloading);
+        EXPECT_EQ(g.Command1->Caption(), QStringLiteral("开始下载"));
+    }
+    if (oldProxy.isNull()) qunsetenv("http_proxy");
+    else qputenv("http_proxy", oldProxy);
+    EXPECT_EQ(stranger.requestCount(), 0);
+    EXPECT_EQ(server.requestCount(), 0);
 }

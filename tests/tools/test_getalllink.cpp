@@ -148,6 +148,27 @@ TEST_F(HarvesterTest, AClickHarvestsThePageTextThenItsElements)
     for (const QString& link : w.List1->Items()) EXPECT_FALSE(link.contains(u'\n') || link.contains(u'\r'));
 }
 
+TEST_F(HarvesterTest, HttpsLinksComeRightAfterHttpLinks)
+{
+    if (testbrowser::HeadlessChromium::Program().isEmpty()) GTEST_SKIP() << "no chromium installed";
+    server.route("/page3.html", Response::Fixed("<html><body><p>https://cdn.example/a.mp3 and http://cdn.example/b.mp3 "
+                                                "</p><a href=\"https://cdn.example/c.wma\">c</a></body></html>"));
+    const QString page3 = server.url("/page3.html");
+    browser = std::make_unique<testbrowser::HeadlessChromium>(qEnvironmentVariable("XDG_CONFIG_HOME")
+                                                              + QStringLiteral("/chromium"));
+    ASSERT_TRUE(browser->start(page3));
+    ASSERT_TRUE(browser->waitForPages(1));
+    CGetAllLink& w = window();
+    const int row = w.List4->FindString(page3);
+    ASSERT_GE(row, 0);
+    w.List4->setListIndex(row);
+    EXPECT_EQ(w.List1->Items(), (QStringList{// the text scans: http, then https
+                                             "http://cdn.example/b.mp3", "https://cdn.example/a.mp3",
+                                             "https://cdn.example/c.wma",
+                                             // the A element
+                                             "https://cdn.example/c.wma"}));
+}
+
 TEST_F(HarvesterTest, HarvestAllListsAgainAndHarvestsBothPages)
 {
     startBrowser();

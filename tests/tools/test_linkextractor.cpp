@@ -3,6 +3,7 @@
 // sources, adding links to the play list, the lyric cut and the lyrics page.
 #include "tests/support/httpserver.h"
 #include "tests/support/testenv.h"
+#include "tests/support/tlscert.h"
 
 #include "core/harvest.h"
 #include "core/playbackstate.h"
@@ -385,4 +386,39 @@ TEST_F(LinkExtractorTest, SearchAddressesUseTheConfiguredService)
               QStringLiteral("http://127.0.0.1/m?lm=-1&ct=134217728&tn=baidump3&pn=&word=a%20b"));
     EXPECT_EQ(CTestFileNumber::LyricsSearchAddress(QStringLiteral(" a&b ")),
               QStringLiteral("http://127.0.0.1/m?rn=10&tn=baidump3lyric&ct=150994944&word=%20a%26b%20&lm=-1"));
+}
+
+TEST_F(LinkExtractorTest, HttpsPagesAndAnHttpsSearchServiceAreTakenAsHttp)
+{
+    REQUIRE_TLS();
+    testhttp::Server tls(testtls::Trusted());
+    const QByteArray page =
+        "<html><body>\r\n"
+        "<a href=\"https://media.example/a.mp3\">A</a> <a href=\"http://media.example/b.mp3\">B</a>\r\n"
+        "<a href=\"../c.mp3\">relative</a> <img src=\"../img/cover.jpg\">\r\n"
+        "</body></html>\r\n";
+    tls.route("/music/list/page.htm", Response::Fixed(page));
+    CTestFileNumber& t = window();
+    t.Option2->setValue(true);
+    // The scheme in any letter case; the picture resolves against the address as typed.
+    const QString typed = QStringLiteral("HTTPS://127.0.0.1:%1").arg(tls.port());
+    t.Text1->setText(typed + QStringLiteral("/music/list/page.htm"));
+    t.Command1_Click();
+    EXPECT_EQ(t.List1->Items(), (QStringList{"http://media.example/b.mp3", "https://media.example/a.mp3",
+                                             typed + QStringLiteral("/music/img/cover.jpg")}));
+    EXPECT_EQ(t.Label1->Caption(), QStringLiteral("下载成功！"));
+
+    // The MP3 search of a service given as "https://host".
+    t.List1->Clear();
+    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchHost"), QStringLiteral("https://127.0.0.1"));
+    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QString::number(tls.port()));
+    EXPECT_EQ(tools::WebSearchServiceBase(), tls.base());
+    tls.route("/m", Response::Fixed(kResultPage));
+    t.Option4->setValue(true);
+    t.Text1->setText(QStringLiteral("晴天"));
+    t.Command1_Click();
+    EXPECT_EQ(tls.lastRequest().path, QStringLiteral("/m"));
+    EXPECT_EQ(t.List1->Items(), (QStringList{"http://music.example/qingtian.mp3", "http://music.example/qilixiang.wma"}));
+    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QStringLiteral("443"));
+    EXPECT_EQ(tools::WebSearchServiceBase(), QStringLiteral("https://127.0.0.1"));
 }
