@@ -33,6 +33,8 @@ CReal::CReal()
     buildMenuBar();
     buildStartUpControls();
     buildTransport();
+    connectLanguageMenus();
+    connectSkinMenus();
 }
 
 CReal::~CReal() = default;

@@ -169,6 +169,9 @@ void CReal::buildBrowser()
     Dir1 = new VbDirListBox(QStringLiteral("Dir1"), this);
     File1 = new VbFileListBox(QStringLiteral("File1"), this);
     Combo1 = new VbComboBox(QStringLiteral("Combo1"), true, this);
+    Label2 = new VbLabel(QStringLiteral("Label2"), this);
+    Label2->setCaption(QStringLiteral("文件类型:"));
+    Label2->setBuddy(Combo1);  // the filter box is named by its caption, in either language
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("停止搜索"), this);
     Command7 = new VbCommandButton(QStringLiteral("Command7"), QStringLiteral("搜索"), this);
     Command8 = new VbCommandButton(QStringLiteral("Command8"), QStringLiteral("载入"), this);
@@ -182,6 +185,7 @@ void CReal::buildBrowser()
     v->addWidget(Drive1);
     v->addWidget(Dir1, 1);
     v->addWidget(File1, 1);
+    v->addWidget(Label2);
     v->addWidget(Combo1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Command7);

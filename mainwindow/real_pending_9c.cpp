@@ -10,19 +10,4 @@ namespace pending {
 // checked, Image8 and Image9 shown.
 void Form_Spectrum_Command3_Click() {}
 
-// PENDING(title-skin chooser): SkinPic(); platform::UnloadForm<CSkinPic>();
-// -- SkinPic's load selects Option1 of the stored "皮肤"/"标题" (default "0"),
-// whose click copies that look's three title pictures into
-// real.imgTitleLeft, imgTitleMain and imgTitleRight.
-void LoadAndUnloadSkinPic() {}
-
 } // namespace pending
-
-// PENDING(language switch): stores "english" under "选项设置"/Language and
-// captions every control of the main window from section "ENGLISH" of the
-// language file (core::ReadLanguageCaption, the control's name as key, its
-// current caption as default).
-void CReal::Menu_English_Click() {}
-
-// PENDING(language switch): the same with "chinese" and section "CHINESE".
-void CReal::Menu_Chinese_Click() {}
