@@ -76,6 +76,7 @@ CSkinMake::CSkinMake()
     // The file lists and buttons stay whole; only the canvas gives way.
     setMinimumSize(File1->x() + File1->width() + vb::TwipsToPixels(kCanvasGapTw) + 100,
                    Command2->y() + Command2->height() + 4);
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
 QSize CSkinMake::SkinSize() { return {vb::TwipsToPixels(kSkinWidthTw), vb::TwipsToPixels(kSkinHeightTw)}; }

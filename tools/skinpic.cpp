@@ -5,7 +5,9 @@
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
+#include <QScreen>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
@@ -42,7 +44,8 @@ constexpr int kLooksCount = 4;
 constexpr int kClientWidth = 245, kClientHeight = 182;  // 3675 x 2730 twips
 constexpr int kOptionLeft = 28;                           // 420 twips
 constexpr int kRowTop = 8, kRowStep = 41, kBarHeight = 35;
-constexpr int kPreviewLeft = 118;
+constexpr int kPreviewLeft = 104;
+constexpr int kCloseLeft = 165, kCloseWidth = 72;  // right of the previews
 constexpr int kPieceWidths[3] = {25, 4, 25};
 
 } // namespace
@@ -69,6 +72,7 @@ CSkinPic::CSkinPic()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     buildControls();
+    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
 void CSkinPic::buildControls()
@@ -100,8 +104,8 @@ void CSkinPic::buildControls()
     }
 
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("关闭"), this);
-    Command1->adjustSize();
-    Command1->move(kClientWidth - 8 - Command1->width(), kClientHeight - 8 - Command1->height());
+    const int h = Command1->sizeHint().height();
+    Command1->setGeometry(kCloseLeft, kClientHeight - 8 - h, kCloseWidth, h);
     connect(Command1, &VbCommandButton::Click, this, &CSkinPic::Command1_Click);
 }
 

@@ -228,3 +228,30 @@ TEST_F(StartUpTest, AProgramFolderWithItsOwnLanguageFileKeepsIt)
     EXPECT_FALSE(QFile::exists(prog("language.dat")));  // matched without regard to case
     EXPECT_EQ(core::LanguageFilePath(), prog("Language.DAT"));
 }
+
+TEST_F(StartUpTest, EveryEnglishCaptionFitsItsControl)
+{
+    setOption("Language", "english");
+    CReal& r = start();
+    // Both panels open: every keyed control has its place.
+    core::PS().RightPanelShown = true;
+    core::PS().LowerPanelShown = true;
+    r.ResizeRealForm();
+    r.show();
+    QCoreApplication::processEvents();
+    int checked = 0;
+    for (const QString& key : CReal::LanguageKeys()) {
+        auto* w = qobject_cast<QWidget*>(controlOf(r, key));
+        if (!w || qobject_cast<VbTextBox*>(w) || !w->isVisibleTo(&r)) continue;
+        ++checked;
+        const int text = w->fontMetrics().horizontalAdvance(captionOf(w));
+        const int room = qobject_cast<VbCommandButton*>(w) ? w->width() - 6 : w->width();
+        EXPECT_LE(text, room) << key.toStdString() << " \"" << captionOf(w).toStdString() << "\"";
+        // Nor does the control reach past its parent's sides.
+        const QRect inParent = w->geometry();
+        EXPECT_GE(inParent.left(), 0) << key.toStdString();
+        EXPECT_LE(inParent.right(), w->parentWidget()->width() - 1) << key.toStdString();
+    }
+    EXPECT_GT(checked, 0);
+    r.hide();  // no fade-out on the way out
+}
