@@ -31,30 +31,20 @@ bool RegSetOrDeleteString(HKEY root, const QString& subKey, const QString& name,
 }
 
 namespace {
-bool isDrivePath(const QString& p)
-{
-    return p.size() >= 3 && p[0].isLetter() && p[1] == u':' && (p[2] == u'\\' || p[2] == u'/');
-}
+bool isDrivePath(const QString& p) { return platform::IsDrivePath(p); }
 
-// A drive path of an optical drive whose disc is mounted: the file under the
-// mount point (letter case of the disc's names ignored).
+// A drive path of an optical drive: the file or folder it names on the disc
+// (names matched without regard to letter case); any other path as it is.
 QString mapDrivePath(const QString& p)
 {
-    const auto drive = platform::OpticalDriveByLetter(p[0]);
-    if (!drive) return p;
-    const QString mount = platform::MountPointOf(*drive);
-    if (mount.isEmpty()) return p;
-    QString rest = p.mid(3);
-    rest.replace(u'\\', u'/');
-    QString cur = mount;
-    for (const QString& part : rest.split(u'/', Qt::SkipEmptyParts)) {
-        QDir d(cur);
-        QString match;
-        for (const QString& e : d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            if (e.compare(part, Qt::CaseInsensitive) == 0) { match = e; break; }
-        cur += u'/' + (match.isEmpty() ? part : match);
-    }
-    return cur;
+    const platform::DrivePathTarget t = platform::ResolveDrivePath(p);
+    return t.kind == platform::DrivePathTarget::Kind::Local ? t.local : p;
+}
+
+// A drive path naming a track of an audio disc ("D:\Track01.cda").
+bool isAudioTrackPath(const QString& p)
+{
+    return isDrivePath(p) && platform::ResolveDrivePath(p).kind == platform::DrivePathTarget::Kind::AudioTrack;
 }
 } // namespace
 
@@ -89,7 +79,8 @@ bool fileExistsLiteral(const QString& path)
 bool LocalItemExists(const QString& entry)
 {
     if (entry.isEmpty()) return false;
-    return fileExistsLiteral(LocalPathOf(entry));
+    const QString path = LocalPathOf(entry);
+    return fileExistsLiteral(path) || isAudioTrackPath(path);
 }
 
 bool ContainsText(const QString& text, const QString& part)
@@ -130,12 +121,15 @@ QString SecondsToClock(double seconds)
 bool FolderExists(const QString& path)
 {
     if (path.isEmpty()) return false;
-    return QFileInfo::exists(isDrivePath(path) ? mapDrivePath(path) : path);
+    // A drive path: anything on the disc in that drive, its root included.
+    if (isDrivePath(path)) return platform::ResolveDrivePath(path).kind != platform::DrivePathTarget::Kind::None;
+    return QFileInfo::exists(path);
 }
 
 bool DiskFileExists(const QString& path)
 {
     if (path.isEmpty()) return false;
+    if (isAudioTrackPath(path)) return true;
     return fileExistsLiteral(isDrivePath(path) ? mapDrivePath(path) : path);
 }
 

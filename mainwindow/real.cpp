@@ -23,6 +23,7 @@ CReal::CReal()
     buildTimers();
     connectFavourites();
     buildBrowser();
+    buildDiscScans();
     connectEditingMenus();
     connectDrops();
     buildSkinFrame();

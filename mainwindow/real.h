@@ -367,6 +367,18 @@ public:
     // number of entries added, -1 when the search could not run.
     int SearchFolderIntoList(const QString& folder, int n);
 
+    // ---- disc scans (real_discscans.cpp): the play list from the discs in
+    // every CD drive. A scan asked for while one runs does nothing.
+    platform::VbListBox* List2 = nullptr;  // hidden; keeps what the CD and VCD scans find sorted
+    void SearchCdAudioTracks();            // the tracks of audio CDs (D:\Track01.cda ...)
+    void SearchVcdFiles();                 // the films of video CDs (F:\Mpegav\AVSEQ01.DAT ...)
+    void SearchCdMp3Files();               // every MP3 file on every disc
+    void Menu_OpenCD_Click();
+    void Menu_VCD_Click();
+    void Menu_CD_Click();
+    void menu播放所有MP3_Click();
+    bool DiscScanRunning() const { return discScanBusy_; }
+
     // ---- drops on the window and the status label (real_drops.cpp)
     void Form_OLEDragOver(const QMimeData* data);
     void Label5_OLEDragOver(const QMimeData* data);
@@ -641,6 +653,12 @@ private:
     void buildTimers();
     void connectFavourites();
     void buildBrowser();
+    void buildDiscScans();
+    bool discScanBusy_ = false;
+    bool discScanRefused();
+    void scanDriveRoots(bool vcd);  // the audio scan, or the video scan
+    void searchCdMp3Files();
+    void playScanResult(const QString& emptyText);
     void connectEditingMenus();
     void connectDrops();
     void buildPlayListControls();

@@ -5,6 +5,7 @@
 #include "core/playbackstate.h"
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
+#include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/shellfolders.h"
 #include "platform/textcodec.h"
@@ -282,7 +283,9 @@ void CReal::载入文件列表()
     if (target->intoList1() && List1->ListCount() >= 1 && vb::Trim(List1->List(0)).isEmpty()) List1->RemoveItem(0);
 
     QString prefix = Dir1->Path();
-    if (!prefix.endsWith(u'/')) prefix += u'/';
+    // A folder of a disc keeps the drive form ("F:\Songs\a.mp3").
+    const QChar separator = IsDrivePath(prefix) ? u'\\' : u'/';
+    if (!prefix.endsWith(separator)) prefix += separator;
     const QStringList& names = File1->Names();
     if (names.isEmpty()) return;
     QStringList found;

@@ -1,39 +1,81 @@
 #include "platform/drives.h"
+#include "platform/effects.h"
 #include "platform/profile.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
+#include "platform/tick.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <algorithm>
 #include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/mmc.h>
+#include <cstdio>
+#include <unistd.h>
 
 namespace platform {
 
 QString DrivesConfigPath() { return ConfigFolder() + QStringLiteral("/drives.ini"); }
 
-QList<OpticalDrive> OpticalDrives()
+// ---------------------------------------------------------------- the table
+
+namespace {
+
+// How long a look for real drives holds (they come and go with the hardware).
+constexpr int64_t kDeviceListMs = 3000;
+
+struct ConfigCache {
+    QString path;
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    QList<QPair<QChar, QString>> mapped;  // letter -> sheet or folder, as configured
+    QChar firstLetter = u'D';
+};
+
+ConfigCache& configCache()
 {
-    const QString cfg = DrivesConfigPath();
-    QList<OpticalDrive> out;
-    bool used[26] = {};
+    static ConfigCache c;
+    return c;
+}
 
-    // Images mapped to letters.
-    for (char c = 'A'; c <= 'Z'; ++c) {
-        const QString cue = GetProfileString(QStringLiteral("Drives"), QString(QChar(c)), QString(), cfg, 4096);
-        if (cue.isEmpty()) continue;
-        OpticalDrive d;
-        d.letter = QChar(c);
-        d.device = cue;
-        d.image = true;
-        out << d;
-        used[c - 'A'] = true;
+const ConfigCache& readConfig()
+{
+    ConfigCache& c = configCache();
+    const QString path = DrivesConfigPath();
+    const QFileInfo fi(path);
+    const bool exists = fi.exists();
+    if (path == c.path && exists == c.exists && fi.size() == c.size && fi.lastModified() == c.modified) return c;
+    c = ConfigCache();
+    c.path = path;
+    c.exists = exists;
+    c.size = fi.size();
+    c.modified = fi.lastModified();
+    if (!exists) return c;
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        const QString target = GetProfileString(QStringLiteral("Drives"), QString(QChar(l)), QString(), path, 4096);
+        if (!target.isEmpty()) c.mapped.append({QChar(l), target});
     }
+    const QString first = GetProfileString(QStringLiteral("Drives"), QStringLiteral("FirstLetter"), QStringLiteral("D"), path);
+    QChar f = first.isEmpty() ? QChar(u'D') : first[0].toUpper();
+    c.firstLetter = (f < u'A' || f > u'Z') ? QChar(u'D') : f;
+    return c;
+}
 
-    // Real drives, /dev/srN order.
-    QString first = GetProfileString(QStringLiteral("Drives"), QStringLiteral("FirstLetter"), QStringLiteral("D"), cfg);
-    QChar next = first.isEmpty() ? QChar(u'D') : first[0].toUpper();
-    if (next < u'A' || next > u'Z') next = u'D';
-    QStringList devices;
+QStringList realDevices()
+{
+    static QStringList devices;
+    static int64_t readAt = -1;
+    const int64_t now = TickCount();
+    if (readAt >= 0 && now - readAt < kDeviceListMs) return devices;
+    readAt = now;
+    devices.clear();
     if (char** list = cdio_get_devices(DRIVER_DEVICE)) {
         for (char** p = list; *p; ++p) devices << QString::fromLocal8Bit(*p);
         cdio_free_device_list(list);
@@ -43,7 +85,31 @@ QList<OpticalDrive> OpticalDrives()
         return a < b;
     });
     devices.removeDuplicates();
-    for (const QString& dev : devices) {
+    return devices;
+}
+
+} // namespace
+
+QList<OpticalDrive> OpticalDrives()
+{
+    const ConfigCache& cfg = readConfig();
+    QList<OpticalDrive> out;
+    bool used[26] = {};
+
+    // Images and folders mapped to letters.
+    for (const auto& [letter, target] : cfg.mapped) {
+        OpticalDrive d;
+        d.letter = letter;
+        d.device = target;
+        d.kind = QFileInfo(target).isDir() ? OpticalDrive::Kind::Folder : OpticalDrive::Kind::Image;
+        d.image = true;
+        out << d;
+        used[letter.unicode() - 'A'] = true;
+    }
+
+    // Real drives, /dev/srN order.
+    QChar next = cfg.firstLetter;
+    for (const QString& dev : realDevices()) {
         while (next <= u'Z' && used[next.unicode() - 'A']) next = QChar(next.unicode() + 1);
         if (next > u'Z') break;
         OpticalDrive d;
@@ -72,7 +138,7 @@ int DriveType(const QString& root)
 
 QString MountPointOf(const OpticalDrive& drive)
 {
-    if (drive.image) return {};
+    if (drive.kind != OpticalDrive::Kind::Device) return {};
     QString mounts;
     if (!ReadAnsiFile(QStringLiteral("/proc/mounts"), &mounts)) return {};
     const QString dev = QFileInfo(drive.device).canonicalFilePath();
@@ -87,6 +153,299 @@ QString MountPointOf(const OpticalDrive& drive)
         }
     }
     return {};
+}
+
+// ---------------------------------------------------------------- doors
+
+namespace {
+QHash<QChar, bool>& doors()
+{
+    static QHash<QChar, bool> d;
+    return d;
+}
+
+// Real drives are moved only outside the tests.
+bool realDoorsMove(const OpticalDrive& drive) { return drive.kind == OpticalDrive::Kind::Device && !TestMode(); }
+} // namespace
+
+bool DoorOpen(const OpticalDrive& drive)
+{
+    if (!realDoorsMove(drive)) return doors().value(drive.letter, false);
+    CdIo_t* p = cdio_open(QFile::encodeName(drive.device).constData(), DRIVER_DEVICE);
+    if (!p) return false;
+    const int status = mmc_get_tray_status(p);
+    cdio_destroy(p);
+    return status == 1;
+}
+
+bool SetDoorOpen(const OpticalDrive& drive, bool open)
+{
+    if (drive.kind == OpticalDrive::Kind::Device) {
+        const QByteArray dev = QFile::encodeName(drive.device);
+        if (TestMode()) {
+            RecordEffect(QStringLiteral("cd door %1 %2").arg(open ? "open" : "closed", drive.device));
+        } else if (open) {
+            // The drive by name: an open handle would be freed by the eject.
+            if (cdio_eject_media_drive(dev.constData()) != DRIVER_OP_SUCCESS) return false;
+        } else {
+            driver_id_t driver = DRIVER_DEVICE;
+            if (cdio_close_tray(dev.constData(), &driver) != DRIVER_OP_SUCCESS) return false;
+        }
+    }
+    doors().insert(drive.letter, open);
+    return true;
+}
+
+void ResetDoors() { doors().clear(); }
+
+// ---------------------------------------------------------------- the disc
+
+const DiscTrack* DiscToc::track(int number) const
+{
+    for (const DiscTrack& t : tracks)
+        if (t.number == number) return &t;
+    return nullptr;
+}
+
+const DiscTrack* DiscToc::trackAt(int32_t frame) const
+{
+    const DiscTrack* found = tracks.isEmpty() ? nullptr : &tracks.first();
+    for (const DiscTrack& t : tracks)
+        if (t.start <= frame) found = &t;
+    return found;
+}
+
+bool DiscToc::hasAudio() const
+{
+    return std::any_of(tracks.begin(), tracks.end(), [](const DiscTrack& t) { return t.audio; });
+}
+
+namespace {
+
+const QRegularExpression& fileLine()
+{
+    static const QRegularExpression rx(QStringLiteral("^\\s*FILE\\s+(?:\"([^\"]*)\"|(\\S+))"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return rx;
+}
+
+QString runtimeFolder()
+{
+    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
+    return dir + QStringLiteral("/quorvella-discs");
+}
+
+// Writes bytes to path unless it already holds them.
+bool writeIfChanged(const QString& path, const QByteArray& bytes)
+{
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes) return true;
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+// Points the link at path to target unless it already does.
+bool linkTo(const QString& path, const QString& target)
+{
+    if (QFileInfo(path).symLinkTarget() == target) return true;
+    const QString tmp = path + QStringLiteral(".new");
+    QFile::remove(tmp);
+    if (!QFile::link(target, tmp)) return false;
+    return ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+// A sheet libcdio and libmpv read as written: its one file is "<sheet>.bin".
+QString playableSheet(const OpticalDrive& drive)
+{
+    QFile f(drive.device);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray raw = f.read(1 << 20);
+    const QString text = QString::fromUtf8(raw);
+    QStringList lines = text.split(u'\n');
+    int fileLineIndex = -1;
+    QString named;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = fileLine().match(lines[i]);
+        if (!m.hasMatch()) continue;
+        if (fileLineIndex >= 0) return {};  // several files: not a disc we play
+        fileLineIndex = i;
+        named = m.captured(1).isNull() ? m.captured(2) : m.captured(1);
+    }
+    if (fileLineIndex < 0 || named.isEmpty()) return {};
+    const QFileInfo sheet(drive.device);
+    const QFileInfo data(QDir(sheet.absolutePath()).absoluteFilePath(named));
+    if (!data.isFile()) return {};
+    const QFileInfo expected(sheet.absolutePath() + u'/' + sheet.completeBaseName() + QStringLiteral(".bin"));
+    if (expected.exists() && expected.canonicalFilePath() == data.canonicalFilePath()) return sheet.absoluteFilePath();
+
+    // A copy of the sheet beside a link of the name they read.
+    const QString dir = runtimeFolder() + u'/' + drive.letter;
+    if (!QDir().mkpath(dir)) return {};
+    const QString base = sheet.completeBaseName();
+    lines[fileLineIndex] = QStringLiteral("FILE \"%1.bin\" BINARY").arg(base);
+    if (!linkTo(dir + u'/' + base + QStringLiteral(".bin"), data.canonicalFilePath())) return {};
+    const QString copy = dir + u'/' + base + QStringLiteral(".cue");
+    if (!writeIfChanged(copy, lines.join(u'\n').toUtf8())) return {};
+    return copy;
+}
+
+void quietLibcdio()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    cdio_loglevel_default = CDIO_LOG_ERROR;
+}
+
+} // namespace
+
+QString DiscSource(const OpticalDrive& drive)
+{
+    if (DoorOpen(drive)) return {};
+    switch (drive.kind) {
+    case OpticalDrive::Kind::Device:
+        return drive.device;
+    case OpticalDrive::Kind::Image:
+        return playableSheet(drive);
+    case OpticalDrive::Kind::Folder:
+        return {};
+    }
+    return {};
+}
+
+bool ReadDiscToc(const OpticalDrive& drive, DiscToc* toc)
+{
+    *toc = DiscToc();
+    const QString source = DiscSource(drive);
+    if (source.isEmpty()) return false;
+    quietLibcdio();
+    const QByteArray s = QFile::encodeName(source);
+    CdIo_t* p = cdio_open(s.constData(), drive.kind == OpticalDrive::Kind::Image ? DRIVER_BINCUE : DRIVER_DEVICE);
+    if (!p) return false;
+    const track_t first = cdio_get_first_track_num(p);
+    const track_t count = cdio_get_num_tracks(p);
+    bool ok = first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK && count > 0;
+    if (ok) {
+        toc->leadout = cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
+        for (int t = first; t < first + count; ++t) {
+            DiscTrack track;
+            track.number = t;
+            track.start = cdio_get_track_lsn(p, static_cast<track_t>(t));
+            track.audio = cdio_get_track_format(p, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO;
+            toc->tracks << track;
+        }
+        for (qsizetype i = 0; i < toc->tracks.size(); ++i) {
+            const int32_t end = i + 1 < toc->tracks.size() ? toc->tracks[i + 1].start : toc->leadout;
+            toc->tracks[i].frames = std::max<int32_t>(0, end - toc->tracks[i].start);
+        }
+        ok = toc->leadout > 0;
+    }
+    cdio_destroy(p);
+    if (!ok) *toc = DiscToc();
+    return ok;
+}
+
+QStringList AudioTrackNames(const DiscToc& toc)
+{
+    QStringList names;
+    for (const DiscTrack& t : toc.tracks)
+        if (t.audio) names << QStringLiteral("Track%1.cda").arg(t.number, 2, 10, QChar(u'0'));
+    return names;
+}
+
+// ---------------------------------------------------------------- drive paths
+
+bool IsDrivePath(const QString& p)
+{
+    return p.size() >= 3 && p[0].isLetter() && p[0].unicode() < 128 && p[1] == u':' && (p[2] == u'\\' || p[2] == u'/');
+}
+
+namespace {
+
+// The parts of a drive path after its root, "." and ".." resolved.
+QStringList partsOf(const QString& path)
+{
+    QStringList parts;
+    for (const QString& part : path.mid(3).split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty()) parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    return parts;
+}
+
+// The file or folder below base whose names match parts without regard to case.
+QString findBelow(const QString& base, const QStringList& parts)
+{
+    if (!QFileInfo(base).isDir()) return {};
+    QString cur = QFileInfo(base).absoluteFilePath();
+    for (const QString& part : parts) {
+        const QString exact = cur + u'/' + part;
+        if (QFileInfo::exists(exact)) {
+            cur = exact;
+            continue;
+        }
+        const QStringList names =
+            QDir(cur).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        auto it = std::find_if(names.begin(), names.end(),
+                               [&](const QString& n) { return n.compare(part, Qt::CaseInsensitive) == 0; });
+        if (it == names.end()) return {};
+        cur += u'/' + *it;
+    }
+    return cur;
+}
+
+const QRegularExpression& trackName()
+{
+    static const QRegularExpression rx(QStringLiteral("^track(\\d{2,3})\\.cda$"), QRegularExpression::CaseInsensitiveOption);
+    return rx;
+}
+
+} // namespace
+
+QString NormalDrivePath(const QString& path)
+{
+    if (!IsDrivePath(path)) return path;
+    const QStringList parts = partsOf(path);
+    return QString(path[0].toUpper()) + QStringLiteral(":\\") + parts.join(u'\\');
+}
+
+DrivePathTarget ResolveDrivePath(const QString& path)
+{
+    DrivePathTarget t;
+    if (!IsDrivePath(path)) return t;
+    const auto drive = OpticalDriveByLetter(path[0]);
+    if (!drive || DoorOpen(*drive)) return t;
+    const QStringList parts = partsOf(path);
+
+    QString base;
+    if (drive->kind == OpticalDrive::Kind::Folder) base = drive->device;
+    else if (drive->kind == OpticalDrive::Kind::Device) base = MountPointOf(*drive);
+    if (!base.isEmpty()) {
+        t.local = findBelow(base, parts);
+        if (!t.local.isEmpty()) t.kind = DrivePathTarget::Kind::Local;
+        return t;
+    }
+
+    // An audio disc: its root and the tracks listed there.
+    DiscToc toc;
+    if (!ReadDiscToc(*drive, &toc) || !toc.hasAudio() || parts.size() > 1) return t;
+    if (parts.isEmpty()) {
+        t.kind = DrivePathTarget::Kind::AudioRoot;
+        t.names = AudioTrackNames(toc);
+        return t;
+    }
+    const QRegularExpressionMatch m = trackName().match(parts.first());
+    if (!m.hasMatch()) return t;
+    const DiscTrack* track = toc.track(m.captured(1).toInt());
+    if (!track || !track->audio) return t;
+    t.kind = DrivePathTarget::Kind::AudioTrack;
+    t.track = track->number;
+    return t;
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/vbfilecontrols.h"
+#include "platform/drives.h"
 #include "platform/listorder.h"
 
 #include <QApplication>
@@ -73,6 +74,15 @@ bool FilePattern::matches(const QString& name) const
 
 bool ReadFolder(const QString& path, QList<SubFolder>* folders, QStringList* files)
 {
+    if (IsDrivePath(path)) {
+        // A folder of the disc in an optical drive; an audio disc's root lists its tracks.
+        const DrivePathTarget t = ResolveDrivePath(path);
+        if (t.kind == DrivePathTarget::Kind::AudioRoot) {
+            if (files) *files << t.names;
+            return true;
+        }
+        return t.kind == DrivePathTarget::Kind::Local && QFileInfo(t.local).isDir() && ReadFolder(t.local, folders, files);
+    }
     const QByteArray native = QFile::encodeName(path);
     DIR* d = opendir(native.constData());
     if (!d) return false;
@@ -107,6 +117,8 @@ bool ReadFolder(const QString& path, QList<SubFolder>* folders, QStringList* fil
 
 QString NormalFolderPath(const QString& path, const QString& base)
 {
+    if (IsDrivePath(path)) return NormalDrivePath(path);
+    if (IsDrivePath(base) && !QDir::isAbsolutePath(path)) return NormalDrivePath(base + u'\\' + path);
     QString p = path;
     if (!QDir::isAbsolutePath(p)) p = (base.isEmpty() ? QDir::currentPath() : base) + u'/' + p;
     p = QDir::cleanPath(p);
@@ -233,9 +245,15 @@ bool VbDirListBox::load(const QString& path)
     path_ = path;
     subs_ = std::move(subs);
     ancestors_.clear();
-    for (QString up = path; up != QLatin1String("/");) {
-        up = QFileInfo(up).path();
-        ancestors_.prepend(up);
+    if (IsDrivePath(path)) {
+        // "F:\a\b" has the ancestors "F:\" and "F:\a".
+        for (qsizetype p = path.indexOf(u'\\', 3); p >= 0; p = path.indexOf(u'\\', p + 1)) ancestors_ << path.left(p);
+        if (path.size() > 3) ancestors_.prepend(path.left(3));
+    } else {
+        for (QString up = path; up != QLatin1String("/");) {
+            up = QFileInfo(up).path();
+            ancestors_.prepend(up);
+        }
     }
     listIndex_ = -1;
     rowsStale_ = true;
@@ -265,6 +283,7 @@ QString VbDirListBox::List(int index) const
 {
     if (index >= 0) {
         if (index >= subs_.size()) return {};
+        if (IsDrivePath(path_)) return path_ + (path_.endsWith(u'\\') ? QString() : QStringLiteral("\\")) + subs_[index].name;
         return (path_ == QLatin1String("/") ? QString() : path_) + u'/' + subs_[index].name;
     }
     if (index == -1) return path_;
@@ -305,11 +324,17 @@ void VbDirListBox::rebuildRows()
     auto add = [this](const QIcon& icon, const QString& text, int indent) {
         addItem(new QListWidgetItem(icon, QString(indent * 2, u' ') + text));
     };
+    // A folder shows its own name; a root (of the file system or a drive) its whole path.
+    auto shown = [](const QString& p) {
+        if (p == QLatin1String("/") || (IsDrivePath(p) && p.size() == 3)) return p;
+        if (IsDrivePath(p)) return p.mid(p.lastIndexOf(u'\\') + 1);
+        return QFileInfo(p).fileName();
+    };
     for (const QString& a : ancestors_) {
-        add(open, a == QLatin1String("/") ? a : QFileInfo(a).fileName(), depth);
+        add(open, shown(a), depth);
         ++depth;
     }
-    add(open, path_ == QLatin1String("/") ? path_ : QFileInfo(path_).fileName(), depth);
+    add(open, shown(path_), depth);
     ++depth;
     for (const SubFolder& s : subs_) add(s.isLink ? link : closed, s.name, depth);
     setCurrentRow(static_cast<int>(ancestors_.size()) + 1 + listIndex_);

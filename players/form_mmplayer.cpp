@@ -535,9 +535,6 @@ void CForm_MMPlayer::Menu_保持图像比例_Click()
     SaveSizes();
 }
 
-// PENDING(frame capture): saves the visible frame as a bitmap file.
-void CForm_MMPlayer::Menu_截取图片_Click() {}
-
 // PENDING(VCD cutter): hands the clip to the cutter window.
 void CForm_MMPlayer::Menu_CutVCDFilm_Click() {}
 

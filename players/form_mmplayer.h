@@ -17,7 +17,9 @@ class QKeyEvent;
 class QResizeEvent;
 
 namespace platform {
+class VbCommonDialog;
 class VbMenu;
+class VbPictureBox;
 class VbTimer;
 }
 namespace players {
@@ -83,6 +85,15 @@ public:
     void Menu_保持图像比例_Click();
     void Menu_截取图片_Click();
     void Menu_CutVCDFilm_Click();
+
+    // ---- frame capture (form_mmplayer_capture.cpp)
+    platform::VbPictureBox* Picture1 = nullptr;  // the capture canvas (hidden), made on first use
+    platform::VbCommonDialog* CD1 = nullptr;     // the capture's Save dialog, made on first use
+    // Saves what the control shows as a bitmap file at path (its own frame
+    // where the engine renders in software, else the screen at the control's
+    // place). The file is replaced only once the whole bitmap is written;
+    // false when nothing was written.
+    bool CapScr2(const QString& path);
 
     // ---- the timer and the control's events
     void Timer1_Timer();

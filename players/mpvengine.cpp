@@ -929,7 +929,12 @@ void MpvEngine::close()
     ++generation_;
     queue_.clear();
     pictureTimer_.stop();
-    if (mpv_) command({"stop"});
+    if (mpv_) {
+        // At once, not queued: a clip opened right after must not be stopped by it.
+        const char* args[] = {"stop", nullptr};
+        mpv_node result;
+        if (api_->mpv_command_ret(mpv_, args, &result) >= 0) api_->mpv_free_node_contents(&result);
+    }
     loaded_ = false;
     started_ = false;
     seeking_ = false;

@@ -1,0 +1,230 @@
+// The disc menu of the main window: the play list filled from the discs in
+// every CD drive (audio tracks, video CD films, MP3 files) and played from
+// its first entry, and the CD-drive chooser.
+//
+// Every scan first makes the temporary list (node 7) the current one, so the
+// found items are stored in DocTempList.dat. The audio and video scans
+// collect into the hidden sorted list List2, so their items reach the play
+// list sorted (D:\Track02.cda before E:\Track01.cda); they keep the drive
+// form of the paths. The MP3 scan is the media search over each disc.
+#include "core/fileroutines.h"
+#include "core/playbackstate.h"
+#include "core/playdispatch.h"
+#include "mainwindow/real.h"
+#include "platform/events.h"
+#include "platform/listorder.h"
+#include "platform/vbdialogs.h"
+#include "platform/vbfilecontrols.h"
+#include "players/frmmultcddrives.h"
+
+#include <QPointer>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+// One of the two scans of the drive roots.
+struct RootScan {
+    const char* pattern;
+    const char* folder;   // below the root ("" for the root itself)
+    const char* reading;  // the status while it runs
+    const char* done;
+    const char* none;
+};
+const RootScan kAudioScan = {"*.cda", "", "正在读光驱CD文件...", "搜索光驱CD文件完毕。", "找不到光驱CD文件!!"};
+const RootScan kVideoScan = {"*.dat", "Mpegav", "正在读光驱VCD影像文件...", "搜索光驱VCD影像文件完毕。",
+                             "找不到光驱VCD文件!!"};
+
+const QString kSearchBusy = QStringLiteral("正在搜索多媒体文件，请先停止搜索！");
+
+// Inserts text where a sorted list box keeps it.
+void addSorted(VbListBox* list, const QString& text)
+{
+    int lo = 0, hi = list->ListCount();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (ListBoxLess(text, list->List(mid))) hi = mid;
+        else lo = mid + 1;
+    }
+    list->AddItem(text, lo);
+}
+
+} // namespace
+
+void CReal::buildDiscScans()
+{
+    List2 = new VbListBox(QStringLiteral("List2"), this);
+    List2->hide();
+    connect(Menu_OpenCD, &VbMenu::Click, this, &CReal::Menu_OpenCD_Click);
+    connect(Menu_VCD, &VbMenu::Click, this, &CReal::Menu_VCD_Click);
+    connect(Menu_CD, &VbMenu::Click, this, &CReal::Menu_CD_Click);
+    connect(menu播放所有MP3, &VbMenu::Click, this, &CReal::menu播放所有MP3_Click);
+}
+
+// A scan, or the media search it would share the file lists with, is running.
+bool CReal::discScanRefused()
+{
+    if (discScanBusy_) return true;
+    if (searchBusy_) {
+        Label5->setCaption(kSearchBusy);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- the scans
+
+void CReal::scanDriveRoots(bool vcd)
+{
+    const RootScan& scan = vcd ? kVideoScan : kAudioScan;
+    const QString folder = QString::fromUtf8(scan.folder);
+    core::ListCdDrives();
+    const QString oldPath = File1->Path();
+    const QString oldPattern = File1->Pattern();
+    if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
+    List2->Clear();
+    File1->setPattern(QString::fromUtf8(scan.pattern));
+    Label5->setCaption(QString::fromUtf8(scan.reading));
+
+    QPointer<CReal> self(this);
+    const QStringList roots = PS().CdDriveRoots;
+    for (const QString& root : roots) {
+        if (root.isEmpty()) continue;  // the empty entry after the last drive
+        const QString where = root + folder;
+        if (core::FolderExists(where) && File1->setPath(where)) {
+            File1->Refresh();
+            if (vcd) Label5->setCaption(QStringLiteral("光驱") + root + QStringLiteral("中有VCD文件！"));
+            for (const QString& name : File1->Names())
+                addSorted(List2, folder.isEmpty() ? root + name : File1->Path() + u'\\' + name);
+        }
+        DoEvents();
+        if (!self || isUnloaded()) return;
+    }
+
+    if (List2->ListCount() > 0) {
+        for (const QString& item : List2->Items())
+            if (!item.isEmpty()) List1->AddItem(item);
+        core::RebuildPlayListArray();
+        Label5->setCaption(QString::fromUtf8(scan.done));
+    } else {
+        Label5->setCaption(QString::fromUtf8(scan.none));
+    }
+    File1->setPattern(oldPattern);
+    File1->setPath(oldPath);
+    File1->Refresh();
+}
+
+void CReal::SearchCdAudioTracks()
+{
+    if (discScanRefused()) return;
+    ReentryGuard busy(discScanBusy_);
+    scanDriveRoots(false);
+}
+
+void CReal::SearchVcdFiles()
+{
+    if (discScanRefused()) return;
+    ReentryGuard busy(discScanBusy_);
+    scanDriveRoots(true);
+}
+
+void CReal::SearchCdMp3Files()
+{
+    if (discScanRefused()) return;
+    ReentryGuard busy(discScanBusy_);
+    searchCdMp3Files();
+}
+
+void CReal::searchCdMp3Files()
+{
+    core::PlaybackState& s = PS();
+    core::ListCdDrives();
+    const QString oldFiles = File1->Path();
+    const QString oldPattern = File1->Pattern();
+    const QString oldDir = Dir1->Path();
+    const bool oldLower = s.LowerPanelShown;
+    const bool oldRight = s.RightPanelShown;
+    if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
+    List2->Clear();
+    File1->setPattern(QStringLiteral("*.mp3"));
+    Label5->setCaption(QStringLiteral("正在读光驱MP3文件..."));
+
+    // A drive that cannot be searched ends the scan where it is.
+    QPointer<CReal> self(this);
+    const QStringList roots = s.CdDriveRoots;
+    for (const QString& root : roots) {
+        if (root.isEmpty()) continue;
+        if (core::FolderExists(root)) {
+            if (!Dir1->setPath(root)) return;
+            s.RightPanelShown = true;
+            ResizeRealForm();
+            if (!Command7_Click()) return;
+        }
+        DoEvents();
+        if (!self || isUnloaded()) return;
+    }
+    Label5->setCaption(QStringLiteral("搜索光驱MP3文件完毕。"));
+    Dir1->setPath(oldDir);
+    File1->setPattern(oldPattern);
+    File1->setPath(oldFiles);
+    File1->Refresh();
+    s.LowerPanelShown = oldLower;
+    s.RightPanelShown = oldRight;
+    ResizeRealForm();
+}
+
+// ---------------------------------------------------------------- the menu
+
+// Plays what a scan put into the emptied play list from its first entry. An
+// empty result leaves the scan's message (or emptyText) and an empty play
+// list behind, and nothing plays.
+void CReal::playScanResult(const QString& emptyText)
+{
+    if (List1->ListCount() > 0) {
+        Menu_FromBeginPlay_Click();
+        return;
+    }
+    const QString said = emptyText.isEmpty() ? Label5->Caption() : emptyText;
+    // The emptied list is the play list now, so nothing of the old one plays.
+    core::RebuildPlayListArray();
+    Label5->setCaption(said);
+}
+
+void CReal::Menu_CD_Click()
+{
+    if (discScanRefused()) return;
+    ReentryGuard busy(discScanBusy_);
+    List1->Clear();
+    List3->Clear();
+    scanDriveRoots(false);
+    if (!isUnloaded()) playScanResult(QString());
+}
+
+void CReal::Menu_VCD_Click()
+{
+    if (discScanRefused()) return;
+    ReentryGuard busy(discScanBusy_);
+    List1->Clear();
+    List3->Clear();
+    scanDriveRoots(true);
+    if (!isUnloaded()) playScanResult(QString());
+}
+
+void CReal::menu播放所有MP3_Click()
+{
+    if (discScanRefused()) return;
+    ReentryGuard busy(discScanBusy_);
+    List1->Clear();
+    List3->Clear();
+    searchCdMp3Files();
+    if (!isUnloaded()) playScanResult(QStringLiteral("光驱中没有MP3文件。"));
+}
+
+void CReal::Menu_OpenCD_Click()
+{
+    QPointer<CfrmMultCDdrives> chooser(&frmMultCDdrives());
+    // Only here, where the user asked for the chooser, is a missing drive told.
+    if (!CDLETTERS()) MsgBox(CfrmMultCDdrives::NoDriveText);
+    if (chooser && !chooser->isUnloaded()) chooser->Show(true);
+}

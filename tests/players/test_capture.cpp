@@ -1,0 +1,104 @@
+// The Windows Media window's frame capture (popup 截取图片): the bitmap the
+// user names holds the clip's picture, and the message comes only once it is
+// written. Built twice: on the X11 display the picture is copied from the
+// screen, on the offscreen platform it is the engine's own frame.
+#include "tests/players/playertest.h"
+
+#include "core/playbackstate.h"
+#include "core/playdispatch.h"
+#include "platform/vbcontrols.h"
+#include "platform/vbdialogs.h"
+#include "players/form_mmplayer.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QCoreApplication>
+#include <QSet>
+#include <QWindow>
+
+using namespace players;
+using namespace playertest;
+
+namespace {
+
+int colourCount(const QImage& img)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 5)
+        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
+    return int(seen.size());
+}
+
+class Capture : public PlayerFixture {
+protected:
+    QStringList boxes;
+    int dialogs = 0;
+    QString answer;  // what the Save dialog gives
+
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        if (IsSkipped()) return;
+        testenv::FreshHome();
+        core::ResetPlaybackState();
+        core::PlayCurrentItemHook = [] {};
+        platform::SetMsgBoxHandler([this](const QString& prompt, int, const QString&) {
+            boxes << prompt;
+            return platform::vbOK;
+        });
+        platform::SetFileDialogHandler([this](const platform::VbCommonDialog&, bool save) {
+            EXPECT_TRUE(save);
+            ++dialogs;
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        core::PlayCurrentItemHook = nullptr;
+        platform::SetMsgBoxHandler(nullptr);
+        platform::SetFileDialogHandler(nullptr);
+        platform::UnloadForm<CForm_MMPlayer>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
+TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
+{
+    CForm_MMPlayer& mm = Form_MMPlayer();
+    // On the test display a topmost window's embedded picture trips an X
+    // error in the engine's own connection, which ends the process; the
+    // capture is the same for a window that is not topmost.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) mm.setTopmost(false);
+    mm.Move(150 * 15, 120 * 15);
+    mm.Show();
+    ASSERT_TRUE(WaitUntil([&] { return mm.windowHandle() && mm.windowHandle()->isExposed(); }, 3000));
+    mm.MPlayer1->setMPFileName(testenv::Fixture("clip.mpg"));
+    mm.MPlayer1->MPPlay();
+    ASSERT_TRUE(WaitUntil([&] { return mm.MPlayer1->MPPlayState() == mpPlaying && mm.MPlayer1->MPCurrentPosition() > 0.4; },
+                          6000));
+    WaitUntil(nullptr, 300);
+
+    // Cancelled: the clip waits paused, nothing is written, nothing is said.
+    const QString path = testenv::Root() + "/frame.bmp";
+    mm.Menu_截取图片_Click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(mm.MPlayer1->MPPlayState(), mpPaused);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    answer = path;
+    mm.Menu_截取图片_Click();
+    EXPECT_EQ(boxes, QStringList{"截取图片完毕"});
+    QImage shot;
+    ASSERT_TRUE(shot.load(path, "BMP"));
+    EXPECT_EQ(shot.size(), mm.MPlayer1->PictureWindow()->size());
+    EXPECT_GT(colourCount(shot), 8) << "the clip's pattern, not a blank";
+
+    // A capture that cannot be written says nothing and leaves no file.
+    boxes.clear();
+    answer = testenv::Root() + "/no such folder/frame.bmp";
+    mm.Menu_截取图片_Click();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(QFile::exists(answer));
+}

@@ -1,0 +1,323 @@
+// Audio CDs on the play road, with real playback of the test's disc images:
+// the CD window plays the tracks of a list in order and reports them, the
+// list ends with the drive's door opening, repeat, pause, stop and the
+// window's own track buttons work, an item of another drive plays that
+// drive; the disc menu fills the list from every drive; the drive chooser
+// lists the drives and moves their doors.
+#include "tests/core/playroad_fixture.h"
+#include "tests/players/discs_fixture.h"
+#include "tests/support/sinkrecorder.h"
+
+#include "players/cpvslider.h"
+#include "platform/vbdialogs.h"
+#include "platform/vbfilecontrols.h"
+
+#include <QTimer>
+
+using namespace platform;
+using core::PS;
+using discs::Mci;
+
+namespace {
+
+class CdRoad : public PlayRoadTest {
+protected:
+    testenv::SinkRecorder rec;
+    QStringList boxes;  // message boxes shown
+
+    void SetUp() override
+    {
+        PlayRoadTest::SetUp();
+        REQUIRE_FIXTURES();
+        REQUIRE_SERVICES();
+        discs::MapTestDrives();
+        SetMsgBoxHandler([this](const QString& prompt, int, const QString&) {
+            boxes << prompt;
+            return vbOK;
+        });
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    }
+    void TearDown() override
+    {
+        if (r.Menu_RePlay->Checked()) r.Menu_RePlay_Click();
+        PlayRoadTest::TearDown();
+        SetMsgBoxHandler(nullptr);
+        ResetMci();
+    }
+    bool hears(double hz, int ms = 6000)
+    {
+        return testenv::WaitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
+    }
+    bool silent(double hz, int ms = 1500)
+    {
+        return testenv::WaitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
+    }
+    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
+    static QString cdText(int i, int n) { return QStringLiteral("CD正在播放第：%1 首/总共%2首").arg(i).arg(n); }
+    static bool doorOpen(char letter) { return DoorOpen(*OpticalDriveByLetter(QChar(letter))); }
+    const QStringList dTracks = {"D:\\Track01.cda", "D:\\Track02.cda", "D:\\Track03.cda"};
+};
+
+} // namespace
+
+TEST_F(CdRoad, ThreeTracksPlayInOrderAndTheListEndsWithTheDoorOpen)
+{
+    fill(dTracks);
+    continuousOn();
+    playFrom(1);
+    EXPECT_EQ(seen.last(), cdText(1, 3));
+    EXPECT_EQ(r.Label_SongNum->Caption(), QStringLiteral("1"));
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_CD);
+    ASSERT_TRUE(FormLoaded<CForm_CD>());
+    EXPECT_FALSE(Form_CD().isVisible());
+    ASSERT_TRUE(hears(440)) << "track 1 is not heard";
+    const int64_t first = testenv::SinkRecorder::NowMs();
+
+    // The window reports the track and the position into the main window.
+    EXPECT_TRUE(waitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("01| 00:02"); }, 4000))
+        << r.Label_CurPosition->Caption().toStdString();
+    EXPECT_EQ(r.HScroll1->Max(), 4);
+    EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("01| 00:04"));
+    EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
+    EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">>"));
+    EXPECT_TRUE(PS().CdPlayerActive);
+
+    // At the track's end the next item, the disc's next track, is played.
+    ASSERT_TRUE(waitFor([&] { return PS().CurrentIndex == 2 && seen.contains(cdText(2, 3)); }, 6000));
+    ASSERT_TRUE(hears(660)) << "track 2 is not heard";
+    const int64_t second = testenv::SinkRecorder::NowMs();
+    ASSERT_TRUE(waitFor([&] { return PS().CurrentIndex == 3 && seen.contains(cdText(3, 3)); }, 6000));
+    ASSERT_TRUE(hears(880)) << "track 3 is not heard";
+    EXPECT_LT(first, second);
+
+    // The last track plays out: the list is through, D's door opens and the
+    // chooser shows with D chosen.
+    ASSERT_TRUE(waitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }, 8000));
+    EXPECT_EQ(PS().CurrentIndex, 3);
+    EXPECT_TRUE(doorOpen('D'));
+    EXPECT_FALSE(doorOpen('E'));
+    CfrmMultCDdrives* chooser = FormIfLoaded<CfrmMultCDdrives>();
+    ASSERT_TRUE(chooser);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->SelectedDriveLetter, QStringLiteral("D"));
+    EXPECT_EQ(chooser->List1->ListIndex(), 0);
+    EXPECT_TRUE(silent(880));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CdRoad, RepeatPlaysTheLastTrackAgain)
+{
+    fill({"D:\\Track03.cda"});
+    r.Menu_RePlay_Click();
+    playFrom(1);
+    ASSERT_TRUE(hears(880));
+    // The disc stops after its last track; repeat starts the track again.
+    ASSERT_TRUE(waitFor([&] { return seen.count(cdText(1, 1)) >= 2; }, 8000));
+    EXPECT_TRUE(hears(880, 2000));
+    EXPECT_EQ(PS().CurrentIndex, 1);
+    EXPECT_FALSE(seen.contains(QStringLiteral("所有文件播放完毕！")));
+}
+
+TEST_F(CdRoad, PauseResumesFromTheTrackStartAndStopGoesBackToTrackOne)
+{
+    fill(dTracks);
+    playFrom(2);
+    ASSERT_TRUE(hears(660));
+    ASSERT_TRUE(waitFor([] { return Mci("status cd position").startsWith("0|02:00:01"); }, 3000));
+
+    r.Menu_pause_Click();
+    EXPECT_EQ(PS().CurrentPlayState, core::PS_PAUSED);
+    EXPECT_EQ(r.Label12->Caption(), QStringLiteral("Ⅱ"));
+    EXPECT_EQ(Mci("status cd mode"), "0|paused");
+    EXPECT_TRUE(silent(660));
+
+    // Resuming plays the track from its start.
+    r.Menu_pause_Click();
+    EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
+    EXPECT_TRUE(Mci("status cd position").startsWith("0|02:00:00")) << Mci("status cd position").toStdString();
+    EXPECT_TRUE(hears(660));
+
+    r.Menu5_StopContinuPlay_Click();
+    EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
+    EXPECT_EQ(Mci("status cd position"), "0|01:00:00:00");
+    EXPECT_EQ(Mci("status cd mode"), "0|stopped");
+    EXPECT_TRUE(silent(660));
+}
+
+TEST_F(CdRoad, TheWindowsTrackButtonsWrapAround)
+{
+    fill(dTracks);
+    playFrom(1);
+    ASSERT_TRUE(hears(440));
+    CForm_CD& cd = Form_CD();
+    // Previous on the first track while playing: the last track.
+    cd.Command1_Click();
+    EXPECT_TRUE(hears(880));
+    EXPECT_EQ(Mci("status cd current track"), "0|3");
+    // Next on the last track: the first again.
+    cd.Command3_Click();
+    EXPECT_TRUE(hears(440));
+    EXPECT_EQ(Mci("status cd current track"), "0|1");
+    // Stopped, they only move the position.
+    cd.Command5_Click();
+    cd.Command1_Click();
+    EXPECT_EQ(Mci("status cd position"), "0|03:00:00:00");
+    EXPECT_EQ(Mci("status cd mode"), "0|stopped");
+    cd.Command3_Click();
+    EXPECT_EQ(Mci("status cd position"), "0|01:00:00:00");
+}
+
+TEST_F(CdRoad, AnItemOfAnotherDrivePlaysThatDrive)
+{
+    fill({"D:\\Track01.cda", "E:\\Track01.cda"});
+    playFrom(1);
+    ASSERT_TRUE(hears(440));
+    EXPECT_EQ(Form_CD().OpenDrive(), QStringLiteral("D:\\"));
+    r.List1->setListIndex(1);
+    r.List1_DblClick();
+    EXPECT_EQ(PS().CurrentIndex, 2);
+    EXPECT_EQ(Form_CD().OpenDrive(), QStringLiteral("E:\\"));
+    EXPECT_TRUE(hears(550)) << "E's tone is not heard";
+    EXPECT_TRUE(silent(440));
+}
+
+TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
+{
+    // Audio: the tracks of every audio disc, sorted; the temporary list holds them.
+    r.Menu_CD_Click();
+    const QStringList tracks = {"D:\\Track01.cda", "D:\\Track02.cda", "D:\\Track03.cda", "E:\\Track01.cda",
+                                "E:\\Track02.cda", "G:\\Track01.cda", "G:\\Track02.cda"};
+    EXPECT_EQ(entries(), tracks);
+    EXPECT_EQ(r.TreeView1->SelectedNode(), r.TreeView1->Node(7));
+    EXPECT_EQ(fileLines(7), tracks);
+    EXPECT_TRUE(seen.contains(QStringLiteral("正在读光驱CD文件...")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("搜索光驱CD文件完毕。")));
+    EXPECT_EQ(PS().CurrentIndex, 1);
+    EXPECT_TRUE(PS().ContinuousPlay);
+    EXPECT_TRUE(hears(440)) << "the first track does not play";
+    r.Menu5_StopContinuPlay_Click();
+
+    // Video: the film of the data disc, whatever the case of its folder.
+    seen.clear();
+    r.Menu_VCD_Click();
+    EXPECT_EQ(entries(), QStringList{"F:\\Mpegav\\AVSEQ01.DAT"});
+    EXPECT_TRUE(seen.contains(QStringLiteral("光驱F:\\中有VCD文件！")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("搜索光驱VCD影像文件完毕。")));
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_WMA);
+    r.Menu5_StopContinuPlay_Click();
+
+    // MP3: the media search over every disc, in its sub-folders.
+    seen.clear();
+    r.menu播放所有MP3_Click();
+    EXPECT_EQ(entries(), (QStringList{"F:\\MP3\\tone440.mp3", "F:\\MP3\\More\\tone880.mp3"}));
+    EXPECT_TRUE(seen.contains(QStringLiteral("正在读光驱MP3文件...")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("搜索光驱MP3文件完毕。")));
+    EXPECT_EQ(r.Dir1->Path(), tree);  // the browser is back where it was
+    EXPECT_TRUE(hears(440)) << "the first MP3 does not play";
+    r.Menu5_StopContinuPlay_Click();
+}
+
+TEST_F(CdRoad, WithEveryDoorOpenTheScansFindNothingAndNothingPlays)
+{
+    setList({"C:\\old.mp3"});
+    frmMultCDdrives().Command1_Click();  // 全部打开
+    for (char l : {'D', 'E', 'F', 'G'}) EXPECT_TRUE(doorOpen(l)) << l;
+    r.Menu_CD_Click();
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱CD文件!!"));
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(PS().ItemCount, 0);
+    EXPECT_FALSE(FormLoaded<CForm_CD>());
+    r.Menu_VCD_Click();
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱VCD文件!!"));
+    r.menu播放所有MP3_Click();
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("光驱中没有MP3文件。"));
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_NE(PS().CurrentPlayState, core::PS_PLAYING);
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CdRoad, AScanAskedForWhileOneRunsDoesNothing)
+{
+    bool inner = false;
+    QTimer::singleShot(0, &recorder, [&] {
+        inner = r.DiscScanRunning();
+        r.Menu_CD_Click();
+        r.SearchCdAudioTracks();
+    });
+    r.SearchCdAudioTracks();
+    EXPECT_TRUE(inner);
+    EXPECT_EQ(entries().size(), 7);  // one scan's tracks, once
+}
+
+TEST_F(CdRoad, TheChooserListsTheDrivesAndMovesTheirDoors)
+{
+    CfrmMultCDdrives& c = frmMultCDdrives();
+    EXPECT_EQ(c.List1->Items(), (QStringList{"D", "E", "F", "G"}));
+    EXPECT_TRUE(c.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(c.cmdOpen->Caption(), QStringLiteral("打开光驱"));
+    EXPECT_EQ(c.cmdClose->ToolTipText(), QStringLiteral("Close Door & Return to Tray"));
+    EXPECT_EQ(c.Command1->Caption(), QStringLiteral("全部打开"));
+    EXPECT_EQ(c.Command2->Caption(), QStringLiteral("全部关闭"));
+    EXPECT_EQ(c.Command3->Caption(), QStringLiteral("取消"));
+    EXPECT_EQ(c.Label1->Caption(), QStringLiteral("光驱"));
+
+    // Before any choice the door buttons move nothing.
+    c.cmdOpen_Click();
+    EXPECT_FALSE(doorOpen('D'));
+    c.List1->setListIndex(1);
+    EXPECT_EQ(c.SelectedDriveLetter, QStringLiteral("E"));
+    EXPECT_EQ(c.cmdOpen->Caption(), QStringLiteral("打开光驱 E"));
+    EXPECT_EQ(c.cmdClose->Caption(), QStringLiteral("关闭光驱 E"));
+    c.cmdOpen_Click();
+    EXPECT_TRUE(doorOpen('E'));
+    EXPECT_FALSE(doorOpen('D'));
+    c.cmdClose_Click();
+    EXPECT_FALSE(doorOpen('E'));
+
+    // 全部打开 opens every door; 全部关闭 closes them in order, reads each
+    // drive once its door has closed, and closes the chooser.
+    c.Command1_Click();
+    for (char l : {'D', 'E', 'F', 'G'}) EXPECT_TRUE(doorOpen(l)) << l;
+    QStringList read;
+    QObject::connect(c.File1, &VbFileListBox::PathChange, &recorder, [&] {
+        const QString root = c.File1->Path();
+        read << root + (doorOpen(root[0].toLatin1()) ? " open" : " closed") + u' ' +
+                    QString::number(c.File1->ListCount());
+    });
+    c.Command2_Click();
+    EXPECT_EQ(read, (QStringList{"D:\\ closed 3", "E:\\ closed 2", "F:\\ closed 0", "G:\\ closed 2"}));
+    for (char l : {'D', 'E', 'F', 'G'}) EXPECT_FALSE(doorOpen(l)) << l;
+    EXPECT_FALSE(FormLoaded<CfrmMultCDdrives>());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(CdRoad, WithoutADriveOnlyTheUsersCommandsSaySo)
+{
+    testenv::FreshHome();  // no drives.ini, and no real drive here
+    if (!OpticalDrives().isEmpty()) GTEST_SKIP() << "this machine has a CD drive";
+    // The end of a list loads the chooser hidden and says nothing.
+    fill({"D:\\Track01.cda"});
+    PS().CurrentPath = QStringLiteral("D:\\Track01.cda");
+    PS().CurrentIsRemote = false;
+    playFrom(2);
+    EXPECT_EQ(seen.value(0), QStringLiteral("所有文件播放完毕！"));
+    ASSERT_TRUE(FormLoaded<CfrmMultCDdrives>());
+    EXPECT_FALSE(frmMultCDdrives().isVisible());
+    EXPECT_TRUE(boxes.isEmpty());
+    UnloadForm<CfrmMultCDdrives>();
+
+    // The menu: one box, then the (empty) chooser, which 取消 closes.
+    QTimer::singleShot(50, &recorder, [] {
+        if (CfrmMultCDdrives* c = FormIfLoaded<CfrmMultCDdrives>()) c->Command3_Click();
+    });
+    r.Menu_OpenCD_Click();
+    EXPECT_EQ(boxes, QStringList{CfrmMultCDdrives::NoDriveText});
+    EXPECT_FALSE(FormLoaded<CfrmMultCDdrives>());
+
+    // 全部打开 and 全部关闭 say so too; 全部关闭 still closes the chooser.
+    boxes.clear();
+    frmMultCDdrives().Command1_Click();
+    frmMultCDdrives().Command2_Click();
+    EXPECT_EQ(boxes, (QStringList{CfrmMultCDdrives::NoDriveText, CfrmMultCDdrives::NoDriveText}));
+    EXPECT_FALSE(FormLoaded<CfrmMultCDdrives>());
+}
