@@ -39,6 +39,8 @@ CReal::CReal()
     buildChrome();
     buildLayout();
     buildSoundCommands();
+    connectLanguageMenus();
+    connectSkinMenus();
 }
 
 CReal::~CReal() = default;

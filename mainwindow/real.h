@@ -389,6 +389,7 @@ public:
     platform::VbFileListBox* File1 = nullptr;
     platform::VbFrame* Frame4 = nullptr;          // the search panel: Drive1 .. Command8
     platform::VbComboBox* Combo1 = nullptr;       // file-type filter
+    platform::VbLabel* Label2 = nullptr;          // "文件类型:", the caption of Combo1
     platform::VbCommandButton* Command1 = nullptr; // "停止搜索"
     platform::VbCommandButton* Command7 = nullptr; // "搜索"
     platform::VbCommandButton* Command8 = nullptr; // "载入"
@@ -667,8 +668,6 @@ public:
     void imgTitleHelp_Click();
     void Label1_MouseMove(int button, int shift, double x, double y);   // position tooltip
     void Label12_MouseMove(int button, int shift, double x, double y);  // play-state tooltip
-    void Menu_定制皮肤_Click();
-    void menu更改标题栏皮肤_Click();
     void PantBack() {}
 
     // ---- play-state display and transport (real_transport.cpp)
@@ -781,9 +780,19 @@ public:
     void Menu_Mute_Click();
     void Menu_Volu_Click();
 
-    // ---- language switch (placeholders in real_pending_9c.cpp)
+    // ---- language switch (real_language.cpp)
     void Menu_English_Click();
     void Menu_Chinese_Click();
+    // Captions the controls named by LanguageKeys() from `section` ("CHINESE"
+    // or "ENGLISH") of the language file, storing the captions it finds
+    // missing, and remembers `choice` ("chinese" or "english").
+    void ApplyLanguage(const QString& section, const QString& choice);
+    // The keys of the language file: control names, in the order applied.
+    static QStringList LanguageKeys();
+
+    // ---- skin commands (real_skins.cpp): the skin maker and the title-skin chooser
+    void Menu_定制皮肤_Click();
+    void menu更改标题栏皮肤_Click();
 
 protected:
     void Form_Load() override;
@@ -845,6 +854,8 @@ private:
     QTreeWidgetItem* gestureNode_ = nullptr;        // current list node while a drag is over the tree
     bool treeGesture_ = false;
     void buildSkinFrame();
+    void connectLanguageMenus();
+    void connectSkinMenus();
     void connectTrayCommands();
     void connectWebCommands();
     bool versionCheckBusy_ = false;  // a version check waits for its answer

@@ -170,6 +170,9 @@ void CReal::buildBrowser()
     Dir1 = new VbDirListBox(QStringLiteral("Dir1"), Frame4);
     File1 = new VbFileListBox(QStringLiteral("File1"), Frame4);
     Combo1 = new VbComboBox(QStringLiteral("Combo1"), true, Frame4);
+    Label2 = new VbLabel(QStringLiteral("Label2"), Frame4);
+    Label2->setCaption(QStringLiteral("文件类型:"));
+    Label2->setBuddy(Combo1);  // the filter box is named by its caption, in either language
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("停止搜索"), Frame4);
     Command7 = new VbCommandButton(QStringLiteral("Command7"), QStringLiteral("搜索"), Frame4);
     Command8 = new VbCommandButton(QStringLiteral("Command8"), QStringLiteral("载入"), Frame4);

@@ -7,7 +7,6 @@
 #include "core/windowshape.h"
 #include "mainwindow/panelart.h"
 #include "mainwindow/real.h"
-#include "mainwindow/real_pending_9c.h"
 #include "platform/events.h"
 #include "platform/vbimagelist.h"
 #include "players/cpvslider.h"
@@ -53,8 +52,6 @@ void CReal::buildChrome()
 
     connect(Label1, &VbLabel::MouseMove, this, &CReal::Label1_MouseMove);
     connect(Label12, &VbLabel::MouseMove, this, &CReal::Label12_MouseMove);
-    connect(Menu_定制皮肤, &VbMenu::Click, this, &CReal::Menu_定制皮肤_Click);
-    connect(menu更改标题栏皮肤, &VbMenu::Click, this, &CReal::menu更改标题栏皮肤_Click);
 
     // Moves over the window's own surface reach it (also through the frames
     // and panels, which pass them on).
@@ -140,19 +137,3 @@ void CReal::Label12_MouseMove(int, int, double, double)
 }
 
 void CReal::imgTitleHelp_Click() { Menu_WebPage_Click(); }
-
-// The skin dialogs bring the window back when they close; until they exist
-// the window stays in view.
-void CReal::Menu_定制皮肤_Click()
-{
-    if (!pending::SkinDialogsAvailable()) return;
-    setTop(-Height());
-    pending::ShowSkinMake();
-}
-
-void CReal::menu更改标题栏皮肤_Click()
-{
-    if (!pending::SkinDialogsAvailable()) return;
-    setTop(-Height());
-    pending::ShowSkinPic();
-}

@@ -7,7 +7,6 @@
 #include "core/playdispatch.h"
 #include "mainwindow/panelart.h"
 #include "mainwindow/real.h"
-#include "mainwindow/real_pending_9c.h"
 #include "players/form_spectrum.h"
 #include "softbtn/softbtnsite.h"
 

@@ -10,7 +10,6 @@
 #include "core/trayhook.h"
 #include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
-#include "mainwindow/real_pending_9c.h"
 #include "mainwindow/resumerecord.h"
 #include "platform/effects.h"
 #include "platform/progfolder.h"
@@ -23,6 +22,7 @@
 #include "platform/vbstr.h"
 #include "tools/form_option.h"
 #include "tools/msgboxform.h"
+#include "tools/skinpic.h"
 
 #include <QDir>
 #include <QEvent>
@@ -232,7 +232,7 @@ void CReal::StartUp()
 
     // 15 - 18. The default tree, the language, the favourites.
     MyDocu();
-    core::LanguageFilePath() = ProgramFile(QStringLiteral("language.dat"));
+    core::SetUpLanguageFile();
     if (settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english")))
         Menu_English_Click();
     if (core::DiskFileExists(ProgramFile(QStringLiteral("TList.dat")))) Menu_LoadMyFavrate_Click();
@@ -254,7 +254,7 @@ void CReal::StartUp()
 
     // 24, 25. The layout and the stored title look.
     ResizeRealForm();
-    pending::LoadAndUnloadSkinPic();
+    LoadAndUnloadSkinPic();
 
     // 26, 27. The genre list, the file-type filters, the channel lists.
     FillGenreList();

@@ -38,18 +38,9 @@ std::optional<QString> keyOf(const QString& line, QString* value = nullptr)
 
 bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-} // namespace
-
-QString GetProfileString(const QString& section, const QString& key, const QString& def,
-                         const QString& path, int bufferBytes, int* count)
+// The value of key in section (quotes around it removed), or nullopt.
+std::optional<QString> lookup(const QStringList& lines, const QString& section, const QString& key)
 {
-    auto finish = [&](QString v) {
-        v = CutToAnsiBytes(v, bufferBytes - 1);
-        if (count) *count = static_cast<int>(v.size());
-        return v;
-    };
-    QStringList lines;
-    if (!ReadAnsiLines(path, &lines)) return finish(def);
     const QString wantSection = trimBlanks(section);
     const QString wantKey = trimBlanks(key);
     bool inSection = false;
@@ -63,18 +54,16 @@ QString GetProfileString(const QString& section, const QString& key, const QStri
         if (auto k = keyOf(line, &v); k && same(*k, wantKey)) {
             if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
                 v = v.mid(1, v.size() - 2);
-            return finish(v);
+            return v;
         }
     }
-    return finish(def);
+    return std::nullopt;
 }
 
-bool WriteProfileString(const QString& section, const QString& key,
-                        const std::optional<QString>& value, const QString& path)
+// Sets (or, with nullopt, deletes) key in section, editing the lines in place.
+// False when nothing changed (a key to delete that is not there).
+bool edit(QStringList& lines, const QString& section, const QString& key, const std::optional<QString>& value)
 {
-    QStringList lines;
-    if (QFileInfo::exists(path) && !ReadAnsiLines(path, &lines)) return false;
-
     const QString wantSection = trimBlanks(section);
     const QString wantKey = trimBlanks(key);
     qsizetype sectionLine = -1;  // index of the "[section]" line
@@ -94,20 +83,68 @@ bool WriteProfileString(const QString& section, const QString& key,
     }
 
     if (!value) {
-        if (keyLine < 0) return true;  // nothing to delete
+        if (keyLine < 0) return false;  // nothing to delete
         lines.removeAt(keyLine);
-    } else {
-        const QString entry = wantKey + u'=' + *value;
-        if (keyLine >= 0) {
-            lines[keyLine] = *keyOf(lines[keyLine]) + u'=' + *value;  // the stored key keeps its spelling
-        } else if (sectionLine >= 0) {
-            lines.insert(lastInSection + 1, entry);
-        } else {
-            if (!lines.isEmpty() && !trimBlanks(lines.last()).isEmpty()) lines << QString();
-            lines << u'[' + wantSection + u']' << entry;
-        }
+        return true;
     }
+    const QString entry = wantKey + u'=' + *value;
+    if (keyLine >= 0) {
+        lines[keyLine] = *keyOf(lines[keyLine]) + u'=' + *value;  // the stored key keeps its spelling
+    } else if (sectionLine >= 0) {
+        lines.insert(lastInSection + 1, entry);
+    } else {
+        if (!lines.isEmpty() && !trimBlanks(lines.last()).isEmpty()) lines << QString();
+        lines << u'[' + wantSection + u']' << entry;
+    }
+    return true;
+}
+
+} // namespace
+
+QString GetProfileString(const QString& section, const QString& key, const QString& def,
+                         const QString& path, int bufferBytes, int* count)
+{
+    QStringList lines;
+    QString v = def;
+    if (ReadAnsiLines(path, &lines))
+        if (auto found = lookup(lines, section, key)) v = *found;
+    v = CutToAnsiBytes(v, bufferBytes - 1);
+    if (count) *count = static_cast<int>(v.size());
+    return v;
+}
+
+bool WriteProfileString(const QString& section, const QString& key,
+                        const std::optional<QString>& value, const QString& path)
+{
+    QStringList lines;
+    if (QFileInfo::exists(path) && !ReadAnsiLines(path, &lines)) return false;
+    if (!edit(lines, section, key, value)) return true;
     return WriteAnsiLines(path, lines);
+}
+
+ProfileSection::ProfileSection(const QString& path, const QString& section) : path_(path), section_(section)
+{
+    readable_ = !QFileInfo::exists(path) || ReadAnsiLines(path, &lines_);
+}
+
+std::optional<QString> ProfileSection::value(const QString& key, int bufferBytes) const
+{
+    auto v = lookup(lines_, section_, key);
+    if (v) *v = CutToAnsiBytes(*v, bufferBytes - 1);
+    return v;
+}
+
+void ProfileSection::set(const QString& key, const QString& value)
+{
+    if (edit(lines_, section_, key, value)) changed_ = true;
+}
+
+bool ProfileSection::save()
+{
+    if (!changed_) return true;
+    if (!readable_ || !WriteAnsiLines(path_, lines_)) return false;
+    changed_ = false;
+    return true;
 }
 
 } // namespace platform

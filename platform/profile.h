@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace platform {
@@ -22,5 +23,28 @@ QString GetProfileString(const QString& section, const QString& key, const QStri
 // Returns false when the file cannot be written (the old file then stays).
 bool WriteProfileString(const QString& section, const QString& key,
                         const std::optional<QString>& value, const QString& path);
+
+// One section of a profile file, read once and written back once, for
+// callers that read or add many keys in one go (the language switch reads
+// more than a hundred captions and stores the missing ones with one save).
+// Reads and edits follow the rules of the two functions above.
+class ProfileSection {
+public:
+    ProfileSection(const QString& path, const QString& section);
+    // The value of key, cut to bufferBytes - 1 bytes; nullopt when missing.
+    std::optional<QString> value(const QString& key, int bufferBytes = 256) const;
+    // Sets key in the copy held here; save() writes it.
+    void set(const QString& key, const QString& value);
+    // Writes the file when anything was set. False when it cannot be written
+    // (or was there but could not be read): the old file then stays.
+    bool save();
+
+private:
+    QString path_;
+    QString section_;
+    QStringList lines_;
+    bool readable_ = true;
+    bool changed_ = false;
+};
 
 } // namespace platform

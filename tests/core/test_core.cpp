@@ -204,6 +204,46 @@ TEST_F(CoreTest, LanguageCaptionsFillTheFileThemselves)
     EXPECT_EQ(ReadLanguageCaption("CHINESE", "Long", ""), QString(85, QChar(u'长')));
 }
 
+// The language switch reads all its keys at once: the captions and the file
+// it leaves must be those of reading them one by one.
+TEST_F(CoreTest, ManyLanguageCaptionsReadAtOnceAsOneByOne)
+{
+    const QByteArray start = "[ENGLISH]\r\nMenu2=&Add\r\nEmpty=\r\nQuoted=\"Play\"\r\n\r\n[CHINESE]\r\nLabel4=加载\r\n";
+    const QList<QPair<QString, QString>> keys = {
+        {"Menu2", "加载点歌单(&A)"},              // stored: the file's value
+        {"Empty", "空"},                          // stored empty: replaced by the default
+        {"Quoted", "x"},                          // quotes are not part of the value
+        {"lblType ", "类型:"},                    // missing, with a trailing blank
+        {"Label4", "加载点歌单"},                 // only in the other section: added here
+        {"Long", QString(100, QChar(u'长'))},     // a default is stored whole
+        {"MENU2", "other"},                       // keys compare without letter case
+    };
+    const QString one = platform::ProgramFolder() + "/one.dat";
+    const QString all = platform::ProgramFolder() + "/all.dat";
+    testenv::WriteFile(one, start);
+    testenv::WriteFile(all, start);
+
+    LanguageFilePath() = one;
+    QStringList expected;
+    for (const auto& [key, def] : keys) expected << ReadLanguageCaption("ENGLISH", key, def);
+    LanguageFilePath() = all;
+    EXPECT_EQ(ReadLanguageCaptions("ENGLISH", keys), expected);
+    EXPECT_EQ(testenv::ReadFile(all), testenv::ReadFile(one));
+    EXPECT_EQ(expected[0], "&Add");
+    EXPECT_EQ(expected[2], "Play");
+
+    // Nothing missing: the file is left as it is; the long value comes back cut to 255 bytes.
+    const QByteArray before = testenv::ReadFile(all);
+    QStringList again = expected;
+    again[5] = QString(85, QChar(u'长'));
+    EXPECT_EQ(ReadLanguageCaptions("ENGLISH", keys), again);
+    EXPECT_EQ(testenv::ReadFile(all), before);
+
+    // A file that cannot be written: the defaults come back all the same.
+    LanguageFilePath() = platform::ProgramFolder();  // a folder
+    EXPECT_EQ(ReadLanguageCaptions("ENGLISH", {{"Menu2", "加载"}}), QStringList{"加载"});
+}
+
 TEST(Genres, NamesByNumber)
 {
     EXPECT_EQ(Id3GenreName(0), "Blues");

@@ -88,6 +88,15 @@ protected:
         return r;
     }
 
+    // The window ends through its exit and a new one starts, as the next run
+    // of the program would (the process-wide state starts afresh).
+    CReal& restart(const QString& commandLine = QString())
+    {
+        discardWindow();
+        core::ResetPlaybackState();
+        return start(commandLine);
+    }
+
     static QString prog(const QString& name) { return platform::ProgramFolder() + u'/' + name; }
     static void writeProg(const QString& name, const QByteArray& bytes) { testenv::WriteFile(prog(name), bytes); }
     static void setOption(const QString& key, const QString& value)

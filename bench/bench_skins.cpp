@@ -1,0 +1,77 @@
+// The language switch and the skin maker's canvas: a switch between the
+// shipped captions (goal: under 30 ms), the first switch without a language
+// file, which seeds its whole section with one save (goal: under 300 ms),
+// and tiling the canvas with the smallest and the design tile.
+#include "core/language.h"
+#include "mainwindow/real.h"
+#include "platform/progfolder.h"
+#include "platform/vbinputs.h"
+#include "tools/skinmake.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+static void BM_SwitchLanguageWithTheShippedFile(benchmark::State& state)
+{
+    CReal& r = real();
+    const QString path = platform::ProgramFile(QStringLiteral("language.dat"));
+    QFile::remove(path);
+    core::SetUpLanguageFile();
+    if (!QFile::exists(path)) {
+        state.SkipWithError("no shipped language file");
+        return;
+    }
+    bool english = false;
+    for (auto _ : state) {
+        english = !english;
+        if (english) r.Menu_English_Click();
+        else r.Menu_Chinese_Click();
+    }
+    r.Menu_Chinese_Click();
+}
+BENCHMARK(BM_SwitchLanguageWithTheShippedFile)->Unit(benchmark::kMillisecond);
+
+static void BM_FirstSwitchSeedsAMissingSection(benchmark::State& state)
+{
+    CReal& r = real();
+    core::LanguageFilePath() = platform::ProgramFolder() + QStringLiteral("/seeded.dat");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(core::LanguageFilePath());
+        state.ResumeTiming();
+        r.Menu_English_Click();
+    }
+}
+BENCHMARK(BM_FirstSwitchSeedsAMissingSection)->Unit(benchmark::kMillisecond);
+
+static void BM_TileTheSkinCanvas(benchmark::State& state)
+{
+    CSkinMake& d = SkinMake();
+    const int side = static_cast<int>(state.range(0));
+    QPixmap tile = side ? QPixmap(side, side) : CSkinMake::DesignTilePicture();
+    if (side) tile.fill(Qt::darkCyan);
+    d.Picture1->resize(tile.size());
+    d.Picture1->setPicture(tile);
+    d.TileWidth = tile.width();
+    d.TileHeight = tile.height();
+    for (auto _ : state) d.PaintBack();
+    state.SetLabel(QStringLiteral("%1 x %2 canvas").arg(d.Picture2->width()).arg(d.Picture2->height()).toStdString());
+}
+BENCHMARK(BM_TileTheSkinCanvas)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir(QDir::tempPath() + "/quorvella-bench-XXXXXX");
+    qputenv("QUORVELLA_TEST", "1");
+    qputenv("QUORVELLA_HOME", QFile::encodeName(dir.path() + "/prog"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,316 @@
+// The skin maker and the title-skin chooser on the test display: skins are
+// grabbed from the real screen, saved as bitmaps in the program folder and
+// put on the main window at once; title looks are stored and come back with
+// the next start. Either dialog brings the main window back when it closes.
+#include "tests/mainwindow/startup_fixture.h"
+
+#include "platform/vbfilecontrols.h"
+#include "platform/vbinputs.h"
+#include "platform/vboptions.h"
+#include "tools/skinmake.h"
+#include "tools/skinpic.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+
+using namespace platform;
+
+namespace {
+
+// A tile whose every pixel differs from its neighbours, so a shifted or
+// scaled copy cannot pass for it.
+QImage patternTile(int w, int h)
+{
+    QImage t(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) t.setPixelColor(x, y, QColor((x * 37) % 256, (y * 53) % 256, (x * y * 11 + 90) % 256));
+    return t;
+}
+
+// The first pixel where `image` differs from the tile repeated from `origin`; "" when none.
+QString differenceFromTiling(const QImage& image, const QImage& tile, QPoint origin = {})
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const int tx = ((x + origin.x()) % tile.width() + tile.width()) % tile.width();
+            const int ty = ((y + origin.y()) % tile.height() + tile.height()) % tile.height();
+            if (image.pixelColor(x, y) != tile.pixelColor(tx, ty))
+                return QStringLiteral("(%1, %2)").arg(x).arg(y);
+        }
+    return {};
+}
+
+bool samePixels(const QPixmap& a, const QPixmap& b)
+{
+    return a.toImage().convertToFormat(QImage::Format_RGB32) == b.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QList<VbCommandButton*> faceButtons(CReal& r)
+{
+    return {r.Command1, r.Command2, r.Command3, r.Command4, r.Command5,
+            r.Command7, r.Command8, r.Command9, r.Command10, r.Command11};
+}
+
+class SkinsTest : public StartUpTest {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SERVICES();
+        StartUpTest::SetUp();
+        QCursor::setPos(0, 0);  // away from the dialogs, so no tip shows over them
+        r = &real();
+        r->Move(3000, 1500, 6800, 5900);
+        r->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(r));
+    }
+    void TearDown() override
+    {
+        UnloadForm<CSkinMake>();
+        UnloadForm<CSkinPic>();
+        if (CReal* w = FormIfLoaded<CReal>()) w->hide();  // no fade-out on the way out
+        StartUpTest::TearDown();
+    }
+
+    // Opens the skin maker through the options menu and shows the tile folder.
+    CSkinMake& openSkinMaker(const QString& folder)
+    {
+        r->Menu_定制皮肤->action()->trigger();
+        EXPECT_EQ(r->Top(), -r->Height());
+        EXPECT_TRUE(FormLoaded<CSkinMake>());
+        CSkinMake& d = SkinMake();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        d.Dir1->setPath(folder);
+        return d;
+    }
+    static void chooseFile(CSkinMake& d, const QString& name)
+    {
+        const int i = static_cast<int>(d.File1->Names().indexOf(name));
+        ASSERT_GE(i, 0) << name.toStdString();
+        d.File1->setListIndex(i);
+    }
+    // Waits until the main window is back in view.
+    bool mainWindowBack() { return testenv::WaitFor([this] { return r->Top() >= 20; }, 5000); }
+
+    QString tiles() const { return testenv::Root() + "/tiles"; }
+    void writeTile(const QString& name, const QImage& image) const
+    {
+        QDir().mkpath(tiles());
+        ASSERT_TRUE(image.save(tiles() + u'/' + name, "BMP"));
+    }
+
+    CReal* r = nullptr;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- the skin maker
+
+TEST_F(SkinsTest, TheBackgroundSkinIsTheChosenPictureTiledAndIsAppliedAtOnce)
+{
+    const QImage tile = patternTile(7, 5);
+    writeTile("tile.bmp", tile);
+    testenv::WriteFile(tiles() + "/broken.jpg", "not a picture");
+    CSkinMake& d = openSkinMaker(tiles());
+    EXPECT_EQ(d.File1->Names(), (QStringList{"broken.jpg", "tile.bmp"}));
+
+    // A file that is no picture keeps the tile there is, and says so.
+    chooseFile(d, "broken.jpg");
+    EXPECT_EQ(d.Caption(), QStringLiteral("无法作为图片打开：") + tiles() + "/broken.jpg");
+    EXPECT_EQ(QSize(d.TileWidth, d.TileHeight), QSize(134, 117));
+
+    chooseFile(d, "tile.bmp");
+    EXPECT_EQ(d.Caption(), tiles() + "/tile.bmp");
+    EXPECT_EQ(QSize(d.TileWidth, d.TileHeight), QSize(7, 5));
+    EXPECT_EQ(differenceFromTiling(d.Picture2->Image().copy(0, 0, 300, 200), tile), "");
+
+    d.Command1->click();
+    const QImage skin(prog("Skin.bmp"));
+    ASSERT_FALSE(skin.isNull());
+    EXPECT_EQ(skin.size(), QSize(699, 400));
+    EXPECT_EQ(differenceFromTiling(skin, tile), "");
+    EXPECT_EQ(r->Picture().toImage().convertToFormat(QImage::Format_RGB32), skin.convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(FormLoaded<CSkinMake>());
+    EXPECT_TRUE(mainWindowBack());
+
+    // The next start takes it as the window's background.
+    CReal& again = restart();
+    EXPECT_EQ(again.Picture().toImage().convertToFormat(QImage::Format_RGB32), skin.convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(SkinsTest, TheButtonFaceIsTheScreenUnderThePointerOnAllTenButtons)
+{
+    const QImage tile = patternTile(61, 43);
+    writeTile("tile.bmp", tile);
+    CSkinMake& d = openSkinMaker(tiles());
+    chooseFile(d, "tile.bmp");
+
+    // Moving over the canvas copies nothing until the face box is clicked.
+    const QPoint canvas = d.Picture2->mapToGlobal(QPoint(0, 0));
+    const QPoint over = canvas + QPoint(200, 150);
+    QCursor::setPos(over);
+    QTest::qWait(100);
+    EXPECT_FALSE(d.PickingButtonFace);
+
+    QTest::mouseClick(d.Picture4, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(d.PickingButtonFace);
+    QCursor::setPos(over + QPoint(1, 1));
+    const QPoint source = over + QPoint(1, 1) - QPoint(49, 18);
+    ASSERT_TRUE(testenv::WaitFor([&] { return d.Caption() == QStringLiteral("%1 * %2").arg(source.x()).arg(source.y()); }, 3000))
+        << d.Caption().toStdString();
+    QTest::mouseClick(d.Picture2, Qt::LeftButton, {}, d.Picture2->mapFromGlobal(over + QPoint(1, 1)));
+    EXPECT_FALSE(d.PickingButtonFace);
+    // The face stays when the pointer moves on.
+    QCursor::setPos(over + QPoint(40, 30));
+    QTest::qWait(100);
+
+    d.Command3->click();
+    const QImage face(prog("ButtonSkin.bmp"));
+    ASSERT_FALSE(face.isNull());
+    EXPECT_EQ(face.size(), QSize(98, 36));
+    EXPECT_EQ(differenceFromTiling(face, tile, source - canvas), "");
+    for (VbCommandButton* b : faceButtons(*r))
+        EXPECT_EQ(b->Picture().toImage().convertToFormat(QImage::Format_RGB32), face.convertToFormat(QImage::Format_RGB32))
+            << b->objectName().toStdString();
+    EXPECT_FALSE(FormLoaded<CSkinMake>());
+    EXPECT_TRUE(mainWindowBack());
+}
+
+TEST_F(SkinsTest, TheFacePickKeepsItsSourceInsideTheScreen)
+{
+    CSkinMake& d = openSkinMaker(tiles());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int w = d.Picture4->width(), h = d.Picture4->height();
+    struct { QPoint pointer; QPoint source; } cases[] = {
+        {{400, 300}, {400 - w / 2, 300 - h / 2}},
+        {{3, 2}, {0, 0}},  // near the top-left corner: the screen's corner
+        {{30, 10}, {0, 0}},  // not 5 pixels in, but centred the box would stick out
+        {{screen.width() - 1, screen.height() - 1}, {screen.width() - w, screen.height() - h}},
+        {{900, 700}, {900 - w / 2, 700 - h / 2}},  // right of the old 800 x 600 band
+    };
+    for (const auto& c : cases) {
+        QCursor::setPos(c.pointer);
+        ASSERT_TRUE(testenv::WaitFor([&] { return QCursor::pos() == c.pointer; }, 2000));
+        d.PickButtonFace();
+        EXPECT_EQ(d.Caption(), QStringLiteral("%1 * %2").arg(c.source.x()).arg(c.source.y()))
+            << c.pointer.x() << "," << c.pointer.y();
+    }
+}
+
+TEST_F(SkinsTest, AFailedSaveKeepsTheOldFileAndLookAndTheDialogOpen)
+{
+    writeTile("tile.bmp", patternTile(9, 9));
+    QDir().mkpath(prog("Skin.bmp"));  // a folder where the file should go: no save can replace it
+    testenv::WriteFile(prog("ButtonSkin.bmp"), "old face");
+    const bool readOnlyFolder = !runningAsRoot();  // root writes into any folder
+    if (readOnlyFolder) QFile::setPermissions(ProgramFolder(), QFile::ReadOwner | QFile::ExeOwner);
+
+    CSkinMake& d = openSkinMaker(tiles());
+    chooseFile(d, "tile.bmp");
+    d.Command1->click();
+    EXPECT_TRUE(FormLoaded<CSkinMake>());
+    EXPECT_TRUE(d.Caption().startsWith(QStringLiteral("无法保存皮肤文件：")));
+    EXPECT_EQ(r->Label5->Caption(), d.Caption());
+    EXPECT_TRUE(r->Picture().isNull());
+    // The dialog is back as it was: the canvas beside the lists.
+    EXPECT_EQ(d.Picture2->x(), d.File1->x() + d.File1->width() + 3);
+    EXPECT_EQ(r->Top(), -r->Height());  // still out of sight while the dialog is open
+
+    if (readOnlyFolder) {
+        d.Command3->click();
+        EXPECT_TRUE(FormLoaded<CSkinMake>());
+        EXPECT_EQ(testenv::ReadFile(prog("ButtonSkin.bmp")), "old face");
+        EXPECT_TRUE(r->Command1->Picture().isNull());
+        QFile::setPermissions(ProgramFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    d.Command2->click();
+    EXPECT_FALSE(FormLoaded<CSkinMake>());
+    EXPECT_TRUE(mainWindowBack());
+}
+
+TEST_F(SkinsTest, ClosingEitherDialogBringsTheMainWindowBack)
+{
+    openSkinMaker(tiles()).close();
+    EXPECT_FALSE(FormLoaded<CSkinMake>());
+    EXPECT_TRUE(mainWindowBack());
+
+    r->menu更改标题栏皮肤->action()->trigger();
+    EXPECT_EQ(r->Top(), -r->Height());
+    SkinPic().close();
+    EXPECT_TRUE(mainWindowBack());
+
+    r->menu更改标题栏皮肤->action()->trigger();
+    SkinPic().Command1->click();
+    EXPECT_FALSE(FormLoaded<CSkinPic>());
+    EXPECT_TRUE(mainWindowBack());
+}
+
+// ---------------------------------------------------------------- the title-skin chooser
+
+namespace {
+// Which look's pictures the title bar shows: 0..3, or -1 for none of them.
+int titleLook(CReal& r)
+{
+    for (int look = 0; look < 4; ++look)
+        if (samePixels(r.imgTitleLeft->pixmap(), TitleSkinPicture(look, 0)) &&
+            samePixels(r.imgTitleMain->pixmap(), TitleSkinPicture(look, 1)) &&
+            samePixels(r.imgTitleRight->pixmap(), TitleSkinPicture(look, 2)))
+            return look;
+    return -1;
+}
+} // namespace
+
+TEST_F(SkinsTest, AChosenTitleLookShowsAtOnceAndComesBackWithTheNextStart)
+{
+    EXPECT_EQ(titleLook(*r), 0);  // the window's own design is the blue look
+    r->menu更改标题栏皮肤->action()->trigger();
+    CSkinPic& d = SkinPic();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(d.Option1[0]->Value());
+    for (int look = 0; look < 4; ++look) {
+        EXPECT_EQ(d.Image(3 * look + 1)->pixmap().size(), QSize(25, 35));
+        EXPECT_EQ(d.Image(3 * look + 2)->pixmap().size(), QSize(4, 35));
+        EXPECT_EQ(d.Image(3 * look + 3)->pixmap().size(), QSize(25, 35));
+    }
+
+    QTest::mouseClick(d.Option1[3], Qt::LeftButton, {}, QPoint(5, d.Option1[3]->height() / 2));
+    EXPECT_EQ(GetProgramSetting("皮肤", "标题"), "3");
+    EXPECT_TRUE(FormLoaded<CSkinPic>());
+    EXPECT_EQ(titleLook(*r), 3);  // before the dialog closes
+    d.Command1->click();
+    EXPECT_TRUE(mainWindowBack());
+
+    CReal& again = restart();
+    EXPECT_EQ(titleLook(again), 3);
+    EXPECT_FALSE(FormLoaded<CSkinPic>());
+}
+
+TEST_F(SkinsTest, TheStartUpLoadOfTheChooserLeavesTheWindowWhereItIs)
+{
+    SaveProgramSetting("皮肤", "标题", "1");
+    r->setTop(0);
+    LoadAndUnloadSkinPic();
+    QTest::qWait(50);
+    EXPECT_EQ(titleLook(*r), 1);
+    EXPECT_EQ(r->Top(), 0);
+    EXPECT_FALSE(FormLoaded<CSkinPic>());
+}
+
+TEST_F(SkinsTest, AStoredTitleThatNamesNoLookChangesNothing)
+{
+    SaveProgramSetting("皮肤", "标题", "2");
+    LoadAndUnloadSkinPic();
+    ASSERT_EQ(titleLook(*r), 2);
+    for (const char* stored : {"4", "-1", "abc", "", " 1x", "1.5"}) {
+        SaveProgramSetting("皮肤", "标题", stored);
+        CSkinPic& d = SkinPic();
+        EXPECT_TRUE(d.Option1[0]->Value()) << stored;  // the design's choice stands
+        EXPECT_EQ(titleLook(*r), 2) << stored;
+        d.换标题皮肤();
+        EXPECT_EQ(titleLook(*r), 2) << stored;
+        UnloadForm<CSkinPic>();
+    }
+}
