@@ -212,10 +212,6 @@ TEST_F(PanelButtonsTest, HideSendsTheWindowAboveTheScreenAndTheMixerTakesItsPlac
     UnloadForm<CForm_Spectrum>();
 
     r.Move(3000, 3000);
-    // Until the skin dialogs exist, nothing would bring it back.
-    r.Menu_定制皮肤_Click();
-    r.menu更改标题栏皮肤_Click();
-    EXPECT_EQ(r.Top(), 3000);
     mouse(r.Image17, QEvent::MouseButtonPress);
     mouse(r.Image17, QEvent::MouseButtonRelease);
     EXPECT_EQ(r.Top(), -r.Height());
