@@ -8,20 +8,39 @@
 namespace platform {
 
 namespace {
-bool isValidUtf8(const QByteArray& b)
+bool isValidUtf8(QByteArrayView b)
 {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)dec.decode(b).operator QString();
     return !dec.hasError();
 }
+
+QString decodePiece(QByteArrayView piece)
+{
+    return isValidUtf8(piece) ? QString::fromUtf8(piece) : DecodeGbk(piece.toByteArray());
+}
 } // namespace
 
 QString DecodeAnsi(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
+    QByteArrayView b(bytes);
+    if (b.startsWith("\xEF\xBB\xBF")) b = b.sliced(3);
     if (isValidUtf8(b)) return QString::fromUtf8(b);
-    return DecodeGbk(b);
+    // Lines gathered from different places: each line on its own, so one
+    // line in GBK does not turn the UTF-8 lines around it into other characters.
+    // Neither encoding uses CR or LF inside a character.
+    QString out;
+    out.reserve(b.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c != '\n' && c != '\r') continue;
+        out += decodePiece(b.sliced(start, i - start));
+        out += QLatin1Char(c);
+        start = i + 1;
+    }
+    out += decodePiece(b.sliced(start));
+    return out;
 }
 
 QByteArray EncodeAnsi(const QString& text) { return text.toUtf8(); }

@@ -9,7 +9,7 @@ namespace platform {
 int64_t TickCount();
 
 // Waits about `seconds`, processing pending events meanwhile. Returns early
-// when `stop` becomes true (when given).
+// when `stop` becomes true (when given) or the program is asked to end.
 void WaitProcessingEvents(double seconds, const bool* stop = nullptr);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "tools/inet.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 #include "platform/forms.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
@@ -43,6 +44,8 @@ InetTransfer::InetTransfer(const QString& name, QObject* parent) : QObject(paren
     setObjectName(name);
     wake_.setSingleShot(true);
     wake_.setInterval(WakeMs);
+    // The program's end cancels every transfer; its waits return at once.
+    connect(&platform::ExitSignals(), &platform::ExitSignal::requested, this, &InetTransfer::Cancel);
 }
 
 InetTransfer::~InetTransfer() { closeSocket(); }
@@ -114,6 +117,10 @@ void InetTransfer::Execute(const QString& url, const QString& operation)
     redirects_ = 0;
     phase_ = Phase::Idle;
 
+    if (platform::ExitRequested()) {
+        fail(icErrCannotConnect, QStringLiteral("程序正在退出"));
+        return;
+    }
     QUrl u(url.trimmed());
     if (!u.isValid() || u.host().isEmpty() || !isHttpScheme(u.scheme().toLower())
         || operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0) {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -147,6 +148,14 @@ TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
     QDir().mkpath(path);
     setList({"/b.mp3"});
     RebuildPlayListArray();
-    EXPECT_TRUE(r.Label5->Caption().startsWith(QStringLiteral("无法保存『临时』"))) << r.Label5->Caption().toStdString();
+    // The text names the file and the reason, and stays until the user acts.
+    const QString failure = r.Label5->Caption();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("无法保存“") + path + QStringLiteral("”："))) << failure.toStdString();
+    EXPECT_GT(failure.size(), path.size() + 6);
     EXPECT_EQ(PS().ItemCount, 1);  // the play list itself is still rebuilt
+    r.Label5->setCaption(QStringLiteral("多媒体文件列表已被更新！"));
+    EXPECT_EQ(r.Label5->Caption(), failure);
+    QTest::mouseClick(r.List1->viewport(), Qt::LeftButton);
+    r.Label5->setCaption(QStringLiteral("下一条"));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("下一条"));
 }
