@@ -598,8 +598,8 @@ public:
     // be written; `failures` then holds the texts, one a line.
     bool SaveExitLists(QString* failures);
     // A save that failed: the text stays in the status line until the user
-    // acts; during the exit's saves it also goes to standard error and makes
-    // the exit status say so.
+    // acts. A failure of the exit's saves also goes to standard error and
+    // makes the exit status say so once the exit goes on.
     void ShowSaveFailure(const QString& text);
     // The entry that starts the program again at the next log-in, written
     // when the session ends with the program running; the next start removes it.

@@ -75,12 +75,7 @@ bool CReal::SaveExitLists(QString* failures)
 void CReal::ShowSaveFailure(const QString& text)
 {
     Label5->setHeldCaption(text);
-    if (!exitSaving_) return;
-    // The window goes away with the exit: the text stays where it can be read.
-    exitFailures_ << text;
-    std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
-    std::fflush(stderr);
-    SetExitSaveFailed();
+    if (exitSaving_) exitFailures_ << text;
 }
 
 void CReal::SaveExitState()
@@ -112,6 +107,12 @@ void CReal::SaveExitState()
     // Saved already when the user was asked about a failure.
     if (!exitListsSaved_) SaveExitLists(nullptr);
     exitListsSaved_ = false;
+    // The window goes away: what could not be saved is told where it stays
+    // readable, and the exit status says so.
+    for (const QString& text : std::as_const(exitFailures_))
+        std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    if (!exitFailures_.isEmpty()) SetExitSaveFailed();
     exitSaved_ = true;
     SetExitSaved();
 

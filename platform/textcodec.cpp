@@ -15,9 +15,12 @@ bool isValidUtf8(QByteArrayView b)
     return !dec.hasError();
 }
 
+// One line: a mark at its start is a character (only the file's own start drops it).
 QString decodePiece(QByteArrayView piece)
 {
-    return isValidUtf8(piece) ? QString::fromUtf8(piece) : DecodeGbk(piece.toByteArray());
+    if (!isValidUtf8(piece)) return DecodeGbk(piece.toByteArray());
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return dec.decode(piece);
 }
 } // namespace
 
