@@ -3,6 +3,7 @@
 #include "platform/textcodec.h"
 
 #include <QDir>
+#include <QFileDevice>
 #include <QHash>
 #include <QSettings>
 #include <memory>
@@ -202,7 +203,11 @@ QByteArray iniBytes(const QSettings::SettingsMap& map)
 bool writeIni(QIODevice& dev, const QSettings::SettingsMap& map)
 {
     const QByteArray out = iniBytes(map);
-    return dev.write(out) == out.size();
+    if (dev.write(out) != out.size()) return false;
+    // The file's buffer goes out here, so a full disk fails the save instead
+    // of leaving a cut file in place of the old one.
+    auto* file = qobject_cast<QFileDevice*>(&dev);
+    return !file || file->flush();
 }
 
 QSettings::Format iniFormat()

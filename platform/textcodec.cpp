@@ -134,11 +134,13 @@ bool ReadAnsiLines(const QString& path, QStringList* lines)
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a full disk fails the write itself: a buffer flushed
+    // only by the commit would lose that error and put an empty file in place.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         if (error) *error = f.errorString();
         f.cancelWriting();
         return false;
