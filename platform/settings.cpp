@@ -2,6 +2,7 @@
 #include "platform/savefailure.h"
 #include "platform/textcodec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileDevice>
 #include <QHash>
@@ -311,5 +312,29 @@ QStringList SettingKeys(const QString& app, const QString& section)
 }
 
 void ResetSettingsCache() { cache().clear(); }
+
+QByteArray SettingsFileText(const SettingsEntries& entries)
+{
+    QSettings::SettingsMap map;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        map.insert(settingsKey(it.key().first, it.key().second), it.value());
+    return iniBytes(map);
+}
+
+SettingsEntries ParseSettingsFileText(const QByteArray& text)
+{
+    QBuffer buffer;
+    buffer.setData(text);
+    buffer.open(QIODevice::ReadOnly);
+    QSettings::SettingsMap map;
+    readIni(buffer, map);
+    SettingsEntries out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString full = it.key();
+        const qsizetype slash = full.indexOf(u'/');
+        out.insert({decodeName(full.left(slash)), decodeName(full.mid(slash + 1))}, it.value().toString());
+    }
+    return out;
+}
 
 } // namespace platform

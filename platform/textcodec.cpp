@@ -46,7 +46,13 @@ QString DecodeAnsi(const QByteArray& bytes)
     return out;
 }
 
-QByteArray EncodeAnsi(const QString& text) { return text.toUtf8(); }
+QByteArray EncodeAnsi(const QString& text)
+{
+    // A text that begins with the mark character keeps it: the reader drops
+    // only the mark put in front of it.
+    if (text.startsWith(QChar(0xFEFF))) return "\xEF\xBB\xBF" + text.toUtf8();
+    return text.toUtf8();
+}
 
 QString DecodeGbk(const QByteArray& bytes)
 {
@@ -159,7 +165,7 @@ bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* erro
     for (const QString& l : lines) guess += l.size() + 2;
     out.reserve(guess + guess / 4);
     for (const QString& l : lines) {
-        out += EncodeAnsi(l);
+        out += out.isEmpty() ? EncodeAnsi(l) : l.toUtf8();
         out += "\r\n";
     }
     return WriteFileAtomic(path, out, error);

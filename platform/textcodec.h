@@ -17,6 +17,8 @@ namespace platform {
 
 // Decodes a file's bytes (or one line's) by the rule above.
 QString DecodeAnsi(const QByteArray& bytes);
+// The UTF-8 form of a file's text; DecodeAnsi gives the text back exactly
+// (a text that begins with the mark character gets a mark in front).
 QByteArray EncodeAnsi(const QString& text);
 
 QString DecodeGbk(const QByteArray& bytes);
