@@ -30,10 +30,13 @@ QString run(const QString& program, const QStringList& args)
 // folder of the test's own (where copies of the program find each other).
 class Program {
 public:
-    explicit Program(const QStringList& args = {}, const QString& path = programPath())
+    enum class Screen { Display, Offscreen };
+    explicit Program(const QStringList& args = {}, const QString& path = programPath(), Screen screen = Screen::Display)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");  // the program picks the X11 platform itself
+        // On the display the program picks the X11 platform itself.
+        if (screen == Screen::Display) env.remove("QT_QPA_PLATFORM");
+        else env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", RuntimeDir());
         p_.setProcessEnvironment(env);
         p_.start(path, args);
