@@ -17,7 +17,7 @@ build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVELLA_FUZZ=ON -DQUORVELLA_WERROR=ON \
+  -DQUORVELLA_FUZZ=ON -DQUORVELLA_WERROR=OFF \
   -DQUORVELLA_TESTS=OFF -DQUORVELLA_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_targets -j "$jobs"
 
