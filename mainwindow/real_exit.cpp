@@ -44,9 +44,10 @@ void CReal::Form_QueryUnload(int& cancel, int unloadMode)
     if (!byUser || ExitUnattended()) return;
     QString failures;
     if (SaveExitLists(&failures)) return;
-    if (MsgBox(failures + QStringLiteral("\n\n播放列表或收藏夹没有保存，仍然退出吗？"),
-               vbYesNo + vbExclamation + vbDefaultButton2) == vbYes)
-        return;
+    const int answer = MsgBox(failures + QStringLiteral("\n\n播放列表或收藏夹没有保存，仍然退出吗？"),
+                              vbYesNo + vbExclamation + vbDefaultButton2);
+    // The session ending while the question is open takes the box away: the exit goes on.
+    if (answer == vbYes || ExitUnattended()) return;
     cancel = 1;
     exitListsSaved_ = false;
 }

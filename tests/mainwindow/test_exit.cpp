@@ -238,6 +238,8 @@ TEST_F(ExitTest, AFailedSaveAtTheExitIsAskedAboutOrReported)
         {"close button, stay", vbNo, [](CReal& r) { r.Unload(vbFormControlMenu); }, false},
         {"exit command, go anyway", vbYes, [](CReal& r) { r.Menu5_logout_Click(); }, true},
         {"session's end", 0, [](CReal&) { app::SessionEnds(); }, true},
+        // The session ends while the question is open: the box goes, the exit goes on.
+        {"session's end during the question", -1, [](CReal& r) { r.Menu5_logout_Click(); }, true},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -252,7 +254,9 @@ TEST_F(ExitTest, AFailedSaveAtTheExitIsAskedAboutOrReported)
         QStringList asked;
         SetMsgBoxHandler([&](const QString& prompt, int, const QString&) {
             asked << prompt;
-            return c.answer;
+            if (c.answer >= 0) return c.answer;
+            app::SessionEnds();  // the box's own answer once it is closed under it
+            return int(vbNo);
         });
         c.exit(r);
         SetMsgBoxHandler({});
