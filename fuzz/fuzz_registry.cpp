@@ -4,6 +4,9 @@
 
 #include "platform/registry.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace platform;
 
 namespace {
@@ -38,13 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::UseOwnHome();
     Registry& reg = Registry::instance();
+    QDir().mkpath(QFileInfo(reg.filePath()).absolutePath());
     fuzz::WriteFile(reg.filePath(), QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     reg.reload();
     const QStringList loaded = dump(reg);
-    // A change anywhere saves the whole store.
-    const QString scratch = QStringLiteral("Software\\Quorvella fuzz");
-    if (!reg.createKey(HKEY_USERS, scratch)) return 0;
-    reg.deleteKey(HKEY_USERS, scratch);
+    // A change anywhere saves the whole store: a value put under a root key and taken away.
+    const QString scratch = QStringLiteral("\x01quorvella fuzz\x02");
+    if (!reg.setValue(HKEY_USERS, QString(), scratch, RegValue::Dword(1))) return 0;
+    reg.deleteValue(HKEY_USERS, QString(), scratch);
     reg.reload();
     const QStringList saved = dump(reg);
     FUZZ_CHECK(saved == loaded, loaded.join(u'\n') + QStringLiteral("\n--\n") + saved.join(u'\n'));

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto same = [](const resume::ResumeRecord& a, const resume::ResumeRecord& b) {
         return a.path == b.path && a.serial == b.serial && a.position == b.position && a.kind == b.kind;
     };
-    FUZZ_CHECK(fits(old), old.path);
-
+    // A record read from a file of the Windows program may need more bytes in
+    // UTF-8 than its record holds; only texts that fit are written.
     const QByteArray tail = file.size() > 800 ? file.mid(800) : QByteArray();
     for (const resume::ResumeRecord& r : {old, fresh}) {
         QString error;

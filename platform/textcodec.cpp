@@ -15,12 +15,17 @@ bool isValidUtf8(QByteArrayView b)
     return !dec.hasError();
 }
 
-// One line: a mark at its start is a character (only the file's own start drops it).
+// UTF-8 whose first character may be the mark: it is a character here (the
+// caller has dropped the file's own mark already).
+QString decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return dec.decode(bytes);
+}
+
 QString decodePiece(QByteArrayView piece)
 {
-    if (!isValidUtf8(piece)) return DecodeGbk(piece.toByteArray());
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return dec.decode(piece);
+    return isValidUtf8(piece) ? decodeUtf8(piece) : DecodeGbk(piece.toByteArray());
 }
 } // namespace
 
@@ -28,7 +33,7 @@ QString DecodeAnsi(const QByteArray& bytes)
 {
     QByteArrayView b(bytes);
     if (b.startsWith("\xEF\xBB\xBF")) b = b.sliced(3);
-    if (isValidUtf8(b)) return QString::fromUtf8(b);
+    if (isValidUtf8(b)) return decodeUtf8(b);
     // Lines gathered from different places: each line on its own, so one
     // line in GBK does not turn the UTF-8 lines around it into other characters.
     // Neither encoding uses CR or LF inside a character.
@@ -100,7 +105,10 @@ QString CutToGbkBytes(const QString& text, qsizetype maxBytes)
 
 QString CutToAnsiBytes(const QString& text, qsizetype maxBytes)
 {
-    return cutTo(text, maxBytes, [](const QString& s) { return s.toUtf8().size(); });
+    QString out = cutTo(text, maxBytes, [](const QString& s) { return s.toUtf8().size(); });
+    // A text that begins with the mark character is written with a mark in front.
+    while (!out.isEmpty() && EncodeAnsi(out).size() > maxBytes) out.chop(out.back().isLowSurrogate() ? 2 : 1);
+    return out;
 }
 
 QStringList SplitLines(const QString& text)

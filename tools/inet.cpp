@@ -257,7 +257,10 @@ void InetTransfer::parseHead()
         if (!line.isEmpty()) {
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0) continue;  // not a header: passed over
-            headers_ << qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+            // A CR or NUL inside a field is no part of it: a blank takes its place.
+            QByteArray value = line.mid(colon + 1);
+            value.replace('\r', ' ').replace('\0', ' ');
+            headers_ << qMakePair(line.left(colon).trimmed(), value.trimmed());
             continue;
         }
         endOfHead();

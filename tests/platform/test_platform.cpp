@@ -80,9 +80,13 @@ TEST(TextCodec, EveryLineIsDecodedOnItsOwn)
         {"a mark at the start of the file goes", "\xEF\xBB\xBF" + utf.toUtf8() + "\n" + EncodeGbk(gbk), utf + "\n" + gbk},
         {"a mark further down stays", EncodeGbk(gbk) + "\n\xEF\xBB\xBF" + utf.toUtf8(),
          gbk + "\n" + QChar(0xFEFF) + utf},
+        {"only the first of two marks goes", "\xEF\xBB\xBF\xEF\xBB\xBF" + utf.toUtf8(), QChar(0xFEFF) + utf},
         {"the whole file in GBK", EncodeGbk(gbk + "\r\n" + gbk), gbk + "\r\n" + gbk},
     };
-    for (const Case& c : cases) EXPECT_EQ(DecodeAnsi(c.bytes), c.text) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeAnsi(c.bytes), c.text) << c.name;
+        EXPECT_EQ(DecodeAnsi(EncodeAnsi(c.text)), c.text) << c.name;  // written and read again
+    }
 }
 
 TEST_F(PlatformTest, AtomicWriteKeepsOldFileOnFailure)
