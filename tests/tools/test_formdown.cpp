@@ -121,6 +121,8 @@ TEST_F(FormDownTest, FailuresLeaveNoTarget)
         f.Command1_Click();
         EXPECT_EQ(f.Label5->Caption(), QString::fromUtf8(c.text)) << c.path;
         EXPECT_FALSE(QFileInfo::exists(file)) << c.path;
+        // Nor a temporary file beside it.
+        EXPECT_EQ(QDir(dir).entryList({"Down_*"}, QDir::Files), QStringList()) << c.path;
         EXPECT_EQ(f.Command1->Caption(), QStringLiteral("开始下载"));
         EXPECT_FALSE(f.Downloading);
     }
