@@ -32,9 +32,11 @@ using namespace platform;
 void CReal::Form_QueryUnload(int& cancel, int unloadMode)
 {
     if (startingUp_) {
-        // The exit saves what the start-up loads: it follows once the start-up is through.
+        // The exit saves what the start-up loads: it follows once the start-up
+        // is through, which the request hurries (a page being fetched lets go).
         cancel = 1;
         if (pendingUnloadMode_ != vbAppWindows) pendingUnloadMode_ = unloadMode;
+        RequestExit(ExitUnattended());
         return;
     }
     if (unloadMode == vbAppWindows) WriteRunOnceRestart();

@@ -1,6 +1,7 @@
 // The exit: what it saves, what it stops and unloads, the fade, the restart
 // entry of a session's end, and that it runs once per exit.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/httpserver.h"
 
 #include "app/startup.h"
 #include "mainwindow/phaseout.h"
@@ -288,4 +289,29 @@ TEST_F(ExitTest, TheEndLeavesModalBoxesAndWaits)
     EXPECT_LT(t.elapsed(), 2000);
     WaitProcessingEvents(5.0);  // returns at once now
     EXPECT_LT(t.elapsed(), 2000);
+}
+
+// The user closes the window while the start-up's play routine fetches the
+// command line's web page, which trickles in: the fetch lets go, the start-up
+// ends, the exit runs and saves, within seconds.
+TEST_F(ExitTest, ClosingDuringTheStartUpsFetchEndsAtOnce)
+{
+    testhttp::Server server;
+    testhttp::Response trickle = testhttp::Response::Generated(150000);
+    trickle.dripBytes = 1;
+    trickle.dripMs = 200;
+    server.route("/trickle.htm", trickle);
+    writeProg("DocTempList.dat", "/music/kept.mp3\r\n");
+    QPointer<CReal> window;
+    QElapsedTimer t;
+    QTimer::singleShot(800, [&] {
+        window = FormIfLoaded<CReal>();
+        t.start();
+        if (window) window->Unload(vbFormControlMenu);
+    });
+    start(server.url("/trickle.htm"));
+    ASSERT_TRUE(t.isValid()) << "the start-up ended before the close";
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(!window || window->isUnloaded());
+    EXPECT_EQ(fileLines("DocTempList.dat"), (QStringList{server.url("/trickle.htm"), "/music/kept.mp3"}));
 }
