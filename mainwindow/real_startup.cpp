@@ -335,6 +335,10 @@ void CReal::StartUp()
             if (isUnloaded() || ExitRequested()) return;
             CMsgBoxForm& box = MsgBoxForm();
             box.Label1->setCaption(text);
+            // Over the main window, or mid-screen while the window waits above it.
+            const QRect screen = screenOf(*this);
+            const QPoint centre = screen.contains(frameGeometry()) ? frameGeometry().center() : screen.center();
+            box.move(centre - QPoint(box.width() / 2, box.height() / 2));
             box.Show();
         });
     }
