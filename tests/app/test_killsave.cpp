@@ -86,6 +86,9 @@ protected:
     {
         testenv::FreshHome();
         Program::FreshRuntimeDir();
+        // The programs here end by SIGKILL: nothing looks at their leaks, so
+        // they need not pay for exact allocation stacks.
+        qputenv("ASAN_OPTIONS", "detect_leaks=0:fast_unwind_on_malloc=1");
         folder = ProgramFolder();
         QStringList entries;
         entries.reserve(100000);
