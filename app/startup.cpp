@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "mainwindow/real.h"
+#include "platform/exitrequest.h"
 #include "platform/settings.h"
 #include "softbtn/comhost.h"
 
@@ -19,10 +20,15 @@ int signalSockets[2] = {-1, -1};
 
 void onTerminate(int)
 {
+    // The end comes within seconds even when the window is stuck.
+    platform::NoteTerminationSignal();
     const char c = 1;
     const ssize_t n = ::write(signalSockets[0], &c, 1);
     (void)n;
 }
+
+// How long the exit may take before the watchdog ends the process.
+constexpr int kExitDeadlineMs = 2500;
 
 } // namespace
 
@@ -40,6 +46,8 @@ QString CommandLineOf(const QStringList& arguments)
 
 void SessionEnds()
 {
+    // Nobody waits at the screen: transfers, boxes and waits let go at once.
+    platform::RequestExit(true);
     if (CReal* r = platform::FormIfLoaded<CReal>()) r->Unload(platform::vbAppWindows);
 }
 
@@ -78,6 +86,7 @@ int RunProgram(int argc, char** argv)
     // The program ends when its main window unloads, not when windows happen to be hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallSessionEndHandlers(&a);
+    platform::InstallExitWatchdog(kExitDeadlineMs);
     // The SoftBtn control of the main window comes from the control library.
     vhost::EnsureSoftBtnRegistered();
 
@@ -85,10 +94,13 @@ int RunProgram(int argc, char** argv)
     CReal::StartUpOnLoad = true;
     CReal& w = real();
     // Another copy runs and stays, or the start-up ended in an exit.
-    if (w.EndRequested || w.isUnloaded()) return 0;
+    if (w.EndRequested) return 0;
+    if (w.isUnloaded()) return platform::ExitStatus();
     QObject::connect(&w, &platform::VbForm::unloaded, &a, &QCoreApplication::quit, Qt::QueuedConnection);
     w.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A save of the exit that failed makes the end say so.
+    return status != 0 ? status : platform::ExitStatus();
 }
 
 } // namespace app

@@ -30,23 +30,26 @@ QString SaveCaptionFor(const QString& caption)
                      : QStringLiteral("存入『") + caption + QStringLiteral("』");
 }
 
-void SaveFavouritesChildren(const QTreeWidgetItem* node, int count, QStringList& out)
+bool SaveFavouritesFile(const QString& path, QString* error)
 {
-    for (int i = 0; i < count && i < node->childCount(); ++i) {
-        const QTreeWidgetItem* child = node->child(i);
-        out << VbTreeView::TextOf(child) + u',' + VbTreeView::TextOf(node);
-        if (child->childCount() > 0) SaveFavouritesChildren(child, child->childCount(), out);
+    const VbTreeView* tree = real().TreeView1;
+    const QTreeWidgetItem* root = tree->Node(1);
+    if (!root) {
+        if (error) *error = QStringLiteral("no favourites to save");
+        return false;
     }
-}
-
-bool SaveFavouritesFile(const QString& path)
-{
-    const QTreeWidgetItem* root = real().TreeView1->Node(1);
-    if (!root) return false;
+    // Nodes in their number order: the next load numbers them the same way,
+    // so every list keeps its caption whatever order a hand-edited file had.
+    // A node is always added after its parent, so each line's parent stands
+    // above it.
     QStringList lines;
     lines << VbTreeView::TextOf(root) + u',';
-    if (root->childCount() > 0) SaveFavouritesChildren(root, root->childCount(), lines);
-    return WriteAnsiLines(path, lines);
+    for (int i = 2; i <= tree->NodeCount(); ++i) {
+        const QTreeWidgetItem* n = tree->Node(i);
+        if (!n) continue;
+        lines << VbTreeView::TextOf(n) + u',' + (n->parent() ? VbTreeView::TextOf(n->parent()) : QString());
+    }
+    return WriteAnsiLines(path, lines, error);
 }
 
 int AddFavouritesNode(const QString& caption)

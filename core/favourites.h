@@ -1,6 +1,9 @@
 // The favourites file TList.dat: one line per node of the favourites tree,
-// "caption,parent caption", the root first ("caption,") and then every node
-// below it depth first. The captions also label the stored-list menus.
+// "caption,parent caption", the root first ("caption,") and then the other
+// nodes in their number order (the order they were added in, each after its
+// parent). Loading numbers the nodes by their lines, so a saved tree comes
+// back with the same numbers, and list N keeps its caption. The captions
+// also label the stored-list menus.
 #pragma once
 
 #include <QString>
@@ -14,11 +17,9 @@ namespace core {
 inline const QString DefaultFavouritesRoot = QStringLiteral("我的收藏");
 
 // Writes real.TreeView1 to path, replacing the file only when the whole
-// file was written. False (old file kept) when it cannot be written.
-bool SaveFavouritesFile(const QString& path);
-
-// Appends the records of node's children and their subtrees to `out`.
-void SaveFavouritesChildren(const QTreeWidgetItem* node, int count, QStringList& out);
+// file was written. False (old file kept, `error` saying why) when it cannot
+// be written.
+bool SaveFavouritesFile(const QString& path, QString* error = nullptr);
 
 // Adds the root node and captions the load and save sub-menus. Returns 0 or
 // the tree's error number (key not unique, invalid key).

@@ -9,6 +9,7 @@
 #include "platform/vbstr.h"
 #include "tools/testfilenumber.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStringEncoder>
@@ -320,18 +321,27 @@ QString ShiftChars(const QString& text)
     return out;
 }
 
-bool HarvestMediaLinks(const QString& path, bool* loadFailed)
+bool HarvestMediaLinks(const QString& path, bool* loadFailed, QString* fetchFailure)
 {
     if (loadFailed) *loadFailed = false;
+    if (fetchFailure) fetchFailure->clear();
     QPointer<CTestFileNumber> t = &TestFileNumber();
     t->List1->Clear();
     const PlaybackState& s = PS();
 
     if (s.CurrentIsRemote) {
         if (!IsWebProtocol(s.CurrentProtocol)) return t->List1->ListCount() > 0;
-        if (!t->LvDownloadFile(path)) return t && !t->isUnloaded() && t->List1->ListCount() > 0;
+        if (!t->LvDownloadFile(path)) {
+            if (!t || t->isUnloaded()) return false;
+            if (fetchFailure) *fetchFailure = t->LastDownloadFailure();
+            return t->List1->ListCount() > 0;
+        }
         if (!t || t->isUnloaded()) return false;
-        if (!t->RichTextBox1->LoadFile(t->DownloadTempFile(), platform::rtfText)) {
+        // The page is read once: its file goes as soon as its text is in.
+        const QString page = t->DownloadTempFile();
+        const bool loaded = t->RichTextBox1->LoadFile(page, platform::rtfText);
+        QFile::remove(page);
+        if (!loaded) {
             if (loadFailed) *loadFailed = true;
             return false;
         }

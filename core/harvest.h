@@ -46,8 +46,11 @@ inline QString PageBaseUrl;
 // at path and tells whether it holds at least one afterwards. Reads
 // CurrentIsRemote, CurrentProtocol and CurrentExtension, so the caller runs
 // IsRemoteAddress and PlayerKindOf on the same path first. A local file that
-// cannot be read sets *loadFailed (when given) and gives false.
-bool HarvestMediaLinks(const QString& path, bool* loadFailed = nullptr);
+// cannot be read sets *loadFailed (when given) and gives false. A web page
+// that could not be fetched puts the transfer's own text ("文件可能不存在！"
+// ...) into *fetchFailure (when given). The fetched page's file is removed
+// once read.
+bool HarvestMediaLinks(const QString& path, bool* loadFailed = nullptr, QString* fetchFailure = nullptr);
 
 // Scans text into list: the protocol scans in the order of HarvestPrefixes,
 // then both <param> scans.

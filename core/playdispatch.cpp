@@ -5,6 +5,7 @@
 #include "core/playerchoice.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
 #include "platform/vbcontrols.h"
@@ -171,6 +172,7 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
     QString path = Trim(entry);
     QStringList resolved;  // the pages and list files this entry led through
     int hops = 0;
+    QString fetchFailure;  // why the page of a web item could not be fetched
 
     for (;;) {
         // Stored stream addresses are kept encoded.
@@ -201,7 +203,7 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
             // Pages and list files become the media links they hold.
             if (GetProgramSetting(kOptions, QStringLiteral("check10"), QStringLiteral("1")) == QLatin1String("1") ||
                 kind == PK_UNKNOWN) {
-                const bool found = HarvestMediaLinks(path);
+                const bool found = HarvestMediaLinks(path, nullptr, &fetchFailure);
                 if (overtaken()) return Outcome::Overtaken;
                 CTestFileNumber* t = FormIfLoaded<CTestFileNumber>();
                 if (found && t) {
@@ -224,6 +226,12 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
                 // Handlers that ran meanwhile may have looked at other items: this item's facts again.
                 IsRemoteAddress(path);
                 PlayerKindOf(path);
+            }
+            if (kind == PK_UNKNOWN && !fetchFailure.isEmpty()) {
+                // A page that could not be fetched: the transfer says why.
+                status(fetchFailure);
+                s.CurrentPlayerKind = previousKind;
+                return Outcome::Finished;
             }
             return dispatch(path, remote, kind, previousKind);
         } catch (const std::exception&) {
@@ -268,6 +276,7 @@ Outcome PlayRun::dispatch(const QString& path, bool remote, const QString& kind,
         } else {
             for (int attempt = 1;; ++attempt) {
                 mm.MPlayer1->setMPFileName(media);
+                if (overtaken() || ExitRequested()) return Outcome::Overtaken;
                 status(QStringLiteral("重加载：") + title + u' ' + numberText(attempt) + QStringLiteral("次"));
                 if (!mm.MPlayer1->MPFileName().isEmpty()) break;
                 if (attempt >= kMaxLoadAttempts) {

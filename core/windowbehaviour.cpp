@@ -2,6 +2,7 @@
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
 #include "platform/vbinputs.h"
@@ -149,8 +150,10 @@ void serve(platform::VbForm* window)
             QObject::connect(s, &QLocalSocket::readyRead, s, [s, win] {
                 const QByteArray what = s->readAll();
                 if (what.contains(kClose.trimmed())) {
-                    // Close the way the user would: the main window's unload runs the exit.
-                    if (win) win->Unload(platform::vbFormCode);
+                    // Another copy takes over: the main window's unload runs the
+                    // exit, with nobody at this copy to answer questions.
+                    platform::RequestExit(true);
+                    if (win) win->Unload(platform::vbAppTaskManager);
                     QCoreApplication::quit();
                 } else if (what.contains(kActivate.trimmed())) {
                     if (win) {

@@ -1,5 +1,6 @@
 #include "mainwindow/phaseout.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 #include "platform/regions.h"
 
 #include <QPointer>
@@ -15,8 +16,9 @@ void PhaseOutForm(QWidget* window, int shape)
     auto outline = [&] {
         return shape == 1 ? CreateEllipticRgn(left, top, right, bottom) : CreateRectRgn(left, top, right, bottom);
     };
-    if (!window->isVisible()) {
-        // Nobody sees the steps: straight to the last one.
+    // Nobody sees the steps, or nobody waits for them (the session ends).
+    if (!window->isVisible() || ExitUnattended()) {
+        // Straight to the last step.
         const int steps = bottom / 8;
         left += 10 * steps;
         top += 4 * steps;

@@ -1,12 +1,27 @@
 #include "mainwindow/real.h"
 #include "players/cpvslider.h"
+#include "platform/savefailure.h"
 #include "platform/settings.h"
 
 #include <QFont>
+#include <cstdio>
 
 using namespace platform;
 
 CReal& real() { return LoadForm<CReal>(); }
+
+namespace {
+// Failed saves show in the main window's status line while there is one.
+void showSaveFailure(const QString& text)
+{
+    if (CReal* r = FormIfLoaded<CReal>()) {
+        r->ShowSaveFailure(text);
+        return;
+    }
+    std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+} // namespace
 
 CReal::CReal()
 {
@@ -41,6 +56,7 @@ CReal::CReal()
     buildSoundCommands();
     connectLanguageMenus();
     connectSkinMenus();
+    SetSaveFailureHandler(showSaveFailure);
 }
 
 CReal::~CReal() = default;

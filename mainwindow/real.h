@@ -729,6 +729,12 @@ public:
     // The program's command line: its arguments after the program name,
     // joined by blanks. The process start sets it before the window is first used.
     static inline QString CommandLine;
+    // The command line as one play-list entry: quotes that enclose a name
+    // removed (a quote inside a name stays), a file:// address of a local
+    // file as its path, a relative path taken from the current folder.
+    // "" for a blank command line. A text holding a line break comes back
+    // as it is: a list line cannot hold it, and the start-up refuses it.
+    static QString CommandLineEntry(const QString& commandLine);
     // Form_Load runs the start-up sequence only when the process start asks
     // for it; a window used on its own (tests, benchmarks) loads bare.
     static inline bool StartUpOnLoad = false;
@@ -753,6 +759,13 @@ public:
     // a call while it runs, or after it has run, returns at once.
     void SaveExitState();
     bool ExitStateSaved() const { return exitSaved_; }
+    // Saves list 7 and the favourites for the exit. False when one could not
+    // be written; `failures` then holds the texts, one a line.
+    bool SaveExitLists(QString* failures);
+    // A save that failed: the text stays in the status line until the user
+    // acts. A failure of the exit's saves also goes to standard error and
+    // makes the exit status say so once the exit goes on.
+    void ShowSaveFailure(const QString& text);
     // The entry that starts the program again at the next log-in, written
     // when the session ends with the program running; the next start removes it.
     static void WriteRunOnceRestart();
@@ -869,6 +882,11 @@ private:
     int pendingUnloadMode_ = -1;   // an unload asked for during start-up
     bool exitRunning_ = false;     // SaveExitState runs
     bool exitSaved_ = false;       // SaveExitState has run
+    bool startedUp_ = false;       // the window ran the program's start-up
+    bool exitByUser_ = false;      // the exit command asks for the unload
+    bool exitListsSaved_ = false;  // this exit has saved its lists already
+    bool exitSaving_ = false;      // the exit's saves run
+    QStringList exitFailures_;     // what they could not write
 };
 
 // The main window, created and loaded on first use.

@@ -13,33 +13,72 @@
 #include "players/form_spectrum.h"
 #include "platform/desktopintegration.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
+#include "platform/vbcontrols.h"
+#include "platform/vbdialogs.h"
 #include "platform/vbrnd.h"
 #include "tools/form_option.h"
 
 #include <QThread>
 #include <cmath>
+#include <cstdio>
 
 using namespace platform;
 
 void CReal::Form_QueryUnload(int& cancel, int unloadMode)
 {
     if (startingUp_) {
-        // The exit saves what the start-up loads: it follows once the start-up is through.
+        // The exit saves what the start-up loads: it follows once the start-up
+        // is through, which the request hurries (a page being fetched lets go).
         cancel = 1;
         if (pendingUnloadMode_ != vbAppWindows) pendingUnloadMode_ = unloadMode;
+        RequestExit(ExitUnattended());
         return;
     }
     if (unloadMode == vbAppWindows) WriteRunOnceRestart();
+    // The user is there to be asked: a list that cannot be stored keeps the
+    // program open unless the user lets it go anyway.
+    const bool byUser = unloadMode == vbFormControlMenu || exitByUser_;
+    if (!byUser || ExitUnattended()) return;
+    QString failures;
+    if (SaveExitLists(&failures)) return;
+    const int answer = MsgBox(failures + QStringLiteral("\n\n播放列表或收藏夹没有保存，仍然退出吗？"),
+                              vbYesNo + vbExclamation + vbDefaultButton2);
+    // The session ending while the question is open takes the box away: the exit goes on.
+    if (answer == vbYes || ExitUnattended()) return;
+    cancel = 1;
+    exitListsSaved_ = false;
 }
 
 void CReal::Form_Unload(int& cancel)
 {
     (void)cancel;
+    // From here the program ends: transfers, waits and boxes still open let go.
+    if (startedUp_) RequestExit(ExitUnattended());
     SaveExitState();
+}
+
+bool CReal::SaveExitLists(QString* failures)
+{
+    exitListsSaved_ = true;
+    exitSaving_ = true;
+    exitFailures_.clear();
+    // The play list goes into list 7, whatever list is shown; the next start loads it from there.
+    SaveListTo(7);
+    Menu_SaveMyFavrate_Click();
+    exitSaving_ = false;
+    if (failures) *failures = exitFailures_.join(u'\n');
+    return exitFailures_.isEmpty();
+}
+
+void CReal::ShowSaveFailure(const QString& text)
+{
+    Label5->setHeldCaption(text);
+    if (exitSaving_) exitFailures_ << text;
 }
 
 void CReal::SaveExitState()
@@ -62,16 +101,23 @@ void CReal::SaveExitState()
         if (CRealVideo* rv = FormIfLoaded<CRealVideo>()) rv->RealAudio1->RealStop();
         // Half a second for the player to let go, events running meanwhile.
         const double start = vb::SecondsSinceMidnight();
-        while (std::abs(vb::SecondsSinceMidnight() - start) < 0.5) {
+        while (std::abs(vb::SecondsSinceMidnight() - start) < 0.5 && !ExitUnattended()) {
             DoEvents();
             QThread::msleep(5);
         }
     }
 
-    // The play list goes into list 7, whatever list is shown; the next start loads it from there.
-    SaveListTo(7);
-    Menu_SaveMyFavrate_Click();
+    // Saved already when the user was asked about a failure.
+    if (!exitListsSaved_) SaveExitLists(nullptr);
+    exitListsSaved_ = false;
+    // The window goes away: what could not be saved is told where it stays
+    // readable, and the exit status says so.
+    for (const QString& text : std::as_const(exitFailures_))
+        std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    if (!exitFailures_.isEmpty()) SetExitSaveFailed();
     exitSaved_ = true;
+    SetExitSaved();
 
     Form_Spectrum().Command3_Click();
     StopSearch = true;

@@ -7,6 +7,7 @@
 #include "mainwindow/real.h"
 #include "platform/dropdata.h"
 #include "platform/progfolder.h"
+#include "platform/savefailure.h"
 #include "platform/textcodec.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbstr.h"
@@ -187,8 +188,9 @@ void CReal::Menu_SaveMyFavrate_Click()
             return;
         }
     }
-    if (!core::SaveFavouritesFile(ProgramFile(QStringLiteral("TList.dat"))))
-        Label5->setCaption(QStringLiteral("无法保存收藏夹！"));
+    const QString path = ProgramFile(QStringLiteral("TList.dat"));
+    QString why;
+    if (!core::SaveFavouritesFile(path, &why)) ReportSaveFailure(path, why);
 }
 
 void CReal::TreeView1_AfterLabelEdit() { TreeLabelEdited = true; }

@@ -5,6 +5,7 @@
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
+#include "platform/savefailure.h"
 #include "platform/textcodec.h"
 #include "platform/vbstr.h"
 
@@ -35,7 +36,7 @@ bool CReal::SaveListTo(int n)
     if (lines.isEmpty()) lines << QString();
     QString why;
     if (!WriteAnsiLines(ListFilePath(n), lines, &why)) {
-        Label5->setCaption(QStringLiteral("无法保存『") + ListCaption(n) + QStringLiteral("』：") + why);
+        ReportSaveFailure(ListFilePath(n), why);
         return false;
     }
     Label5->setCaption(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
@@ -85,7 +86,7 @@ bool CReal::appendToListFile(int n, const QStringList& entries)
     lines << entries;
     QString why;
     if (!WriteAnsiLines(ListFilePath(n), lines, &why)) {
-        Label5->setCaption(QStringLiteral("无法保存『") + ListCaption(n) + QStringLiteral("』：") + why);
+        ReportSaveFailure(ListFilePath(n), why);
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "mainwindow/resumerecord.h"
+#include "platform/savefailure.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbimagelist.h"
@@ -165,7 +166,12 @@ bool CReal::SavePauseRecord(const QString& path, const QString& position, const 
     record.position = resume::BackedOffPosition(position);
     record.kind = kind;
     // A text longer than its record is refused: nothing is written.
-    return resume::WriteResumeRecord(resume::ResumeRecordPath(), record);
+    for (const QString* t : {&record.path, &record.serial, &record.position, &record.kind})
+        if (!resume::FitsRecord(*t)) return false;
+    QString why;
+    if (resume::WriteResumeRecord(resume::ResumeRecordPath(), record, &why)) return true;
+    ReportSaveFailure(resume::ResumeRecordPath(), why);
+    return false;
 }
 
 void CReal::Menu_ConPause_Click()
@@ -222,7 +228,7 @@ void CReal::Menu_ClearPauseRec_Click()
     QString error;
     if (!resume::WriteResumeRecord(resume::ResumeRecordPath(), resume::ResumeRecord(), &error)) {
         // The file still holds what it held: the look stays with it.
-        Label5->setCaption(QStringLiteral("无法保存暂停记录：") + error);
+        ReportSaveFailure(resume::ResumeRecordPath(), error);
         return;
     }
     ShowResumePointLook(false);

@@ -12,6 +12,7 @@
 #include "mainwindow/real.h"
 #include "mainwindow/resumerecord.h"
 #include "platform/effects.h"
+#include "platform/exitrequest.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
@@ -31,6 +32,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <algorithm>
@@ -79,14 +81,36 @@ private:
     CReal* r_;
 };
 
-// The command line as one play-list entry: every double quote removed. A
-// file:// address of a local file becomes its path, and a relative path is
-// taken from the folder the program was started in.
-QString commandLineEntry(const QString& commandLine)
+// Quotes that enclose a name go: one at the start of the text or after a
+// blank, with its partner at the end or before a blank. A quote inside a
+// name ("a\"b.mp3") stays.
+QString withoutEnclosingQuotes(const QString& text)
 {
-    QString t = commandLine;
-    t.remove(u'"');
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'"' && (i == 0 || text[i - 1] == u' ')) {
+            qsizetype j = i + 1;
+            while (j < n && !(text[j] == u'"' && (j + 1 == n || text[j + 1] == u' '))) ++j;
+            if (j < n) {
+                out += QStringView(text).mid(i + 1, j - i - 1);
+                i = j;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+QString CReal::CommandLineEntry(const QString& commandLine)
+{
+    QString t = withoutEnclosingQuotes(commandLine);
     if (vb::Trim(t).isEmpty()) return QString();
+    if (t.contains(u'\n') || t.contains(u'\r')) return t;  // no entry: the start-up refuses it
     if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl u(t);
         if (!u.isValid() || !u.isLocalFile() || u.toLocalFile().isEmpty()) return t;
@@ -98,8 +122,6 @@ QString commandLineEntry(const QString& commandLine)
     if (drivePath || QDir::isAbsolutePath(t)) return t;
     return QDir::cleanPath(QDir::current().absoluteFilePath(t));
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- controls
 
@@ -167,6 +189,7 @@ void CReal::StartUp()
     s.MainFormLoaded = true;
     Hold hold(*this);
     startingUp_ = true;
+    startedUp_ = true;
 
     // 2. One running copy: a copy already running closes and this one takes
     // its place; when it cannot be closed it is brought forward instead and
@@ -292,11 +315,20 @@ void CReal::StartUp()
         return;
     }
 
-    // 35. The last failure, once.
+    // 35. The last failure, once, when the window is up: a box that held the
+    // start here would hold off everything else, an exit included.
     if (err) {
-        CMsgBoxForm& box = MsgBoxForm();
-        box.Label1->setCaption(err.Text());
-        box.Show(true);
+        const QString text = err.Text();
+        QTimer::singleShot(0, this, [this, text] {
+            if (isUnloaded() || ExitRequested()) return;
+            CMsgBoxForm& box = MsgBoxForm();
+            box.Label1->setCaption(text);
+            // Over the main window, or mid-screen while the window waits above it.
+            const QRect screen = screenOf(*this);
+            const QPoint centre = screen.contains(frameGeometry()) ? frameGeometry().center() : screen.center();
+            box.move(centre - QPoint(box.width() / 2, box.height() / 2));
+            box.Show();
+        });
     }
 }
 
@@ -318,7 +350,10 @@ void CReal::readResumeRecord()
 void CReal::applyCommandLine()
 {
     core::PlaybackState& s = core::PS();
-    const QString entry = commandLineEntry(CommandLine);
+    QString entry = CommandLineEntry(CommandLine);
+    // A list line cannot hold a line break: such an argument is no entry.
+    const bool refused = entry.contains(u'\n') || entry.contains(u'\r');
+    if (refused) entry.clear();
     if (!entry.isEmpty()) {
         if (entry != List1->List(0)) List1->AddItem(entry, 0);
         if (!core::ContainsText(entry, QStringLiteral("://"))) {
@@ -345,4 +380,5 @@ void CReal::applyCommandLine()
         setTop((screenOf(*this).height() * vb::TwipsPerPixel - Height()) / 2);
         s.AutoHideVisible = true;
     }
+    if (refused) Label5->setHeldCaption(QStringLiteral("命令行中的文件名含有换行符，无法加入播放列表！"));
 }

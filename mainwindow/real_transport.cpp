@@ -291,4 +291,10 @@ void CReal::Real选项_Click() { RealVideo().menu选项_Click(); }
 
 void CReal::MediaPlayer选项_Click() { Form_MMPlayer().menu选项_Click(); }
 
-void CReal::Menu5_logout_Click() { Unload(); }
+void CReal::Menu5_logout_Click()
+{
+    // The user ends the program: a list that cannot be stored is asked about.
+    exitByUser_ = true;
+    Unload();
+    exitByUser_ = false;
+}

@@ -30,8 +30,9 @@ DropData ReadDropData(const QMimeData* data)
     if (data->hasUrls()) {
         for (const QUrl& u : data->urls()) {
             if (u.isLocalFile()) {
+                // A play-list entry is one line: a name holding a line break is no entry.
                 const QString p = u.toLocalFile();
-                if (!p.isEmpty()) d.files << p;
+                if (!p.isEmpty() && !p.contains(u'\n') && !p.contains(u'\r')) d.files << p;
             } else if (u.isValid() && !u.isEmpty()) {
                 remote << u.toString();
             }

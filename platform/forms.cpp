@@ -1,4 +1,5 @@
 #include "platform/forms.h"
+#include "platform/exitrequest.h"
 #include "platform/vb.h"
 
 #include <QApplication>
@@ -133,7 +134,10 @@ void VbForm::Show(bool modal)
     QPointer<VbForm> self(this);
     QEventLoop loop;
     modalLoop_ = &loop;
-    loop.exec();
+    // The program's end leaves every modal window.
+    const QMetaObject::Connection leave = connect(&ExitSignals(), &ExitSignal::requested, &loop, &QEventLoop::quit);
+    if (!ExitRequested()) loop.exec();
+    disconnect(leave);
     if (self) {
         modalLoop_ = nullptr;
         setWindowModality(Qt::NonModal);

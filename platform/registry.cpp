@@ -22,6 +22,17 @@ QString RootName(HKEY root)
     }
 }
 
+namespace {
+// A stored number as a 32-bit value; what a hand-edited file holds beyond
+// that range (or not a number at all) is clamped, never undefined.
+uint32_t dwordOf(double d)
+{
+    if (!(d >= 0)) return 0;
+    if (d >= 4294967295.0) return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(d);
+}
+} // namespace
+
 struct Registry::Impl {
     struct Val { QString name; RegValue v; };
     struct Key { QString name; QMap<QString, Val> values; };  // values by lower-case name
@@ -64,7 +75,7 @@ struct Registry::Impl {
                 v.name = vi.key();
                 v.v.type = o.value(QStringLiteral("type")).toInt();
                 v.v.text = o.value(QStringLiteral("text")).toString();
-                v.v.dword = static_cast<uint32_t>(o.value(QStringLiteral("dword")).toDouble());
+                v.v.dword = dwordOf(o.value(QStringLiteral("dword")).toDouble());
                 v.v.binary = QByteArray::fromHex(o.value(QStringLiteral("binary")).toString().toLatin1());
                 k.values.insert(v.name.toLower(), v);
             }

@@ -4,6 +4,8 @@
 // readably as UTF-8.
 #pragma once
 
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -37,5 +39,11 @@ QString ConfigFolder();
 
 // Drops cached settings objects (tests switch HOME between cases).
 void ResetSettingsCache();
+
+// The settings file's text and its reading, (section, key) -> value; every
+// name and value reads back exactly as written.
+using SettingsEntries = QMap<QPair<QString, QString>, QString>;
+QByteArray SettingsFileText(const SettingsEntries& entries);
+SettingsEntries ParseSettingsFileText(const QByteArray& text);
 
 } // namespace platform

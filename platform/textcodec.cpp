@@ -8,23 +8,56 @@
 namespace platform {
 
 namespace {
-bool isValidUtf8(const QByteArray& b)
+bool isValidUtf8(QByteArrayView b)
 {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     (void)dec.decode(b).operator QString();
     return !dec.hasError();
 }
+
+// UTF-8 whose first character may be the mark: it is a character here (the
+// caller has dropped the file's own mark already).
+QString decodeUtf8(QByteArrayView bytes)
+{
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return dec.decode(bytes);
+}
+
+QString decodePiece(QByteArrayView piece)
+{
+    return isValidUtf8(piece) ? decodeUtf8(piece) : DecodeGbk(piece.toByteArray());
+}
 } // namespace
 
 QString DecodeAnsi(const QByteArray& bytes)
 {
-    QByteArray b = bytes;
-    if (b.startsWith("\xEF\xBB\xBF")) b.remove(0, 3);
-    if (isValidUtf8(b)) return QString::fromUtf8(b);
-    return DecodeGbk(b);
+    QByteArrayView b(bytes);
+    if (b.startsWith("\xEF\xBB\xBF")) b = b.sliced(3);
+    if (isValidUtf8(b)) return decodeUtf8(b);
+    // Lines gathered from different places: each line on its own, so one
+    // line in GBK does not turn the UTF-8 lines around it into other characters.
+    // Neither encoding uses CR or LF inside a character.
+    QString out;
+    out.reserve(b.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (c != '\n' && c != '\r') continue;
+        out += decodePiece(b.sliced(start, i - start));
+        out += QLatin1Char(c);
+        start = i + 1;
+    }
+    out += decodePiece(b.sliced(start));
+    return out;
 }
 
-QByteArray EncodeAnsi(const QString& text) { return text.toUtf8(); }
+QByteArray EncodeAnsi(const QString& text)
+{
+    // A text that begins with the mark character keeps it: the reader drops
+    // only the mark put in front of it.
+    if (text.startsWith(QChar(0xFEFF))) return "\xEF\xBB\xBF" + text.toUtf8();
+    return text.toUtf8();
+}
 
 QString DecodeGbk(const QByteArray& bytes)
 {
@@ -72,7 +105,10 @@ QString CutToGbkBytes(const QString& text, qsizetype maxBytes)
 
 QString CutToAnsiBytes(const QString& text, qsizetype maxBytes)
 {
-    return cutTo(text, maxBytes, [](const QString& s) { return s.toUtf8().size(); });
+    QString out = cutTo(text, maxBytes, [](const QString& s) { return s.toUtf8().size(); });
+    // A text that begins with the mark character is written with a mark in front.
+    while (!out.isEmpty() && EncodeAnsi(out).size() > maxBytes) out.chop(out.back().isLowSurrogate() ? 2 : 1);
+    return out;
 }
 
 QStringList SplitLines(const QString& text)
@@ -112,11 +148,13 @@ bool ReadAnsiLines(const QString& path, QStringList* lines)
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so a full disk fails the write itself: a buffer flushed
+    // only by the commit would lose that error and put an empty file in place.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (error) *error = f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size()) {
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         if (error) *error = f.errorString();
         f.cancelWriting();
         return false;
@@ -135,7 +173,7 @@ bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* erro
     for (const QString& l : lines) guess += l.size() + 2;
     out.reserve(guess + guess / 4);
     for (const QString& l : lines) {
-        out += EncodeAnsi(l);
+        out += out.isEmpty() ? EncodeAnsi(l) : l.toUtf8();
         out += "\r\n";
     }
     return WriteFileAtomic(path, out, error);

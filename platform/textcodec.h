@@ -1,8 +1,10 @@
 // Text encodings of the program's files and tags.
 //
 // "ANSI" text (lists, favourites, channel lists, language file, tips) is read
-// as UTF-8 when the bytes are valid UTF-8, else as GB18030 (which reads every
-// file written by the Windows-era program); it is written as UTF-8. Lines end
+// line by line: a line of valid UTF-8 as UTF-8, any other line as GB18030
+// (which reads every file written by the Windows-era program), so a list
+// gathered from both kinds of source keeps every entry's characters. It is
+// written as UTF-8. A byte-order mark is dropped only at the start of a file. Lines end
 // with CR LF; a bare LF is accepted on read. ID3v1 tags are GBK, and where a
 // byte count stands for a width, GBK bytes are counted.
 #pragma once
@@ -13,7 +15,10 @@
 
 namespace platform {
 
+// Decodes a file's bytes (or one line's) by the rule above.
 QString DecodeAnsi(const QByteArray& bytes);
+// The UTF-8 form of a file's text; DecodeAnsi gives the text back exactly
+// (a text that begins with the mark character gets a mark in front).
 QByteArray EncodeAnsi(const QString& text);
 
 QString DecodeGbk(const QByteArray& bytes);

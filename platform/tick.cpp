@@ -1,6 +1,7 @@
 #include "platform/tick.h"
 #include "platform/effects.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -52,6 +53,7 @@ void WaitProcessingEvents(double seconds, const bool* stop)
     const int64_t end = TickCount() + static_cast<int64_t>(seconds * 1000.0);
     while (TickCount() < end) {
         if (stop && *stop) return;
+        if (ExitRequested()) return;  // the program ends: no more waiting
         DoEvents();
         QThread::msleep(2);
     }

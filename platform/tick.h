@@ -26,7 +26,7 @@ double MinutesSinceSystemTick(int64_t systemTick);
 void AdvanceSystemTickCount(int64_t ms);
 
 // Waits about `seconds`, processing pending events meanwhile. Returns early
-// when `stop` becomes true (when given).
+// when `stop` becomes true (when given) or the program is asked to end.
 void WaitProcessingEvents(double seconds, const bool* stop = nullptr);
 
 } // namespace platform

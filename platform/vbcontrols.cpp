@@ -91,6 +91,48 @@ VbLabel::VbLabel(const QString& name, QWidget* parent) : QLabel(parent)
     setMouseTracking(true);
 }
 
+namespace {
+// Ends a held caption at the user's next key or mouse press.
+class CaptionHoldWatch : public QObject {
+public:
+    explicit CaptionHoldWatch(VbLabel* label) : QObject(label), label_(label) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        (void)watched;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+        case QEvent::TouchBegin:
+            // Before the press is handled: what it starts shows its own status.
+            label_->ReleaseCaption();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    VbLabel* label_;
+};
+} // namespace
+
+void VbLabel::setHeldCaption(const QString& c)
+{
+    held_ = true;
+    showCaption(c);
+    if (!holdWatch_ && qApp) holdWatch_ = new CaptionHoldWatch(this);
+}
+
+void VbLabel::ReleaseCaption()
+{
+    held_ = false;
+    if (!holdWatch_) return;
+    qApp->removeEventFilter(holdWatch_);
+    holdWatch_->deleteLater();  // it may be the caller
+    holdWatch_ = nullptr;
+}
+
 void VbLabel::setForeColor(long bgr)
 {
     foreColor_ = bgr;

@@ -33,12 +33,17 @@ class VbLabel : public QLabel {
 public:
     explicit VbLabel(const QString& name, QWidget* parent = nullptr);
     QString Caption() const { return text(); }
+    // While a held caption shows, other captions are passed over.
     void setCaption(const QString& c)
     {
-        setText(c);
-        if (autoSize_) adjustSize();
-        emit CaptionChanged(c);
+        if (held_) return;
+        showCaption(c);
     }
+    // Shows a caption that stays until the user acts (the next key or mouse
+    // press in any window of the program): a failure that must not flash by.
+    void setHeldCaption(const QString& c);
+    bool CaptionHeld() const { return held_; }
+    void ReleaseCaption();
     // A label with AutoSize takes the size of its caption whenever the caption changes.
     bool AutoSize() const { return autoSize_; }
     void setAutoSize(bool on)
@@ -66,10 +71,18 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
 private:
+    void showCaption(const QString& c)
+    {
+        setText(c);
+        if (autoSize_) adjustSize();
+        emit CaptionChanged(c);
+    }
     long foreColor_ = 0;
     long backColor_ = 0xFFFFFF;
     bool pressed_ = false;
     bool autoSize_ = false;
+    bool held_ = false;
+    QObject* holdWatch_ = nullptr;
 };
 
 class VbTimer : public QObject {

@@ -1,6 +1,7 @@
 #include "players/mpvengine.h"
 
 #include "core/fileroutines.h"
+#include "platform/exitrequest.h"
 #include "players/engineapi.h"
 #include "players/midisource.h"
 #include "platform/effects.h"
@@ -925,7 +926,7 @@ bool MpvEngine::waitUntilOpen(int waitMs)
 {
     QElapsedTimer t;
     t.start();
-    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
+    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs && !platform::ExitRequested())
         pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
     // What was gathered meanwhile is delivered from the event loop.
     if (!queue_.empty()) schedulePost();

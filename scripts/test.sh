@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quorvella with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors), and runs every test with
-# the test services (display, tray host, private sound server) started.
-#   scripts/test.sh [--plain] [ctest arguments...]
-#   --plain  build without sanitizers (faster, for local work)
+# UndefinedBehaviorSanitizer (warnings are errors), runs every test with
+# the test services (display, tray host, private sound server) started, and
+# then runs every fuzz target over its seed corpus and for 20 s more.
+#   scripts/test.sh [--plain] [--no-fuzz] [ctest arguments...]
+#   --plain    build without sanitizers (faster, for local work)
+#   --no-fuzz  leave out the fuzz step
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 sanitize=ON
 build=build-ci
-if [[ "${1:-}" == "--plain" ]]; then
-  sanitize=OFF
-  build=build-test
+fuzz=1
+while [[ "${1:-}" == --* ]]; do
+  case "$1" in
+    --plain) sanitize=OFF; build=build-test ;;
+    --no-fuzz) fuzz=0 ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 
 if [[ $(id -u) -eq 0 ]]; then
   scripts/install-deps.sh
@@ -27,5 +33,9 @@ cmake -S . -B "$build" -G Ninja \
   -DQUORVELLA_TESTS=ON -DQUORVELLA_BENCH=ON
 cmake --build "$build" -j "$jobs"
 
-cd "$build"
-exec ../tests/services.sh ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
+status=0
+(cd "$build" && ../tests/services.sh ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || status=1
+if ((fuzz)); then
+  scripts/fuzz.sh 20 || status=1
+fi
+exit $status

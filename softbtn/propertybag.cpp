@@ -112,6 +112,8 @@ HRESULT PropertyBag::Read(const char16_t* name, VARIANT* value)
 HRESULT PropertyBag::Write(const char16_t* name, const VARIANT* value)
 {
     if (!name || !value) return E_POINTER;
+    // A property without a name could not be read back from the saved form.
+    if (!*name) return E_INVALIDARG;
     Variant copy;
     const HRESULT hr = Snapshot(*value, &copy);
     if (FAILED(hr)) return hr;
@@ -142,6 +144,7 @@ Variant PropertyBag::Value(const QString& name) const
 
 void PropertyBag::SetValue(const QString& name, const Variant& value)
 {
+    if (name.isEmpty()) return;  // the saved form has no place for it
     Variant copy;
     if (FAILED(Snapshot(value.raw(), &copy))) return;
     for (auto& e : entries_)

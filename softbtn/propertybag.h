@@ -43,7 +43,8 @@ public:
     bool Contains(const QString& name) const;
     // The stored value (empty when missing).
     vabi::Variant Value(const QString& name) const;
-    // Stores a value (objects are copied as for Write).
+    // Stores a value (objects are copied as for Write). A value without a
+    // name is not kept.
     void SetValue(const QString& name, const vabi::Variant& value);
     bool Remove(const QString& name);
     void Clear() { entries_.clear(); }

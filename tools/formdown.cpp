@@ -145,6 +145,9 @@ void CFormDown::startDownload()
     if (下载多媒体(*Inet1, Label7->Caption(), DownloadTempFile, *Label5)) {
         if (!replaceFile(DownloadTempFile, target)) Label5->setCaption(QStringLiteral("下载中断！"));
     }
+    // Used or failed, the temporary file goes (a stop, an error, the program's end).
+    tools::RemoveFileIfExists(DownloadTempFile);
+    if (isUnloaded()) return;
     Command1->setCaption(StartCaption);
     ProgressBar1->setValue(0);
 }

@@ -1,6 +1,7 @@
 #include "tools/inet.h"
 #include "platform/effects.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 #include "platform/forms.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
@@ -154,6 +155,8 @@ InetTransfer::InetTransfer(const QString& name, QObject* parent) : QObject(paren
     setObjectName(name);
     wake_.setSingleShot(true);
     wake_.setInterval(WakeMs);
+    // The program's end cancels every transfer; its waits return at once.
+    connect(&platform::ExitSignals(), &platform::ExitSignal::requested, this, &InetTransfer::Cancel);
 }
 
 InetTransfer::~InetTransfer() { closeSocket(); }
@@ -225,6 +228,10 @@ void InetTransfer::Execute(const QString& url, const QString& operation)
     redirects_ = 0;
     phase_ = Phase::Idle;
 
+    if (platform::ExitRequested()) {
+        fail(icErrCannotConnect, QStringLiteral("程序正在退出"));
+        return;
+    }
     QUrl u(url.trimmed());
     if (!u.isValid() || u.host().isEmpty() || !isHttpScheme(u.scheme().toLower())
         || operation.compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0) {
@@ -484,7 +491,10 @@ void InetTransfer::parseHead()
         if (!line.isEmpty()) {
             const qsizetype colon = line.indexOf(':');
             if (colon <= 0) continue;  // not a header: passed over
-            headers_ << qMakePair(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+            // A CR or NUL inside a field is no part of it: a blank takes its place.
+            QByteArray value = line.mid(colon + 1);
+            value.replace('\r', ' ').replace('\0', ' ');
+            headers_ << qMakePair(line.left(colon).trimmed(), value.trimmed());
             continue;
         }
         endOfHead();

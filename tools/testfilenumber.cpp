@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QUrl>
 
 using namespace platform;
@@ -145,6 +146,7 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
     if (!guard) return false;
     Hold hold(*this);
     using tools::InetTransfer;
+    lastFailure_.clear();
     if (downloadTempFile_.isEmpty()) downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
     const QString target = downloadTempFile_;
     auto alive = [this] { return !isUnloaded(); };
@@ -154,11 +156,25 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
         tools::RemoveFileIfExists(target);
         return false;
     };
+    // A failed fetch leaves no file behind.
     auto failWith = [&](const QString& text) {
         Inet1->Cancel();
+        tools::RemoveFileIfExists(target);
+        lastFailure_ = text;
         Label1->setCaption(text);
         return false;
     };
+
+    // The answer's wait is the limit for the whole fetch: a server that
+    // trickles its page, or never sends it, does not hold the caller longer.
+    bool outOfTime = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [&] {
+        outOfTime = true;
+        Inet1->Cancel();
+    });
+    deadline.start(Inet1->RequestWaitMs);
 
     Inet1->Cancel();
     DoEvents();
@@ -197,6 +213,7 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
         got = Inet1->ReceiveToFile(f, -1, MaxPageBytes, 2048, nullptr, alive, &written);
     }
     f.close();
+    deadline.stop();
     if (!alive()) return abandoned();
     switch (got) {
     case InetTransfer::Received::Complete:
@@ -204,7 +221,7 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
         Label1->setCaption(QStringLiteral("下载成功！"));
         return true;
     case InetTransfer::Received::TooLarge: return failWith(QStringLiteral("文件太大！"));
-    default: return failWith(QStringLiteral("下载出错！"));
+    default: return failWith(outOfTime ? QStringLiteral("下载中断！") : QStringLiteral("下载出错！"));
     }
 }
 
@@ -253,7 +270,9 @@ void CTestFileNumber::runWebPage()
     if (!core::IsWebAddress(address)) return;
     core::PageBaseUrl = address;
     if (!LvDownloadFile(address) || isUnloaded()) return;
-    if (!RichTextBox1->LoadFile(downloadTempFile_, rtfText)) return;
+    const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
+    tools::RemoveFileIfExists(downloadTempFile_);
+    if (!loaded) return;
     const QString text = RichTextBox1->Text();
     core::ScanTextForMediaLinks(text, *List1);
     core::ScanImgLinks(text, *List1);
@@ -283,7 +302,9 @@ void CTestFileNumber::runLyricsSearch()
 {
     const QString words = Text1->text();
     if (!LvDownloadFile(LyricsSearchAddress(words)) || isUnloaded()) return;
-    if (!RichTextBox1->LoadFile(downloadTempFile_, rtfText)) return;
+    const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
+    tools::RemoveFileIfExists(downloadTempFile_);
+    if (!loaded) return;
     lastLyrics_ = 提取百度歌词(RichTextBox1->Text());
     if (lastLyrics_.isEmpty()) {
         Label1->setCaption(QStringLiteral("没有这方面歌词！"));
@@ -307,7 +328,9 @@ void CTestFileNumber::runMp3Search()
     const QString words = Text1->text();
     if (Trim(words).isEmpty()) return;
     if (!LvDownloadFile(Mp3SearchAddress(words)) || isUnloaded()) return;
-    if (!RichTextBox1->LoadFile(downloadTempFile_, rtfText)) return;
+    const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
+    tools::RemoveFileIfExists(downloadTempFile_);
+    if (!loaded) return;
     core::ScanTextForMediaLinks(RichTextBox1->Text(), *List1);
 }
 

@@ -58,8 +58,13 @@ public:
     // tag, or "" when the page holds none.
     QString 提取百度歌词(const QString& page);
     // Fetches url into DownloadTempFile (bodies of at most 200000 bytes);
-    // status texts in Label1.
+    // status texts in Label1. The whole fetch takes at most the transfer's
+    // answer wait; a failed fetch leaves no file. The caller removes the
+    // file once it has read it.
     bool LvDownloadFile(const QString& url);
+    // Why the last LvDownloadFile failed ("文件可能不存在！", "文件太大！",
+    // "下载出错！", "下载中断！"); "" after a success.
+    QString LastDownloadFailure() const { return lastFailure_; }
     // The lyrics the last lyrics search produced.
     QString LastLyrics() const { return lastLyrics_; }
 
@@ -88,6 +93,7 @@ private:
 
     QString downloadTempFile_;
     QString lastLyrics_;
+    QString lastFailure_;
     bool command1Running_ = false;
     bool downloading_ = false;
 };

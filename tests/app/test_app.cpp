@@ -1,6 +1,7 @@
 // The real program on the test display: it starts into its main window,
 // ends when the window closes, replaces a copy that is already running, and
 // leaves an entry that starts it again when the session ends under it.
+#include "tests/app/program.h"
 #include "tests/support/testenv.h"
 #include "tests/support/x11util.h"
 
@@ -27,88 +28,13 @@ namespace {
 const QString kRunOnceEntry = QStringLiteral("quorvella-runonce.desktop");
 const QString kRunOnceKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
 
-QString programPath() { return qEnvironmentVariable("QUORVELLA_BINARY_DIR") + "/app/quorvella"; }
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(5000);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The program as a child of the test, with the test's home and a runtime
-// folder of the test's own (where copies of the program find each other).
-class Program {
-public:
-    explicit Program(const QStringList& args = {}, const QString& path = programPath())
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");  // the program picks the X11 platform itself
-        env.insert("XDG_RUNTIME_DIR", RuntimeDir());
-        p_.setProcessEnvironment(env);
-        p_.start(path, args);
-    }
-    ~Program()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.kill();
-            p_.waitForFinished(5000);
-        }
-    }
-    QProcess& process() { return p_; }
-    qint64 pid() const { return p_.processId(); }
-
-    // The program's main window once it is on the display (0 when none came):
-    // the largest of its visible windows named by the program's title.
-    unsigned long mainWindow(int ms = 15000)
-    {
-        unsigned long found = 0;
-        testenv::WaitFor([&] {
-            const QString ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid()),
-                                                "--name", "Quorvella"});
-            int best = 0;
-            for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
-                const QString g = run("xdotool", {"getwindowgeometry", "--shell", id});
-                const int w = QRegularExpression("WIDTH=(\\d+)").match(g).captured(1).toInt();
-                if (w > best) {
-                    best = w;
-                    found = id.toULong();
-                }
-            }
-            return best >= 400;  // not the small message window
-        }, ms);
-        return found;
-    }
-    // The window's position on the screen (pixels).
-    static QPoint positionOf(unsigned long window)
-    {
-        const QString g = run("xdotool", {"getwindowgeometry", "--shell", QString::number(window)});
-        return {QRegularExpression("X=(-?\\d+)").match(g).captured(1).toInt(),
-                QRegularExpression("Y=(-?\\d+)").match(g).captured(1).toInt()};
-    }
-    bool finished(int ms) { return p_.state() == QProcess::NotRunning || p_.waitForFinished(ms); }
-
-    static QString& RuntimeDir()
-    {
-        static QString dir;
-        return dir;
-    }
-
-private:
-    QProcess p_;
-};
-
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         REQUIRE_SERVICES();
         testenv::FreshHome();
-        static int n = 0;
-        Program::RuntimeDir() = testenv::Root() + QStringLiteral("/runtime-app%1").arg(++n);
-        QDir().mkpath(Program::RuntimeDir());
-        QFile::setPermissions(Program::RuntimeDir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Program::FreshRuntimeDir();
     }
     static QStringList listSeven()
     {

@@ -37,7 +37,9 @@ TEST_F(FavouritesTest, RootOnlyTreeIsOneLineWithComma)
     EXPECT_EQ(testenv::ReadFile(path()), QByteArray("Root,\r\n"));
 }
 
-TEST_F(FavouritesTest, DepthFirstWithEachLineNamingItsParent)
+// Nodes go out in their number order, each line naming its parent: the next
+// load numbers them alike, so list N keeps its caption.
+TEST_F(FavouritesTest, NodesAreWrittenInTheirNumberOrderEachNamingItsParent)
 {
     addDefaultTree();
     ASSERT_EQ(SetListMenuCaptions("Sub", QStringLiteral("较好"), 8), 0);
@@ -46,8 +48,9 @@ TEST_F(FavouritesTest, DepthFirstWithEachLineNamingItsParent)
     QStringList lines;
     ASSERT_TRUE(ReadAnsiLines(path(), &lines));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("我的收藏,"), QStringLiteral("最爱,我的收藏"), QStringLiteral("较好,我的收藏"),
-                                  QStringLiteral("Sub,较好"), "Leaf,Sub", QStringLiteral("MP3,我的收藏"),
-                                  QStringLiteral("MIDI,我的收藏"), QStringLiteral("RM,我的收藏"), QStringLiteral("临时,我的收藏")}));
+                                  QStringLiteral("MP3,我的收藏"), QStringLiteral("MIDI,我的收藏"),
+                                  QStringLiteral("RM,我的收藏"), QStringLiteral("临时,我的收藏"),
+                                  QStringLiteral("Sub,较好"), "Leaf,Sub"}));
 }
 
 TEST_F(FavouritesTest, MenuCaptionsFollowTheStoredLanguage)

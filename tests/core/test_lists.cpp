@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -29,6 +30,7 @@ protected:
         int n = 2;
         for (const char* c : lists) ASSERT_EQ(SetListMenuCaptions(QString::fromUtf8(c), QStringLiteral("我的收藏"), n++), 0);
         select(7);
+        r.Label5->ReleaseCaption();
     }
     void select(int n) { r.TreeView1->SelectNode(r.TreeView1->Node(n)); }
     void setList(const QStringList& entries)
@@ -147,6 +149,29 @@ TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
     QDir().mkpath(path);
     setList({"/b.mp3"});
     RebuildPlayListArray();
-    EXPECT_TRUE(r.Label5->Caption().startsWith(QStringLiteral("无法保存『临时』"))) << r.Label5->Caption().toStdString();
+    // The text names the file and the reason, and stays until the user acts.
+    const QString failure = r.Label5->Caption();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("无法保存“") + path + QStringLiteral("”："))) << failure.toStdString();
+    EXPECT_GT(failure.size(), path.size() + 6);
     EXPECT_EQ(PS().ItemCount, 1);  // the play list itself is still rebuilt
+    r.Label5->setCaption(QStringLiteral("多媒体文件列表已被更新！"));
+    EXPECT_EQ(r.Label5->Caption(), failure);
+    QTest::mouseClick(r.List1->viewport(), Qt::LeftButton);
+    r.Label5->setCaption(QStringLiteral("下一条"));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("下一条"));
+}
+
+// A list gathered from several places: one line in GBK among UTF-8 lines.
+// Loading (which saves the list back) twice keeps every entry's characters.
+TEST_F(ListFilesTest, AMixedEncodingListKeepsEveryEntrysCharacters)
+{
+    const QStringList want = {QStringLiteral("/媒体/歌曲一.mp3"), QStringLiteral("/旧盘/老歌.mp3"),
+                              QStringLiteral("/媒体/歌曲二.mp3")};
+    QByteArray bytes = "\xEF\xBB\xBF" + want[0].toUtf8() + "\r\n" + EncodeGbk(want[1]) + "\r\n" + want[2].toUtf8() + "\n";
+    testenv::WriteFile(CReal::ListFilePath(7), bytes);
+    for (int round = 1; round <= 2; ++round) {
+        r.Menu_LoadSelfD_Click();
+        EXPECT_EQ(r.List1->Items(), want) << round;
+        EXPECT_EQ(file(7), (want.join("\r\n") + "\r\n").toUtf8()) << round;
+    }
 }

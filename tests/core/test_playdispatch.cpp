@@ -8,7 +8,10 @@
 
 #include "core/harvest.h"
 #include "platform/drives.h"
+#include "platform/progfolder.h"
+#include "tools/inet.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 using namespace platform;
@@ -194,7 +197,8 @@ TEST_F(PlayDispatchPages, APageIsReplacedByItsLinksAndTheListPlaysFromTheTop)
     EXPECT_TRUE(r.Menu_连续播放->Checked());
     EXPECT_EQ(PS().CurrentIndex, 1);
     EXPECT_EQ(PS().CurrentPath, links[2]);
-    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("文件格式不符，无法播放！"));
+    // The link is no page the server has: its fetch says so.
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("文件可能不存在！"));
     // The list was saved with the links.
     EXPECT_EQ(fileLines(7), r.List1->Items());
 }
@@ -277,4 +281,48 @@ TEST_F(PlayDispatchPages, APageThatLeadsBackToItselfIsPlayedAsItIs)
     EXPECT_EQ(requestsFor("/b.cda"), 1);
     for (int i = 1; i <= 6; ++i) EXPECT_EQ(requestsFor(QStringLiteral("/c%1.cda").arg(i)), 1) << i;
     EXPECT_EQ(requestsFor("/c7.cda"), 0);
+}
+
+// A web page that cannot be fetched says why in the status line, in the
+// transfer's own words, and leaves no download file in the program folder.
+TEST_F(PlayDispatchPages, AWebItemThatCannotBeFetchedSaysWhyAndLeavesNoFile)
+{
+    testhttp::Response loop = testhttp::Response::Status(302);
+    loop.headers << qMakePair(QByteArray("Location"), QByteArray("/loop.htm"));
+    testhttp::Response cut = testhttp::Response::Fixed(testhttp::Pattern(5000));
+    cut.sendBytes = 1000;
+    testhttp::Response trickle = testhttp::Response::Generated(100000);
+    trickle.dripBytes = 1;
+    trickle.dripMs = 50;
+    server.route("/loop.htm", loop);
+    server.route("/big.htm", testhttp::Response::Generated(200001));
+    server.route("/bigchunks.htm", testhttp::Response::Generated(200001, testhttp::Response::Framing::Chunked));
+    server.route("/cut.htm", cut);
+    server.route("/trickle.htm", trickle);
+    server.route("/empty.htm", testhttp::Response::Fixed("<html>no links</html>"));
+    // The whole fetch may take as long as the wait for the answer.
+    TestFileNumber().Inet1->RequestWaitMs = 1500;
+
+    struct Case {
+        const char* path;
+        const char* status;
+    } cases[] = {
+        {"/missing.htm", "文件可能不存在！"},
+        {"/loop.htm", "文件可能不存在！"},
+        {"/big.htm", "文件太大！"},
+        {"/bigchunks.htm", "文件太大！"},
+        {"/cut.htm", "下载出错！"},
+        {"/trickle.htm", "下载中断！"},
+        {"/empty.htm", "文件格式不符，无法播放！"},  // fetched, but nothing in it plays
+    };
+    for (const Case& c : cases) {
+        fill({url(c.path)});
+        QElapsedTimer t;
+        t.start();
+        playFrom(1);
+        EXPECT_LT(t.elapsed(), 5000) << c.path;
+        EXPECT_EQ(r.Label5->Caption(), QString::fromUtf8(c.status)) << c.path;
+        EXPECT_EQ(QDir(ProgramFolder()).entryList({"Down_*"}, QDir::Files), QStringList()) << c.path;
+    }
+    TestFileNumber().Inet1->RequestWaitMs = tools::DefaultRequestWaitMs;
 }

@@ -37,6 +37,7 @@ protected:
         r.MyDocu();
         select(7);
         r.加载文件过滤器到Combo1();
+        r.Label5->ReleaseCaption();  // a failure held by the test before
         r.Label5->setCaption(QString());
         static int n = 0;
         tree = testenv::Root() + QStringLiteral("/lib%1").arg(++n);

@@ -9,6 +9,7 @@
 #include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
 #include "platform/effects.h"
+#include "platform/exitrequest.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
@@ -41,12 +42,17 @@ protected:
     void SetUp() override
     {
         discardWindow();
+        platform::ResetExitRequest();
         testenv::FreshHome();
         core::ResetPlaybackState();
         vb::ResetRnd();
         platform::ClearRecordedEffects();
     }
-    void TearDown() override { discardWindow(); }
+    void TearDown() override
+    {
+        discardWindow();
+        platform::ResetExitRequest();
+    }
 
     // The window of the last start goes through its exit (quickly: it was never shown).
     static void discardWindow()
@@ -65,26 +71,25 @@ protected:
     }
 
     // Starts the main window with the command line; the message window that
-    // the start-up may show at its end is answered, its text kept in `message`.
+    // the start-up shows once the window is up is answered, its text kept in
+    // `message`.
     CReal& start(const QString& commandLine = QString())
     {
         message.clear();
         messages = 0;
-        QTimer answer;
-        answer.setInterval(5);
-        QObject::connect(&answer, &QTimer::timeout, [this] {
-            CMsgBoxForm* box = platform::FormIfLoaded<CMsgBoxForm>();
-            if (!box || !box->isVisible()) return;
-            message = box->Label1->Caption();
-            ++messages;
-            box->Unload();
-        });
-        answer.start();
         CReal::CommandLine = commandLine;
         CReal::StartUpOnLoad = true;
         CReal& r = real();
         CReal::StartUpOnLoad = false;
         CReal::CommandLine.clear();
+        // The event loop takes over from the start-up: what it posted runs now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (CMsgBoxForm* box = platform::FormIfLoaded<CMsgBoxForm>(); box && box->isVisible()) {
+            message = box->Label1->Caption();
+            ++messages;
+            box->Unload();
+        }
         return r;
     }
 

@@ -1,12 +1,15 @@
 // The exit: what it saves, what it stops and unloads, the fade, the restart
 // entry of a session's end, and that it runs once per exit.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/httpserver.h"
 
 #include "app/startup.h"
 #include "mainwindow/phaseout.h"
 #include "platform/desktopintegration.h"
 #include "platform/regions.h"
 #include "platform/registry.h"
+#include "platform/tick.h"
+#include "platform/vbdialogs.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -219,4 +222,96 @@ TEST(PhaseOut, ShrinksTheOutlineToItsLastStep)
         PhaseOutForm(&hidden, shape);
         EXPECT_EQ(WindowRgn(&hidden), last);
     }
+}
+
+// List 7 or the favourites cannot be stored: the user who ends the program
+// is asked whether to go anyway; the session's end is not, and says so on
+// standard error and in the exit status.
+TEST_F(ExitTest, AFailedSaveAtTheExitIsAskedAboutOrReported)
+{
+    struct Case {
+        const char* name;
+        int answer;  // the user's answer, 0: nobody is asked
+        std::function<void(CReal&)> exit;
+        bool ends;
+    } cases[] = {
+        {"exit command, stay", vbNo, [](CReal& r) { r.Menu5_logout_Click(); }, false},
+        {"close button, stay", vbNo, [](CReal& r) { r.Unload(vbFormControlMenu); }, false},
+        {"exit command, go anyway", vbYes, [](CReal& r) { r.Menu5_logout_Click(); }, true},
+        {"session's end", 0, [](CReal&) { app::SessionEnds(); }, true},
+        // The session ends while the question is open: the box goes, the exit goes on.
+        {"session's end during the question", -1, [](CReal& r) { r.Menu5_logout_Click(); }, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        writeProg("DocTempList.dat", "/old.mp3\r\n");
+        CReal& r = start();
+        QPointer<CReal> window(&r);
+        r.List1->AddItem(QStringLiteral("/new.mp3"));
+        // A folder where the list file was: nothing can replace it.
+        QFile::remove(prog("DocTempList.dat"));
+        QDir().mkpath(prog("DocTempList.dat"));
+        QStringList asked;
+        SetMsgBoxHandler([&](const QString& prompt, int, const QString&) {
+            asked << prompt;
+            if (c.answer >= 0) return c.answer;
+            app::SessionEnds();  // the box's own answer once it is closed under it
+            return int(vbNo);
+        });
+        c.exit(r);
+        SetMsgBoxHandler({});
+        EXPECT_EQ(asked.size(), c.answer ? 1 : 0) << c.name;
+        EXPECT_TRUE(asked.isEmpty() || asked[0].contains(prog("DocTempList.dat"))) << c.name;
+        EXPECT_EQ(window && !window->isUnloaded(), !c.ends) << c.name;
+        EXPECT_EQ(ExitStatus() != 0, c.ends) << c.name;
+        if (!c.ends) {
+            // Still there, with the reason in its status line until the user acts.
+            EXPECT_TRUE(r.Label5->Caption().startsWith(QStringLiteral("无法保存“") + prog("DocTempList.dat")))
+                << r.Label5->Caption().toStdString();
+            r.Label5->setCaption(QStringLiteral("另一条"));
+            EXPECT_NE(r.Label5->Caption(), QStringLiteral("另一条")) << c.name;
+            EXPECT_TRUE(r.Timer1->Enabled()) << c.name;  // nothing of the exit has run
+        }
+        QDir(prog("DocTempList.dat")).removeRecursively();
+    }
+}
+
+// Boxes, modal windows and waits that are open when the end is asked for let go.
+TEST_F(ExitTest, TheEndLeavesModalBoxesAndWaits)
+{
+    CReal& r = start();
+    (void)r;
+    QElapsedTimer t;
+    t.start();
+    QTimer::singleShot(100, [] { RequestExit(true); });
+    MsgBoxForm().Show(true);  // returns once the end is asked for
+    EXPECT_LT(t.elapsed(), 2000);
+    WaitProcessingEvents(5.0);  // returns at once now
+    EXPECT_LT(t.elapsed(), 2000);
+}
+
+// The user closes the window while the start-up's play routine fetches the
+// command line's web page, which trickles in: the fetch lets go, the start-up
+// ends, the exit runs and saves, within seconds.
+TEST_F(ExitTest, ClosingDuringTheStartUpsFetchEndsAtOnce)
+{
+    testhttp::Server server;
+    testhttp::Response trickle = testhttp::Response::Generated(150000);
+    trickle.dripBytes = 1;
+    trickle.dripMs = 200;
+    server.route("/trickle.htm", trickle);
+    writeProg("DocTempList.dat", "/music/kept.mp3\r\n");
+    QPointer<CReal> window;
+    QElapsedTimer t;
+    QTimer::singleShot(800, [&] {
+        window = FormIfLoaded<CReal>();
+        t.start();
+        if (window) window->Unload(vbFormControlMenu);
+    });
+    start(server.url("/trickle.htm"));
+    ASSERT_TRUE(t.isValid()) << "the start-up ended before the close";
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_TRUE(!window || window->isUnloaded());
+    EXPECT_EQ(fileLines("DocTempList.dat"), (QStringList{server.url("/trickle.htm"), "/music/kept.mp3"}));
 }

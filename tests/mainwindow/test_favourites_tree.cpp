@@ -146,6 +146,31 @@ TEST_F(FavouritesTreeTest, ReadingStopsWhereTheFileGoesWrong)
     EXPECT_EQ(r.TreeView1->NodeCount(), 0);
 }
 
+// A hand-edited file whose nested nodes are not in depth-first order: after
+// a save and a load every list is still shown under the caption it had.
+TEST_F(FavouritesTreeTest, ASavedAndReloadedTreeKeepsEveryListsCaption)
+{
+    testenv::WriteFile(tlist(), QStringLiteral("我的收藏,\r\n最爱,我的收藏\r\n较好,我的收藏\r\n老歌,最爱\r\n"
+                                               "MIDI,我的收藏\r\n新歌,老歌\r\nRM,我的收藏\r\n临时,我的收藏\r\n")
+                                    .toUtf8());
+    auto captions = [this] {
+        QStringList c;
+        for (int i = 1; i <= r.TreeView1->NodeCount(); ++i) c << VbTreeView::TextOf(node(i));
+        return c;
+    };
+    r.Menu_LoadMyFavrate_Click();
+    const QStringList loaded = captions();
+    ASSERT_EQ(loaded.size(), 8);
+    const QString menuFour = r.Menu_Load3->Caption();  // list 4
+    for (int round = 1; round <= 2; ++round) {
+        r.Menu_SaveMyFavrate_Click();
+        r.Menu_LoadMyFavrate_Click();
+        EXPECT_EQ(captions(), loaded) << round;
+        EXPECT_EQ(r.Menu_Load3->Caption(), menuFour) << round;
+    }
+    EXPECT_EQ(node(4)->parent(), node(2));  // still nested where it was
+}
+
 TEST_F(FavouritesTreeTest, ClickingNodesLoadsListsAndTheRootEmptiesTheList)
 {
     testenv::WriteFile(CReal::ListFilePath(4), "\r\n/m/one.mp3\r\n/m/two.mp3\r\n");

@@ -337,7 +337,11 @@ TEST_F(ResumePoints, ARecordThatCannotBeClearedKeepsItsLook)
     QFile::remove(file);
     QDir().mkpath(file + QStringLiteral("/x"));
     r.Menu_ClearPauseRec_Click();
-    EXPECT_TRUE(r.Label5->Caption().startsWith(QStringLiteral("无法保存暂停记录："))) << r.Label5->Caption().toStdString();
+    // The status names the file and why, and stays until the user acts.
+    const QString failure = r.Label5->Caption();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("无法保存“") + file + QStringLiteral("”："))) << failure.toStdString();
+    r.Label5->setCaption(QStringLiteral("另一条"));
+    EXPECT_EQ(r.Label5->Caption(), failure);
     EXPECT_TRUE(looksPresent());
     QDir(file).removeRecursively();
 }

@@ -199,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"FileAddress",
                         [](const QString& d) { return QString::fromUtf8(QUrl::fromLocalFile(d + "/My Song.mp3").toEncoded()); },
                         [](const QString& d) { return d + "/My Song.mp3"; }, true, ""},
+        // Only quotes that enclose a name go; a quote inside one stays.
+        CommandLineCase{"QuoteInsideAName", [](const QString& d) { return d + "/a\"b.mp3"; },
+                        [](const QString& d) { return d + "/a\"b.mp3"; }, true, ""},
+        CommandLineCase{"QuotedNameWithAQuote", [](const QString& d) { return u'"' + d + "/a\"b.mp3\""; },
+                        [](const QString& d) { return d + "/a\"b.mp3"; }, true, ""},
         // A relative path counts from the folder the program was started in.
         CommandLineCase{"RelativePath", [](const QString&) { return QStringLiteral("sub/../sub/a.mp3"); },
                         [](const QString& d) { return d + "/sub/a.mp3"; }, true, ""}),
@@ -212,6 +217,21 @@ TEST_F(StartUpTest, TheSameItemAgainIsNotInsertedTwice)
     CReal& r = start(u'"' + dir + "/a.mp3\"");
     EXPECT_EQ(r.List1->Items(), (QStringList{dir + "/a.mp3", "/music/b.mp3"}));
     EXPECT_EQ(messages, 0);
+}
+
+// A list line cannot hold a line break: such a command line adds nothing and says why.
+TEST_F(StartUpTest, ACommandLineWithALineBreakIsRefused)
+{
+    for (const char* line : {"/music/a\nb.mp3", "\"/music/a\r\nb.mp3\"", "/music/a\rb.mp3"}) {
+        TearDown();
+        SetUp();  // a start of its own for each
+        writeProg("DocTempList.dat", "/old.mp3\r\n");
+        CReal& r = start(QString::fromUtf8(line));
+        EXPECT_EQ(r.List1->Items(), QStringList{"/old.mp3"}) << line;
+        EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{"/old.mp3"}) << line;
+        EXPECT_EQ(r.Label5->Caption(), QStringLiteral("命令行中的文件名含有换行符，无法加入播放列表！")) << line;
+        EXPECT_GE(r.Top(), 0) << line;  // no item to play: the window stands on the screen
+    }
 }
 
 TEST_F(StartUpTest, ACommandLineOfBlanksIsNone)

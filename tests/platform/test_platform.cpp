@@ -4,6 +4,7 @@
 #include "platform/profile.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
+#include "platform/savefailure.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
@@ -60,6 +61,32 @@ TEST(TextCodec, ReadsUtf8OrGb18030AndWritesUtf8CrLf)
     EXPECT_EQ(SplitLines("a\r\nb\nc\r\n"), (QStringList{"a", "b", "c"}));
     EXPECT_EQ(SplitLines("a\r\n\r\n"), (QStringList{"a", ""}));
     EXPECT_TRUE(SplitLines("").isEmpty());
+}
+
+// Each line decodes on its own: UTF-8 where it is valid UTF-8, else GB18030.
+TEST(TextCodec, EveryLineIsDecodedOnItsOwn)
+{
+    const QString utf = QStringLiteral("歌曲一");
+    const QString gbk = QStringLiteral("老歌");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"GBK line between UTF-8 lines", utf.toUtf8() + "\r\n" + EncodeGbk(gbk) + "\r\n" + utf.toUtf8(),
+         utf + "\r\n" + gbk + "\r\n" + utf},
+        {"lone CR and LF end lines too", EncodeGbk(gbk) + "\r" + utf.toUtf8() + "\n" + EncodeGbk(gbk),
+         gbk + "\r" + utf + "\n" + gbk},
+        {"a mark at the start of the file goes", "\xEF\xBB\xBF" + utf.toUtf8() + "\n" + EncodeGbk(gbk), utf + "\n" + gbk},
+        {"a mark further down stays", EncodeGbk(gbk) + "\n\xEF\xBB\xBF" + utf.toUtf8(),
+         gbk + "\n" + QChar(0xFEFF) + utf},
+        {"only the first of two marks goes", "\xEF\xBB\xBF\xEF\xBB\xBF" + utf.toUtf8(), QChar(0xFEFF) + utf},
+        {"the whole file in GBK", EncodeGbk(gbk + "\r\n" + gbk), gbk + "\r\n" + gbk},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeAnsi(c.bytes), c.text) << c.name;
+        EXPECT_EQ(DecodeAnsi(EncodeAnsi(c.text)), c.text) << c.name;  // written and read again
+    }
 }
 
 TEST_F(PlatformTest, AtomicWriteKeepsOldFileOnFailure)
@@ -140,6 +167,60 @@ TEST_F(PlatformTest, SettingsKeepChineseNamesReadable)
     EXPECT_EQ(GetProgramSetting(QStringLiteral("选项设置"), "check9"), "0");
     DeleteSetting(ProgramTitle(), QStringLiteral("选项设置"), "check9");
     EXPECT_EQ(GetProgramSetting(QStringLiteral("选项设置"), "check9", "d"), "d");
+}
+
+// What is saved reads back exactly, also from the file by a fresh start.
+TEST_F(PlatformTest, SettingsReadBackEveryValueAndKeyExactly)
+{
+    struct Case {
+        const char* name;
+        QString section, key, value;
+    } cases[] = {
+        {"backslash and n", "选项设置", "path", "C:\\new folder"},
+        {"escape-like texts", "s", "k", "\\n \\\\ \\s \\x41 \\"},
+        {"blanks at the ends", "s", "blanks", "  two before, one after "},
+        {"only blanks", "s", "space", "   "},
+        {"line breaks", "s", "lines", "a\r\nb\nc\rd\n"},
+        {"tab and control", "s", "ctl", QStringLiteral("a\tb") + QChar(1) + QChar(0x7F)},
+        {"comment marks", "s", "comments", ";not #a comment"},
+        {"empty value", "s", "empty", ""},
+        {"chinese", "连续播放", "是否", "是的"},
+        {"key with =", "s", "a=b", "x=y"},
+        {"key starting ;", "s", ";key", "1"},
+        {"key starting #", "s", "#key", "2"},
+        {"key starting [", "s", "[key]", "3"},
+        {"key with blanks and slashes", "s", " a/b\\c ", "4"},
+        {"key with percent", "s", "%2F%", "5"},
+        {"section with brackets", "[sec]\\", "k", "6"},
+        {"section with slash", "a/b", "k", "7"},
+    };
+    for (const Case& c : cases) SaveSetting(ProgramTitle(), c.section, c.key, c.value);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases)
+            EXPECT_EQ(GetSetting(ProgramTitle(), c.section, c.key, "default"), c.value) << c.name << " pass " << pass;
+        ResetSettingsCache();  // the second pass reads the file afresh
+    }
+    EXPECT_TRUE(SettingKeys(ProgramTitle(), "s").contains(" a/b\\c "));
+    // The file stays readable: plain names, plain values.
+    const QByteArray file = testenv::ReadFile(SettingsFilePath(ProgramTitle()));
+    EXPECT_TRUE(file.contains(QStringLiteral("是否=是的").toUtf8())) << file.constData();
+}
+
+// A settings file that cannot be written says which and why, once.
+TEST_F(PlatformTest, AFailedSettingsSaveSaysSo)
+{
+    QStringList reported;
+    SetSaveFailureHandler([&](const QString& text) { reported << text; });
+    SaveSetting(ProgramTitle(), "s", "k", "1");
+    const QString file = SettingsFilePath(ProgramTitle());
+    // A folder in the way of the file: nothing can replace it.
+    QFile::remove(file);
+    QDir().mkpath(file);
+    SaveSetting(ProgramTitle(), "s", "k", "2");
+    SetSaveFailureHandler({});
+    ASSERT_EQ(reported.size(), 1) << reported.join("|").toStdString();
+    EXPECT_TRUE(reported[0].startsWith(QStringLiteral("无法保存“") + file + QStringLiteral("”："))) << reported[0].toStdString();
+    QDir(file).removeRecursively();
 }
 
 TEST_F(PlatformTest, RegistryHasOpenKeySemanticsAndTypedValues)

@@ -123,6 +123,8 @@ TEST_F(FormDownTest, FailuresLeaveNoTarget)
         f.Command1_Click();
         EXPECT_EQ(f.Label5->Caption(), QString::fromUtf8(c.text)) << c.path;
         EXPECT_FALSE(QFileInfo::exists(file)) << c.path;
+        // Nor a temporary file beside it.
+        EXPECT_EQ(QDir(dir).entryList({"Down_*"}, QDir::Files), QStringList()) << c.path;
         EXPECT_EQ(f.Command1->Caption(), QStringLiteral("开始下载"));
         EXPECT_FALSE(f.Downloading);
     }
@@ -183,15 +185,13 @@ TEST_F(FormDownTest, StopAndCloseDuringADownload)
     EXPECT_EQ(f.Label5->Caption(), QStringLiteral("下载中断！"));
     EXPECT_EQ(f.Command1->Caption(), QStringLiteral("开始下载"));
     EXPECT_FALSE(QFileInfo::exists(file));
-    // The partial file stays until the next start or the window closes.
-    const QString partial = f.DownloadTempFile;
-    EXPECT_TRUE(QFileInfo::exists(partial));
-    EXPECT_LT(QFileInfo(partial).size(), 200000);
+    // The stopped download leaves no partial file behind.
+    EXPECT_FALSE(QFileInfo::exists(f.DownloadTempFile));
+    EXPECT_TRUE(leftovers(dir).isEmpty()) << leftovers(dir).join(u' ').toStdString();
 
-    // A second start removes it before it writes anew.
+    // A second start writes anew.
     server.route("/long.mp3", Response::Generated(1000));
     f.Command1_Click();
-    EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(QFileInfo(file).size(), 1000);
 
     f.Command2_Click();

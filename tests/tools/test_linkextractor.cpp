@@ -105,19 +105,21 @@ TEST_F(LinkExtractorTest, PageFetchLimitsAndTexts)
         {"/200000", true, "下载成功！", 200000},
         {"/200001", false, "文件太大！", -1},  // refused by its header, nothing fetched
         {"/chunked200000", true, "下载成功！", 200000},
-        {"/chunked200001", false, "文件太大！", 200001},
+        // A failed fetch leaves no file behind, whatever it had received.
+        {"/chunked200001", false, "文件太大！", -1},
         {"/nolen", true, "下载成功！", 25},
-        {"/nolen-empty", false, "文件可能不存在！", 0},
+        {"/nolen-empty", false, "文件可能不存在！", -1},
         {"/zero", true, "下载成功！", 0},
         {"/missing", false, "文件可能不存在！", -1},
-        {"/short", false, "下载出错！", 1000},
-        {"/stall", false, "下载出错！", 1000},
+        {"/short", false, "下载出错！", -1},
+        {"/stall", false, "下载出错！", -1},
     };
     CTestFileNumber& t = window();
     EXPECT_EQ(QFileInfo(t.DownloadTempFile()).absolutePath(), QFileInfo(platform::ProgramFolder()).absoluteFilePath());
     for (const Case& c : cases) {
         EXPECT_EQ(t.LvDownloadFile(server.url(c.path)), c.ok) << c.path;
         EXPECT_EQ(t.Label1->Caption(), QString::fromUtf8(c.text)) << c.path;
+        EXPECT_EQ(t.LastDownloadFailure(), c.ok ? QString() : QString::fromUtf8(c.text)) << c.path;
         const QFileInfo fi(t.DownloadTempFile());
         if (c.size < 0) EXPECT_FALSE(fi.exists()) << c.path;
         else EXPECT_EQ(fi.size(), c.size) << c.path;

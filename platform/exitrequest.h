@@ -1,0 +1,48 @@
+// The end of the program, asked for by the user, by SIGTERM or by the end of
+// the desktop session. Once asked for, the end comes within seconds whatever
+// runs: transfers cancel themselves (they listen to ExitSignals()), modal
+// boxes, dialogs and menus are closed, and loops that process events stop at
+// their next look at ExitRequested(). A loop that waits for something
+// (a transfer, a player, a search) must look at it after every pass.
+//
+// The program also arms a watchdog thread: when the end was asked for and
+// the process is still there `ms` later, it ends it with the exit status
+// (one that says so when the exit's saves never finished).
+#pragma once
+
+#include <QObject>
+
+namespace platform {
+
+class ExitSignal : public QObject {
+    Q_OBJECT
+signals:
+    // Once per request, after ExitRequested() turned true.
+    void requested();
+};
+ExitSignal& ExitSignals();
+
+// Asks for the end. `unattended`: nobody waits at the screen (SIGTERM, the
+// session's end): no fade, no questions. A second request changes nothing
+// but may make the end unattended.
+void RequestExit(bool unattended);
+bool ExitRequested();
+bool ExitUnattended();
+// Tests run several windows' exits in one process.
+void ResetExitRequest();
+
+// The process's exit status: non-zero once a save of the exit failed.
+void SetExitSaveFailed();
+int ExitStatus();
+// The exit's saves are through (written or reported): a watchdog end from
+// here on loses nothing.
+void SetExitSaved();
+
+// Starts the watchdog (once per process). From then on an exit request, or
+// a SIGTERM noticed by NoteTerminationSignal, ends the process at most `ms`
+// later.
+void InstallExitWatchdog(int ms);
+// For a signal handler: starts the watchdog's count (async-signal-safe).
+void NoteTerminationSignal();
+
+} // namespace platform

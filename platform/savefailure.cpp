@@ -1,0 +1,34 @@
+#include "platform/savefailure.h"
+
+#include <QDir>
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+SaveFailureHandler& handler()
+{
+    static SaveFailureHandler h;
+    return h;
+}
+} // namespace
+
+QString SaveFailureText(const QString& file, const QString& reason)
+{
+    return QStringLiteral("无法保存“") + QDir::toNativeSeparators(file) + QStringLiteral("”：") + reason;
+}
+
+void SetSaveFailureHandler(SaveFailureHandler h) { handler() = std::move(h); }
+
+void ReportSaveFailure(const QString& file, const QString& reason)
+{
+    const QString text = SaveFailureText(file, reason);
+    if (handler()) {
+        handler()(text);
+        return;
+    }
+    std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+} // namespace platform

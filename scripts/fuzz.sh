@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) in build-fuzz and runs every target over its
+# seed corpus in fuzz/corpus, then for SECONDS more, the targets side by side.
+# What a run finds is kept in build-fuzz/findings/<target>/ and makes the
+# script fail; new inputs of interest collect in build-fuzz/corpus/<target>/.
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]     SECONDS: default 20
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+
+seconds=${1:-20}
+shift || true
+jobs=$(nproc 2>/dev/null || echo 4)
+build=build-fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUORVELLA_FUZZ=ON -DQUORVELLA_WERROR=OFF \
+  -DQUORVELLA_TESTS=OFF -DQUORVELLA_BENCH=OFF >/dev/null
+cmake --build "$build" --target fuzz_targets -j "$jobs"
+
+if (($# > 0)); then
+  targets=("$@")
+else
+  mapfile -t targets < <(cd fuzz/corpus && ls -d fuzz_*)
+fi
+
+# Full stack unwinding: the leak suppressions name functions inside libraries
+# that have no frame pointers.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0:allocator_may_return_null=1:fast_unwind_on_malloc=0:malloc_context_size=16"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+export QT_LOGGING_RULES="*.debug=false;*.warning=false"
+
+# One target: its seeds once (each must pass), then SECONDS of new inputs.
+run_target() {
+  local t=$1 seconds=$2 root=$3 build=$4
+  local bin="$root/$build/fuzz/$t" seeds="$root/fuzz/corpus/$t"
+  local work="$root/$build/corpus/$t" findings="$root/$build/findings/$t" log="$root/$build/logs/$t.log"
+  mkdir -p "$work" "$findings" "$(dirname "$log")"
+  # Files as arguments: each is run once, no fuzzing.
+  if ! "$bin" -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$findings/" "$seeds"/* >"$log" 2>&1 ||
+     ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
+         -artifact_prefix="$findings/" "$work" "$seeds" >>"$log" 2>&1; then
+    echo "fuzz: $t FAILED (input in $findings, log $log)"
+    grep -E "property broken|ERROR: |SUMMARY: |runtime error" -A4 "$log" | head -40 || true
+    return 1
+  fi
+  echo "fuzz: $t passed ($(grep -Eo 'stat::number_of_executed_units: [0-9]+' "$log" | tail -1 | grep -Eo '[0-9]+$' || echo '?') runs)"
+}
+export -f run_target
+
+status=0
+printf '%s\n' "${targets[@]}" |
+  xargs -P "$jobs" -I{} bash -c 'run_target "$@"' _ {} "$seconds" "$root" "$build" || status=1
+exit $status
