@@ -1,6 +1,7 @@
 #include "app/startup.h"
 #include "mainwindow/real.h"
 #include "platform/settings.h"
+#include "players/enginepreload.h"
 #include "softbtn/comhost.h"
 
 #include <QApplication>
@@ -82,6 +83,8 @@ int RunProgram(int argc, char** argv)
     vhost::EnsureSoftBtnRegistered();
 
     CReal::CommandLine = CommandLineOf(QApplication::arguments());
+    // An item to play: its engine loads while the window is built.
+    if (!CReal::CommandLine.trimmed().isEmpty()) players::PreloadMpv();
     CReal::StartUpOnLoad = true;
     CReal& w = real();
     // Another copy runs and stays, or the start-up ended in an exit.
