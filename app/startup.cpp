@@ -2,6 +2,7 @@
 #include "mainwindow/real.h"
 #include "platform/exitrequest.h"
 #include "platform/settings.h"
+#include "players/enginepreload.h"
 #include "softbtn/comhost.h"
 
 #include <QApplication>
@@ -91,6 +92,8 @@ int RunProgram(int argc, char** argv)
     vhost::EnsureSoftBtnRegistered();
 
     CReal::CommandLine = CommandLineOf(QApplication::arguments());
+    // An item to play: its engine loads while the window is built.
+    if (!CReal::CommandLine.trimmed().isEmpty()) players::PreloadMpv();
     CReal::StartUpOnLoad = true;
     CReal& w = real();
     // Another copy runs and stays, or the start-up ended in an exit.

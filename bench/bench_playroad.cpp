@@ -1,8 +1,7 @@
-// Continuous play of local files: from the moment the Windows Media window's
-// timer finds the end of an item to the moment the next item's tone has
-// reached a recorder on the sound server's monitor (the stop, the play
-// routine with its link check, the load of the next file, the sound output
-// and the recording all included).
+// Continuous play of local files, heard on the sound server's monitor: the
+// silence between the end of one item and the first sound of the next (the
+// end of the first item, the play routine with its link check, the load of
+// the next file and the sound output all included).
 // Needs the test sound server:  tests/services.sh build/bench/bench_playroad
 #include "tests/support/sinkrecorder.h"
 
@@ -54,23 +53,13 @@ bool spin(const std::function<bool()>& cond, int ms = 5000)
     return true;
 }
 
-// The first moment at or after `from` (ms on the recorder's clock) where a
-// 20 ms stretch of the left channel carries the tone `hz` and no longer the
-// tone `before`; -1 when none.
-int64_t toneOnset(const testenv::SinkRecorder& rec, double hz, double before, int64_t from)
-{
-    constexpr int64_t span = testenv::SinkRecorder::kRate / 50;
-    constexpr int64_t step = testenv::SinkRecorder::kRate / 400;
-    const int64_t end = rec.frames();
-    for (int64_t f = rec.frameAt(from); f + span <= end; f += step)
-        if (rec.toneLevel(0, hz, f, f + span) > 0.03 && rec.toneLevel(0, before, f, f + span) < 0.01)
-            return rec.timeOfFrame(f);
-    return -1;
-}
-
 } // namespace
 
-static void BM_EndOfItemToSoundOfTheNext(benchmark::State& state)
+// Two items that end on a marker tone (marka.*, markb.*: 1.5 s of 440 or
+// 660 Hz, 60 ms marker, 40 ms of silence) in continuous play through the
+// play routine: the silence from the first item's marker to the second
+// item's tone, less the item's own 40 ms of silence.
+static void BM_ContinuousPlayGap(benchmark::State& state, const char* type)
 {
     if (qEnvironmentVariableIsEmpty("QUORVELLA_TEST_SINK")) {
         state.SkipWithError("run under tests/services.sh (no test sound server)");
@@ -87,39 +76,36 @@ static void BM_EndOfItemToSoundOfTheNext(benchmark::State& state)
         r.TreeView1->SelectNode(r.TreeView1->Node(7));
     }
     r.List1->Clear();
-    r.List1->AddItems({fixture("tone440.wav"), fixture("tone880.wav")});
+    r.List1->AddItems({fixture(QStringLiteral("marka.") + type), fixture(QStringLiteral("markb.") + type)});
     core::RebuildPlayListArray();
     if (!r.Menu_连续播放->Checked()) r.Menu_连续播放_Click();
 
     for (auto _ : state) {
-        // Item 1 plays; its end is near.
+        const int64_t from = rec.frames();
         core::PS().CurrentIndex = 1;
         core::PlayCurrentItem();
-        CForm_MMPlayer& mm = Form_MMPlayer();
-        mm.Timer1->setEnabled(false);  // the end is found below, at a known moment
-        if (!spin([&] { return rec.lastToneLevel(0, 440, 100) > 0.03; })) {
-            state.SkipWithError("the first item is not heard");
+        if (!spin([&] { return rec.toneSpan(0, 2640, from).last >= 0; }, 8000)) {
+            state.SkipWithError("the second item's end is not heard");
             return;
         }
-        const double length = mm.MPlayer1->MPDuration();
-        mm.MPlayer1->setMPCurrentPosition(length - 0.8);
-        spin([&] { return mm.MPlayer1->MPCurrentPosition() >= length - 1.0; });
-        spin([&] { return rec.lastToneLevel(0, 440, 50) > 0.03; });
-
-        const int64_t t0 = testenv::SinkRecorder::NowMs();
-        mm.Timer1_Timer();  // finds the end: the next item starts
-        // Measured when the tone has reached the recorder (the frames' own
-        // times are only estimated back from their blocks' arrival).
-        if (!spin([&] { return toneOnset(rec, 880, 440, t0) >= 0; })) {
-            state.SkipWithError("the next item is not heard");
+        const testenv::ToneSpan marker = rec.toneSpan(0, 1760, from);
+        const testenv::ToneSpan next = rec.toneSpan(0, 660, std::max<int64_t>(marker.last, from));
+        if (marker.last < 0 || next.first < marker.last) {
+            const std::string why = "the first item's end is not heard before the second (frames from " +
+                                    std::to_string(from) + ": marker " + std::to_string(marker.first) + ".." +
+                                    std::to_string(marker.last) + ", next " + std::to_string(next.first) + ")";
+            state.SkipWithError(why.c_str());
             return;
         }
-        const int64_t heard = testenv::SinkRecorder::NowMs();
-        state.SetIterationTime(double(heard - t0) / 1000.0);
-        QThread::msleep(100);
+        state.SetIterationTime(std::max(0.0, testenv::SinkRecorder::FramesToMs(next.first - marker.last) - 40) / 1000.0);
+        state.counters["marker_ms"] = testenv::SinkRecorder::FramesToMs(marker.last - marker.first);
+        spin([] { return false; }, 300);
     }
 }
-BENCHMARK(BM_EndOfItemToSoundOfTheNext)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK_CAPTURE(BM_ContinuousPlayGap, wav, "wav")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_ContinuousPlayGap, wma, "wma")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_ContinuousPlayGap, mp3, "mp3")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_ContinuousPlayGap, rm, "rm")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {

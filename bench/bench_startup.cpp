@@ -1,7 +1,8 @@
-// Start-up with a play list of 10 000 entries in list 7: the main window's
-// whole start-up sequence to the window shown (in this process), the real
-// program from its start to its window on the display, and the program's
-// resident memory once it idles.
+// Start-up with a play list of 10 000 and 100 000 entries in list 7: the main
+// window's whole start-up sequence to the window shown (in this process), the
+// real program from its start to its window on the display, and the
+// program's resident memory once it idles; and the program started with an
+// MP3 file, from its start to the file's first sound on the test sink.
 #include "core/playbackstate.h"
 #include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
@@ -10,6 +11,7 @@
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "tools/form_option.h"
+#include "tests/support/sinkrecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,11 +33,11 @@ QTemporaryDir& workDir()
 
 QString progFolder() { return workDir().path() + "/prog"; }
 
-void writeListSeven()
+void writeListSeven(int n)
 {
     QStringList entries;
-    entries.reserve(10000);
-    for (int i = 0; i < 10000; ++i)
+    entries.reserve(n);
+    for (int i = 0; i < n; ++i)
         entries << QStringLiteral("/media/music/Album %1/%2 - Track %3.mp3").arg(i / 12).arg(i % 97).arg(i);
     platform::WriteAnsiLines(progFolder() + "/DocTempList.dat", entries);
 }
@@ -61,14 +63,14 @@ void discardWindow()
 QString programPath() { return QStringLiteral(QUORVELLA_APP_PATH); }
 
 // The program with the benchmark's home; on the display when there is one.
-void startProgram(QProcess& p)
+void startProgram(QProcess& p, const QStringList& args = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
     else env.remove("QT_QPA_PLATFORM");
     env.insert("XDG_RUNTIME_DIR", workDir().path() + "/runtime-child");
     p.setProcessEnvironment(env);
-    p.start(programPath(), {});
+    p.start(programPath(), args);
 }
 
 void stopProgram(QProcess& p)
@@ -91,11 +93,12 @@ QString run(const QString& program, const QStringList& args)
 } // namespace
 
 // Form_Load's whole sequence (single instance, associations, tips,
-// favourites, list 7 with 10 000 entries, the command-line step, hook and
-// tray icon), then the window shown and exposed.
-static void BM_StartUpToWindowShown_10k(benchmark::State& state)
+// favourites, list 7, the command-line step, hook and tray icon), then the
+// window shown and exposed.
+static void BM_StartUpToWindowShown(benchmark::State& state)
 {
-    writeListSeven();
+    const int entries = static_cast<int>(state.range(0));
+    writeListSeven(entries);
     for (auto _ : state) {
         state.PauseTiming();
         discardWindow();
@@ -109,21 +112,21 @@ static void BM_StartUpToWindowShown_10k(benchmark::State& state)
         while (!r.windowHandle() || !r.windowHandle()->isExposed()) QCoreApplication::processEvents();
 
         state.PauseTiming();
-        if (r.List1->ListCount() != 10000) state.SkipWithError("list 7 did not load");
+        if (r.List1->ListCount() != entries) state.SkipWithError("list 7 did not load");
         state.ResumeTiming();
     }
     discardWindow();
 }
-BENCHMARK(BM_StartUpToWindowShown_10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartUpToWindowShown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The real program from its process start to its main window on the display.
-static void BM_ProgramStartToWindowShown_10k(benchmark::State& state)
+static void BM_ProgramStartToWindowShown(benchmark::State& state)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         state.SkipWithError("needs a display (run under tests/services.sh)");
         return;
     }
-    writeListSeven();
+    writeListSeven(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         QProcess p;
         QElapsedTimer t;
@@ -141,12 +144,45 @@ static void BM_ProgramStartToWindowShown_10k(benchmark::State& state)
         stopProgram(p);
     }
 }
-BENCHMARK(BM_ProgramStartToWindowShown_10k)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProgramStartToWindowShown)
+    ->Arg(0)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program started with an MP3 file (`quorvella FILE.mp3`, list 7
+// empty): from its process start to the file's tone on the test sink.
+static void BM_ProgramStartToFirstSound(benchmark::State& state)
+{
+    if (qEnvironmentVariableIsEmpty("QUORVELLA_TEST_SINK")) {
+        state.SkipWithError("run under tests/services.sh (no test sound server)");
+        return;
+    }
+    testenv::SinkRecorder rec;
+    if (!rec.start()) {
+        state.SkipWithError(rec.error().toStdString().c_str());
+        return;
+    }
+    writeListSeven(0);
+    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.mp3");
+    for (auto _ : state) {
+        QProcess p;
+        const int64_t t0 = testenv::SinkRecorder::NowMs();
+        startProgram(p, {file});
+        const int64_t heard = rec.waitForSound(0.05, 10, 15000);
+        if (heard < 0) {
+            state.SkipWithError("the file is not heard");
+            stopProgram(p);
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(heard - t0) / 1000.0);
+        stopProgram(p);
+        QThread::msleep(200);
+    }
+}
+BENCHMARK(BM_ProgramStartToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Resident memory of the program idling after its start-up.
-static void BM_IdleResidentMemory_10k(benchmark::State& state)
+static void BM_IdleResidentMemory(benchmark::State& state)
 {
-    writeListSeven();
+    writeListSeven(static_cast<int>(state.range(0)));
     double mib = 0;
     for (auto _ : state) {
         QProcess p;
@@ -178,7 +214,7 @@ static void BM_IdleResidentMemory_10k(benchmark::State& state)
     }
     state.counters["RSS_MiB"] = mib;
 }
-BENCHMARK(BM_IdleResidentMemory_10k)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_IdleResidentMemory)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -873,6 +873,19 @@ private:
     void connectWebCommands();
     bool versionCheckBusy_ = false;  // a version check waits for its answer
     bool appendToListFile(int n, const QStringList& entries);
+    // The list file that List1 was last read from or written to, as it was
+    // then: a list unchanged since, whose file is unchanged too, is not
+    // written again.
+    struct StoredList {
+        int node = 0;
+        quint64 version = 0;
+        qint64 size = -1;
+        qint64 modifiedMs = -1;
+    };
+    StoredList storedList_;
+    void noteStoredList(int n);
+    bool storedListUnchanged(int n) const;
+    bool deferListRebuild_ = false;  // the start-up rebuilds once, after the command line
     void buildStartUpControls();
     void StartUp();
     void readResumeRecord();

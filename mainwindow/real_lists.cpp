@@ -26,11 +26,39 @@ QString CReal::ListFilePath(int n)
 
 QString CReal::ListCaption(int n) const { return VbTreeView::TextOf(TreeView1->Node(n)); }
 
+namespace {
+// Size and modification time of a file, (-1, -1) when it is not there.
+std::pair<qint64, qint64> fileStamp(const QString& path)
+{
+    const QFileInfo f(path);
+    if (!f.exists()) return {-1, -1};
+    return {f.size(), f.lastModified().toMSecsSinceEpoch()};
+}
+} // namespace
+
+void CReal::noteStoredList(int n)
+{
+    const auto [size, modified] = fileStamp(ListFilePath(n));
+    storedList_ = {n, List1->ContentVersion(), size, modified};
+}
+
+bool CReal::storedListUnchanged(int n) const
+{
+    if (storedList_.node != n || storedList_.version != List1->ContentVersion()) return false;
+    const auto [size, modified] = fileStamp(ListFilePath(n));
+    return size >= 0 && size == storedList_.size && modified == storedList_.modifiedMs;
+}
+
 bool CReal::SaveListTo(int n)
 {
     if (n < 2 || n > 7) {
         Label5->setCaption(QStringLiteral("无法保存"));
         return false;
+    }
+    // The file already holds this list: writing it again would change nothing.
+    if (storedListUnchanged(n)) {
+        Label5->setCaption(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
+        return true;
     }
     QStringList lines = List1->Items();
     if (lines.isEmpty()) lines << QString();
@@ -39,6 +67,7 @@ bool CReal::SaveListTo(int n)
         ReportSaveFailure(ListFilePath(n), why);
         return false;
     }
+    noteStoredList(n);
     Label5->setCaption(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
     return true;
 }
@@ -66,7 +95,9 @@ void CReal::OpenTreeViewFile(int n)
     for (const QString& l : lines)
         if (!vb::Trim(l).isEmpty()) entries << l;
     List1->AddItems(entries);
-    core::RebuildPlayListArray();
+    noteStoredList(n);
+    // The start-up rebuilds the array once, after it has added the command line.
+    if (!deferListRebuild_) core::RebuildPlayListArray();
     Label5->setCaption(QStringLiteral("『") + ListCaption(n) + QStringLiteral("』已加载。"));
 }
 
@@ -167,12 +198,12 @@ void CReal::connectListFileMenus()
 
 void CReal::list3更新()
 {
-    const QStringList entries = List1->Items();
-    QStringList names;
-    names.reserve(entries.size());
-    for (const QString& e : entries) names << core::DisplayTitle(e);
+    // List3 holds List1's entries and shows each one's display title, made
+    // when the entry is first shown or read: a list of 100 000 entries is
+    // refilled without making 100 000 titles.
     List3->setUpdatesEnabled(false);
     List3->Clear();
-    List3->AddItems(names);
+    List3->setTitleMaker(&core::DisplayTitle);
+    List3->AddItems(List1->Items());
     List3->setUpdatesEnabled(true);
 }

@@ -31,6 +31,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QTreeWidgetItem>
@@ -287,7 +288,11 @@ void CReal::StartUp()
     // 28, 29. List 7 carries the play list from one run to the next.
     if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
     else err.Raise(vb::errIndexOutOfBounds);
-    Menu_LoadSelfD_Click();
+    {
+        // The command line's step rebuilds the array for both: once, not twice.
+        const QScopedValueRollback<bool> once(deferListRebuild_, true);
+        Menu_LoadSelfD_Click();
+    }
     s.CurrentIndex = 0;
 
     // 30. Centred across the screen.

@@ -248,7 +248,7 @@ public:
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return items[index.row()];
+            return text(index.row());
         case kSelectedRole:
             return sel[static_cast<size_t>(index.row())] != 0;
         default:
@@ -264,7 +264,12 @@ public:
     {
         beginInsertRows(QModelIndex(), at, at);
         items.insert(at, text);
+        ++edits;
         sel.insert(sel.begin() + at, 0);
+        if (titleOf) {
+            titles.insert(at, QString());
+            made.insert(made.begin() + at, 0);
+        }
         endInsertRows();
     }
     void append(const QStringList& texts)
@@ -273,28 +278,43 @@ public:
         const int first = static_cast<int>(items.size());
         beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
         items.append(texts);
+        ++edits;
         sel.resize(static_cast<size_t>(items.size()), 0);
+        if (titleOf) {
+            titles.resize(items.size());
+            made.resize(static_cast<size_t>(items.size()), 0);
+        }
         endInsertRows();
     }
     void remove(int at)
     {
         beginRemoveRows(QModelIndex(), at, at);
         items.removeAt(at);
+        ++edits;
         if (sel[static_cast<size_t>(at)]) --selCount;
         sel.erase(sel.begin() + at);
+        if (titleOf) {
+            titles.removeAt(at);
+            made.erase(made.begin() + at);
+        }
         endRemoveRows();
     }
     void clear()
     {
         beginResetModel();
         items.clear();
+        ++edits;
         sel.clear();
+        titles.clear();
+        made.clear();
         selCount = 0;
         endResetModel();
     }
     void setText(int row, const QString& text)
     {
         items[row] = text;
+        ++edits;
+        if (titleOf) made[static_cast<size_t>(row)] = 0;
         const QModelIndex i = index(row);
         emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
     }
@@ -317,10 +337,48 @@ public:
         return true;
     }
 
+    void setTitleOf(std::function<QString(const QString&)> f)
+    {
+        beginResetModel();
+        titleOf = std::move(f);
+        titles.clear();
+        made.clear();
+        if (titleOf) {
+            titles.resize(items.size());
+            made.assign(static_cast<size_t>(items.size()), 0);
+        }
+        endResetModel();
+    }
+    // The text shown and read at a row: the entry itself, or its title.
+    QString text(int row) const
+    {
+        if (!titleOf) return items[row];
+        char& m = made[static_cast<size_t>(row)];
+        if (!m) {
+            titles[row] = titleOf(items[row]);
+            m = 1;
+        }
+        return titles[row];
+    }
+    QStringList texts() const
+    {
+        if (!titleOf) return items;
+        QStringList all;
+        all.reserve(items.size());
+        for (int i = 0; i < items.size(); ++i) all << text(i);
+        return all;
+    }
+
     QStringList items;
     std::vector<char> sel;
+    // A list of titles holds its entries and makes each one's title the first
+    // time it is shown, read or searched (made[i] tells which are made).
+    std::function<QString(const QString&)> titleOf;
+    mutable QStringList titles;
+    mutable std::vector<char> made;
     int selCount = 0;
     quint64 changes = 0;  // counts changes of the selection
+    quint64 edits = 0;    // counts changes of the entries
 };
 
 VbListBox::VbListBox(const QString& name, QWidget* parent) : QListView(parent), model_(new VbListModel(this))
@@ -347,6 +405,8 @@ void VbListBox::setHorizontalExtent(int pixels)
 }
 
 int VbListBox::ListCount() const { return static_cast<int>(model_->items.size()); }
+
+quint64 VbListBox::ContentVersion() const { return model_->edits; }
 
 void VbListBox::AddItem(const QString& text, int index)
 {
@@ -375,7 +435,7 @@ void VbListBox::RemoveItem(int index)
 
 QString VbListBox::List(int index) const
 {
-    return (index >= 0 && index < ListCount()) ? model_->items[index] : QString();
+    return (index >= 0 && index < ListCount()) ? model_->text(index) : QString();
 }
 
 void VbListBox::setList(int index, const QString& text)
@@ -501,30 +561,34 @@ void VbListBox::ScrollToIndex(int index)
     if (index >= 0 && index < ListCount()) scrollTo(model_->index(index));
 }
 
-QStringList VbListBox::Items() const { return model_->items; }
+QStringList VbListBox::Items() const { return model_->texts(); }
+
+void VbListBox::setTitleMaker(std::function<QString(const QString&)> titleOf)
+{
+    model_->setTitleOf(std::move(titleOf));
+}
 
 int VbListBox::FindString(const QString& prefix, int startAfter) const
 {
-    const QStringList& items = model_->items;
-    const int n = static_cast<int>(items.size());
+    const int n = ListCount();
     if (n == 0) return -1;
     const int start = (startAfter < -1 || startAfter >= n) ? -1 : startAfter;
     for (int k = 1; k <= n; ++k) {
         const int i = (start + k) % n;
-        if (items[i].startsWith(prefix, Qt::CaseInsensitive)) return i;
+        if (model_->text(i).startsWith(prefix, Qt::CaseInsensitive)) return i;
     }
     return -1;
 }
 
 int VbListBox::FindStringExact(const QString& text, int startAfter) const
 {
-    const QStringList& items = model_->items;
-    const int n = static_cast<int>(items.size());
+    const int n = ListCount();
     if (n == 0) return -1;
     const int start = (startAfter < -1 || startAfter >= n) ? -1 : startAfter;
     for (int k = 1; k <= n; ++k) {
         const int i = (start + k) % n;
-        if (items[i].size() == text.size() && items[i].compare(text, Qt::CaseInsensitive) == 0) return i;
+        const QString t = model_->text(i);
+        if (t.size() == text.size() && t.compare(text, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace platform {
 
 // &H00BBGGRR colour numbers; &H800000nn is system colour nn (&H80000012
@@ -131,6 +133,8 @@ public:
     QString List(int index) const;
     void setList(int index, const QString& text);
     int ListCount() const;
+    // Changes with every entry added, removed or replaced (never with the selection).
+    quint64 ContentVersion() const;
     int ListIndex() const;
     // Selects index (or none with -1) and raises Click, as the classic list does.
     void setListIndex(int index);
@@ -146,6 +150,10 @@ public:
     // Scrolls the entry into view.
     void ScrollToIndex(int index);
     QStringList Items() const;
+    // Makes the list one of titles: each entry added is kept as it is and
+    // shown, read (List, Items) and searched as titleOf(entry), made the
+    // first time it is needed. An empty function shows the entries again.
+    void setTitleMaker(std::function<QString(const QString&)> titleOf);
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
     // The width in pixels over which the entries can be scrolled sideways

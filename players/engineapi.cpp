@@ -1,8 +1,10 @@
 #include "players/engineapi.h"
+#include "players/enginepreload.h"
 
 #include "platform/effects.h"
 
 #include <dlfcn.h>
+#include <thread>
 
 namespace players {
 
@@ -92,6 +94,19 @@ const MpvApi* LoadMpv(QString* error)
 {
     static const Loaded<MpvApi> loaded = loadMpv();
     return result(loaded, error);
+}
+
+void PreloadMpv()
+{
+    // Joined at the end of the process, so no loader runs while it exits.
+    struct Preloader {
+        std::thread thread{[] { LoadMpv(); }};
+        ~Preloader()
+        {
+            if (thread.joinable()) thread.join();
+        }
+    };
+    static Preloader preloader;
 }
 
 const FluidSynthApi* LoadFluidSynth(QString* error)

@@ -232,14 +232,27 @@ void CForm_MMPlayer::Timer1_Timer()
     }
     s.CurrentPlayState = PlayStateOf(state);
 
-    // The end comes a second early, before the control stops by itself. A
-    // length not known yet (0, a stream still opening) is no end.
+    // The control's end of stream ends an item, once its last sample has
+    // been heard. This rule only catches an end the control never reports:
+    // a clip that stopped within its last second, or a stream that played
+    // past the length it announced. A length not known yet (0, a stream
+    // still opening) is no end.
     if (!(duration > 0 && duration <= position + 1)) return;
-    // The play routine may unload this window; it goes only after this tick.
+    if (state != players::mpStopped && position < duration + 1) return;
+    endRule();
+}
+
+void CForm_MMPlayer::endRule()
+{
+    if (endActed_) return;
+    core::PlaybackState& s = PS();
+    if (!s.RepeatCurrentItem && !s.ContinuousPlay) return;
+    endActed_ = true;
+    // The play routine may unload this window; it goes only after this call.
     Hold hold(*this);
     if (s.RepeatCurrentItem) {
         core::PlayCurrentItem();
-    } else if (s.ContinuousPlay) {
+    } else {
         s.CurrentIndex += 1;
         core::PlayCurrentItem();
     }
@@ -302,6 +315,8 @@ void CForm_MMPlayer::MPlayer1_EndOfStream(int32_t result)
 {
     if (isUnloaded()) return;
     showStatus(QStringLiteral("播放完毕！") + QString::number(result) + u':' + clipTitle());
+    // Repeat or the next item at once, not at the next tick.
+    endRule();
 }
 
 void CForm_MMPlayer::MPlayer1_Error()
@@ -314,6 +329,7 @@ void CForm_MMPlayer::MPlayer1_Error()
 void CForm_MMPlayer::MPlayer1_NewStream()
 {
     if (isUnloaded()) return;
+    endActed_ = false;
     showStatus(QStringLiteral("曲目开始：") + clipTitle());
 }
 

@@ -131,6 +131,10 @@ private:
     void showStatus(const QString& text);
     QString clipTitle() const;
     bool inResize_ = false;
+    // Repeat or the next item, once per clip: at its end of stream, or when
+    // the tick finds it ended without one.
+    void endRule();
+    bool endActed_ = false;
 };
 
 // The Windows Media window, created (hidden) and loaded on first use.

@@ -25,6 +25,7 @@ enum : uint64_t {
     kPropEof,
     kPropPausedForCache,
     kPropCacheState,
+    kPropAudioPts,
 };
 constexpr uint64_t kHookOnLoad = 100;
 
@@ -192,6 +193,13 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
     videoMode_ = DefaultVideoMode();
     pictureTimer_.setInterval(100);
     connect(&pictureTimer_, &QTimer::timeout, this, [this] { pictureTick(); });
+    tailTimer_.setSingleShot(true);
+    tailTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&tailTimer_, &QTimer::timeout, this, [this] {
+        if (!playingTail_) return;
+        playingTail_ = false;
+        reachEnd();
+    });
     sinceNote_.start();
 
     // libmpv insists on the C conventions for numbers.
@@ -264,6 +272,7 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
     api_->mpv_observe_property(mpv_, kPropEof, "eof-reached", MPV_FORMAT_FLAG);
     api_->mpv_observe_property(mpv_, kPropPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     api_->mpv_observe_property(mpv_, kPropCacheState, "cache-buffering-state", MPV_FORMAT_INT64);
+    api_->mpv_observe_property(mpv_, kPropAudioPts, "audio-pts", MPV_FORMAT_DOUBLE);
 
     if (videoMode_ == VideoMode::Software) {
         mpv_render_param params[] = {
@@ -495,6 +504,7 @@ bool MpvEngine::pump(double timeout)
 void MpvEngine::fail(int code, const QString& text)
 {
     pictureTimer_.stop();
+    cancelTail();
     errorCode_ = code;
     errorText_ = text;
     EngineNote n;
@@ -571,9 +581,10 @@ void MpvEngine::handleEvent(mpv_event* e)
         switch (e->reply_userdata) {
         case kPropTimePos:
             // Only while playing: a paused engine reports the end of its
-            // audio buffer rather than what was heard last.
+            // audio buffer rather than what was heard last. At the end of
+            // the file libmpv jumps to the length while the tail still plays.
             if (p->format == MPV_FORMAT_DOUBLE && loaded_ && started_ && !seeking_ && !picture_ &&
-                state_ == EngineState::Playing) {
+                state_ == EngineState::Playing && !playingTail_) {
                 position_ = std::max(0.0, *static_cast<double*>(p->data));
                 if (sinceNote_.elapsed() >= 100) {
                     sinceNote_.restart();
@@ -584,6 +595,15 @@ void MpvEngine::handleEvent(mpv_event* e)
         case kPropDuration:
             if (p->format == MPV_FORMAT_DOUBLE && loaded_ && !picture_ && !midi_ && state_ != EngineState::Ended)
                 duration_ = std::max(0.0, *static_cast<double*>(p->data));
+            break;
+        case kPropAudioPts:
+            // What is heard now (the output's delay already taken off).
+            if (p->format == MPV_FORMAT_DOUBLE && loaded_ && started_ && !seeking_ && !playingTail_) {
+                heardAudio_ = *static_cast<double*>(p->data);
+                heardAudioAt_.restart();
+            } else if (p->format == MPV_FORMAT_NONE) {
+                heardAudio_ = -1;
+            }
             break;
         case kPropEof:
             if (p->format == MPV_FORMAT_FLAG && *static_cast<int*>(p->data) && loaded_ && started_ && !picture_)
@@ -753,6 +773,44 @@ void MpvEngine::checkOutputs()
 void MpvEngine::onEof()
 {
     if (state_ == EngineState::Closed || state_ == EngineState::Opening || state_ == EngineState::Ended) return;
+    if (playingTail_) return;
+    // libmpv is through the file once it has handed the last samples to the
+    // sound output, which still holds a few hundred milliseconds of them.
+    // The clip ends when they have been heard: anything done with the
+    // engine before (a stop, the next file) would cut them off.
+    const double tail = unheardAudio();
+    if (state_ == EngineState::Playing && tail > 0.002) {
+        playingTail_ = true;
+        tailTimer_.start(int(std::ceil(tail * 1000)));
+        return;
+    }
+    reachEnd();
+}
+
+double MpvEngine::unheardAudio() const
+{
+    if (heardAudio_ < 0 || !heardAudioAt_.isValid()) return 0;
+    // Where the audio ends: at the end of the file libmpv's position is the
+    // end of the last samples decoded, which is exact where the length in a
+    // header is not (an MP3's encoder padding).
+    double end = duration_;
+    double last = 0;
+    if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &last) >= 0 && last > 0)
+        end = end > 0 ? std::min(end, last) : last;
+    if (end <= 0) return 0;
+    const double now = heardAudio_ + heardAudioAt_.elapsed() / 1000.0 * std::max(speed_, 0.01);
+    // Never more than the output can hold: a stale report is no reason to wait.
+    return std::clamp(end - now, 0.0, kMaxAudioTail);
+}
+
+void MpvEngine::cancelTail()
+{
+    playingTail_ = false;
+    tailTimer_.stop();
+}
+
+void MpvEngine::reachEnd()
+{
     double pos = position_;
     double tp = 0;
     if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &tp) >= 0) pos = std::max(pos, tp);
@@ -826,6 +884,8 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     ++generation_;
     queue_.clear();
     pictureTimer_.stop();
+    cancelTail();
+    heardAudio_ = -1;
     pictureRun_.invalidate();
     pictureBase_ = 0;
     state_ = EngineState::Closed;
@@ -939,6 +999,8 @@ void MpvEngine::close()
     ++generation_;
     queue_.clear();
     pictureTimer_.stop();
+    cancelTail();
+    heardAudio_ = -1;
     if (mpv_) {
         // At once, not queued: a clip opened right after must not be stopped by it.
         const char* args[] = {"stop", nullptr};
@@ -1008,6 +1070,11 @@ void MpvEngine::play()
 
 void MpvEngine::pause()
 {
+    if (playingTail_) {
+        // Paused in its last moments: the clip is at its end.
+        cancelTail();
+        reachEnd();
+    }
     if (state_ == EngineState::Opening) {
         pauseWanted_ = true;
         setFlag("pause", true);
@@ -1021,6 +1088,7 @@ void MpvEngine::pause()
 void MpvEngine::stop()
 {
     if (state_ == EngineState::Closed) return;
+    cancelTail();
     pauseWanted_ = stopWanted_ = true;
     setFlag("pause", true);
     if (state_ == EngineState::Opening) {
@@ -1045,6 +1113,7 @@ void MpvEngine::stop()
 void MpvEngine::seek(double seconds)
 {
     if (state_ == EngineState::Closed) return;
+    cancelTail();
     seconds = std::max(0.0, seconds);
     if (!loaded_) {
         pendingSeek_ = seconds;

@@ -224,6 +224,10 @@ private:
     void onFileLoaded();
     void onRestart();
     void onEof();
+    void reachEnd();
+    // Seconds of the clip's audio handed to the sound output but not heard yet.
+    double unheardAudio() const;
+    void cancelTail();
     void readClipInfo();
     void checkOutputs();
     void applyFilters();
@@ -276,6 +280,12 @@ private:
     QVariantMap metadata_;
     qint64 lastPositionNote_ = 0;
     QElapsedTimer sinceNote_;
+    // the end of the file: the sound output's last samples still play
+    static constexpr double kMaxAudioTail = 1.0;
+    double heardAudio_ = -1;       // audio position heard at heardAudioAt_ (-1: no audio)
+    QElapsedTimer heardAudioAt_;
+    bool playingTail_ = false;
+    QTimer tailTimer_;
 
     // picture clock: position = base + running time
     double pictureBase_ = 0;

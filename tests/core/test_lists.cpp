@@ -78,8 +78,8 @@ TEST_F(ListFilesTest, LoadSkipsBlankLinesAndKeepsBlanksAroundText)
     r.OpenTreeViewFile(4);
     EXPECT_EQ(r.List1->Items(), (QStringList{"  /m/a.mp3 ", "/m/b.mp3"}));
     EXPECT_EQ(PS().ItemCount, 2);
-    // The automatic save wrote the list back without the blank lines.
-    EXPECT_EQ(file(4), QByteArray("  /m/a.mp3 \r\n/m/b.mp3\r\n"));
+    // The list just read is what the file holds: it is not written back.
+    EXPECT_EQ(file(4), QByteArray("   \r\n  /m/a.mp3 \r\n\r\n/m/b.mp3\n"));
 
     r.OpenTreeViewFile(5);  // missing file
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("空文件"));

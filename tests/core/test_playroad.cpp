@@ -218,3 +218,54 @@ TEST_F(PlayRoadSound, AWindowThatHandsOverFromItsOwnTimerGoesAfterwards)
     // Destroyed once control is back in the event loop.
     EXPECT_TRUE(waitFor([&] { return mm.isNull(); }, 2000));
 }
+
+// ---------------------------------------------------------------- items heard to their end
+
+namespace {
+
+double ms(int64_t frames) { return testenv::SinkRecorder::FramesToMs(frames); }
+
+struct EndCase {
+    const char* type;
+    const char* kind;     // the player the play routine chooses
+    double waitMs;        // what the player waits between items on purpose
+};
+
+class ItemEnds : public PlayRoadSound, public ::testing::WithParamInterface<EndCase> {};
+
+} // namespace
+
+// Two items in continuous play, each closed by a 60 ms marker tone: the
+// first item's marker is heard whole, the second item follows it after no
+// more than the player's own wait and a short opening.
+TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
+{
+    const EndCase& c = GetParam();
+    fill({fixture((std::string("marka.") + c.type).c_str()), fixture((std::string("markb.") + c.type).c_str())});
+    continuousOn();
+    const int64_t start = rec.frames();
+    playFrom(1);
+    EXPECT_EQ(PS().CurrentPlayerKind, QString::fromUtf8(c.kind));
+    ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 2; }, 8000));
+    ASSERT_TRUE(hears(660));
+    // The second item's own marker, then a moment of silence after it.
+    ASSERT_TRUE(waitFor([&] { return rec.toneSpan(0, 2640, start).last >= 0; }, 6000));
+    testenv::WaitFor([] { return false; }, 300);
+
+    const testenv::ToneSpan first = rec.toneSpan(0, 440, start);
+    const testenv::ToneSpan marker = rec.toneSpan(0, 1760, start);
+    const testenv::ToneSpan next = rec.toneSpan(0, 660, std::max<int64_t>(marker.last, start));
+    ASSERT_GE(first.first, 0);
+    ASSERT_GE(marker.first, 0) << "the first item's end is never heard";
+    ASSERT_GE(next.first, 0);
+    EXPECT_GE(ms(marker.last - marker.first), 50.0) << "the first item's last moments are cut";
+    EXPECT_GT(next.first, marker.last);
+    // The gap itself is measured by a benchmark; this catches a stall.
+    EXPECT_LT(ms(next.first - marker.last), c.waitMs + 200.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayRoad, ItemEnds,
+    ::testing::Values(EndCase{"wav", "WMA播放器", 0}, EndCase{"wma", "WMA播放器", 0},
+                      EndCase{"mp3", "Real播放器", 300}, EndCase{"rm", "Real播放器", 300}),
+    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.type); });

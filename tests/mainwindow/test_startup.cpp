@@ -136,8 +136,28 @@ TEST_F(StartUpTest, ListSevenComesBackAndTheSavedStateIsTheNextStartsState)
     EXPECT_EQ(s.CurrentIndex, 1);  // the rebuild after the command line step
     EXPECT_EQ(s.PlayListEntry(2), QStringLiteral("rtsp://host/two.rm"));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("多媒体文件列表已被更新！"));
-    // The rebuild already stored the list as it stands.
-    EXPECT_EQ(fileLines("DocTempList.dat"), (QStringList{"/music/one.mp3", "rtsp://host/two.rm"}));
+    EXPECT_EQ(r.List3->Items(), (QStringList{"one.mp3", "two.rm"}));
+
+    // A list read and not changed is not written back, at the start or at the exit.
+    const QByteArray asRead = "/music/one.mp3\r\n\r\n   \r\nrtsp://host/two.rm\r\n";
+    EXPECT_EQ(testenv::ReadFile(prog("DocTempList.dat")), asRead);
+    r.Menu_Refrash_Click();
+    EXPECT_EQ(testenv::ReadFile(prog("DocTempList.dat")), asRead);
+    discardWindow();
+    EXPECT_EQ(testenv::ReadFile(prog("DocTempList.dat")), asRead);
+}
+
+TEST_F(StartUpTest, AChangedListIsStoredAsItStands)
+{
+    writeProg("DocTempList.dat", "/music/one.mp3\r\n\r\n");
+    CReal& r = start();
+    r.List1->AddItem(QStringLiteral("/music/two.mp3"));
+    r.Menu_Refrash_Click();
+    EXPECT_EQ(testenv::ReadFile(prog("DocTempList.dat")), QByteArray("/music/one.mp3\r\n/music/two.mp3\r\n"));
+    // Replaced behind the program's back, the file is written again at the next save.
+    writeProg("DocTempList.dat", "/elsewhere.mp3\r\n");
+    r.Menu_Refrash_Click();
+    EXPECT_EQ(testenv::ReadFile(prog("DocTempList.dat")), QByteArray("/music/one.mp3\r\n/music/two.mp3\r\n"));
 }
 
 // ---------------------------------------------------------------- the command line

@@ -243,4 +243,23 @@ int64_t SinkRecorder::waitForSound(double rms, int windowMs, int timeoutMs) cons
     return -1;
 }
 
+ToneSpan SinkRecorder::toneSpan(int channel, double hz, int64_t from, double level) const
+{
+    // A stretch counts when the one half a window on carries the tone too:
+    // the click of a cut-off sound is short and spread over all frequencies.
+    constexpr int64_t window = kRate / 200;
+    constexpr int64_t step = window / 2;
+    ToneSpan s;
+    bool before = false;
+    for (int64_t f = from; f + window <= frames(); f += step) {
+        const bool here = toneLevel(channel, hz, f, f + window) >= level;
+        if (here && before) {
+            if (s.first < 0) s.first = f - step;
+            s.last = f + window;
+        }
+        before = here;
+    }
+    return s;
+}
+
 } // namespace testenv

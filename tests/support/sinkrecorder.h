@@ -21,6 +21,13 @@ struct ChannelStats {
     double frequency = 0;  // from zero crossings (Hz), 0 when silent
 };
 
+// Where a tone sounds: the first frame of its first stretch and the frame
+// after its last one; -1 when it never does.
+struct ToneSpan {
+    int64_t first = -1;
+    int64_t last = -1;
+};
+
 class SinkRecorder {
 public:
     static constexpr int kRate = 44100;
@@ -51,6 +58,11 @@ public:
     // Relative strength of a tone of `hz` in [from, to): Goertzel magnitude
     // normalised so a full-scale sine gives about 1.
     double toneLevel(int channel, double hz, int64_t from, int64_t to) const;
+
+    // Where a tone of `hz` sounds at `level` or more (see toneLevel) from
+    // frame `from` on, measured over 5 ms stretches; a tone must last 7.5 ms.
+    ToneSpan toneSpan(int channel, double hz, int64_t from, double level = 0.2) const;
+    static double FramesToMs(int64_t frames) { return 1000.0 * double(frames) / kRate; }
 
     // Statistics over the last `ms` milliseconds recorded.
     ChannelStats lastStats(int channel, int ms) const;
