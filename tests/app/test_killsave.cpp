@@ -2,7 +2,7 @@
 // and nested favourites, is killed the moment a save's temporary file
 // appears (or, for a tag saved in place, the moment the MP3 is opened or
 // written), again and again, across the start-up's rebuild of the list, the
-// exit's save and the tag panel's save. Every file is then the old one or
+// exit's save of the favourites and the tag panel's save. Every file is then the old one or
 // the new one, whole.
 #include "tests/app/program.h"
 #include "tests/support/testenv.h"
@@ -128,31 +128,32 @@ TEST_F(KillDuringSave, EveryFileIsOldOrNewWhole)
     ASSERT_TRUE(watch.ok());
     int kills = 0;
 
-    // The start-up's rebuild: it stores list 7 as loaded, then with the
-    // command line's item on top. Killed at the first or the second save.
+    // The start-up's rebuild: it stores list 7 with the command line's item
+    // on top (the list as read is not written back). Killed at that save.
     for (int round = 0; round < 8; ++round) {
         restore();
         const QString item = QStringLiteral("/music/新的 %1.mp3").arg(round);
         const QByteArray withItem = item.toUtf8() + "\r\n" + oldList;
         Program program({item}, programPath(), Program::Screen::Offscreen);
-        const bool caught = watch.waitFor(1 + round % 2, temporaryOf({"DocTempList.dat"}), 60000);
+        const bool caught = watch.waitFor(1, temporaryOf({"DocTempList.dat"}), 60000);
         killNow(program);
         ASSERT_TRUE(caught) << "no save seen, round " << round;
         ++kills;
         expectWhole(QStringLiteral("rebuild %1").arg(round), {oldList, withItem});
     }
 
-    // The exit's save: list 7, then the favourites. SIGTERM once the
-    // start-up has stored the list; killed at the exit's first or second save.
+    // The exit's save: the favourites (list 7 is as the start-up stored
+    // it, so it is not written again). SIGTERM once the start-up has stored
+    // the list; killed at the exit's save.
     for (int round = 0; round < 8; ++round) {
         restore();
         const QString item = QStringLiteral("/music/退出 %1.mp3").arg(round);
         const QByteArray withItem = item.toUtf8() + "\r\n" + oldList;
         Program program({item}, programPath(), Program::Screen::Offscreen);
-        ASSERT_TRUE(watch.waitFor(2, temporaryOf({"DocTempList.dat"}), 60000)) << "no start-up, round " << round;
+        ASSERT_TRUE(watch.waitFor(1, temporaryOf({"DocTempList.dat"}), 60000)) << "no start-up, round " << round;
         ::usleep(200 * 1000);
         program.process().terminate();
-        const bool caught = watch.waitFor(1 + round % 2, temporaryOf({"DocTempList.dat", "TList.dat"}), 20000);
+        const bool caught = watch.waitFor(1, temporaryOf({"DocTempList.dat", "TList.dat"}), 20000);
         killNow(program);
         ASSERT_TRUE(caught) << "no exit save seen, round " << round;
         ++kills;

@@ -162,16 +162,19 @@ TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
 }
 
 // A list gathered from several places: one line in GBK among UTF-8 lines.
-// Loading (which saves the list back) twice keeps every entry's characters.
+// Loaded, changed and saved twice, it keeps every entry's characters.
 TEST_F(ListFilesTest, AMixedEncodingListKeepsEveryEntrysCharacters)
 {
-    const QStringList want = {QStringLiteral("/媒体/歌曲一.mp3"), QStringLiteral("/旧盘/老歌.mp3"),
-                              QStringLiteral("/媒体/歌曲二.mp3")};
+    QStringList want = {QStringLiteral("/媒体/歌曲一.mp3"), QStringLiteral("/旧盘/老歌.mp3"),
+                        QStringLiteral("/媒体/歌曲二.mp3")};
     QByteArray bytes = "\xEF\xBB\xBF" + want[0].toUtf8() + "\r\n" + EncodeGbk(want[1]) + "\r\n" + want[2].toUtf8() + "\n";
     testenv::WriteFile(CReal::ListFilePath(7), bytes);
     for (int round = 1; round <= 2; ++round) {
         r.Menu_LoadSelfD_Click();
         EXPECT_EQ(r.List1->Items(), want) << round;
+        want << QStringLiteral("/新歌/第%1首.mp3").arg(round);
+        r.List1->AddItem(want.last());
+        RebuildPlayListArray();
         EXPECT_EQ(file(7), (want.join("\r\n") + "\r\n").toUtf8()) << round;
     }
 }
