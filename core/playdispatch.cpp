@@ -262,12 +262,15 @@ Outcome PlayRun::dispatch(const QString& path, bool remote, const QString& kind,
         UnloadForm<CForm_CD>();
         UnloadForm<CRealVideo>();
         CForm_MMPlayer& mm = Form_MMPlayer();
+        // Opening a local clip processes events while it waits.
+        VbForm::Hold hold(mm);
         if (remote) {
             mm.Show();
             mm.MPlayer1->MPOpen(media);
         } else {
             for (int attempt = 1;; ++attempt) {
                 mm.MPlayer1->setMPFileName(media);
+                if (overtaken() || mm.isUnloaded()) return Outcome::Overtaken;
                 status(QStringLiteral("重加载：") + title + u' ' + numberText(attempt) + QStringLiteral("次"));
                 if (!mm.MPlayer1->MPFileName().isEmpty()) break;
                 if (attempt >= kMaxLoadAttempts) {

@@ -61,7 +61,8 @@ public:
     bool Unload(int mode = vbFormCode);
     bool isUnloaded() const { return unloaded_; }
 
-    // Sets the window topmost or not.
+    // Sets the window topmost or not. The window's native window (and the
+    // native windows inside it) stays as it is.
     void setTopmost(bool on);
 
     // While a window's own long work runs (a wait that processes events), an
@@ -92,6 +93,7 @@ protected:
     virtual void Form_Unload(int& cancel) { (void)cancel; }
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // Twips accumulators: a position set in twips is read back as set while
@@ -107,6 +109,9 @@ private:
     int holds_ = 0;
     bool deletePending_ = false;
     QEventLoop* modalLoop_ = nullptr;
+    bool topmostPending_ = false;  // the topmost state waits for the window to be on the screen
+
+    void syncTopmostWhenShown();
 };
 
 template <class F>

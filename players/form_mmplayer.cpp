@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <limits>
 
 using namespace platform;
@@ -61,6 +62,8 @@ CForm_MMPlayer::CForm_MMPlayer()
 {
     setObjectName(QStringLiteral("Form_MMPlayer"));
     setCaption(QStringLiteral("Form_MMPlayer"));
+    // Topmost before the control makes the window its engine draws into.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     MPlayer1 = new players::MediaPlayerControl(this);
     resize(480, 400);
     MPlayer1->setGeometry(0, 0, 480 - 8, 400 - 27);
@@ -140,12 +143,9 @@ void CForm_MMPlayer::Form_Load()
     const QString state = GetProgramSetting(kSizeSection, kFormKey, QString());
     setWindowStateVb(state.isEmpty() ? 0 : state.trimmed().toInt());
     const QString size = GetProgramSetting(kSizeSection, kPlayerKey, QString());
-    int32_t displaySize = size.isEmpty() ? players::mpFitToSize : size.trimmed().toInt();
-    // A window that is just being made never starts full screen: the stored
-    // choice would cover the screen in black for a sound-only item. Full
-    // screen is the user's command each time.
-    if (displaySize == players::mpFullScreen) displaySize = players::mpFitToSize;
-    MPlayer1->setMPDisplaySize(displaySize);
+    // Full screen comes back as it was left; its picture shows only once the
+    // window shows itself for a clip with a picture.
+    MPlayer1->setMPDisplaySize(size.isEmpty() ? players::mpFitToSize : size.trimmed().toInt());
     Timer1->setEnabled(true);
     setTopmost(true);
     if (CReal* r = mainWindow()) {
@@ -162,6 +162,11 @@ void CForm_MMPlayer::Form_Unload(int& cancel)
     RestoreMainWindow();
     PS().CurrentPlayState = core::PS_STOPPED;
     SaveSizes();
+    // The picture leaves full screen with the window (the stored size stays
+    // as saved): nothing of it stays on the screen, and its native window is
+    // back inside this one before this one goes.
+    const QSignalBlocker quiet(MPlayer1);
+    MPlayer1->setMPDisplaySize(players::mpFitToSize);
 }
 
 void CForm_MMPlayer::RestoreMainWindow()

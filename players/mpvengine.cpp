@@ -3,9 +3,12 @@
 #include "core/fileroutines.h"
 #include "players/engineapi.h"
 #include "players/midisource.h"
+#include "platform/x11errors.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
@@ -241,6 +244,9 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
     // draws anywhere. (The OpenGL output, embedded this way on the virtual
     // X server, broke the toolkit's own X connection.)
     api_->mpv_set_option_string(mpv_, "vo", videoMode_ == VideoMode::Software ? "libmpv" : "xv,x11");
+    // The engine's picture output draws through an Xlib connection of its
+    // own; its errors are logged, never fatal.
+    if (videoMode_ == VideoMode::Embedded) platform::KeepX11ErrorHandler();
     if (api_->mpv_initialize(mpv_) < 0) {
         api_->mpv_destroy(mpv_);
         mpv_ = nullptr;
@@ -452,6 +458,7 @@ void MpvEngine::deliver()
 {
     // One note at a time: a handler that processes events may deliver the
     // following notes itself, and they still come out in order.
+    if (holdNotes_ > 0) return;  // a wait for the clip to open is running
     const QPointer<MpvEngine> self(this);
     while (!queue_.empty()) {
         Pending p = std::move(queue_.front());
@@ -908,19 +915,37 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     api_->mpv_free_node_contents(&result);
     if (loadEntry_ < 0) loadEntry_ = 0;
 
-    if (waitMs > 0) waitUntilOpen(waitMs);
+    if (waitMs > 0) return waitUntilOpen(waitMs);
     return loaded_;
 }
 
 bool MpvEngine::waitUntilOpen(int waitMs)
 {
+    if (!QCoreApplication::instance()) {
+        QElapsedTimer t;
+        t.start();
+        while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
+            pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
+        return loaded_;
+    }
+    // Events keep flowing while the clip opens: the windows repaint, timers
+    // tick and the user may act (even open another clip, or close the
+    // window). This engine's own notes wait until the call returns, so its
+    // control raises no event inside a member call.
+    const QPointer<MpvEngine> self(this);
+    const uint64_t gen = generation_;
     QElapsedTimer t;
     t.start();
-    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
-        pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
+    QTimer clock;  // wakes the wait to look at the time
+    clock.start(10);
+    ++holdNotes_;
+    while (self && mpv_ && generation_ == gen && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!self) return false;
+    --holdNotes_;
     // What was gathered meanwhile is delivered from the event loop.
     if (!queue_.empty()) schedulePost();
-    return loaded_;
+    return generation_ == gen && loaded_;
 }
 
 void MpvEngine::close()
