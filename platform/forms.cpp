@@ -35,8 +35,8 @@ int VbForm::Top() const
     const int px = geometry().y();
     return px == topPx_ ? topTw_ : vb::PixelsToTwips(frameGeometry().y());
 }
-int VbForm::Width() const { return vb::PixelsToTwips(width()); }
-int VbForm::Height() const { return vb::PixelsToTwips(height()); }
+int VbForm::Width() const { return vb::PixelsToTwips(width()) + frameWidthTw_; }
+int VbForm::Height() const { return vb::PixelsToTwips(height()) + frameHeightTw_; }
 void VbForm::setLeft(int tw)
 {
     move(vb::TwipsToPixels(tw), frameGeometry().y());
@@ -50,15 +50,23 @@ void VbForm::setTop(int tw)
     topTw_ = tw;
     topPx_ = geometry().y();
 }
-void VbForm::setWidth(int tw) { resize(std::max(1, vb::TwipsToPixels(tw)), height()); }
-void VbForm::setHeight(int tw) { resize(width(), std::max(1, vb::TwipsToPixels(tw))); }
+// A window whose sizes count a frame can be asked for no inside at all.
+void VbForm::setWidth(int tw) { resize(std::max(frameWidthTw_ > 0 ? 0 : 1, vb::TwipsToPixels(tw - frameWidthTw_)), height()); }
+void VbForm::setHeight(int tw) { resize(width(), std::max(frameHeightTw_ > 0 ? 0 : 1, vb::TwipsToPixels(tw - frameHeightTw_))); }
+
+void VbForm::setFrameAllowance(int widthTw, int heightTw)
+{
+    frameWidthTw_ = widthTw;
+    frameHeightTw_ = heightTw;
+}
 int VbForm::ScaleWidth() const { return vb::PixelsToTwips(contentsRect().width()); }
 int VbForm::ScaleHeight() const { return vb::PixelsToTwips(contentsRect().height()); }
 
 void VbForm::Move(int left, int top, int w, int h)
 {
     if (w >= 0 || h >= 0)
-        resize(w >= 0 ? std::max(1, vb::TwipsToPixels(w)) : width(), h >= 0 ? std::max(1, vb::TwipsToPixels(h)) : height());
+        resize(w >= 0 ? std::max(1, vb::TwipsToPixels(w - frameWidthTw_)) : width(),
+               h >= 0 ? std::max(1, vb::TwipsToPixels(h - frameHeightTw_)) : height());
     move(vb::TwipsToPixels(left), vb::TwipsToPixels(top));
     leftTw_ = left;
     leftPx_ = geometry().x();

@@ -43,6 +43,11 @@ public:
     // Width and height of the inside (client area) in twips.
     int ScaleWidth() const;
     int ScaleHeight() const;
+    // The frame and title bar that the window's own sizes count (twips):
+    // Width() and Height() include them, and setWidth(), setHeight() and
+    // Move() take sizes that include them. The window system's real frame
+    // lies outside the window and is not counted. None by default.
+    void setFrameAllowance(int widthTw, int heightTw);
 
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString& c) { setWindowTitle(c); }
@@ -101,6 +106,7 @@ private:
     // than a pixel add up instead of being lost.
     int leftTw_ = 0, leftPx_ = INT_MIN;
     int topTw_ = 0, topPx_ = INT_MIN;
+    int frameWidthTw_ = 0, frameHeightTw_ = 0;
 
     std::function<void()> forget_;
     bool loaded_ = false;

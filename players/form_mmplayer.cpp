@@ -34,6 +34,10 @@ const QString kAspectSection = QStringLiteral("保持图像比例");
 const QString kOptions = QStringLiteral("选项设置");
 const QString kFormKey = QStringLiteral("MMplayerForm");
 const QString kPlayerKey = QStringLiteral("WMA播放器");
+// What the window's width and height hold besides the control: its frame
+// and title bar, which the window's sizes count (twips).
+constexpr int kControlMarginWidth = 120;
+constexpr int kControlMarginHeight = 400;
 
 // A stored flag as the classic conversion reads it: a number is true when
 // not 0, otherwise the words True and False.
@@ -65,8 +69,10 @@ CForm_MMPlayer::CForm_MMPlayer()
     // Topmost before the control makes the window its engine draws into.
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     MPlayer1 = new players::MediaPlayerControl(this);
+    // Sizes count the frame and title bar, and the control takes the rest.
+    setFrameAllowance(kControlMarginWidth, kControlMarginHeight);
     resize(480, 400);
-    MPlayer1->setGeometry(0, 0, 480 - 8, 400 - 27);
+    MPlayer1->setGeometry(0, 0, 480, 400);
     Timer1 = new VbTimer(QStringLiteral("Timer1"), 500, this);
     buildMenu();
 
@@ -195,8 +201,10 @@ void CForm_MMPlayer::resizeEvent(QResizeEvent* e)
         const double h = Width() / double(MPlayer1->MPImageSourceWidth() + 1) * MPlayer1->MPImageSourceHeight() + 1100;
         setHeight(static_cast<int>(vb::RoundToInt(h)));
     }
-    if (Width() > 120) MPlayer1->resize(vb::TwipsToPixels(Width() - 120), MPlayer1->height());
-    if (Height() > 400) MPlayer1->resize(MPlayer1->width(), vb::TwipsToPixels(Height() - 400));
+    if (Width() > kControlMarginWidth)
+        MPlayer1->resize(vb::TwipsToPixels(Width() - kControlMarginWidth), MPlayer1->height());
+    if (Height() > kControlMarginHeight)
+        MPlayer1->resize(MPlayer1->width(), vb::TwipsToPixels(Height() - kControlMarginHeight));
     SaveProgramSetting(kSizeSection, kFormKey, QString::number(WindowState()));
     inResize_ = false;
 }

@@ -149,6 +149,8 @@ TEST_F(MMPlayerWindow, ResizeKeepsTheControlInsideAndTheAspectOfThePicture)
     QApplication::processEvents();
     EXPECT_EQ(f.MPlayer1->width(), vb::TwipsToPixels(f.Width() - 120));
     EXPECT_EQ(f.MPlayer1->height(), vb::TwipsToPixels(f.Height() - 400));
+    // The margins are the window's frame and title: the picture fills the inside.
+    EXPECT_EQ(f.MPlayer1->geometry(), f.rect());
     EXPECT_EQ(setting("窗体大小", "MMplayerForm"), QStringLiteral("0"));
 
     // Keeping the aspect of a clip without a picture (0 x 0) leaves the fixed part alone.
