@@ -53,6 +53,11 @@ enum class Outcome {
 
 QString numberText(int64_t n) { return QString::number(n); }
 
+QString playErrorText(const QString& title)
+{
+    return QStringLiteral("播放出错! 请更新点歌单！可能") + title + QStringLiteral("不存在！");
+}
+
 // The drive letter of a path on a drive ("E:\..." or file://E:/...), else "".
 QString driveLetterOf(const QString& path)
 {
@@ -201,8 +206,14 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
             // Pages and list files become the media links they hold.
             if (GetProgramSetting(kOptions, QStringLiteral("check10"), QStringLiteral("1")) == QLatin1String("1") ||
                 kind == PK_UNKNOWN) {
-                const bool found = HarvestMediaLinks(path);
+                bool unreadable = false;
+                const bool found = HarvestMediaLinks(path, &unreadable);
                 if (overtaken()) return Outcome::Overtaken;
+                // A page or list file that could not be read is an error of the play steps.
+                if (unreadable) {
+                    status(playErrorText(title));
+                    return Outcome::Failed;
+                }
                 CTestFileNumber* t = FormIfLoaded<CTestFileNumber>();
                 if (found && t) {
                     const QStringList links = t->List1->Items();
@@ -227,7 +238,7 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
             }
             return dispatch(path, remote, kind, previousKind);
         } catch (const std::exception&) {
-            status(QStringLiteral("播放出错! 请更新点歌单！可能") + title + QStringLiteral("不存在！"));
+            status(playErrorText(title));
             return Outcome::Failed;
         }
     }
