@@ -334,6 +334,7 @@ public:
     platform::VbCommandButton* Command1 = nullptr; // "停止搜索"
     platform::VbCommandButton* Command7 = nullptr; // "搜索"
     platform::VbCommandButton* Command8 = nullptr; // "载入"
+    platform::VbImage* Image1 = nullptr;           // hidden: the picture File1's drag shows
     bool StopSearch = true;  // False only while a search runs
     static inline const QString MediaFilePattern = QStringLiteral(
         "*.rmvb;*.m3u;*.mp3;*.mp2;*.mp1;*.mpa;*.ra;*.mid;*.ram;*.rm;*.rmm;*.rmj;*.pls;*.smi;*.smil;*.dat;*.mpeg;*.mpg;"

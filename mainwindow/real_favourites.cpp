@@ -188,7 +188,7 @@ void CReal::Menu_SaveMyFavrate_Click()
         }
     }
     if (!core::SaveFavouritesFile(ProgramFile(QStringLiteral("TList.dat"))))
-        Label5->setCaption(QStringLiteral("无法保存收藏夹！"));
+        Label5->setCaption(kBadCaptions);  // a failed write says the same: nothing was stored
 }
 
 void CReal::TreeView1_AfterLabelEdit() { TreeLabelEdited = true; }
@@ -209,11 +209,11 @@ void CReal::TreeView1_NodeClick(QTreeWidgetItem* node)
 {
     switch (TreeView1->IndexOf(node)) {
     case 1:
+        // The lists empty; the play-list array stays as it was (the root
+        // stores nothing, and what played goes on to its end).
+        Label5->setCaption(QStringLiteral("请点击分支项目,加载文件列表"));
         List1->Clear();
         List3->Clear();
-        // The play-list array follows the emptied list; the root stores nothing.
-        core::RebuildPlayListArray();
-        Label5->setCaption(QStringLiteral("请点击分支项目,加载文件列表"));
         break;
     case 2: Menu_Load1_Click(); break;
     case 3: Menu_Load2_Click(); break;

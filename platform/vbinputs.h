@@ -144,6 +144,16 @@ public:
     void setToolTipText(const QString& t) { setToolTip(t); }
     bool Enabled() const { return isEnabled(); }
     QSize sizeHint() const override { return {36, 36}; }
+
+    // Text drawing as the classic box prints: at the current position (the
+    // top-left corner of the text, pixels) in ForeColor (&H00BBGGRR) and
+    // FontSize (points); afterwards the position is at the start of the
+    // next line.
+    double CurrentX = 0;
+    double CurrentY = 0;
+    long ForeColor = 0;
+    double FontSize = 9;
+    void Print(const QString& text);
 signals:
     void Click();
 protected:

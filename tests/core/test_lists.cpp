@@ -147,6 +147,6 @@ TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
     QDir().mkpath(path);
     setList({"/b.mp3"});
     RebuildPlayListArray();
-    EXPECT_TRUE(r.Label5->Caption().startsWith(QStringLiteral("无法保存『临时』"))) << r.Label5->Caption().toStdString();
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("请选择文件夹，再保存！"));
     EXPECT_EQ(PS().ItemCount, 1);  // the play list itself is still rebuilt
 }
