@@ -583,6 +583,8 @@ public:
     int ButtomPic(const QString& path);
     // Lays the status line into the middle of Frame1, across its whole width.
     void LayStatusLabel();
+    // Spoken names of the controls without a caption (real_accessibility.cpp).
+    void nameUncaptionedControls();
     // The exit routine: tray icon and hook off, RealPlayer stopped, the play
     // list (into list 7) and the favourites saved, timers off, the player and
     // options windows unloaded, the window faded out. It runs once per exit:

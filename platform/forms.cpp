@@ -1,4 +1,5 @@
 #include "platform/forms.h"
+#include "platform/accessibility.h"
 #include "platform/vb.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@ namespace platform {
 VbForm::VbForm(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    InstallAccessibility();
 }
 
 VbForm::~VbForm()
@@ -254,6 +256,10 @@ void VbForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
     syncTopmostWhenShown();
+    // Once the window is laid out, its inputs take their caption labels' names.
+    QMetaObject::invokeMethod(this, [self = QPointer<VbForm>(this)] {
+        if (self) LinkCaptionLabels(self);
+    }, Qt::QueuedConnection);
 }
 
 } // namespace platform

@@ -4,6 +4,8 @@
 // that act as buttons.
 #pragma once
 
+#include <QMetaMethod>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -144,6 +146,8 @@ public:
     void setToolTipText(const QString& t) { setToolTip(t); }
     bool Enabled() const { return isEnabled(); }
     QSize sizeHint() const override { return {36, 36}; }
+    // True while something handles its Click (it is then a button).
+    bool HasClickHandler() const { return isSignalConnected(QMetaMethod::fromSignal(&VbPictureBox::Click)); }
 
     // Text drawing as the classic box prints: at the current position (the
     // top-left corner of the text, pixels) in ForeColor (&H00BBGGRR) and
@@ -171,6 +175,10 @@ class VbImage : public QLabel {
 public:
     explicit VbImage(const QString& name, QWidget* parent = nullptr);
     void setPicture(const QPixmap& p) { setPixmap(p); }
+    QString ToolTipText() const { return toolTip(); }
+    void setToolTipText(const QString& t) { setToolTip(t); }
+    // True while something handles its Click (it is then a button).
+    bool HasClickHandler() const { return isSignalConnected(QMetaMethod::fromSignal(&VbImage::Click)); }
 signals:
     void Click();
 protected:
