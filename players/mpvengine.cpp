@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <clocale>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace players {
 
@@ -187,6 +189,22 @@ MpvEngine::VideoMode MpvEngine::DefaultVideoMode()
     return VideoMode::Software;
 }
 
+bool MpvEngine::DisplayHasXVideo()
+{
+    static const bool has = [] {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) return false;
+        static const char name[] = "XVideo";
+        xcb_query_extension_reply_t* r =
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+        const bool present = r && r->present;
+        free(r);
+        return present;
+    }();
+    return has;
+}
+
 MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<players::EngineNote>();
@@ -241,9 +259,12 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
     };
     for (const auto& o : options) api_->mpv_set_option_string(mpv_, o[0], o[1]);
     // Into an X11 window: XVideo scales in the graphics hardware, plain X11
-    // draws anywhere. (The OpenGL output, embedded this way on the virtual
-    // X server, broke the toolkit's own X connection.)
-    api_->mpv_set_option_string(mpv_, "vo", videoMode_ == VideoMode::Software ? "libmpv" : "xv,x11");
+    // draws anywhere; a display without XVideo goes to plain X11 at once
+    // rather than through a failed start of the other each time. (The OpenGL
+    // output, embedded this way on the virtual X server, broke the toolkit's
+    // own X connection.)
+    const char* vo = videoMode_ == VideoMode::Software ? "libmpv" : (DisplayHasXVideo() ? "xv,x11" : "x11");
+    api_->mpv_set_option_string(mpv_, "vo", vo);
     // The engine's picture output draws through an Xlib connection of its
     // own; its errors are logged, never fatal.
     if (videoMode_ == VideoMode::Embedded) platform::KeepX11ErrorHandler();

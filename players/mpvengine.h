@@ -129,6 +129,8 @@ public:
     VideoMode videoMode() const { return videoMode_; }
     // The video mode chosen for the running platform (xcb: Embedded).
     static VideoMode DefaultVideoMode();
+    // True when the X display offers the XVideo extension (false off X11).
+    static bool DisplayHasXVideo();
 
     // Embedded mode: the X11 window mpv draws into. Set before opening a clip.
     void setVideoWindow(quint64 wid);
