@@ -57,14 +57,23 @@ struct VideoChecks {
     {
         return mm.isVisible() && mm.windowHandle() && mm.windowHandle()->isExposed();
     }
-    // The picture is on the screen at `area` and changes over time.
-    static ::testing::AssertionResult moves(const std::function<QRect()>& area)
+    // The picture is on the screen at `area` and keeps changing while the
+    // clip plays: once the clip is under way (its first frames wait until
+    // the test sound server takes the sound), each look, a little after the
+    // one before, finds a new picture.
+    static ::testing::AssertionResult moves(const std::function<QRect()>& area, CForm_MMPlayer& mm)
     {
-        QImage a;
-        if (!waitFor([&] { return colourCount(a = screenArea(area())) > 8; }, 5000))
+        if (!waitFor([&] { return colourCount(screenArea(area())) > 8; }, 5000))
             return ::testing::AssertionFailure() << "no picture on the screen";
-        if (!waitFor([&] { return screenArea(area()) != a; }, 2000))
-            return ::testing::AssertionFailure() << "the picture stands still";
+        if (!waitFor([&] { return mm.MPlayer1->MPCurrentPosition() > 0.3; }, 5000))
+            return ::testing::AssertionFailure() << "the clip did not get under way";
+        QImage a = screenArea(area());
+        for (int look = 1; look <= 3; ++look) {
+            waitFor(nullptr, 150);
+            const QImage b = screenArea(area());
+            if (b == a) return ::testing::AssertionFailure() << "the picture stood still at look " << look;
+            a = b;
+        }
         return ::testing::AssertionSuccess();
     }
     bool hears(double hz, int ms = 5000)
@@ -127,7 +136,7 @@ TEST_F(MMPlayerVideo, EveryVideoTypeShowsSoundsAndPlaysToItsEnd)
         ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
         CForm_MMPlayer& mm = Form_MMPlayer();
         ASSERT_TRUE(waitFor([&] { return check.shown(mm); }, 5000));
-        EXPECT_TRUE(check.moves([&] { return check.pictureArea(mm); }));
+        EXPECT_TRUE(check.moves([&] { return check.pictureArea(mm); }, mm));
         EXPECT_TRUE(check.hears(440)) << "no tone";
         // The end: the control stops there, at the clip's length.
         const QString ended = QStringLiteral("播放完毕！0:") + core::DisplayTitle(clip);
@@ -155,7 +164,7 @@ TEST_F(MMPlayerVideo, ContinuousPlayMovesFromClipToClipAndHidesForSound)
     ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 2; }, 6000)) << "did not move on";
     EXPECT_EQ(FormIfLoaded<CForm_MMPlayer>(), mm) << "the same window plays on";
     EXPECT_TRUE(check.shown(*mm));
-    EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }));
+    EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }, *mm));
     EXPECT_TRUE(check.hears(440));
     ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 3; }, 6000));
     EXPECT_TRUE(check.hears(660));
@@ -248,7 +257,7 @@ TEST_F(MMPlayerFullScreen, ACommandLineClipShowsAndSounds)
     CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
     ASSERT_TRUE(mm);
     ASSERT_TRUE(waitFor([&] { return check.shown(*mm); }, 5000));
-    EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }));
+    EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }, *mm));
     EXPECT_TRUE(check.hears(440));
 }
 
@@ -270,7 +279,7 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
 
     mm->Menu_Fullscreen_Click();
     EXPECT_TRUE(fullScreenPictureShown());
-    EXPECT_TRUE(check.moves(screenMiddle)) << "no full-screen picture";
+    EXPECT_TRUE(check.moves(screenMiddle, *mm)) << "no full-screen picture";
 
     // 下一首 from the popup: a Real item, so this window goes.
     mm->Menu_下一首_Click();
@@ -288,7 +297,7 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     ASSERT_TRUE(mm);
     EXPECT_EQ(mm->MPlayer1->MPDisplaySize(), players::mpFullScreen);
     ASSERT_TRUE(waitFor([&] { return fullScreenPictureShown(); }, 5000));
-    EXPECT_TRUE(check.moves(screenMiddle));
+    EXPECT_TRUE(check.moves(screenMiddle, *mm));
     QWidget* picture = mm->MPlayer1->PictureWindow();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(picture->window(), &esc);
