@@ -83,7 +83,8 @@ int RunProgram(int argc, char** argv)
     ChooseDisplayPlatform();
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvella"));
-    QApplication::setApplicationDisplayName(platform::ProgramTitle());
+    // No display name: the toolkit would add it to every window's title, and
+    // a window's title is exactly its caption.
     // The program ends when its main window unloads, not when windows happen to be hidden.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallSessionEndHandlers(&a);

@@ -54,6 +54,11 @@ enum class Outcome {
 
 QString numberText(int64_t n) { return QString::number(n); }
 
+QString playErrorText(const QString& title)
+{
+    return QStringLiteral("播放出错! 请更新点歌单！可能") + title + QStringLiteral("不存在！");
+}
+
 // The drive letter of a path on a drive ("E:\..." or file://E:/...), else "".
 QString driveLetterOf(const QString& path)
 {
@@ -203,8 +208,14 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
             // Pages and list files become the media links they hold.
             if (GetProgramSetting(kOptions, QStringLiteral("check10"), QStringLiteral("1")) == QLatin1String("1") ||
                 kind == PK_UNKNOWN) {
-                const bool found = HarvestMediaLinks(path, nullptr, &fetchFailure);
+                bool unreadable = false;
+                const bool found = HarvestMediaLinks(path, &unreadable, &fetchFailure);
                 if (overtaken()) return Outcome::Overtaken;
+                // A page or list file that could not be read is an error of the play steps.
+                if (unreadable) {
+                    status(playErrorText(title));
+                    return Outcome::Failed;
+                }
                 CTestFileNumber* t = FormIfLoaded<CTestFileNumber>();
                 if (found && t) {
                     const QStringList links = t->List1->Items();
@@ -235,7 +246,7 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
             }
             return dispatch(path, remote, kind, previousKind);
         } catch (const std::exception&) {
-            status(QStringLiteral("播放出错! 请更新点歌单！可能") + title + QStringLiteral("不存在！"));
+            status(playErrorText(title));
             return Outcome::Failed;
         }
     }
@@ -270,13 +281,15 @@ Outcome PlayRun::dispatch(const QString& path, bool remote, const QString& kind,
         UnloadForm<CForm_CD>();
         UnloadForm<CRealVideo>();
         CForm_MMPlayer& mm = Form_MMPlayer();
+        // Opening a local clip processes events while it waits.
+        VbForm::Hold hold(mm);
         if (remote) {
             mm.Show();
             mm.MPlayer1->MPOpen(media);
         } else {
             for (int attempt = 1;; ++attempt) {
                 mm.MPlayer1->setMPFileName(media);
-                if (overtaken() || ExitRequested()) return Outcome::Overtaken;
+                if (overtaken() || ExitRequested() || mm.isUnloaded()) return Outcome::Overtaken;
                 status(QStringLiteral("重加载：") + title + u' ' + numberText(attempt) + QStringLiteral("次"));
                 if (!mm.MPlayer1->MPFileName().isEmpty()) break;
                 if (attempt >= kMaxLoadAttempts) {

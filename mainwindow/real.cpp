@@ -57,6 +57,7 @@ CReal::CReal()
     connectLanguageMenus();
     connectSkinMenus();
     SetSaveFailureHandler(showSaveFailure);
+    nameUncaptionedControls();
 }
 
 CReal::~CReal() = default;
@@ -70,6 +71,7 @@ void CReal::buildControls()
     Label_light = new VbLabel(QStringLiteral("Label_light"), this);
     Label12 = new VbLabel(QStringLiteral("Label12"), this);
     Image13 = new VbImage(QStringLiteral("Image13"), this);
+    Image13->setToolTipText(QStringLiteral("播放"));
     HScroll1 = new players::cpvSlider(this);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     List1 = new VbListBox(QStringLiteral("List1"), this);

@@ -393,6 +393,7 @@ public:
     platform::VbCommandButton* Command1 = nullptr; // "停止搜索"
     platform::VbCommandButton* Command7 = nullptr; // "搜索"
     platform::VbCommandButton* Command8 = nullptr; // "载入"
+    platform::VbImage* Image1 = nullptr;           // hidden: the picture File1's drag shows
     bool StopSearch = true;  // False only while a search runs
     static inline const QString MediaFilePattern = QStringLiteral(
         "*.rmvb;*.m3u;*.mp3;*.mp2;*.mp1;*.mpa;*.ra;*.mid;*.ram;*.rm;*.rmm;*.rmj;*.pls;*.smi;*.smil;*.dat;*.mpeg;*.mpg;"
@@ -753,6 +754,8 @@ public:
     // Lays the status line into the middle of Frame1's height; its left edge
     // and width stay (until the first status-line cycle it stands centred).
     void LayStatusLabel();
+    // Spoken names of the controls without a caption (real_accessibility.cpp).
+    void nameUncaptionedControls();
     // The exit routine: tray icon and hook off, RealPlayer stopped, the play
     // list (into list 7) and the favourites saved, timers off, the player and
     // options windows unloaded, the window faded out. It runs once per exit:

@@ -3,6 +3,7 @@
 // registry store, and the same registration on the desktop (desktop entry,
 // default applications, MIME types).
 #include "mainwindow/real.h"
+#include "softbtn/comhost.h"
 #include "platform/desktopintegration.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
@@ -90,6 +91,9 @@ void CReal::设置注册表Real项()
 
 void CReal::注册Dll文件()
 {
-    // The playback engines are libraries the program links; there are no
-    // engine files in the program folder to register with the system.
+    // The playback engines are loaded from the system's own libraries and
+    // need no registration; the control library the window's buttons come
+    // from registers itself in the class store, silently, as its
+    // registration tool would. Nothing is reported.
+    vhost::RegisterServer(vhost::DefaultLibraryPath());
 }

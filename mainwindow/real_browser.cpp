@@ -176,6 +176,9 @@ void CReal::buildBrowser()
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("停止搜索"), Frame4);
     Command7 = new VbCommandButton(QStringLiteral("Command7"), QStringLiteral("搜索"), Frame4);
     Command8 = new VbCommandButton(QStringLiteral("Command8"), QStringLiteral("载入"), Frame4);
+    Image1 = new VbImage(QStringLiteral("Image1"), Frame4);
+    Image1->setPicture(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+    Image1->hide();
     File1->setPath(Dir1->Path());
     Drive1->setDrive(Dir1->Path());
 
@@ -244,7 +247,7 @@ void CReal::File1_MouseDown(int button, int shift, double x, double y)
     auto* data = new QMimeData;
     data->setData(QStringLiteral("application/x-quorvella-file1"), File1->FileName().toUtf8());
     drag->setMimeData(data);
-    drag->setPixmap(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+    drag->setPixmap(Image1->pixmap());
     Label5->setForeColor(0x00FFFF);
     Label5->setCaption(QStringLiteral("你可以先选中的文件，再点击鼠标右键拖放到点歌单。"));
     drag->exec(Qt::CopyAction | Qt::MoveAction);

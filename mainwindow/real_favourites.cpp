@@ -190,7 +190,12 @@ void CReal::Menu_SaveMyFavrate_Click()
     }
     const QString path = ProgramFile(QStringLiteral("TList.dat"));
     QString why;
-    if (!core::SaveFavouritesFile(path, &why)) ReportSaveFailure(path, why);
+    if (!core::SaveFavouritesFile(path, &why)) {
+        // Nothing was stored: the program's own word, then which file and why.
+        ReportSaveFailure(path, why);
+        if (Label5->CaptionHeld()) Label5->setHeldCaption(kBadCaptions + Label5->Caption());
+        else Label5->setCaption(kBadCaptions);
+    }
 }
 
 void CReal::TreeView1_AfterLabelEdit() { TreeLabelEdited = true; }
@@ -211,11 +216,11 @@ void CReal::TreeView1_NodeClick(QTreeWidgetItem* node)
 {
     switch (TreeView1->IndexOf(node)) {
     case 1:
+        // The lists empty; the play-list array stays as it was (the root
+        // stores nothing, and what played goes on to its end).
+        Label5->setCaption(QStringLiteral("请点击分支项目,加载文件列表"));
         List1->Clear();
         List3->Clear();
-        // The play-list array follows the emptied list; the root stores nothing.
-        core::RebuildPlayListArray();
-        Label5->setCaption(QStringLiteral("请点击分支项目,加载文件列表"));
         break;
     case 2: Menu_Load1_Click(); break;
     case 3: Menu_Load2_Click(); break;

@@ -151,12 +151,17 @@ bool CReal::Menu_SaveList_Click()
     // The list shown came from the current node, whatever a drag over the tree selects meanwhile.
     QTreeWidgetItem* node = CurrentListNode();
     const int n = node ? TreeView1->IndexOf(node) : 0;
+    const QString failed = QStringLiteral("请选择文件夹，再保存！");
     if (n == 0) {
-        Label5->setCaption(QStringLiteral("请选择文件夹，再保存！"));
+        Label5->setCaption(failed);
         return true;
     }
     if (n < 2 || n > 7) return true;  // the root: nothing is stored
-    return SaveListTo(n);
+    if (SaveListTo(n)) return true;
+    // The program's own word first, then which file could not be written and why.
+    if (Label5->CaptionHeld()) Label5->setHeldCaption(failed + Label5->Caption());
+    else Label5->setCaption(failed);
+    return false;
 }
 
 void CReal::LoadListFromMenu(int n)

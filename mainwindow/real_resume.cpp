@@ -202,7 +202,9 @@ void CReal::Menu_ConPause_Click()
             if (s.CurrentPlayerKind == core::PK_REAL) UnloadForm<CRealVideo>();
             s.CurrentPlayerKind = core::PK_WMA;
             CForm_MMPlayer& mm = Form_MMPlayer();
+            VbForm::Hold hold(mm);
             mm.MPlayer1->setMPFileName(local);
+            if (!self || isUnloaded() || mm.isUnloaded()) return;
             mm.setCaption(title);
             mm.MPlayer1->MPPlay();
             Menu_Pause->setCaption(kPauseCaption);

@@ -26,6 +26,8 @@
 #include "tools/skinpic.h"
 
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -143,8 +145,15 @@ void CReal::buildStartUpControls()
 void CReal::LayStatusLabel()
 {
     if (!Frame1 || Label5->parentWidget() != Frame1) return;
-    // 200 twips high -- or as high as its text needs, so the caption stays legible.
-    const int h = std::max(vb::TwipsToPixels(200), Label5->sizeHint().height());
+    // 200 twips high; its text is made to fit that line whole.
+    const int h = vb::TwipsToPixels(200);
+    QFont f = Label5->font();
+    if (QFontMetrics(f).height() > h) {
+        int px = QFontInfo(f).pixelSize();
+        do f.setPixelSize(--px);
+        while (px > 8 && QFontMetrics(f).height() > h);
+        Label5->setFont(f);
+    }
     const QRect inside = Frame1->contentsRect();
     Label5->setGeometry(Label5->x(), inside.y() + (inside.height() - h) / 2, Label5->width(), h);
     // Across, the status line's cycles move it; until the first, it stands in the middle.

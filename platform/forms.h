@@ -47,6 +47,11 @@ public:
     // Width and height of the inside (client area) in twips.
     int ScaleWidth() const;
     int ScaleHeight() const;
+    // The frame and title bar that the window's own sizes count (twips):
+    // Width() and Height() include them, and setWidth(), setHeight() and
+    // Move() take sizes that include them. The window system's real frame
+    // lies outside the window and is not counted. None by default.
+    void setFrameAllowance(int widthTw, int heightTw);
 
     QString Caption() const { return windowTitle(); }
     void setCaption(const QString& c) { setWindowTitle(c); }
@@ -65,7 +70,8 @@ public:
     bool Unload(int mode = vbFormCode);
     bool isUnloaded() const { return unloaded_; }
 
-    // Sets the window topmost or not.
+    // Sets the window topmost or not. The window's native window (and the
+    // native windows inside it) stays as it is.
     void setTopmost(bool on);
 
     // While a window's own long work runs (a wait that processes events), an
@@ -96,6 +102,7 @@ protected:
     virtual void Form_Unload(int& cancel) { (void)cancel; }
     void closeEvent(QCloseEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // Twips accumulators: a position set in twips is read back as set while
@@ -103,6 +110,7 @@ private:
     // than a pixel add up instead of being lost.
     int leftTw_ = 0, leftPx_ = INT_MIN;
     int topTw_ = 0, topPx_ = INT_MIN;
+    int frameWidthTw_ = 0, frameHeightTw_ = 0;
 
     std::function<void()> forget_;
     bool loaded_ = false;
@@ -111,6 +119,9 @@ private:
     int holds_ = 0;
     bool deletePending_ = false;
     QEventLoop* modalLoop_ = nullptr;
+    bool topmostPending_ = false;  // the topmost state waits for the window to be on the screen
+
+    void syncTopmostWhenShown();
 };
 
 template <class F>

@@ -872,8 +872,11 @@ VbMenu::~VbMenu()
 void VbMenu::setCaption(const QString& c)
 {
     caption_ = c;
-    action_->setSeparator(c == QLatin1String("-"));
-    action_->setText(c);
+    // A separator is a plain line: with a text it would be drawn as a
+    // heading showing that text.
+    const bool separator = c == QLatin1String("-");
+    action_->setSeparator(separator);
+    action_->setText(separator ? QString() : c);
     if (menu_) menu_->setTitle(c);
 }
 

@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QObject>
 #include <QTimer>
 #include <QTreeWidget>
@@ -59,6 +60,8 @@ public:
     void setBackColor(long bgr);
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
+    // True while something handles its Click (it is then a button).
+    bool HasClickHandler() const { return isSignalConnected(QMetaMethod::fromSignal(&VbLabel::Click)); }
 signals:
     void Click();
     void DblClick();

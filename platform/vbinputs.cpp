@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -256,6 +257,21 @@ void VbPictureBox::PaintPicture(const QPixmap& picture, int x, int y)
     QPainter p(&canvas_);
     p.drawPixmap(x, y, picture);
     p.end();
+    update();
+}
+
+void VbPictureBox::Print(const QString& text)
+{
+    QFont f = font();
+    f.setPointSizeF(FontSize);
+    const QFontMetricsF m(f);
+    QPainter p(&canvas_);
+    p.setFont(f);
+    p.setPen(VbColor(ForeColor));
+    p.drawText(QPointF(CurrentX, CurrentY + m.ascent()), text);
+    p.end();
+    CurrentX = 0;
+    CurrentY += m.height();
     update();
 }
 

@@ -4,6 +4,8 @@
 // that act as buttons.
 #pragma once
 
+#include <QMetaMethod>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -144,6 +146,18 @@ public:
     void setToolTipText(const QString& t) { setToolTip(t); }
     bool Enabled() const { return isEnabled(); }
     QSize sizeHint() const override { return {36, 36}; }
+    // True while something handles its Click (it is then a button).
+    bool HasClickHandler() const { return isSignalConnected(QMetaMethod::fromSignal(&VbPictureBox::Click)); }
+
+    // Text drawing as the classic box prints: at the current position (the
+    // top-left corner of the text, pixels) in ForeColor (&H00BBGGRR) and
+    // FontSize (points); afterwards the position is at the start of the
+    // next line.
+    double CurrentX = 0;
+    double CurrentY = 0;
+    long ForeColor = 0;
+    double FontSize = 9;
+    void Print(const QString& text);
 signals:
     void Click();
     // Button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x, y in pixels.
@@ -170,6 +184,8 @@ public:
     void setPicture(const QPixmap& p) { setPixmap(p); }
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
+    // True while something handles its Click (it is then a button).
+    bool HasClickHandler() const { return isSignalConnected(QMetaMethod::fromSignal(&VbImage::Click)); }
 signals:
     void Click();
     // As VbPictureBox's mouse events.

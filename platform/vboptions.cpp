@@ -1,4 +1,7 @@
 #include "platform/vboptions.h"
+#include "platform/accessibility.h"
+
+#include <QPointer>
 
 namespace platform {
 
@@ -54,7 +57,16 @@ void VbOptionButton::setValue(bool on)
 
 // ---------------------------------------------------------------- VbSSTab
 
-VbSSTab::VbSSTab(const QString& name, QWidget* parent) : QTabWidget(parent) { setObjectName(name); }
+VbSSTab::VbSSTab(const QString& name, QWidget* parent) : QTabWidget(parent)
+{
+    setObjectName(name);
+    // The page that comes to the front links its inputs to their captions.
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        QMetaObject::invokeMethod(this, [self = QPointer<VbSSTab>(this)] {
+            if (self) LinkCaptionLabels(self->currentWidget());
+        }, Qt::QueuedConnection);
+    });
+}
 
 void VbSSTab::setTab(int index)
 {

@@ -3,8 +3,38 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace platform {
+
+namespace {
+
+// A panel as wide as its text asks for; where the bar is too narrow for all
+// of them, each gives up room in proportion and its text ends in "…" (the
+// whole text is its tool tip).
+class Panel : public QLabel {
+public:
+    explicit Panel(QWidget* parent) : QLabel(parent)
+    {
+        setFrameShape(QFrame::Panel);
+        setFrameShadow(QFrame::Sunken);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(1);
+    }
+    int textWidth() const { return fontMetrics().horizontalAdvance(text()) + 2 * frameWidth() + 4; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        drawFrame(&p);
+        const QRect r = contentsRect().adjusted(2, 0, -2, 0);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+} // namespace
 
 VbStatusBar::VbStatusBar(const QString& name, int panels, QWidget* parent) : QWidget(parent)
 {
@@ -13,17 +43,13 @@ VbStatusBar::VbStatusBar(const QString& name, int panels, QWidget* parent) : QWi
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(2);
     for (int i = 0; i < panels; ++i) {
-        auto* l = new QLabel(this);
+        auto* l = new Panel(this);
         l->setObjectName(QStringLiteral("%1_Panel%2").arg(name).arg(i + 1));
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        // Long texts are cut at the panel's edge rather than widening the bar.
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        l->setMinimumWidth(1);
         row->addWidget(l, 1);
         panels_ << l;
     }
     resize(width(), 20);
+    sharePanels();
 }
 
 QString VbStatusBar::PanelText(int i) const
@@ -36,6 +62,18 @@ void VbStatusBar::setPanelText(int i, const QString& text)
     if (i < 1 || i > panels_.size()) return;
     panels_[i - 1]->setText(text);
     panels_[i - 1]->setToolTip(text);
+    sharePanels();
+}
+
+// Each panel's share of the width follows its text; a panel without text
+// keeps a sliver.
+void VbStatusBar::sharePanels()
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    for (int i = 0; i < panels_.size(); ++i) {
+        auto* p = static_cast<Panel*>(panels_[i]);
+        row->setStretch(i, p->text().isEmpty() ? 1 : p->textWidth());
+    }
 }
 
 int VbStatusBar::Height() const { return vb::PixelsToTwips(height()); }

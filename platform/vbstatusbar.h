@@ -1,6 +1,7 @@
 // A status bar of text panels along the bottom of its window, as the classic
-// StatusBar control: panels counted from 1, each with its text. The window
-// places it (it follows no layout of its own); its height is set in twips.
+// StatusBar control: panels counted from 1, each with its text, each as
+// wide as its text in proportion to the others. The window places it (it
+// follows no layout of its own); its height is set in twips.
 #pragma once
 
 #include <QList>
@@ -26,6 +27,7 @@ public:
     void setHeight(int twips);
 
 private:
+    void sharePanels();
     QList<QLabel*> panels_;
 };
 

@@ -1,5 +1,6 @@
 #include "players/cpvslider.h"
 
+#include "platform/accessibility.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
 
@@ -173,8 +174,26 @@ void PropertyBag::WriteProperty(const QString& name, const QVariant& value, cons
 
 // ------------------------------------------------------------------ the control
 
+namespace {
+
+// A screen reader speaks the slider with its value and range.
+void registerAccessibleSlider()
+{
+    platform::AccessibleKind kind;
+    kind.role = QAccessible::Slider;
+    kind.value = [](const QWidget* w) { return double(static_cast<const cpvSlider*>(w)->Value()); };
+    kind.minimum = [](const QWidget* w) { return double(static_cast<const cpvSlider*>(w)->Min()); };
+    kind.maximum = [](const QWidget* w) { return double(static_cast<const cpvSlider*>(w)->Max()); };
+    kind.setValue = [](QWidget* w, double v) { static_cast<cpvSlider*>(w)->setValue(int32_t(std::lround(v))); };
+    platform::RegisterAccessibleKind(cpvSlider::staticMetaObject.className(), kind);
+}
+
+} // namespace
+
 cpvSlider::cpvSlider(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = (registerAccessibleSlider(), true);
+    (void)accessible;
     setObjectName(QStringLiteral("cpvSlider"));
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);

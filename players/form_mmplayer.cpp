@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <limits>
 
 using namespace platform;
@@ -33,6 +34,10 @@ const QString kAspectSection = QStringLiteral("保持图像比例");
 const QString kOptions = QStringLiteral("选项设置");
 const QString kFormKey = QStringLiteral("MMplayerForm");
 const QString kPlayerKey = QStringLiteral("WMA播放器");
+// What the window's width and height hold besides the control: its frame
+// and title bar, which the window's sizes count (twips).
+constexpr int kControlMarginWidth = 120;
+constexpr int kControlMarginHeight = 400;
 
 // A stored flag as the classic conversion reads it: a number is true when
 // not 0, otherwise the words True and False.
@@ -61,9 +66,13 @@ CForm_MMPlayer::CForm_MMPlayer()
 {
     setObjectName(QStringLiteral("Form_MMPlayer"));
     setCaption(QStringLiteral("Form_MMPlayer"));
+    // Topmost before the control makes the window its engine draws into.
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
     MPlayer1 = new players::MediaPlayerControl(this);
+    // Sizes count the frame and title bar, and the control takes the rest.
+    setFrameAllowance(kControlMarginWidth, kControlMarginHeight);
     resize(480, 400);
-    MPlayer1->setGeometry(0, 0, 480 - 8, 400 - 27);
+    MPlayer1->setGeometry(0, 0, 480, 400);
     Timer1 = new VbTimer(QStringLiteral("Timer1"), 500, this);
     buildMenu();
 
@@ -140,12 +149,9 @@ void CForm_MMPlayer::Form_Load()
     const QString state = GetProgramSetting(kSizeSection, kFormKey, QString());
     setWindowStateVb(state.isEmpty() ? 0 : state.trimmed().toInt());
     const QString size = GetProgramSetting(kSizeSection, kPlayerKey, QString());
-    int32_t displaySize = size.isEmpty() ? players::mpFitToSize : size.trimmed().toInt();
-    // A window that is just being made never starts full screen: the stored
-    // choice would cover the screen in black for a sound-only item. Full
-    // screen is the user's command each time.
-    if (displaySize == players::mpFullScreen) displaySize = players::mpFitToSize;
-    MPlayer1->setMPDisplaySize(displaySize);
+    // Full screen comes back as it was left; its picture shows only once the
+    // window shows itself for a clip with a picture.
+    MPlayer1->setMPDisplaySize(size.isEmpty() ? players::mpFitToSize : size.trimmed().toInt());
     Timer1->setEnabled(true);
     setTopmost(true);
     if (CReal* r = mainWindow()) {
@@ -162,6 +168,11 @@ void CForm_MMPlayer::Form_Unload(int& cancel)
     RestoreMainWindow();
     PS().CurrentPlayState = core::PS_STOPPED;
     SaveSizes();
+    // The picture leaves full screen with the window (the stored size stays
+    // as saved): nothing of it stays on the screen, and its native window is
+    // back inside this one before this one goes.
+    const QSignalBlocker quiet(MPlayer1);
+    MPlayer1->setMPDisplaySize(players::mpFitToSize);
 }
 
 void CForm_MMPlayer::RestoreMainWindow()
@@ -190,8 +201,10 @@ void CForm_MMPlayer::resizeEvent(QResizeEvent* e)
         const double h = Width() / double(MPlayer1->MPImageSourceWidth() + 1) * MPlayer1->MPImageSourceHeight() + 1100;
         setHeight(static_cast<int>(vb::RoundToInt(h)));
     }
-    if (Width() > 120) MPlayer1->resize(vb::TwipsToPixels(Width() - 120), MPlayer1->height());
-    if (Height() > 400) MPlayer1->resize(MPlayer1->width(), vb::TwipsToPixels(Height() - 400));
+    if (Width() > kControlMarginWidth)
+        MPlayer1->resize(vb::TwipsToPixels(Width() - kControlMarginWidth), MPlayer1->height());
+    if (Height() > kControlMarginHeight)
+        MPlayer1->resize(MPlayer1->width(), vb::TwipsToPixels(Height() - kControlMarginHeight));
     SaveProgramSetting(kSizeSection, kFormKey, QString::number(WindowState()));
     inResize_ = false;
 }

@@ -130,7 +130,10 @@ public:
     // The clip's path; "" until it is open (and after it failed).
     QString MPFileName() const;
     // Opens the clip and starts it; returns once it is open or has failed,
-    // waiting at most kMpOpenWaitMs. "" closes the clip.
+    // waiting at most kMpOpenWaitMs. Events are processed while it waits
+    // (the control's own events follow from the event loop afterwards), so
+    // the caller checks afterwards that what it works on is still there.
+    // "" closes the clip.
     void setMPFileName(const QString& name);
     double MPCurrentPosition() const;      // seconds
     void setMPCurrentPosition(double s);   // seeks

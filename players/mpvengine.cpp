@@ -5,14 +5,19 @@
 #include "players/engineapi.h"
 #include "players/midisource.h"
 #include "platform/effects.h"
+#include "platform/x11errors.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <clocale>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace players {
 
@@ -187,6 +192,22 @@ MpvEngine::VideoMode MpvEngine::DefaultVideoMode()
     return VideoMode::Software;
 }
 
+bool MpvEngine::DisplayHasXVideo()
+{
+    static const bool has = [] {
+        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+        if (!c) return false;
+        static const char name[] = "XVideo";
+        xcb_query_extension_reply_t* r =
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+        const bool present = r && r->present;
+        free(r);
+        return present;
+    }();
+    return has;
+}
+
 MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<players::EngineNote>();
@@ -256,9 +277,15 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
     if (platform::TestMode() && qEnvironmentVariableIsSet("QUORVELLA_TEST_CA_FILE"))
         api_->mpv_set_option_string(mpv_, "tls-ca-file", qgetenv("QUORVELLA_TEST_CA_FILE").constData());
     // Into an X11 window: XVideo scales in the graphics hardware, plain X11
-    // draws anywhere. (The OpenGL output, embedded this way on the virtual
-    // X server, broke the toolkit's own X connection.)
-    api_->mpv_set_option_string(mpv_, "vo", videoMode_ == VideoMode::Software ? "libmpv" : "xv,x11");
+    // draws anywhere; a display without XVideo goes to plain X11 at once
+    // rather than through a failed start of the other each time. (The OpenGL
+    // output, embedded this way on the virtual X server, broke the toolkit's
+    // own X connection.)
+    const char* vo = videoMode_ == VideoMode::Software ? "libmpv" : (DisplayHasXVideo() ? "xv,x11" : "x11");
+    api_->mpv_set_option_string(mpv_, "vo", vo);
+    // The engine's picture output draws through an Xlib connection of its
+    // own; its errors are logged, never fatal.
+    if (videoMode_ == VideoMode::Embedded) platform::KeepX11ErrorHandler();
     if (api_->mpv_initialize(mpv_) < 0) {
         api_->mpv_destroy(mpv_);
         mpv_ = nullptr;
@@ -471,6 +498,7 @@ void MpvEngine::deliver()
 {
     // One note at a time: a handler that processes events may deliver the
     // following notes itself, and they still come out in order.
+    if (holdNotes_ > 0) return;  // a wait for the clip to open is running
     const QPointer<MpvEngine> self(this);
     while (!queue_.empty()) {
         Pending p = std::move(queue_.front());
@@ -978,19 +1006,38 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     api_->mpv_free_node_contents(&result);
     if (loadEntry_ < 0) loadEntry_ = 0;
 
-    if (waitMs > 0) waitUntilOpen(waitMs);
+    if (waitMs > 0) return waitUntilOpen(waitMs);
     return loaded_;
 }
 
 bool MpvEngine::waitUntilOpen(int waitMs)
 {
+    if (!QCoreApplication::instance()) {
+        QElapsedTimer t;
+        t.start();
+        while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
+            pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
+        return loaded_;
+    }
+    // Events keep flowing while the clip opens: the windows repaint, timers
+    // tick and the user may act (even open another clip, or close the
+    // window). This engine's own notes wait until the call returns, so its
+    // control raises no event inside a member call.
+    const QPointer<MpvEngine> self(this);
+    const uint64_t gen = generation_;
     QElapsedTimer t;
     t.start();
-    while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs && !platform::ExitRequested())
-        pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
+    QTimer clock;  // wakes the wait to look at the time
+    clock.start(10);
+    ++holdNotes_;
+    while (self && mpv_ && generation_ == gen && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs &&
+           !platform::ExitRequested())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!self) return false;
+    --holdNotes_;
     // What was gathered meanwhile is delivered from the event loop.
     if (!queue_.empty()) schedulePost();
-    return loaded_;
+    return generation_ == gen && loaded_;
 }
 
 void MpvEngine::close()

@@ -129,6 +129,8 @@ public:
     VideoMode videoMode() const { return videoMode_; }
     // The video mode chosen for the running platform (xcb: Embedded).
     static VideoMode DefaultVideoMode();
+    // True when the X display offers the XVideo extension (false off X11).
+    static bool DisplayHasXVideo();
 
     // Embedded mode: the X11 window mpv draws into. Set before opening a clip.
     void setVideoWindow(quint64 wid);
@@ -144,10 +146,14 @@ public:
 
     // Opens `source` in place of the current clip and starts it. With
     // waitMs > 0 it returns once the clip is open or has failed, or after
-    // waitMs; events are not processed meanwhile. Returns isLoaded().
+    // waitMs (see waitUntilOpen). Returns isLoaded().
     bool open(const QString& source, const OpenOptions& options = {}, int waitMs = 0);
-    // Waits (events not processed) until a clip being opened is open or has
-    // failed, at most waitMs. Returns isLoaded().
+    // Waits until a clip being opened is open or has failed, at most waitMs.
+    // Events are processed meanwhile, except this engine's notes, which are
+    // delivered from the event loop afterwards. Returns true when the clip
+    // it waited for is open; false also when another clip or a close took
+    // its place meanwhile. The engine may be gone when this returns (a
+    // handler deleted it): callers that go on guard it with a QPointer.
     bool waitUntilOpen(int waitMs);
     // Unloads the clip (nothing is played afterwards).
     void close();
@@ -303,6 +309,7 @@ private:
     uint64_t generation_ = 0;
     std::deque<Pending> queue_;
     bool delivering_ = false;
+    int holdNotes_ = 0;  // waits for a clip to open that hold the notes back
 
     // software video: a thread of its own renders the frames (the engine
     // waits for them, so the GUI thread, which calls into the engine, must

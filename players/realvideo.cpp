@@ -64,8 +64,12 @@ CRealVideo::CRealVideo()
     Picture1->hide();
     buildMenu();
 
+    // Sizes count the frame and title bar, and the control takes the rest
+    // of the window above the status bar.
+    setFrameAllowance(ControlMarginWidth, ControlMarginHeight);
     // Design size: a 320 x 240 picture area above the status bar.
-    resize(twipsToPixels(4920), twipsToPixels(4290));
+    setWidth(4920);
+    setHeight(4290);
 
     auto* c = RealAudio1;
     connect(c, &RealPlayerControl::RealConnecting, this, &CRealVideo::RealAudio1_RealConnecting);
@@ -278,9 +282,9 @@ void CRealVideo::Form_Resize()
         const int want = int(vb::RoundToInt(double(Width()) * (h + 1) / (w + 1)));
         if (want != Height()) setHeight(want);
     }
-    const int ch = Height() - StatusBar1->Height() - 390;
+    const int ch = Height() - StatusBar1->Height() - ControlMarginHeight;
     if (ch > 0) RealAudio1->resize(RealAudio1->width(), twipsToPixels(ch));
-    const int cw = Width() - 120;
+    const int cw = Width() - ControlMarginWidth;
     if (cw > 0) RealAudio1->resize(twipsToPixels(cw), RealAudio1->height());
     RealAudio1->move(0, 0);
 
@@ -453,7 +457,8 @@ void CRealVideo::setSizeByCommand(int widthTw, int heightTw)
 {
     // One resize to exactly this size; the keep-aspect rule of the resize
     // leaves it as it is (it shapes the window when the user sizes it).
-    const QSize s(std::max(1, twipsToPixels(widthTw)), std::max(1, twipsToPixels(heightTw)));
+    const QSize s(std::max(0, twipsToPixels(widthTw - ControlMarginWidth)),
+                  std::max(0, twipsToPixels(heightTw - ControlMarginHeight)));
     sizedByCommand_ = s;
     resize(s);
 }

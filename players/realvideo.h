@@ -40,6 +40,10 @@ public:
     static constexpr int StatusBarHeight = 300;
     static constexpr int FrameWidth = 120;
     static constexpr int FrameHeight = 650;
+    // What the window's width and height hold besides the control (and the
+    // status bar): its frame and title bar, which the window's sizes count.
+    static constexpr int ControlMarginWidth = 120;
+    static constexpr int ControlMarginHeight = 390;
 
     // ---- controls
     players::RealPlayerControl* RealAudio1 = nullptr;

@@ -1,5 +1,5 @@
 // The area of a player control that shows the clip's pictures. On X11 the
-// engine draws into this widget's own window; elsewhere the engine renders
+// engine draws into a window inside this widget's own window; elsewhere the engine renders
 // frames in software and the widget paints them. Full screen moves the
 // widget (and with it the engine's drawing) into a full-screen window of its
 // own and back.
@@ -27,13 +27,13 @@ signals:
     void mousePressed(int button, int shift, double x, double y);
     void mouseReleased(int button, int shift, double x, double y);
     void doubleClicked(int button, int shift, double x, double y);
-    // Full screen was left by the user (Esc).
+    // Full screen was left by the user (Esc, or the full-screen window was
+    // closed), after the control's own window has seen the Esc.
     void fullScreenLeftByUser();
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
-    void showEvent(QShowEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -42,15 +42,19 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    // Embedded: maps the engine's own window inside this one when the engine
-    // left it unmapped (see the .cpp).
-    void mapEngineWindows();
-    void checkEngineWindowsSoon();
+    // Embedded: the X window the engine draws into (see the .cpp).
+    void createEngineWindow();
+    void destroyEngineWindow();
+    void escapeFullScreen();
+    void showFullWindow();
 
     QPointer<MpvEngine> engine_;
     QWidget* fullWindow_ = nullptr;
     QPointer<QWidget> homeParent_;
+    QPointer<QWidget> homeWindow_;  // the control's own window, while in full screen
     QRect homeGeometry_;
+    uint32_t engineWindow_ = 0;  // X window id, 0 when there is none
+    WId engineParent_ = 0;       // the native window it was made in
 };
 
 } // namespace players

@@ -1,5 +1,6 @@
 #include "softbtn/softbtnsite.h"
 
+#include "platform/accessibility.h"
 #include "platform/vb.h"
 
 #include <QResizeEvent>
@@ -147,8 +148,24 @@ float& FloatArg(VARIANT& v, float& local)
 }
 }  // namespace
 
+namespace {
+
+// A screen reader speaks a SoftBtn as a button named by its caption, else its
+// tool tip; pressing it clicks it.
+void registerAccessibleButton()
+{
+    platform::AccessibleKind kind;
+    kind.role = QAccessible::PushButton;
+    kind.caption = [](const QWidget* w) { return static_cast<const SoftBtnSite*>(w)->Caption(); };
+    platform::RegisterAccessibleKind(SoftBtnSite::staticMetaObject.className(), kind);
+}
+
+} // namespace
+
 SoftBtnSite::SoftBtnSite(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = (registerAccessibleButton(), true);
+    (void)accessible;
     client_ = new ClientSite(this);
     sink_ = new EventSink(this);
 }

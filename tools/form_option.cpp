@@ -10,8 +10,12 @@
 #include "platform/progfolder.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "platform/vbdialogs.h"
+#include "platform/vberror.h"
+#include "platform/vbinputs.h"
 #include "platform/version.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -200,8 +204,22 @@ void CForm_Option::buildControls()
 
 // Fills the controls from the stored settings and the registry store.
 // Reads only: opening the dialog writes nothing.
+namespace {
+
+// A store file that is there but cannot be read: its values read as their
+// defaults, and the load reports it.
+bool unreadable(const QString& path)
+{
+    const QFileInfo f(path);
+    return f.exists() && (!f.isFile() || !f.isReadable());
+}
+
+} // namespace
+
 void CForm_Option::Form_Load()
 {
+    // Every step runs; the last failure is shown once at the end.
+    vb::ErrObject err;
     lblTitle->setCaption(ProgramTitle());
     lblVersion->setCaption(QStringLiteral("版本 %1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
 
@@ -216,11 +234,40 @@ void CForm_Option::Form_Load()
         if (GetProgramSetting(kSection, QString::fromLatin1(o.key), QString::fromLatin1(o.def)) == QLatin1String("1"))
             o.box->setValue(vbChecked);
 
+    if (unreadable(SettingsFilePath(ProgramTitle()))) err.Raise(vb::errPathFileAccess);
+
     AutoStartPath = ExecutablePath();
     if (!core::RegReadString(HKEY_LOCAL_MACHINE, kRunKey, kRunValue, QString()).isEmpty()) Check3->setValue(vbChecked);
+    if (unreadable(Registry::instance().filePath())) err.Raise(vb::errPathFileAccess);
 
     Label10->setCaption(QStringLiteral("共支持播放文件：%1种").arg(List1->ListCount()));
     setTopmost(true);
+    if (err) MsgBox(err.Text(), vbCritical);
+}
+
+// Prints `text` at the target's position with an edge of light and shadow:
+// style 0 engraved (dark grey up and left, white down and right), style 1
+// raised (white up and left, dark grey down and right), then the text itself
+// in `colour`; any other style prints nothing. The target's position is
+// left where the last print put it.
+void CForm_Option::Font3D(VbPictureBox& target, const QString& text, int style, int fontSize, long colour)
+{
+    if (style != 0 && style != 1) return;
+    constexpr long kDarkGrey = 0x808080;
+    constexpr long kWhite = 0xFFFFFF;
+    const double x = target.CurrentX;
+    const double y = target.CurrentY;
+    const struct {
+        int d;
+        long colour;
+    } passes[] = {{-1, style == 0 ? kDarkGrey : kWhite}, {1, style == 0 ? kWhite : kDarkGrey}, {0, colour}};
+    for (const auto& pass : passes) {
+        target.CurrentX = x + pass.d;
+        target.CurrentY = y + pass.d;
+        target.ForeColor = pass.colour;
+        target.FontSize = fontSize;
+        target.Print(text);
+    }
 }
 
 void CForm_Option::applyAssociations()

@@ -6,6 +6,7 @@
 
 #include "platform/forms.h"
 #include "platform/vbcontrols.h"
+#include "platform/vbinputs.h"
 #include "platform/vboptions.h"
 
 #include <QGroupBox>
@@ -73,6 +74,9 @@ public:
     void Label13_Click();
     void lblDescription_Click();
     void Label2_Click();
+
+    // Prints a text engraved (style 0) or raised (style 1) on a picture box.
+    static void Font3D(platform::VbPictureBox& target, const QString& text, int style, int fontSize, long colour);
 
 protected:
     void Form_Load() override;

@@ -106,6 +106,8 @@ void CTestFileNumber::buildControls()
 void CTestFileNumber::Form_Load()
 {
     downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
+    // Long addresses scroll sideways.
+    List1->setHorizontalExtent(1000);
     if (CReal* r = FormIfLoaded<CReal>()) setWindowIcon(r->windowIcon());
     setTopmost(true);
     Label1->setCaption(QStringLiteral("状态："));

@@ -147,3 +147,25 @@ TEST_F(ProgramTest, TheSessionsEndLeavesARestartEntry)
     EXPECT_FALSE(restartEntryThere());
     close(next, window);
 }
+
+// A video named on the command line plays in the program's Windows Media
+// window; every window's title is its caption alone (the status text here);
+// the program then ends cleanly with the video still playing.
+TEST_F(ProgramTest, ACommandLineVideoPlaysInAWindowTitledByItsStatusAlone)
+{
+    REQUIRE_FIXTURES();
+    Program program({testenv::Fixture("clip.mpg")});
+    const unsigned long window = program.mainWindow();
+    ASSERT_NE(window, 0UL);
+    QString title;
+    EXPECT_TRUE(testenv::WaitFor([&] {
+        const QString ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(program.pid()),
+                                            "--name", "clip"});
+        const QString player = ids.section(u'\n', 0, 0);
+        title = player.isEmpty() ? QString() : run("xdotool", {"getwindowname", player});
+        return title.startsWith(QStringLiteral("播放状态：正在播放"));
+    }, 15000)) << title.toStdString();
+    EXPECT_EQ(title, QStringLiteral("播放状态：正在播放...clip.mpg"));
+    EXPECT_EQ(run("xdotool", {"getwindowname", QString::number(window)}), ProgramTitle());
+    close(program, window);
+}

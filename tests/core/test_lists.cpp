@@ -149,10 +149,11 @@ TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
     QDir().mkpath(path);
     setList({"/b.mp3"});
     RebuildPlayListArray();
-    // The text names the file and the reason, and stays until the user acts.
+    // The program's own word, then the file and the reason; it stays until the user acts.
     const QString failure = r.Label5->Caption();
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("无法保存“") + path + QStringLiteral("”："))) << failure.toStdString();
-    EXPECT_GT(failure.size(), path.size() + 6);
+    const QString word = QStringLiteral("请选择文件夹，再保存！");
+    EXPECT_TRUE(failure.startsWith(word + QStringLiteral("无法保存“") + path + QStringLiteral("”："))) << failure.toStdString();
+    EXPECT_GT(failure.size(), word.size() + path.size() + 6);
     EXPECT_EQ(PS().ItemCount, 1);  // the play list itself is still rebuilt
     r.Label5->setCaption(QStringLiteral("多媒体文件列表已被更新！"));
     EXPECT_EQ(r.Label5->Caption(), failure);

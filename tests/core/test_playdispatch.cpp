@@ -12,6 +12,7 @@
 #include "tools/inet.h"
 
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QTimer>
 
 using namespace platform;
@@ -91,6 +92,23 @@ TEST_F(PlayDispatch, ContinuousPlayGoesThroughMissingFilesToTheEnd)
     ASSERT_TRUE(FormLoaded<CfrmMultCDdrives>());
     EXPECT_FALSE(frmMultCDdrives().isVisible());
     EXPECT_TRUE(frmMultCDdrives().SelectedDriveLetter.isEmpty());
+}
+
+// A page or list file that is there but cannot be read is a play error (an
+// open socket stands for such a file: it cannot be opened, also not by root).
+TEST_F(PlayDispatch, AnUnreadablePageOrListFileIsAPlayError)
+{
+    QLocalServer page, list;
+    ASSERT_TRUE(page.listen(tree + "/page.htm"));
+    ASSERT_TRUE(list.listen(tree + "/list.m3u"));
+    fill({tree + "/page.htm", tree + "/list.m3u", tree + "/c.wav"});
+    continuousOn();
+    playFrom(1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("播放出错! 请更新点歌单！可能page.htm不存在！"),
+                                 QStringLiteral("播放出错! 请更新点歌单！可能list.m3u不存在！"), missingText("c.wav"),
+                                 QStringLiteral("所有文件播放完毕！")}));
+    EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
+    EXPECT_FALSE(FormLoaded<CRealVideo>());
 }
 
 TEST_F(PlayDispatch, AnEntryNoPlayerTakesEndsContinuousPlay)

@@ -4,6 +4,8 @@
 #include "platform/desktopintegration.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
+#include "softbtn/classstore.h"
+#include "softbtn/vantrellis_abi.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,6 +125,18 @@ TEST_F(Associations, EnginePathsPointIntoTheProgramFolder)
     EXPECT_EQ(defaultOf(HKEY_LOCAL_MACHINE, base + "Preferences\\RS_Codecs"), d + "/real/Codecs/");
     EXPECT_EQ(defaultOf(HKEY_LOCAL_MACHINE, base + "RMACore:6.0"), d + "/dll/pncrt.dll");
     EXPECT_EQ(defaultOf(HKEY_LOCAL_MACHINE, base + "rpmOCXDLL"), d + "/dll/rmoc3260.dll");
+}
+
+// The control library of the window's buttons registers itself in the class
+// store, where the window creates its buttons from.
+TEST_F(Associations, TheControlLibraryIsRegisteredInTheClassStore)
+{
+    real().注册Dll文件();
+    vabi::classstore::Hive h;
+    h.Load(vabi::classstore::StorePath());
+    const QString library = QString::fromStdString(vabi::classstore::InprocServerOf(h, vabi::vantrellis::CLSID_SoftBtn));
+    EXPECT_TRUE(library.endsWith("libVantrellis.so")) << library.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(library));
 }
 
 // Run in a copy of this test program named "player copy" in a folder with a

@@ -2,6 +2,7 @@
 
 #include "platform/events.h"
 
+#include <QDrag>
 #include <QTimer>
 
 using namespace platform;
@@ -239,4 +240,21 @@ TEST_F(BrowserTest, SearchIntoAnotherListLeavesTheShownListAlone)
     EXPECT_EQ(entries(), QStringList{"/shown/entry.mp3"});
     EXPECT_EQ(r.Dir1->Path(), tree);
     EXPECT_FALSE(QFile::exists(CReal::ListFilePath(7)) && fileLines(7).contains(tree + "/Sub1/c.Mp3"));
+}
+
+// The right button on the file list starts a drag that shows the window's
+// drag picture and tells how to drop.
+TEST_F(BrowserTest, TheRightButtonDragsTheFileWithTheDragPicture)
+{
+    media("a.mp3");
+    r.Dir1->setPath(tree);
+    r.File1->setListIndex(0);
+    ASSERT_FALSE(r.Image1->pixmap().isNull());
+    EXPECT_FALSE(r.Image1->isVisibleTo(&r));
+    r.File1_MouseDown(2, 0, 5, 5);  // no button is down here: the drag ends at once
+    const QList<QDrag*> drags = r.File1->findChildren<QDrag*>();
+    ASSERT_FALSE(drags.isEmpty());
+    EXPECT_EQ(drags.last()->pixmap().toImage(), r.Image1->pixmap().toImage());
+    EXPECT_EQ(r.Label5->ForeColor(), 0x00FFFF);
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("你可以先选中的文件，再点击鼠标右键拖放到点歌单。"));
 }

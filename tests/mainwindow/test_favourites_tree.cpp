@@ -184,7 +184,9 @@ TEST_F(FavouritesTreeTest, ClickingNodesLoadsListsAndTheRootEmptiesTheList)
     r.TreeView1_NodeClick(node(1));
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(r.List3->ListCount(), 0);
-    EXPECT_EQ(core::PS().ItemCount, 0);
+    // The play-list array is not rebuilt from the emptied list.
+    EXPECT_EQ(core::PS().ItemCount, 2);
+    EXPECT_EQ(core::PS().PlayListEntry(2), QStringLiteral("/m/two.mp3"));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("请点击分支项目,加载文件列表"));
     EXPECT_EQ(testenv::ReadFile(CReal::ListFilePath(4)), before4);
     EXPECT_FALSE(QFile::exists(CReal::ListFilePath(7)));

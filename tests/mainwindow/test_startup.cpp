@@ -3,6 +3,10 @@
 // resume and skin files; then the window, PlaybackState and the files.
 #include "tests/mainwindow/startup_fixture.h"
 
+#include "platform/vb.h"
+
+#include <QFrame>
+
 #include "core/language.h"
 #include "platform/desktopintegration.h"
 #include "platform/hotkey.h"
@@ -70,6 +74,10 @@ TEST_F(StartUpTest, CleanStartWithoutCommandLine)
     EXPECT_EQ(r.Label13->Caption(), QStringLiteral("V1.0.0"));
     EXPECT_TRUE(r.Picture().isNull());
     EXPECT_EQ(r.List1->HorizontalExtent(), 800);
+    // The status line: 200 twips high across its frame, its text whole in it.
+    EXPECT_EQ(r.Label5->height(), vb::TwipsToPixels(200));
+    EXPECT_LE(r.Label5->fontMetrics().height(), r.Label5->height());
+    EXPECT_EQ(r.Label5->width(), r.Frame1->contentsRect().width());
     EXPECT_EQ(r.Tips.size(), 4);  // the built-in ones only
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("请加载点歌单!"));
     EXPECT_EQ(r.Label5->parentWidget(), r.Frame1);

@@ -84,6 +84,11 @@ TEST(VbMenuTest, CheckMarksFollowTheProgramNotTheClick)
     EXPECT_NE(top.popup(), nullptr);
     VbMenu sep("Sep1", "-", &top);
     EXPECT_TRUE(sep.action()->isSeparator());
+    EXPECT_EQ(sep.Caption(), QStringLiteral("-"));
+    // A plain line: no text drawn, not a heading as tall as an item.
+    top.popup()->adjustSize();
+    EXPECT_TRUE(sep.action()->text().isEmpty());
+    EXPECT_LT(top.popup()->actionGeometry(sep.action()).height(), top.popup()->actionGeometry(item.action()).height());
 }
 
 namespace {

@@ -48,8 +48,10 @@ TEST_F(MMPlayerWindow, LoadAndUnloadKeepTheSettings)
     r.Timer2->setEnabled(false);
     CForm_MMPlayer& f = Form_MMPlayer();
     EXPECT_TRUE(f.Menu_保持图像比例->Checked());
-    // A new window never opens full screen.
-    EXPECT_EQ(f.MPlayer1->MPDisplaySize(), players::mpFitToSize);
+    // A stored full screen comes back; its picture waits until the window
+    // shows itself for a clip with a picture.
+    EXPECT_EQ(f.MPlayer1->MPDisplaySize(), players::mpFullScreen);
+    EXPECT_FALSE(f.MPlayer1->PictureWindow()->window()->isVisible());
     EXPECT_TRUE(f.Timer1->Enabled());
     EXPECT_TRUE(r.Timer2->Enabled());
     EXPECT_TRUE(r.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -61,7 +63,7 @@ TEST_F(MMPlayerWindow, LoadAndUnloadKeepTheSettings)
     r.Menu_DisableHide->setChecked(false);
     f.Unload();
     EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
-    EXPECT_EQ(setting("窗体大小", "WMA播放器"), QStringLiteral("4"));
+    EXPECT_EQ(setting("窗体大小", "WMA播放器"), QStringLiteral("3"));
     EXPECT_EQ(setting("窗体大小", "MMplayerForm"), QStringLiteral("0"));
     // The restore step: the main window's own choices come back.
     EXPECT_FALSE(r.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -147,6 +149,8 @@ TEST_F(MMPlayerWindow, ResizeKeepsTheControlInsideAndTheAspectOfThePicture)
     QApplication::processEvents();
     EXPECT_EQ(f.MPlayer1->width(), vb::TwipsToPixels(f.Width() - 120));
     EXPECT_EQ(f.MPlayer1->height(), vb::TwipsToPixels(f.Height() - 400));
+    // The margins are the window's frame and title: the picture fills the inside.
+    EXPECT_EQ(f.MPlayer1->geometry(), f.rect());
     EXPECT_EQ(setting("窗体大小", "MMplayerForm"), QStringLiteral("0"));
 
     // Keeping the aspect of a clip without a picture (0 x 0) leaves the fixed part alone.

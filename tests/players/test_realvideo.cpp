@@ -21,6 +21,7 @@
 #include "players/videosurface.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -367,10 +368,22 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     EXPECT_EQ(rv.Height(), onScreen(int(std::lround(6000.0 * 3601 / 4801))));
     EXPECT_EQ(rv.RealAudio1->width() * 15, 6000 - 120);
     EXPECT_EQ(rv.RealAudio1->height() * 15, rv.Height() - 300 - 390);
+    // The margins are the window's frame and title: picture and status bar
+    // fill the inside, one above the other.
+    EXPECT_EQ(rv.RealAudio1->geometry().united(rv.StatusBar1->geometry()), rv.rect());
+    EXPECT_EQ(rv.RealAudio1->geometry().bottom() + 1, rv.StatusBar1->y());
 
     rv.menu_两倍大小_Click();
     EXPECT_EQ(rv.Width(), 2 * 320 * 15 + 120);
     EXPECT_EQ(rv.Height(), onScreen(2 * 240 * 15 + 650));
+    // There the status texts show whole, none cut at the bar's edges.
+    QApplication::processEvents();
+    for (int i = 2; i <= 4; ++i) {
+        const auto* panel = rv.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(i));
+        ASSERT_TRUE(panel);
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text())) << i;
+        EXPECT_GE(panel->contentsRect().height(), panel->fontMetrics().height()) << i;
+    }
     rv.Menu_最大化_Click();
     EXPECT_EQ(rv.WindowState(), 2);
     rv.Menu_原始大小_Click();

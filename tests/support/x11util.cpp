@@ -21,3 +21,19 @@ bool AskWindowToClose(unsigned long window)
 }
 
 } // namespace testenv
+
+namespace testenv {
+
+bool CauseXErrorOnAGoneWindow()
+{
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    XUnmapWindow(d, gone);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
+} // namespace testenv

@@ -6,10 +6,14 @@
 #include "platform/progfolder.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
+#include "platform/vbdialogs.h"
+#include "platform/vbinputs.h"
 #include "tools/form_option.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
+#include <QSet>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <gtest/gtest.h>
@@ -160,6 +164,62 @@ TEST_F(Options, DesignAndDefaultsOfAFreshHome)
         {f.Check7, 1}, {f.Check8, 0}, {f.Check9, 1}, {f.Check10, 1},
     };
     for (const auto& d : defaults) EXPECT_EQ(d.box->Value(), d.value) << d.box->objectName().toStdString();
+}
+
+// Stores that cannot be read (a folder where the file belongs, which no
+// permission can open) read as their defaults, and the load says so once.
+TEST_F(Options, StoresThatCannotBeReadAreReportedOnceAtLoad)
+{
+    ASSERT_TRUE(QDir().mkpath(SettingsFilePath(ProgramTitle())));
+    ASSERT_TRUE(QDir().mkpath(Registry::instance().filePath()));
+    QStringList boxes;
+    SetMsgBoxHandler([&](const QString& prompt, int style, const QString&) {
+        boxes << QStringLiteral("%1 %2").arg(style).arg(prompt);
+        return vbOK;
+    });
+    CForm_Option& f = Form_Option();
+    SetMsgBoxHandler(nullptr);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("16 75Path/File access error")});
+    EXPECT_EQ(f.Check7->Value(), 1);
+    EXPECT_EQ(f.Check3->Value(), 0);
+    QDir(SettingsFilePath(ProgramTitle())).removeRecursively();
+    QDir(Registry::instance().filePath()).removeRecursively();
+}
+
+// Engraved and raised text: the three prints in their colours, one pixel
+// apart, the text's own colour on top; other styles print nothing.
+TEST_F(Options, Font3DPrintsEngravedAndRaisedText)
+{
+    struct Case {
+        int style;
+        QRgb upLeft, downRight;
+    };
+    const QRgb grey = qRgb(128, 128, 128), white = qRgb(255, 255, 255);
+    for (const Case c : {Case{0, grey, white}, Case{1, white, grey}}) {
+        VbPictureBox box(QStringLiteral("Picture1"));
+        box.resize(120, 40);
+        QPalette p = box.palette();
+        p.setColor(QPalette::Window, Qt::black);
+        box.setPalette(p);
+        box.Cls();
+        box.CurrentX = 10;
+        box.CurrentY = 10;
+        CForm_Option::Font3D(box, QStringLiteral("I"), c.style, 20, 0x0000FF);
+        const QImage img = box.Image();
+        QSet<QRgb> colours;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) colours.insert(img.pixel(x, y) | 0xFF000000u);
+        EXPECT_TRUE(colours.contains(c.upLeft | 0xFF000000u)) << c.style;
+        EXPECT_TRUE(colours.contains(c.downRight | 0xFF000000u)) << c.style;
+        EXPECT_TRUE(colours.contains(qRgb(255, 0, 0))) << c.style;  // &H0000FF is red
+        EXPECT_GT(box.CurrentY, 10) << "the position is where the last print left it";
+    }
+    VbPictureBox box(QStringLiteral("Picture1"));
+    box.resize(60, 30);
+    box.Cls();
+    const QImage before = box.Image();
+    CForm_Option::Font3D(box, QStringLiteral("I"), 2, 20, 0x0000FF);
+    EXPECT_EQ(box.Image(), before);
 }
 
 TEST_F(Options, OnlyANonEmptyRunStringTicksAutostart)

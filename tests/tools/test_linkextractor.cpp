@@ -192,6 +192,7 @@ TEST_F(LinkExtractorTest, WebPageSourceCollectsLinksAndPictures)
                            "pnm://media.example/e.ra", base + "/img/cover.jpg", base + "/list/top.JPEG"}));
     EXPECT_EQ(t.Label1->Caption(), QStringLiteral("下载成功！"));
     EXPECT_TRUE(t.Command1->isEnabled());
+    EXPECT_EQ(t.List1->HorizontalExtent(), 1000) << "long addresses scroll sideways";
 
     // Only http:// addresses are fetched.
     const int before = server.requestCount();

@@ -1,0 +1,171 @@
+// Every control a user can operate in the main window, both player windows
+// and the options dialog has a name a screen reader can speak, taken from
+// what the control shows (its caption, its tool tip or hover text, the label
+// beside it), so the name changes with what the window shows.
+#include "tests/mainwindow/startup_fixture.h"
+
+#include "platform/accessibility.h"
+#include "players/cpvslider.h"
+#include "players/form_mmplayer.h"
+#include "players/realvideo.h"
+#include "softbtn/comhost.h"
+#include "softbtn/softbtnsite.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleValueInterface>
+
+using namespace platform;
+
+namespace {
+
+// What a user operates: buttons, sliders, lists and text boxes.
+bool operable(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Slider:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::PageTab:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a screen reader speaks: the name, else the label it is labelled by.
+QString spokenName(QAccessibleInterface* i)
+{
+    QString name = i->text(QAccessible::Name).trimmed();
+    for (const auto& rel : i->relations(QAccessible::Labelled))
+        if (name.isEmpty()) name = rel.first->text(QAccessible::Name).trimmed();
+    return name;
+}
+
+// The visible, enabled operable controls below `i` that have no name.
+void unnamed(QAccessibleInterface* i, QStringList& out, const QString& path)
+{
+    if (!i || !i->isValid()) return;
+    const QAccessible::State st = i->state();
+    if (st.invisible || st.disabled) return;
+    const QString here = path + u'/' + (i->object() ? i->object()->objectName() : QString());
+    if (operable(i->role()) && spokenName(i).isEmpty()) out << QStringLiteral("%1 (role %2)").arg(here).arg(int(i->role()));
+    for (int k = 0; k < i->childCount(); ++k) unnamed(i->child(k), out, here);
+}
+
+QStringList unnamedIn(QWidget* w)
+{
+    testenv::WaitFor(nullptr, 30);  // the window links its captions once it is shown
+    QStringList out;
+    unnamed(QAccessible::queryAccessibleInterface(w), out, QString());
+    return out;
+}
+
+QAccessibleInterface* of(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
+
+class Accessibility : public StartUpTest {
+protected:
+    void TearDown() override
+    {
+        UnloadForm<CRealVideo>();
+        UnloadForm<CForm_MMPlayer>();
+        StartUpTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(Accessibility, EveryOperableControlOfTheFourWindowsHasAName)
+{
+    CReal& r = start();
+    r.show();
+    EXPECT_EQ(unnamedIn(&r), QStringList());
+    CRealVideo& rv = RealVideo();
+    rv.show();
+    EXPECT_EQ(unnamedIn(&rv), QStringList());
+    CForm_MMPlayer& mm = Form_MMPlayer();
+    mm.show();
+    EXPECT_EQ(unnamedIn(&mm), QStringList());
+    CForm_Option& o = Form_Option();
+    o.show();
+    for (int tab = 0; tab < o.SSTab1->Tabs(); ++tab) {
+        o.SSTab1->setTab(tab);
+        EXPECT_EQ(unnamedIn(&o), QStringList()) << "page " << tab;
+    }
+}
+
+TEST_F(Accessibility, NamesFollowWhatTheControlsShow)
+{
+    CReal& r = start();
+    r.resize(1000, 1000);  // room for the file panel's rows
+    r.show();
+    testenv::WaitFor(nullptr, 30);
+
+    // The seek bar: the position, with its value and range.
+    r.HScroll1->setMax(200);
+    r.HScroll1->setValue(42);
+    QAccessibleInterface* bar = of(r.HScroll1);
+    EXPECT_EQ(bar->role(), QAccessible::Slider);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("播放位置"));
+    ASSERT_TRUE(bar->valueInterface());
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 42);
+    EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 200);
+
+    // An image button: its hover text, as it changes.
+    QAccessibleInterface* play = of(r.Image13);
+    EXPECT_EQ(play->role(), QAccessible::PushButton);
+    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("播放"));
+    r.Image13->setToolTipText(QStringLiteral("暂停"));
+    EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("暂停"));
+
+    // A text box: its caption label, as the caption changes.
+    EXPECT_EQ(AccessibleNameOf(r.txtType), QStringLiteral("类型:"));
+    r.lblType->setCaption(QStringLiteral("Type:"));
+    EXPECT_EQ(AccessibleNameOf(r.txtType), QStringLiteral("Type:"));
+
+    // In the options dialog: a list named by the label above it, a text box
+    // by the check box before it.
+    CForm_Option& o = Form_Option();
+    o.show();
+    testenv::WaitFor(nullptr, 30);
+    EXPECT_EQ(AccessibleNameOf(o.List1), o.Label1->Caption());
+    o.Label1->setCaption(QStringLiteral("File types"));
+    EXPECT_EQ(AccessibleNameOf(o.List1), QStringLiteral("File types"));
+    EXPECT_EQ(AccessibleNameOf(o.Text1), QStringLiteral("其他:"));
+}
+
+// A picture is a button while something answers its click; pressing it from
+// a screen reader clicks it. A SoftBtn is named by its caption, else its
+// tool tip.
+TEST_F(Accessibility, PicturesThatAnswerAClickAreButtons)
+{
+    VbImage image(QStringLiteral("Image99"));
+    image.setToolTipText(QStringLiteral("下一首"));
+    EXPECT_EQ(of(&image)->role(), QAccessible::Graphic);
+    int clicks = 0;
+    QObject::connect(&image, &VbImage::Click, [&] { ++clicks; });
+    QAccessibleInterface* i = of(&image);
+    EXPECT_EQ(i->role(), QAccessible::PushButton);
+    EXPECT_EQ(i->text(QAccessible::Name), QStringLiteral("下一首"));
+    ASSERT_TRUE(i->actionInterface());
+    i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    testenv::WaitFor([&] { return clicks == 1; }, 1000);
+    EXPECT_EQ(clicks, 1);
+
+    ASSERT_TRUE(vhost::EnsureSoftBtnRegistered());
+    QWidget holder;
+    auto* site = new vhost::SoftBtnSite(&holder);
+    ASSERT_TRUE(site->CreateNew(QStringLiteral("Vantrellis.SoftBtn"), QStringLiteral("SoftBtn1"))) << site->LastError().toStdString();
+    site->setCaption(QStringLiteral("连续"));
+    EXPECT_EQ(of(site)->role(), QAccessible::PushButton);
+    EXPECT_EQ(of(site)->text(QAccessible::Name), QStringLiteral("连续"));
+    site->setCaption(QString());
+    site->setToolTip(QStringLiteral("连续播放"));
+    EXPECT_EQ(of(site)->text(QAccessible::Name), QStringLiteral("连续播放"));
+}

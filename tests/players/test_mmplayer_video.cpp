@@ -1,0 +1,320 @@
+// Video items played through the play routine into the Windows Media window
+// on the X11 display: picture and sound, the position to the end, continuous
+// play moving on, many opens in a row with the window hidden, shown and
+// topmost or not, full screen handed over to the other player and left by
+// the exit, and X errors that never end the program.
+#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/sinkrecorder.h"
+#include "tests/support/x11util.h"
+
+#include "core/harvest.h"
+#include "platform/x11errors.h"
+#include "players/cpvslider.h"
+#include "players/realplayercontrol.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QSet>
+#include <QTimer>
+#include <QWindow>
+
+using namespace platform;
+using core::PS;
+
+namespace {
+
+int colourCount(const QImage& img)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 5)
+        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
+    return int(seen.size());
+}
+
+QImage screenArea(const QRect& r)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
+bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
+QString fixture(const QString& name) { return testenv::Fixture(name); }
+
+// What a video item needs to show: the window on the screen, its picture
+// drawn there and moving, the clip's tone on the sink.
+struct VideoChecks {
+    testenv::SinkRecorder& rec;
+
+    static QRect pictureArea(CForm_MMPlayer& mm)
+    {
+        return QRect(mm.MPlayer1->mapToGlobal(QPoint(0, 0)), mm.MPlayer1->size());
+    }
+    static bool shown(CForm_MMPlayer& mm)
+    {
+        return mm.isVisible() && mm.windowHandle() && mm.windowHandle()->isExposed();
+    }
+    // The picture is on the screen at `area` and keeps changing while the
+    // clip plays: once the clip is under way (its first frames wait until
+    // the test sound server takes the sound), each look, a little after the
+    // one before, finds a new picture.
+    static ::testing::AssertionResult moves(const std::function<QRect()>& area, CForm_MMPlayer& mm)
+    {
+        if (!waitFor([&] { return colourCount(screenArea(area())) > 8; }, 5000))
+            return ::testing::AssertionFailure() << "no picture on the screen";
+        if (!waitFor([&] { return mm.MPlayer1->MPCurrentPosition() > 0.3; }, 5000))
+            return ::testing::AssertionFailure() << "the clip did not get under way";
+        QImage a = screenArea(area());
+        for (int look = 1; look <= 3; ++look) {
+            waitFor(nullptr, 150);
+            const QImage b = screenArea(area());
+            if (b == a) return ::testing::AssertionFailure() << "the picture stood still at look " << look;
+            a = b;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    bool hears(double hz, int ms = 5000)
+    {
+        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
+    }
+};
+
+class MMPlayerVideo : public PlayRoadTest {
+protected:
+    testenv::SinkRecorder rec;
+    VideoChecks check{rec};
+    int64_t xErrorsBefore = 0;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
+        PlayRoadTest::SetUp();
+        REQUIRE_FIXTURES();
+        REQUIRE_SERVICES();
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+        xErrorsBefore = X11ErrorCount();
+    }
+    void TearDown() override
+    {
+        PlayRoadTest::TearDown();
+        if (!IsSkipped()) {
+            EXPECT_EQ(X11ErrorCount(), xErrorsBefore) << "X errors while playing";
+        }
+    }
+    void doubleClick(int index)
+    {
+        r.List1->setListIndex(index - 1);
+        r.List1_DblClick();
+    }
+    // A copy of a fixture under another name in the test's folder.
+    QString copyAs(const char* name, const QString& as)
+    {
+        const QString to = tree + u'/' + as;
+        QFile::remove(to);
+        EXPECT_TRUE(QFile::copy(fixture(QString::fromLatin1(name)), to));
+        return to;
+    }
+};
+
+} // namespace
+
+// Every type the player choice sends to this window, double-clicked in the
+// list: shown with a moving picture, heard, and played to its end.
+TEST_F(MMPlayerVideo, EveryVideoTypeShowsSoundsAndPlaysToItsEnd)
+{
+    const QStringList clips = {fixture("clip.mpg"), fixture("clip.avi"), fixture("clip.wmv"), fixture("clip.mov"),
+                               copyAs("clip.mpg", "AVSEQ01.DAT")};
+    for (const QString& clip : clips) {
+        SCOPED_TRACE(clip.toStdString());
+        fill({clip});
+        seen.clear();
+        doubleClick(1);
+        EXPECT_EQ(r.Label5->Caption(), wmaText(1, 1));
+        ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
+        CForm_MMPlayer& mm = Form_MMPlayer();
+        ASSERT_TRUE(waitFor([&] { return check.shown(mm); }, 5000));
+        EXPECT_TRUE(check.moves([&] { return check.pictureArea(mm); }, mm));
+        EXPECT_TRUE(check.hears(440)) << "no tone";
+        // The end: the control stops there, at the clip's length.
+        const QString ended = QStringLiteral("播放完毕！0:") + core::DisplayTitle(clip);
+        ASSERT_TRUE(waitFor([&] { return seen.contains(ended); }, 6000));
+        EXPECT_EQ(mm.MPlayer1->MPPlayState(), players::mpStopped);
+        EXPECT_EQ(r.HScroll1->Max(), 2);
+        const double length = mm.MPlayer1->MPDuration();
+        EXPECT_NEAR(length, 2.0, 0.1);
+        EXPECT_DOUBLE_EQ(mm.MPlayer1->MPCurrentPosition(), length);
+        EXPECT_GE(r.HScroll1->Value(), 1) << "the position bar followed the clip";
+        EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
+        unloadPlayers();
+    }
+}
+
+TEST_F(MMPlayerVideo, ContinuousPlayMovesFromClipToClipAndHidesForSound)
+{
+    fill({fixture("clip.mpg"), fixture("clip.wmv"), fixture("tone660.wav")});
+    continuousOn();
+    doubleClick(1);
+    CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
+    ASSERT_TRUE(mm);
+    ASSERT_TRUE(waitFor([&] { return check.shown(*mm); }, 5000));
+    EXPECT_TRUE(check.hears(440));
+    ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 2; }, 6000)) << "did not move on";
+    EXPECT_EQ(FormIfLoaded<CForm_MMPlayer>(), mm) << "the same window plays on";
+    EXPECT_TRUE(check.shown(*mm));
+    EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }, *mm));
+    EXPECT_TRUE(check.hears(440));
+    ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 3; }, 6000));
+    EXPECT_TRUE(check.hears(660));
+    EXPECT_FALSE(mm->isVisible()) << "sound keeps the window hidden";
+}
+
+// One process, twenty opens: whatever state the window is in when the next
+// clip comes, the engine draws into it, and the window stays responsive while
+// each clip opens.
+TEST_F(MMPlayerVideo, TwentyOpensInARowWithTheWindowHiddenShownAndTopmostOrNot)
+{
+    const QStringList clips = {fixture("clip.mpg"), fixture("clip.avi"), fixture("clip.wmv"), fixture("clip.mov")};
+    fill(clips);
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE(k);
+        if (CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>()) {
+            switch (k % 4) {
+            case 0: mm->Hide(); break;
+            case 1: mm->setTopmost(false); break;
+            case 2: mm->setTopmost(true); r.setTopmost(k % 8 == 2); break;
+            case 3: mm->Hide(); mm->setTopmost(false); break;
+            }
+        }
+        int ticksDuringOpen = 0;
+        QTimer::singleShot(0, [&] { ++ticksDuringOpen; });
+        doubleClick(k % 4 + 1);
+        EXPECT_EQ(ticksDuringOpen, 1) << "events did not flow while the clip opened";
+        CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
+        ASSERT_TRUE(mm);
+        ASSERT_TRUE(waitFor([&] { return check.shown(*mm) && mm->MPlayer1->MPPlayState() == players::mpPlaying; }, 5000))
+            << "shown " << mm->isVisible() << ", state " << mm->MPlayer1->MPPlayState();
+        ASSERT_TRUE(waitFor([&] { return colourCount(screenArea(check.pictureArea(*mm))) > 8; }, 5000))
+            << "no picture";
+    }
+    EXPECT_TRUE(check.hears(440));
+}
+
+// X errors about windows that are already gone are logged and the program
+// goes on, also after an engine's picture output has shut down and reset the
+// handler it had set.
+TEST_F(MMPlayerVideo, AnXErrorAfterAPictureOutputShutDownIsLoggedAndTheProgramGoesOn)
+{
+    {
+        players::MediaPlayerControl control;
+        control.resize(320, 240);
+        control.show();
+        control.setMPFileName(fixture("clip.mpg"));
+        ASSERT_TRUE(waitFor([&] { return control.MPPlayState() == players::mpPlaying; }, 5000));
+        ASSERT_FALSE(control.engine().engineProperty("current-vo").toString().isEmpty());
+    }
+    ASSERT_TRUE(testenv::CauseXErrorOnAGoneWindow());
+    EXPECT_EQ(X11ErrorCount(), xErrorsBefore + 1);
+    xErrorsBefore = X11ErrorCount();
+}
+
+namespace {
+
+// The program started as a user starts it, with full screen between players.
+class MMPlayerFullScreen : public StartUpTest {
+protected:
+    testenv::SinkRecorder rec;
+    VideoChecks check{rec};
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
+        REQUIRE_FIXTURES();
+        REQUIRE_SERVICES();
+        StartUpTest::SetUp();
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    }
+    static QRect screenMiddle()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        return QRect(screen.center() - QPoint(150, 100), QSize(300, 200));
+    }
+    static bool fullScreenPictureShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("FullScreenVideo") && w->isVisible()) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(MMPlayerFullScreen, ACommandLineClipShowsAndSounds)
+{
+    CReal& r = start(fixture("clip.avi"));
+    EXPECT_EQ(r.List1->List(0), fixture("clip.avi"));
+    CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
+    ASSERT_TRUE(mm);
+    ASSERT_TRUE(waitFor([&] { return check.shown(*mm); }, 5000));
+    EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }, *mm));
+    EXPECT_TRUE(check.hears(440));
+}
+
+// Full screen, then the next item in the other player from the popup menu,
+// then a video again (full screen as it was left), then the exit in full
+// screen.
+TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
+{
+    CReal& r = start();
+    const int64_t xErrors = X11ErrorCount();
+    r.List1->Clear();
+    r.List1->AddItems({fixture("clip.mpg"), fixture("clip.rm"), fixture("clip.wmv")});
+    core::RebuildPlayListArray();
+    r.List1->setListIndex(0);
+    r.List1_DblClick();
+    QPointer<CForm_MMPlayer> mm = FormIfLoaded<CForm_MMPlayer>();
+    ASSERT_TRUE(mm);
+    ASSERT_TRUE(waitFor([&] { return check.shown(*mm); }, 5000));
+
+    mm->Menu_Fullscreen_Click();
+    EXPECT_TRUE(fullScreenPictureShown());
+    EXPECT_TRUE(check.moves(screenMiddle, *mm)) << "no full-screen picture";
+
+    // 下一首 from the popup: a Real item, so this window goes.
+    mm->Menu_下一首_Click();
+    EXPECT_TRUE(!mm || mm->isUnloaded());
+    ASSERT_TRUE(FormLoaded<CRealVideo>());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(mm.isNull());
+    EXPECT_FALSE(fullScreenPictureShown()) << "the full-screen picture stayed behind";
+    EXPECT_TRUE(waitFor([] { return RealVideo().RealAudio1->RealGetPlayState() == players::rpPlaying; }, 5000));
+
+    // The next video: the stored full screen is honoured, and Esc brings the
+    // window back as a normal window.
+    r.Menu1_PlayNext_Click();
+    mm = FormIfLoaded<CForm_MMPlayer>();
+    ASSERT_TRUE(mm);
+    EXPECT_EQ(mm->MPlayer1->MPDisplaySize(), players::mpFullScreen);
+    ASSERT_TRUE(waitFor([&] { return fullScreenPictureShown(); }, 5000));
+    EXPECT_TRUE(check.moves(screenMiddle, *mm));
+    QWidget* picture = mm->MPlayer1->PictureWindow();
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(picture->window(), &esc);
+    EXPECT_EQ(mm->MPlayer1->MPDisplaySize(), players::mpFitToSize);
+    EXPECT_EQ(mm->WindowState(), 0);
+    EXPECT_EQ(picture->window(), mm.data());
+    EXPECT_FALSE(fullScreenPictureShown());
+
+    // The exit in full screen.
+    mm->Menu_Fullscreen_Click();
+    ASSERT_TRUE(fullScreenPictureShown());
+    QPointer<CReal> window(&r);
+    r.Menu5_logout->action()->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(mm.isNull());
+    EXPECT_FALSE(fullScreenPictureShown());
+    EXPECT_TRUE(!window || window->ExitStateSaved());
+    EXPECT_EQ(GetProgramSetting(QStringLiteral("窗体大小"), QStringLiteral("WMA播放器")), QStringLiteral("3"));
+    EXPECT_EQ(X11ErrorCount(), xErrors) << "X errors";
+}
