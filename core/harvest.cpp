@@ -346,14 +346,14 @@ bool HarvestMediaLinks(const QString& path, bool* loadFailed, QString* fetchFail
             return false;
         }
     } else {
-        const bool kindOk = HarvestPageTypes.contains(s.CurrentExtension, Qt::CaseInsensitive);
+        // Only pages and list files are read; any other item plays as it is.
+        if (!HarvestPageTypes.contains(s.CurrentExtension, Qt::CaseInsensitive)) return t->List1->ListCount() > 0;
         const QFileInfo fi(LocalPathOf(path));
         if (!fi.exists() || fi.isDir()) {
             if (loadFailed) *loadFailed = true;
             return false;
         }
-        const bool sizeOk = fi.size() <= HarvestMaxFileBytes;
-        if (!kindOk || !sizeOk) return t->List1->ListCount() > 0;
+        if (fi.size() > HarvestMaxFileBytes) return t->List1->ListCount() > 0;
         if (!t->RichTextBox1->LoadFile(fi.filePath(), platform::rtfText)) {
             if (loadFailed) *loadFailed = true;
             return false;

@@ -755,7 +755,7 @@ public:
     // and width stay (until the first status-line cycle it stands centred).
     void LayStatusLabel();
     // Spoken names of the controls without a caption (real_accessibility.cpp).
-    void nameUncaptionedControls();
+    void nameUncaptionedControls(bool english = false);
     // The exit routine: tray icon and hook off, RealPlayer stopped, the play
     // list (into list 7) and the favourites saved, timers off, the player and
     // options windows unloaded, the window faded out. It runs once per exit:

@@ -9,16 +9,21 @@
 
 using namespace platform;
 
-void CReal::nameUncaptionedControls()
+void CReal::nameUncaptionedControls(bool english)
 {
     const struct {
         QWidget* control;
-        const char* name;
+        const char* chinese;
+        const char* english;
     } names[] = {
-        {HScroll1, "播放位置"}, {List1, "点歌单"},   {List3, "点歌单"},   {TreeView1, "收藏夹"},
-        {Dir1, "文件夹"},       {File1, "文件"},     {Combo1, "文件类型"}, {Combo2, "频道"},
-        {Text1, "查找"},        {Image3, "保存MP3 Tag信息"},
+        {HScroll1, "播放位置", "Position"},      {List1, "点歌单", "Play list"},
+        {List3, "点歌单", "Play list"},          {TreeView1, "收藏夹", "Favorites"},
+        {Drive1, "驱动器", "Drive"},             {Dir1, "文件夹", "Folder"},
+        {File1, "文件", "Files"},                {Combo3, "频道", "Channel list"},
+        {Combo2, "节目", "Channel"},             {Text1, "模糊查询", "Search text"},
+        {txtFilename, "文件名", "File name"},    {Image3, "保存MP3 Tag信息", "Save MP3 tag"},
+        {imgTitleHelp, "作者主页", "Home page"},
     };
     for (const auto& n : names)
-        if (n.control) n.control->setAccessibleName(QString::fromUtf8(n.name));
+        if (n.control) n.control->setAccessibleName(QString::fromUtf8(english ? n.english : n.chinese));
 }

@@ -37,7 +37,6 @@ void CReal::buildChrome()
     imgTitleHelp = new VbImage(QStringLiteral("imgTitleHelp"), this);
     imgTitleHelp->setPicture(panelart::Draw(panelart::Picture::Help));
     imgTitleHelp->setToolTipText(QStringLiteral("作者主页"));
-    imgTitleHelp->setAccessibleName(QStringLiteral("作者主页"));
     connect(imgTitleHelp, &VbImage::Click, this, &CReal::imgTitleHelp_Click);
 
     // The title, the title pictures and the edges are handles of the window:

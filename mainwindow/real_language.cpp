@@ -211,6 +211,7 @@ void CReal::ApplyLanguage(const QString& section, const QString& choice)
     }
     const QStringList captions = core::ReadLanguageCaptions(section, keysAndCaptions);
     for (qsizetype i = 0; i < controls.size(); ++i) setCaptionOf(controls[i], captions[i]);
+    nameUncaptionedControls(section == QLatin1String("ENGLISH"));
 
     // The stored-list menus take the favourites' node names, in the language just stored.
     if (core::DiskFileExists(ProgramFile(QStringLiteral("TList.dat")))) Menu_LoadMyFavrate_Click();

@@ -180,18 +180,6 @@ const DesignPlace kPlaces[] = {
     {"Command8", In::Frame4, 2310, 4410, 1005, 300},
 };
 
-// Names for assistive tools of the controls that show no caption of their
-// own; the boxes of the file-information panel take theirs from their labels.
-struct AccessibleName {
-    const char* control;
-    const char* name;
-};
-const AccessibleName kAccessibleNames[] = {
-    {"List1", "点歌单"},       {"List3", "点歌单"},     {"TreeView1", "收藏夹"}, {"Text1", "模糊查询"},
-    {"Combo3", "频道"},        {"Combo2", "节目"},      {"Drive1", "驱动器"},    {"Dir1", "文件夹"},
-    {"File1", "文件"},         {"HScroll1", "播放位置"}, {"txtFilename", "文件名"},
-};
-
 int px(int twips) { return vb::TwipsToPixels(twips); }
 
 } // namespace
@@ -232,8 +220,6 @@ void CReal::buildLayout()
         w->setParent(container);
         w->setVisible(!hidden);
     }
-    for (const AccessibleName& n : kAccessibleNames)
-        if (auto* w = findChild<QWidget*>(QString::fromUtf8(n.control))) w->setAccessibleName(QString::fromUtf8(n.name));
     const std::pair<VbLabel*, QWidget*> labelled[] = {
         {lblType, txtType},   {lblLocation, txtLocation}, {lblSize, txtSize},   {lblCreated, txtCreated},
         {lblModified, txtModified}, {lblAccessed, txtAccessed}, {sTitle, txtTitle}, {sArtist, txtArtist},

@@ -86,7 +86,6 @@ void CReal::buildPanelButtons()
         auto* b = new VbImage(QString::fromLatin1(d.name), this);
         b->setPicture(panelart::Draw(d.picture));
         b->setToolTipText(QString::fromUtf8(d.tooltip));
-        b->setAccessibleName(QString::fromUtf8(d.tooltip));
         b->setCursor(cursor);
         this->*(d.member) = b;
         connect(b, &VbImage::Click, this, d.click);
@@ -116,7 +115,6 @@ void CReal::buildPanelButtons()
 
     // The play/pause button of the transport answers the mouse the same way.
     Image13->setToolTipText(QStringLiteral("播放"));
-    Image13->setAccessibleName(QStringLiteral("播放"));
     Image13->setCursor(cursor);
     connect(Image13, &VbImage::MouseDown, this, [this](int, int, double, double) {
         PanelButtonDown = true;
@@ -163,7 +161,6 @@ void CReal::Image13_MouseMove(int, int, double, double)
     if (entryText(PS().CurrentIndex, &text)) Label5->setCaption(QStringLiteral("这一首为第") + text);
     const QString tip = PS().CurrentPlayState == core::PS_PLAYING ? QStringLiteral("暂停") : QStringLiteral("播放");
     Image13->setToolTipText(tip);
-    Image13->setAccessibleName(tip);
 }
 
 void CReal::Image14_MouseMove(int, int, double, double)

@@ -101,7 +101,6 @@ VbPictureBox* pictureButton(const char* name, const char* tip, QWidget* parent)
     auto* b = new VbPictureBox(QString::fromUtf8(name), parent);
     b->setFixedSize(kSide, kSide);
     b->setToolTipText(QString::fromUtf8(tip));
-    b->setAccessibleName(QString::fromUtf8(tip));
     b->setCursor(panelart::ButtonCursor());
     return b;
 }

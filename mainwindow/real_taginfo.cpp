@@ -79,7 +79,6 @@ void CReal::buildTagPanel()
 
     // The panel's places are in the window's design table (real_layout.cpp).
     Image3->setToolTipText(QStringLiteral("保存"));
-    Image3->setAccessibleName(QStringLiteral("保存"));
     QFont bold = Label1->font();
     bold.setBold(true);
     Label10->setFont(bold);
