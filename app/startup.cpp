@@ -103,6 +103,9 @@ int RunProgram(int argc, char** argv)
     QObject::connect(&w, &platform::VbForm::unloaded, &a, &QCoreApplication::quit, Qt::QueuedConnection);
     w.show();
     const int status = QApplication::exec();
+    // The windows the exit unloaded go now, and with them their players'
+    // engines, which close their sound and picture outputs in order.
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // A save of the exit that failed makes the end say so.
     return status != 0 ? status : platform::ExitStatus();
 }
