@@ -872,8 +872,10 @@ VbMenu::~VbMenu()
 void VbMenu::setCaption(const QString& c)
 {
     caption_ = c;
-    action_->setSeparator(c == QLatin1String("-"));
-    action_->setText(c);
+    // A separator is a plain line: the style would draw a text beside it.
+    const bool separator = c == QLatin1String("-");
+    action_->setSeparator(separator);
+    action_->setText(separator ? QString() : c);
     if (menu_) menu_->setTitle(c);
 }
 
