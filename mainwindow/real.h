@@ -347,8 +347,11 @@ public:
     int StatusLeft() const;
     void setStatusLeft(int twips);
     int StatusWidth() const;
-    // Makes Label5 as wide as its caption; its left edge stays.
+    // Makes Label5 as wide as its caption. While a cycle runs its left edge
+    // stays; between cycles the text is placed by PlaceStatusReadable.
     void SizeStatusLabel();
+    // Puts Label5 in the middle of Frame1 when it fits, else at its left edge.
+    void PlaceStatusReadable();
 private:
     void buildTimerHandlers();
     void runTimedAction();
@@ -356,7 +359,6 @@ private:
     void applyAutoHideOption();
     bool housekeepingRunning_ = false;
     bool statusCycleRunning_ = false;
-    bool statusScrolled_ = false;    // a cycle has moved the label; until then it stands centred
     int statusLeftTw_ = 0;           // Label5's left edge as last set, in twips
     int statusLeftPx_ = INT_MIN;     // ... and the pixel it was placed at (INT_MIN: never placed)
 public:
