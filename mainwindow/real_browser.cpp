@@ -314,8 +314,9 @@ bool CReal::Command7_Click()
     LibrarySearch* into = nextSearchInto_ ? nextSearchInto_ : &intoList;
     nextSearchInto_ = nullptr;
 
-    Image5_Click();
-    if (Image5) Image5->setEnabled(false);
+    // The stop button stays on screen while the search runs (the panel
+    // toggles rest meanwhile), and the window gets its panels back after.
+    const PanelsBeforeSearch panels = ShowPanelsForSearch();
     Dir1->setVisible(false);
     File1->setVisible(false);
     Drive1->setEnabled(false);
@@ -338,6 +339,7 @@ bool CReal::Command7_Click()
     StopSearch = true;
     if (isUnloaded()) return false;  // the window went away while the search yielded
 
+    RestorePanelsAfterSearch(panels);  // before the texts: the side buttons' own hover texts come first
     Label5->setCaption(QStringLiteral("搜索文件结束!"));
     Dir1->setVisible(true);
     File1->setVisible(true);
@@ -350,8 +352,6 @@ bool CReal::Command7_Click()
         Label5->setCaption(QStringLiteral("目前可播放的文件数为：") + QString::number(List1->ListCount()) +
                            QStringLiteral(" 个"));
     }
-    if (Image5) Image5->setEnabled(true);
-    Image5_Click();
     return opened;
 }
 
