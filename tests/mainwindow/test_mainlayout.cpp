@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace platform;
 
@@ -70,11 +71,19 @@ int naturalHeight(const QWidget* w)
     return 1;
 }
 
+// The name assistive tools read out (a tooltip is only its description).
+// A combo box here reads out its value unless it has a name of its own.
 QString accessibleName(QWidget* w)
 {
+    if (qobject_cast<QComboBox*>(w) && !w->accessibleName().isEmpty()) return w->accessibleName();
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    const QString n = a ? a->text(QAccessible::Name) : QString();
-    return n.isEmpty() ? w->toolTip() : n;
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// A name says something when it holds a word or a number, not only signs.
+bool saysSomething(const QString& name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 } // namespace
@@ -120,7 +129,8 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
             problems << QStringLiteral("%1 %2 high, needs %3").arg(n).arg(w->height()).arg(naturalHeight(w));
         if (isChrome(n) || isContainer(n)) continue;
         inputs << w;
-        if (operable(w) && accessibleName(w).isEmpty()) problems << QStringLiteral("%1 has no name").arg(n);
+        if (operable(w) && !saysSomething(accessibleName(w)))
+            problems << QStringLiteral("%1 has no name (\"%2\")").arg(n, accessibleName(w));
     }
     for (qsizetype i = 0; i < inputs.size(); ++i)
         for (qsizetype j = i + 1; j < inputs.size(); ++j)
