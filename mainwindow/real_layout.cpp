@@ -189,7 +189,7 @@ struct AccessibleName {
 const AccessibleName kAccessibleNames[] = {
     {"List1", "点歌单"},       {"List3", "点歌单"},     {"TreeView1", "收藏夹"}, {"Text1", "模糊查询"},
     {"Combo3", "频道"},        {"Combo2", "节目"},      {"Drive1", "驱动器"},    {"Dir1", "文件夹"},
-    {"File1", "文件"},         {"HScroll1", "播放位置"}, {"txtFilename", "文件名"},
+    {"File1", "文件"},         {"HScroll1", "播放位置"}, {"txtFilename", "文件名"}, {"picIcon", "文件图标"},
 };
 
 int px(int twips) { return vb::TwipsToPixels(twips); }

@@ -25,6 +25,7 @@ struct PanelCase {
     bool right, lower;
     int width, height;  // twips, as ResizeRealForm sets them
     bool lowerShown, rightShown;
+    bool information = false;  // the file information in front of the search panel
 };
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
@@ -32,6 +33,7 @@ const PanelCase kPanelCases[] = {
     {"BothClosed", false, false, 6800, 3000, false, false},
     {"LowerOpen", false, true, 6800, 5900, true, false},
     {"BothOpen", true, true, 10320, 5900, true, true},
+    {"BothOpenWithTheFileInformation", true, true, 10320, 5900, true, true, true},
     // The right panel shows only with the lower one.
     {"RightFlagAlone", true, false, 6800, 3000, false, false},
 };
@@ -112,6 +114,8 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
     const PanelCase& c = GetParam();
     r.show();
     panels(c.right, c.lower);
+    if (c.information) r.SoftBtn7_Click();
+    else r.SoftBtn6_Click();
     ASSERT_EQ(r.size(), QSize(vb::TwipsToPixels(c.width), vb::TwipsToPixels(c.height)));
     EXPECT_EQ(r.LowerPanel()->isVisibleTo(&r), c.lowerShown);
     EXPECT_EQ(r.RightPanel()->isVisibleTo(&r), c.rightShown);
