@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <cmath>
 
 using namespace platform;
 
@@ -158,6 +159,56 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainLayoutTest, ::testing::ValuesIn(kPanelCases),
                          [](const ::testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
+
+namespace {
+double luminance(QRgb c)
+{
+    const auto lin = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+TEST_F(MainWindowTest, TextsOnTheDisplayStandOutInEveryColourTheyTake)
+{
+    r.show();
+    panels(false, false);
+    r.Label5->setCaption(QStringLiteral("文件已加入点歌单"));
+    // The status line's colours (tips, drag messages, the two countdowns) and the status light's.
+    const struct {
+        VbLabel* label;
+        long colour;
+    } cases[] = {
+        {r.Label5, 0},           {r.Label5, 65535},       {r.Label5, 255},         {r.Label5, 0xFF0000},
+        {r.Label_light, 255},    {r.Label_light, 65535},  {r.Label_light, 65280},  {r.Label_light, 0xFFC0C0},
+        {r.Label_light, 0xFFFFFF}, {r.Label_light, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        c.label->setForeColor(c.colour);
+        QApplication::processEvents();
+        const QImage shot = r.grab(QRect(c.label->mapTo(&r, QPoint(0, 0)), c.label->size())).toImage();
+        // The screen is the colour most pixels there have; the text must stand out from it.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+        QRgb screen = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(screen)) screen = it.key();
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrast(shot.pixel(x, y), screen));
+        EXPECT_GE(best, 3.0) << c.label->objectName().toStdString() << " in &H" << std::hex << c.colour;
+    }
+    r.Label5->setForeColor(0);
+    r.Label_light->setForeColor(0);
+}
 
 TEST_F(MainWindowTest, SoftButtonsAreTheLibrarysControls)
 {
