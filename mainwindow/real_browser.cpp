@@ -304,6 +304,9 @@ void CReal::DirSearch()
 
 bool CReal::Command7_Click()
 {
+    // The search yields to events: an exit meanwhile unloads the window,
+    // which stays until the search has returned.
+    Hold hold(*this);
     if (searchBusy_) {
         Label5->setCaption(kSearchBusy);
         return false;
