@@ -43,6 +43,8 @@ CSong::CSong()
     resize(640, 480);
     connect(Command1, &VbCommandButton::Click, this, &CSong::Command1_Click);
     connect(Text1, &QLineEdit::returnPressed, this, &CSong::Command1_Click);
+    Label1->setBuddy(Text1);
+    WebBrowser1->setAccessibleName(QStringLiteral("歌词"));
 }
 
 CSong::~CSong() = default;
