@@ -54,12 +54,15 @@ VbLabel* link(const QString& name, const QString& caption, QWidget* parent)
     return l;
 }
 
-// Tells the user that a typed extension was not associated.
-void refuseExtension(const QString& typed)
+// Tells the user that a typed extension was not associated. The box belongs
+// to the dialog, which keeps itself on top: it shows above it.
+void refuseExtension(const QString& typed, QWidget* dialog)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("选项..."),
                                 QStringLiteral("扩展名“") + typed +
-                                    QStringLiteral("”不能关联：扩展名不能含有分隔符、空白或控制字符。"));
+                                    QStringLiteral("”不能关联：扩展名不能含有分隔符、空白或控制字符。"),
+                                QMessageBox::Ok, dialog);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setObjectName(QStringLiteral("ExtensionRefused"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
@@ -78,6 +81,7 @@ CForm_Option::CForm_Option()
 void CForm_Option::buildControls()
 {
     SSTab1 = new VbSSTab(QStringLiteral("SSTab1"), this);
+    SSTab1->setAccessibleName(QStringLiteral("选项"));
 
     // Tab 0: file associations.
     auto* page0 = new QWidget;
@@ -88,12 +92,14 @@ void CForm_Option::buildControls()
     Label1->setWordWrap(true);
     List1 = new VbListBox(QStringLiteral("List1"), Frame1);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
+    List1->setAccessibleName(QStringLiteral("文件类型"));
     for (const char* e : kAssociable) List1->AddItem(QString::fromLatin1(e));
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("全部选定"), Frame1);
     Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("全部移去"), Frame1);
     Check1 = new VbCheckBox(QStringLiteral("Check1"), QStringLiteral("其他:"), Frame1);
     Text1 = new QLineEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("其他文件类型"));
     Label10 = new VbLabel(QStringLiteral("Label10"), Frame1);
     {
         auto* buttons = new QHBoxLayout;
@@ -283,7 +289,7 @@ void CForm_Option::applyAssociations()
         if (typed.isEmpty()) {
             // Nothing typed: nothing to associate.
         } else if (!IsAcceptableExtension(typed)) {
-            refuseExtension(typed);
+            refuseExtension(typed, this);
         } else if (CReal::SetRegDefault(HKEY_CLASSES_ROOT, typed, e)) {
             associated << typed;
         }
