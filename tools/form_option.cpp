@@ -92,14 +92,12 @@ void CForm_Option::buildControls()
     Label1->setWordWrap(true);
     List1 = new VbListBox(QStringLiteral("List1"), Frame1);
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
-    List1->setAccessibleName(QStringLiteral("文件类型"));
     for (const char* e : kAssociable) List1->AddItem(QString::fromLatin1(e));
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("全部选定"), Frame1);
     Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("全部移去"), Frame1);
     Check1 = new VbCheckBox(QStringLiteral("Check1"), QStringLiteral("其他:"), Frame1);
     Text1 = new QLineEdit(Frame1);
     Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setAccessibleName(QStringLiteral("其他文件类型"));
     Label10 = new VbLabel(QStringLiteral("Label10"), Frame1);
     {
         auto* buttons = new QHBoxLayout;
