@@ -5,7 +5,12 @@
 #include "players/enginepreload.h"
 #include "softbtn/comhost.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QImageReader>
+#include <QSemaphore>
+#include <QStyle>
+#include <QThreadPool>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <csignal>
@@ -78,6 +83,35 @@ void InstallSessionEndHandlers(QGuiApplication* app)
     ::sigaction(SIGTERM, &sa, nullptr);
 }
 
+// While the engine's libraries link on their own thread, the dynamic loader
+// holds its lock, and whatever else needs it waits for the whole engine:
+// loading a plugin or library, looking up a symbol, even starting a thread.
+// So what the window's construction would load or start comes first: the
+// toolkit's picture plugins and icon theme, its accessibility bridge (with
+// its bus thread), the control library, and the painting threads.
+static void ReadyWhatTheWindowLoads()
+{
+    QImageReader::supportedImageFormats();
+    QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton);
+    QAccessible::isActive();
+    {
+        vabi::ComPtr<vabi::IClassFactory> factory;
+        vhost::GetClassObject(vabi::vantrellis::CLSID_SoftBtn, vabi::IID_IClassFactory, factory.putVoid());
+    }
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int n = pool->maxThreadCount();
+    QSemaphore started, go, done;
+    for (int i = 0; i < n; ++i)
+        pool->start([&] {
+            started.release();
+            go.acquire();
+            done.release();
+        });
+    started.acquire(n);
+    go.release(n);
+    done.acquire(n);
+}
+
 int RunProgram(int argc, char** argv)
 {
     ChooseDisplayPlatform();
@@ -94,7 +128,10 @@ int RunProgram(int argc, char** argv)
 
     CReal::CommandLine = CommandLineOf(QApplication::arguments());
     // An item to play: its engine loads while the window is built.
-    if (!CReal::CommandLine.trimmed().isEmpty()) players::PreloadMpv();
+    if (!CReal::CommandLine.trimmed().isEmpty()) {
+        ReadyWhatTheWindowLoads();
+        players::PreloadMpv();
+    }
     CReal::StartUpOnLoad = true;
     CReal& w = real();
     // Another copy runs and stays, or the start-up ended in an exit.

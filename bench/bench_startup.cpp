@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QWindow>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 namespace {
 
@@ -147,9 +148,9 @@ static void BM_ProgramStartToWindowShown(benchmark::State& state)
 BENCHMARK(BM_ProgramStartToWindowShown)
     ->Arg(0)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The program started with an MP3 file (`quorvella FILE.mp3`, list 7
-// empty): from its process start to the file's tone on the test sink.
-static void BM_ProgramStartToFirstSound(benchmark::State& state)
+// From a process start to its first sound on the test sink (the recorder
+// running before the start), for each of the iterations.
+static void firstSound(benchmark::State& state, const std::function<void(QProcess&)>& start)
 {
     if (qEnvironmentVariableIsEmpty("QUORVELLA_TEST_SINK")) {
         state.SkipWithError("run under tests/services.sh (no test sound server)");
@@ -160,12 +161,14 @@ static void BM_ProgramStartToFirstSound(benchmark::State& state)
         state.SkipWithError(rec.error().toStdString().c_str());
         return;
     }
-    writeListSeven(0);
-    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.mp3");
+    // The test sink renders far ahead when its monitor starts recording;
+    // what is played meanwhile reaches the monitor late. It settles within
+    // about two seconds.
+    QThread::msleep(3000);
     for (auto _ : state) {
         QProcess p;
         const int64_t t0 = testenv::SinkRecorder::NowMs();
-        startProgram(p, {file});
+        start(p);
         const int64_t heard = rec.waitForSound(0.05, 10, 15000);
         if (heard < 0) {
             state.SkipWithError("the file is not heard");
@@ -177,7 +180,35 @@ static void BM_ProgramStartToFirstSound(benchmark::State& state)
         QThread::msleep(200);
     }
 }
+
+// The program started with an MP3 file (`quorvella FILE.mp3`, list 7
+// empty): from its process start to the file's tone on the test sink.
+static void BM_ProgramStartToFirstSound(benchmark::State& state)
+{
+    writeListSeven(0);
+    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.mp3");
+    firstSound(state, [&](QProcess& p) { startProgram(p, {file}); });
+}
 BENCHMARK(BM_ProgramStartToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor of the measure above: the sound server's own tool playing the
+// same tone as a WAV file, so that the program's share can be told from the
+// test sink's latency.
+static void BM_SoundServerToolToFirstSound(benchmark::State& state)
+{
+    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.wav");
+    firstSound(state, [&](QProcess& p) { p.start(QStringLiteral("paplay"), {file}); });
+}
+BENCHMARK(BM_SoundServerToolToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The engine alone (bench_engine_alone: libmpv with no window) playing the
+// same MP3: what any player built on it needs at least.
+static void BM_EngineAloneToFirstSound(benchmark::State& state)
+{
+    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.mp3");
+    firstSound(state, [&](QProcess& p) { p.start(QStringLiteral(QUORVELLA_ENGINE_ALONE_PATH), {file}); });
+}
+BENCHMARK(BM_EngineAloneToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Resident memory of the program idling after its start-up.
 static void BM_IdleResidentMemory(benchmark::State& state)

@@ -24,6 +24,15 @@ QHash<QString, void*>& loaded()
     return libs;
 }
 
+// Each library's class-object entry, looked up once: a lookup takes the
+// dynamic loader's lock, which another thread loading libraries may hold
+// for a long time.
+QHash<void*, PFN_DllGetClassObject>& entries()
+{
+    static QHash<void*, PFN_DllGetClassObject> found;
+    return found;
+}
+
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
 // Parses "key=value" lines; a line without "=" is a marker.
@@ -158,8 +167,12 @@ HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out)
     if (path.empty()) return REGDB_E_CLASSNOTREG;
     void* lib = LoadLibrary(QString::fromStdString(path));
     if (!lib) return CO_E_DLLNOTFOUND;
-    auto get = reinterpret_cast<PFN_DllGetClassObject>(dlsym(lib, "DllGetClassObject"));
-    if (!get) return CO_E_ERRORINDLL;
+    PFN_DllGetClassObject get = entries().value(lib);
+    if (!get) {
+        get = reinterpret_cast<PFN_DllGetClassObject>(dlsym(lib, "DllGetClassObject"));
+        if (!get) return CO_E_ERRORINDLL;
+        entries().insert(lib, get);
+    }
     return get(&clsid, &iid, out);
 }
 
