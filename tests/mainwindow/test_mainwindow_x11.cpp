@@ -16,15 +16,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 
 using namespace platform;
 using core::PS;
 
 namespace {
-
-bool onXcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 bool xdotool(const QStringList& args)
 {
@@ -36,12 +33,6 @@ bool xdotool(const QStringList& args)
 bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
 
 } // namespace
-
-#define REQUIRE_DISPLAY()                                                  \
-    do {                                                                   \
-        REQUIRE_SERVICES();                                                \
-        if (!onXcb()) GTEST_SKIP() << "not on the X11 test display";      \
-    } while (0)
 
 class MainWindowX11 : public MainWindowTest {
 protected:
@@ -62,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!onXcb() || !testenv::ServicesUp()) return;
+        if (!testenv::OnDisplay() || !testenv::ServicesUp()) return;
         core::PlayCurrentItemHook = nullptr;
         if (PS().CurrentPlayState != core::PS_STOPPED) r.Menu5_StopContinuPlay_Click();
         UnloadForm<CForm_MMPlayer>();
