@@ -94,13 +94,6 @@ protected:
         for (int i : n) t << kShutdown + QString::number(i) + kShutdownTail + u'|' + QString::number(kRed);
         return t;
     }
-    static QStringList powerOffs()
-    {
-        QStringList p;
-        for (const QString& e : RecordedEffects())
-            if (e.startsWith(QLatin1String("poweroff"))) p << e;
-        return p;
-    }
 };
 
 } // namespace
