@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/playdispatch.h"
@@ -93,16 +94,10 @@ protected:
     static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
     static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
     // Waits until the monitor carries a tone of hz on the left channel.
-    bool hears(double hz, int ms = 6000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
+    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
     // Waits until a tone that was heard has gone (it fades out of the measured stretch).
     bool silentAt(double hz) { return silentAt(hz, fadeMs_); }
-    bool silentAt(double hz, int ms)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
+    bool silentAt(double hz, int ms) { return testenv::ToneGone(rec, hz, ms); }
 
 private:
     int fadeMs_;

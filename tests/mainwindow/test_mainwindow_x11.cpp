@@ -4,6 +4,7 @@
 // dragging the borderless window, F12, and the menu bar's hover looks.
 #include "tests/mainwindow/mainwindow_fixture.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/id3v1tag.h"
@@ -107,14 +108,8 @@ protected:
         if (IsSkipped()) return;
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     }
-    bool hears(double hz, int ms = 6000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
-    bool silentAt(double hz, int ms = 2000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
+    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
+    bool silentAt(double hz, int ms = 2000) { return testenv::ToneGone(rec, hz, ms); }
 };
 
 TEST_F(MainWindowSound, APressAtThreeQuartersOfTheSeekBarPlaysFromThere)

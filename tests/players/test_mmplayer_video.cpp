@@ -6,6 +6,7 @@
 #include "tests/core/playroad_fixture.h"
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/support/pictures.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/x11util.h"
 
@@ -62,10 +63,7 @@ struct VideoChecks {
         }
         return ::testing::AssertionSuccess();
     }
-    bool hears(double hz, int ms = 5000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
+    bool hears(double hz, int ms = 5000) { return testenv::HearsTone(rec, hz, ms); }
 };
 
 class MMPlayerVideo : public PlayRoadTest {
