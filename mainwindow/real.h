@@ -347,8 +347,11 @@ public:
     int StatusLeft() const;
     void setStatusLeft(int twips);
     int StatusWidth() const;
-    // Makes Label5 as wide as its caption; its left edge stays.
+    // Makes Label5 as wide as its caption. While a cycle runs its left edge
+    // stays; between cycles the text is placed by PlaceStatusReadable.
     void SizeStatusLabel();
+    // Puts Label5 in the middle of Frame1 when it fits, else at its left edge.
+    void PlaceStatusReadable();
 private:
     void buildTimerHandlers();
     void runTimedAction();
@@ -356,7 +359,6 @@ private:
     void applyAutoHideOption();
     bool housekeepingRunning_ = false;
     bool statusCycleRunning_ = false;
-    bool statusScrolled_ = false;    // a cycle has moved the label; until then it stands centred
     int statusLeftTw_ = 0;           // Label5's left edge as last set, in twips
     int statusLeftPx_ = INT_MIN;     // ... and the pixel it was placed at (INT_MIN: never placed)
 public:
@@ -570,6 +572,17 @@ public:
     // The shared frame around a button: sunken when pressed, else raised.
     void ShowBorder按钮(QWidget* control, bool pressed);
     void 窗体置屏幕中央();
+    // The window's panels as a search found them.
+    struct PanelsBeforeSearch {
+        bool right = false, lower = false;  // RightPanelShown, LowerPanelShown
+        bool information = false;           // the file information in front of the search panel
+        bool changed = false;               // the search opened the search panel
+    };
+    // A running search keeps its stop button on screen: the search panel is
+    // opened when it is not, and the two panel toggles rest until the end.
+    PanelsBeforeSearch ShowPanelsForSearch();
+    // Gives the window the panels it had before the search.
+    void RestorePanelsAfterSearch(const PanelsBeforeSearch& before);
     void Image2_Click();
     void Image4_Click();
     void Image5_Click();
@@ -852,6 +865,8 @@ private:
     void connectPanelPictureLooks();
     void paintDesignBackground(QPainter& g);
     void resumePointMove(platform::VbPictureBox* button, int notHeld, int normal, int disabled);
+    // Sets both panel flags with the toggles' pictures, sizes and centres the window.
+    void setPanelFlags(bool right, bool lower);
     QWidget* lowerPanel_ = nullptr;   // play list, favourites, find row
     QWidget* rightPanel_ = nullptr;   // search panel and file-information panel
     QList<QWidget*> placed_;          // the control of each design-table row, found once

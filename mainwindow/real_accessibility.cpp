@@ -22,7 +22,7 @@ void CReal::nameUncaptionedControls(bool english)
         {File1, "文件", "Files"},                {Combo3, "频道", "Channel list"},
         {Combo2, "节目", "Channel"},             {Text1, "模糊查询", "Search text"},
         {txtFilename, "文件名", "File name"},    {Image3, "保存MP3 Tag信息", "Save MP3 tag"},
-        {imgTitleHelp, "作者主页", "Home page"},
+        {imgTitleHelp, "作者主页", "Home page"}, {picIcon, "文件图标", "File icon"},
     };
     for (const auto& n : names)
         if (n.control) n.control->setAccessibleName(QString::fromUtf8(english ? n.english : n.chinese));

@@ -307,6 +307,9 @@ void CReal::DirSearch()
 
 bool CReal::Command7_Click()
 {
+    // The search yields to events: an exit meanwhile unloads the window,
+    // which stays until the search has returned.
+    Hold hold(*this);
     if (searchBusy_) {
         Label5->setCaption(kSearchBusy);
         return false;
@@ -317,8 +320,9 @@ bool CReal::Command7_Click()
     LibrarySearch* into = nextSearchInto_ ? nextSearchInto_ : &intoList;
     nextSearchInto_ = nullptr;
 
-    Image5_Click();
-    if (Image5) Image5->setEnabled(false);
+    // The stop button stays on screen while the search runs (the panel
+    // toggles rest meanwhile), and the window gets its panels back after.
+    const PanelsBeforeSearch panels = ShowPanelsForSearch();
     Dir1->setVisible(false);
     File1->setVisible(false);
     Drive1->setEnabled(false);
@@ -341,6 +345,7 @@ bool CReal::Command7_Click()
     StopSearch = true;
     if (isUnloaded()) return false;  // the window went away while the search yielded
 
+    RestorePanelsAfterSearch(panels);  // before the texts: the side buttons' own hover texts come first
     Label5->setCaption(QStringLiteral("搜索文件结束!"));
     Dir1->setVisible(true);
     File1->setVisible(true);
@@ -353,8 +358,6 @@ bool CReal::Command7_Click()
         Label5->setCaption(QStringLiteral("目前可播放的文件数为：") + QString::number(List1->ListCount()) +
                            QStringLiteral(" 个"));
     }
-    if (Image5) Image5->setEnabled(true);
-    Image5_Click();
     return opened;
 }
 

@@ -117,6 +117,7 @@ void CReal::scanDriveRoots(bool vcd)
 
 void CReal::SearchCdAudioTracks()
 {
+    Hold hold(*this);  // the scan yields to events (an exit meanwhile); the window stays till its end
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
     scanDriveRoots(false);
@@ -124,6 +125,7 @@ void CReal::SearchCdAudioTracks()
 
 void CReal::SearchVcdFiles()
 {
+    Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
     scanDriveRoots(true);
@@ -131,6 +133,7 @@ void CReal::SearchVcdFiles()
 
 void CReal::SearchCdMp3Files()
 {
+    Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
     searchCdMp3Files();
@@ -193,6 +196,7 @@ void CReal::playScanResult(const QString& emptyText)
 
 void CReal::Menu_CD_Click()
 {
+    Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
     List1->Clear();
@@ -203,6 +207,7 @@ void CReal::Menu_CD_Click()
 
 void CReal::Menu_VCD_Click()
 {
+    Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
     List1->Clear();
@@ -213,6 +218,7 @@ void CReal::Menu_VCD_Click()
 
 void CReal::menu播放所有MP3_Click()
 {
+    Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
     List1->Clear();

@@ -183,6 +183,7 @@ void CReal::Menu_ClearList_Click()
 
 void CReal::Menu1_Find_Click()
 {
+    Hold hold(*this);  // it yields to events; an exit meanwhile leaves the window till the end
     if (PS().CurrentIndex == 0) return;
     if (!PS().LowerPanelShown) {
         PS().LowerPanelShown = true;
@@ -223,7 +224,9 @@ void CReal::Menu1_RealReName_Click()
         core::RebuildPlayListArray();
         return;
     }
+    Hold hold(*this);  // releasing the file waits for the RealPlayer, events running
     ReleaseFileFromPlayers();
+    if (isUnloaded()) return;
     PS().CurrentPlayState = core::PS_STOPPED;
     RealReName().Show(false);
     core::RebuildPlayListArray();

@@ -18,10 +18,13 @@
 #include "platform/vb.h"
 #include "platform/vbline.h"
 
+#include <QGraphicsEffect>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace platform;
@@ -182,6 +185,81 @@ const DesignPlace kPlaces[] = {
 
 int px(int twips) { return vb::TwipsToPixels(twips); }
 
+// The colours of the window's design picture.
+const QColor kBodyTop(0xEE, 0xF2, 0xF8);
+const QColor kBodyBottom(0xD3, 0xDC, 0xE9);
+const QColor kWellEdge(0x60, 0x6E, 0x80);
+const QColor kLcd(0xD6, 0xE2, 0xCE);  // the display's screen behind the status line and times
+const QColor kGroove(0xA9, 0xB5, 0xC6);
+
+// Contrast of two colours as the accessibility guidelines measure it (1 .. 21).
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A one-pixel outline around what a widget draws.
+class OutlineEffect : public QGraphicsEffect {
+public:
+    explicit OutlineEffect(const QColor& colour) : colour_(colour) {}
+    QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(-1, -1, 1, 1); }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap drawn = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        QPixmap outline(drawn.size());
+        outline.setDevicePixelRatio(drawn.devicePixelRatio());
+        outline.fill(Qt::transparent);
+        {
+            QPainter g(&outline);
+            g.drawPixmap(0, 0, drawn);
+            g.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            g.fillRect(outline.rect(), colour_);
+        }
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) painter->drawPixmap(offset + QPoint(dx, dy), outline);
+        painter->drawPixmap(offset, drawn);
+    }
+
+private:
+    QColor colour_;
+};
+
+// Texts on the display's light screen in a colour nearly as light as the
+// screen (the yellow of the drag messages, the status light's yellow, green,
+// white and light blue) get a dark outline, so that they stand out from it.
+class DisplayTextRim : public QObject {
+public:
+    explicit DisplayTextRim(VbLabel* label) : QObject(label), label_(label)
+    {
+        label->installEventFilter(this);
+        apply();
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == label_ && e->type() == QEvent::PaletteChange) apply();
+        return false;
+    }
+
+private:
+    static constexpr double kLegible = 3.0;  // the least contrast of text with its ground
+    void apply()
+    {
+        const bool faint = contrast(label_->palette().color(QPalette::WindowText), kLcd) < kLegible;
+        if (faint == (label_->graphicsEffect() != nullptr)) return;
+        label_->setGraphicsEffect(faint ? new OutlineEffect(QColor(0x30, 0x3A, 0x30)) : nullptr);
+    }
+    VbLabel* label_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- building
@@ -225,6 +303,8 @@ void CReal::buildLayout()
         {lblModified, txtModified}, {lblAccessed, txtAccessed}, {sTitle, txtTitle}, {sArtist, txtArtist},
         {sAlbum, txtAlbum},   {sComment, txtComment},     {sYear, txtYear},     {sGenre, txtGenre}};
     for (const auto& [label, box] : labelled) label->setBuddy(box);
+
+    for (VbLabel* l : {Label5, Label12, Label_light, Label_CurPosition, Label_SongLeng}) new DisplayTextRim(l);
 
     // The favourites tree shows its seven nodes whole in its narrow column.
     TreeView1->setIndentation(12);
@@ -305,11 +385,6 @@ void CReal::窗体置屏幕中央()
 
 namespace {
 
-const QColor kBodyTop(0xEE, 0xF2, 0xF8);
-const QColor kBodyBottom(0xD3, 0xDC, 0xE9);
-const QColor kWellEdge(0x60, 0x6E, 0x80);
-const QColor kLcd(0xD6, 0xE2, 0xCE);
-const QColor kGroove(0xA9, 0xB5, 0xC6);
 
 // A sunken line: dark above or left of a light one.
 void groove(QPainter& g, QPoint a, QPoint b)

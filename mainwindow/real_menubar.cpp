@@ -159,6 +159,7 @@ void CReal::menuLabelMove(VbLabel* label)
 void CReal::menuLabelClick(VbLabel* label, VbMenu* menu)
 {
     ShowBorder(label, true);
+    Hold hold(*this);  // the command chosen may be the exit
     menu->PopupAt(QCursor::pos());
     if (isUnloaded()) return;
     MenuBackColor();

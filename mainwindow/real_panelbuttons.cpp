@@ -207,6 +207,42 @@ void CReal::Image5_Click()
     窗体置屏幕中央();
 }
 
+void CReal::setPanelFlags(bool right, bool lower)
+{
+    core::PlaybackState& s = PS();
+    s.RightPanelShown = right;
+    s.LowerPanelShown = lower;
+    Image2->setPicture(ImageList2->ListImages(lower ? kLowerOpen : kLowerClosed));
+    Image5->setPicture(ImageList2->ListImages(right ? kRightOpen : kRightClosed));
+    ResizeRealForm();
+    窗体置屏幕中央();
+}
+
+CReal::PanelsBeforeSearch CReal::ShowPanelsForSearch()
+{
+    const core::PlaybackState& s = PS();
+    PanelsBeforeSearch before{s.RightPanelShown, s.LowerPanelShown, Frame4->isHidden(), false};
+    // The search panel shows only together with the lower one.
+    if (!before.right || !before.lower || before.information) {
+        before.changed = true;
+        if (before.information) SoftBtn6_Click();
+        if (!before.right || !before.lower) setPanelFlags(true, true);
+    }
+    Image2->setEnabled(false);
+    Image5->setEnabled(false);
+    return before;
+}
+
+void CReal::RestorePanelsAfterSearch(const PanelsBeforeSearch& before)
+{
+    Image2->setEnabled(true);
+    Image5->setEnabled(true);
+    if (!before.changed) return;
+    if (before.information) SoftBtn7_Click();
+    const core::PlaybackState& s = PS();
+    if (s.RightPanelShown != before.right || s.LowerPanelShown != before.lower) setPanelFlags(before.right, before.lower);
+}
+
 void CReal::Image4_Click() { Menu_自动选择格式播放_Click(); }
 void CReal::Image6_Click() { Menu5_logout_Click(); }
 void CReal::Image8_Click() { Menu_LeftSound_Click(); }

@@ -140,6 +140,7 @@ void CReal::buildPlayListControls()
 
 void CReal::List1_DblClick()
 {
+    Hold hold(*this);  // the play routine may yield to events (an exit meanwhile)
     if (List1->ListCount() == 0) return;
     const int i = List1->ListIndex();
     if (vb::Trim(List1->List(i)).isEmpty()) return;
@@ -153,6 +154,7 @@ void CReal::List1_DblClick()
 
 void CReal::List3_DblClick()
 {
+    Hold hold(*this);
     List1->setListIndex(List3->ListIndex());
     if (List3->ListCount() == 0) return;
     const int i = List3->ListIndex();

@@ -47,7 +47,8 @@ const SoftDef kSoftButtons[] = {
     {&CReal::SoftBtn6, "SoftBtn6", -1, 300, 300, kToggle, true, true, Picture::Search, "", "硬盘多媒体文件搜索"},
     {&CReal::SoftBtn7, "SoftBtn7", -1, 315, 315, kToggle, false, true, Picture::Info, "", "浏览多媒体文件信息"},
     {&CReal::SoftBtn9, "SoftBtn9", -1, 360, 360, kPush, false, true, Picture::Mixer, "", "音量/高低音..."},
-    {&CReal::SoftBtn4, "SoftBtn4", -1, 540, 495, kPush, false, false, Picture::Mixer, "_ /+", "_ /+"},
+    // The keypad's length key shows only its mask signs: it is named by what it sets.
+    {&CReal::SoftBtn4, "SoftBtn4", -1, 540, 495, kPush, false, false, Picture::Mixer, "_ /+", "曲目号位数"},
 };
 
 vhost::ControlDescription describe(const QString& name, int index, int width, int height)

@@ -156,8 +156,8 @@ void CReal::LayStatusLabel()
     }
     const QRect inside = Frame1->contentsRect();
     Label5->setGeometry(Label5->x(), inside.y() + (inside.height() - h) / 2, Label5->width(), h);
-    // Across, the status line's cycles move it; until the first, it stands in the middle.
-    if (!statusScrolled_) setStatusLeft((inside.width() * vb::TwipsPerPixel - StatusWidth()) / 2);
+    // Across, a running cycle moves it; between cycles it stands where it can be read.
+    if (!statusCycleRunning_) PlaceStatusReadable();
 }
 
 void CReal::setPicture(const QPixmap& p)

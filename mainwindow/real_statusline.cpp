@@ -7,6 +7,12 @@
 // Positions along the line are twips of Frame1's inside: a step is a
 // fiftieth of the label's width, often a fraction of a pixel, so the label
 // keeps its left edge in twips and is drawn at the nearest pixel.
+//
+// A message written while a cycle runs scrolls along from where the label
+// is. One written between cycles is placed where it can be read: in the
+// middle when it fits the frame, else from the frame's left edge -- a cycle
+// may have left a long tip reaching past both ends, and a message at that
+// left edge would lose its first words.
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
@@ -70,7 +76,14 @@ void CReal::SizeStatusLabel()
 {
     const int w = Label5->text().isEmpty() ? 0 : Label5->sizeHint().width();
     Label5->resize(w, Label5->height());
-    if (!statusScrolled_) LayStatusLabel();
+    if (!statusCycleRunning_) LayStatusLabel();
+}
+
+void CReal::PlaceStatusReadable()
+{
+    const int frame = Frame1 ? Frame1->contentsRect().width() * vb::TwipsPerPixel : 0;
+    const int w = StatusWidth();
+    setStatusLeft(w <= frame ? (frame - w) / 2 : 0);
 }
 
 // ---------------------------------------------------------------- one cycle
@@ -80,7 +93,6 @@ void CReal::Timer6_Timer()
     platform::ReentryGuard running(statusCycleRunning_);
     if (!running || !Frame1) return;
     Timer6->setEnabled(false);
-    statusScrolled_ = true;
     Hold hold(*this);
     auto frameWidth = [this] { return Frame1->contentsRect().width() * vb::TwipsPerPixel; };
 

@@ -28,6 +28,14 @@ bool namesLocalFile(const QString& entry)
 
 bool endsWithMp3(const QString& s) { return vb::UCase(vb::Right(s, 4)) == QLatin1String(".MP3"); }
 
+// A box filled by the panel shows its text from the first character on (the
+// toolkit would show the end, hiding where a long folder or date begins).
+void showText(VbTextBox* box, const QString& text)
+{
+    box->setText(text);
+    box->setCursorPosition(0);
+}
+
 } // namespace
 
 void CReal::buildTagPanel()
@@ -136,11 +144,11 @@ void CReal::List1_Click()
         Label5->setCaption(QStringLiteral("MP3 文件没有 tag 信息！"));
         return;
     }
-    txtTitle->setText(Mp3Tag.Title());
-    txtArtist->setText(Mp3Tag.Artist());
-    txtAlbum->setText(Mp3Tag.Album());
-    txtYear->setText(Mp3Tag.Year());
-    txtComment->setText(Mp3Tag.Comment());
+    showText(txtTitle, Mp3Tag.Title());
+    showText(txtArtist, Mp3Tag.Artist());
+    showText(txtAlbum, Mp3Tag.Album());
+    showText(txtYear, Mp3Tag.Year());
+    showText(txtComment, Mp3Tag.Comment());
     const int genre = Mp3Tag.Genre();
     txtGenre->setListIndex(genre < core::Id3GenreCount && genre < txtGenre->ListCount() ? genre : -1);
     Label5->setCaption(QStringLiteral("读取MP3文件信息完毕!"));
@@ -150,13 +158,13 @@ void CReal::ShowFileProperties(const QString& path)
 {
     core::CFileInfo fi;
     fi.setFullPathName(path);
-    txtFilename->setText(fi.DisplayName());
-    txtType->setText(fi.TypeName());
-    txtLocation->setText(fi.FilePath());
-    txtSize->setText(core::CFileInfo::FormatFileSize(fi.FileSize()));
-    txtCreated->setText(core::CFileInfo::FormatFileDate(fi.CreationTime()));
-    txtModified->setText(core::CFileInfo::FormatFileDate(fi.ModifyTime()));
-    txtAccessed->setText(AttributeWords(fi.Attributes()));
+    showText(txtFilename, fi.DisplayName());
+    showText(txtType, fi.TypeName());
+    showText(txtLocation, fi.FilePath());
+    showText(txtSize, core::CFileInfo::FormatFileSize(fi.FileSize()));
+    showText(txtCreated, core::CFileInfo::FormatFileDate(fi.CreationTime()));
+    showText(txtModified, core::CFileInfo::FormatFileDate(fi.ModifyTime()));
+    showText(txtAccessed, AttributeWords(fi.Attributes()));
     picIcon->Cls();
     const QIcon icon = fi.hIcon();
     if (!icon.isNull()) picIcon->PaintPicture(icon.pixmap(32, 32), 0, 0);

@@ -9,6 +9,7 @@
 #include "platform/vbstr.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <algorithm>
 
 using namespace platform;
@@ -38,10 +39,12 @@ bool CReal::LoadTips(const QString& path, int* readError)
     return true;
 }
 
+// Each short enough to stand whole in the status line, which shows a text
+// wider than itself with both ends cut off.
 void CReal::LoadReal_Tips()
 {
     Tips << QStringLiteral("双击点歌单中某个文件可以播放该文件")
-         << QStringLiteral("『奎维拉』由 Brontavel 编写，欢迎您提出宝贵的意见和建议！")
-         << QStringLiteral("最新版本的『奎维拉』可以从 ") + core::MakerSite + QStringLiteral(" 下载")
-         << QStringLiteral("作者的电子邮件：") + core::MakerMail;
+         << QStringLiteral("作者 Brontavel，欢迎提建议！")
+         << QStringLiteral("下载新版：") + QUrl(core::MakerSite).host()
+         << QStringLiteral("邮件 ") + core::MakerMail;
 }

@@ -66,8 +66,12 @@ struct Registry::Impl {
         if (!f.open(QIODevice::ReadOnly)) return;
         const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
         for (auto it = root.begin(); it != root.end(); ++it) {
-            Key k;
-            k.name = it.key();
+            // Key paths as the program writes them: a hand-edited "HKEY_USERS\\"
+            // is the root itself, never a key with an empty name.
+            const QString name = norm(it.key());
+            if (name.isEmpty()) continue;
+            Key& k = keys[name.toLower()];
+            if (k.name.isEmpty()) k.name = name;
             const QJsonObject vals = it.value().toObject();
             for (auto vi = vals.begin(); vi != vals.end(); ++vi) {
                 const QJsonObject o = vi.value().toObject();
@@ -79,7 +83,6 @@ struct Registry::Impl {
                 v.v.binary = QByteArray::fromHex(o.value(QStringLiteral("binary")).toString().toLatin1());
                 k.values.insert(v.name.toLower(), v);
             }
-            keys.insert(k.name.toLower(), k);
         }
     }
 

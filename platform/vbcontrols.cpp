@@ -709,6 +709,18 @@ void VbListBox::keyPressEvent(QKeyEvent* e)
     QListView::keyPressEvent(e);
 }
 
+void VbListBox::focusInEvent(QFocusEvent* e)
+{
+    // Taking the focus chooses nothing: the view would make its first entry
+    // the current one, which here selects it and raises Click.
+    const bool hadCurrent = currentIndex().isValid();
+    {
+        const QScopedValueRollback<bool> quiet(internal_, true);
+        QListView::focusInEvent(e);
+    }
+    if (!hadCurrent && currentIndex().isValid()) setCurrentRow(-1);
+}
+
 bool VbListBox::viewportEvent(QEvent* e)
 {
     if (e->type() == QEvent::ToolTip) {

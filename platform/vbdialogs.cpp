@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform {
 
@@ -33,7 +34,16 @@ int defaultAnswer(int style)
     default: return vbOK;
     }
 }
+
+QWidget* shownWindow(QWidget* w) { return w && w->window()->isVisible() ? w->window() : nullptr; }
+
 } // namespace
+
+QWidget* MsgBoxOwner()
+{
+    if (QWidget* w = shownWindow(QApplication::activeModalWidget())) return w;
+    return shownWindow(QApplication::activeWindow());
+}
 
 void SetMsgBoxHandler(MsgBoxHandler h) { msgHandler() = std::move(h); }
 void SetFileDialogHandler(FileDialogHandler h) { fileHandler() = std::move(h); }
@@ -47,15 +57,16 @@ int MsgBox(const QString& prompt, int style, const QString& title)
         return defaultAnswer(style);
     }
 
-    QMessageBox box;
-    box.setWindowTitle(t);
-    box.setText(prompt);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Made for the window in front and deleted with it, should that go first.
+    auto* box = new QMessageBox(MsgBoxOwner());
+    box->setWindowTitle(t);
+    box->setText(prompt);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     switch (style & 0x70) {
-    case vbCritical: box.setIcon(QMessageBox::Critical); break;
-    case vbQuestion: box.setIcon(QMessageBox::Question); break;
-    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    case vbCritical: box->setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box->setIcon(QMessageBox::Question); break;
+    case vbExclamation: box->setIcon(QMessageBox::Warning); break;
+    case vbInformation: box->setIcon(QMessageBox::Information); break;
     default: break;
     }
     struct B { QMessageBox::StandardButton qt; int vb; };
@@ -74,13 +85,15 @@ int MsgBox(const QString& prompt, int style, const QString& title)
     }
     QMessageBox::StandardButtons set;
     for (const B& b : buttons) set |= b.qt;
-    box.setStandardButtons(set);
+    box->setStandardButtons(set);
     const int def = defaultAnswer(style);
     for (const B& b : buttons)
-        if (b.vb == def) box.setDefaultButton(b.qt);
-    const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
+        if (b.vb == def) box->setDefaultButton(b.qt);
+    QPointer<QMessageBox> alive(box);
+    const int result = box->exec();
+    delete alive.data();
     for (const B& b : buttons)
-        if (b.qt == pressed) return b.vb;
+        if (b.qt == result) return b.vb;
     // Closed with the window's close button: the escape answer.
     const int last = buttons.last().vb;
     return (style & 7) == vbYesNo ? vbNo : last;
@@ -114,23 +127,41 @@ void VbCommonDialog::show(bool save)
         FileName.clear();
         return;
     }
-    QFileDialog dlg;
-    dlg.setWindowTitle(DialogTitle);
-    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Made for its window, so it shows above it, and deleted with it should
+    // that go first.
+    QWidget* owner = OwnerWindow();
+    auto* dlg = new QFileDialog(owner);
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dlg->setWindowTitle(DialogTitle);
+    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QString f = QtFilter();
     if (!f.isEmpty()) {
-        dlg.setNameFilter(f);
+        dlg->setNameFilter(f);
         const QStringList filters = f.split(QStringLiteral(";;"));
-        if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg.selectNameFilter(filters[FilterIndex - 1]);
+        if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg->selectNameFilter(filters[FilterIndex - 1]);
     }
-    if (!DefaultExt.isEmpty()) dlg.setDefaultSuffix(DefaultExt);
+    if (!DefaultExt.isEmpty()) dlg->setDefaultSuffix(DefaultExt);
     QString dir = InitDir;
     const QFileInfo fi(FileName);
     if (dir.isEmpty() && !FileName.isEmpty() && fi.isAbsolute()) dir = fi.absolutePath();
-    if (!dir.isEmpty()) dlg.setDirectory(dir);
-    if (!FileName.isEmpty()) dlg.selectFile(fi.fileName());
-    FileName = dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+    if (!dir.isEmpty()) dlg->setDirectory(dir);
+    if (!FileName.isEmpty()) dlg->selectFile(fi.fileName());
+    QPointer<QFileDialog> alive(dlg);
+    const bool accepted = dlg->exec() == QDialog::Accepted && alive && !dlg->selectedFiles().isEmpty();
+    FileName = accepted ? dlg->selectedFiles().first() : QString();
+    delete alive.data();
+}
+
+QWidget* VbCommonDialog::OwnerWindow() const
+{
+    for (QObject* o = parent(); o; o = o->parent())
+        if (o->isWidgetType()) {
+            if (QWidget* w = shownWindow(static_cast<QWidget*>(o))) return w;
+            break;
+        }
+    return MsgBoxOwner();
 }
 
 } // namespace platform

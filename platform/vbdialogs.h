@@ -10,6 +10,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace platform {
 
 // Buttons and icons of MsgBox (added together).
@@ -38,8 +40,13 @@ using MsgBoxHandler = std::function<int(const QString& prompt, int style, const 
 void SetMsgBoxHandler(MsgBoxHandler h);
 
 // Shows a modal message box and returns the button pressed. An empty title
-// gives the program title.
+// gives the program title. The box belongs to MsgBoxOwner().
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
+
+// The window a message box shown now belongs to: the active window, or
+// nullptr when the program has none. The box stays above it, also above a
+// window that keeps itself on top of others.
+QWidget* MsgBoxOwner();
 
 class VbCommonDialog;
 // Answers a file dialog: returns the chosen path, or "" for Cancel.
@@ -66,6 +73,11 @@ public:
 
     // The filter in the form the platform's dialogs take ("desc (*.a *.b);;...").
     QString QtFilter() const;
+
+    // The window the dialog belongs to and stays above: the shown window it
+    // was made for, else the active window (nullptr when there is neither).
+    // Without an owner, a window that keeps itself on top would hide it.
+    QWidget* OwnerWindow() const;
 
 private:
     void show(bool save);

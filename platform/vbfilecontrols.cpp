@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStorageInfo>
 #include <QStyle>
@@ -233,6 +234,33 @@ VbDirListBox::VbDirListBox(const QString& name, QWidget* parent) : QListWidget(p
         listIndex_ = row(it) - static_cast<int>(ancestors_.size()) - 1;
         emit Click();
     });
+    // The arrow keys move the highlight without opening anything.
+    connect(this, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (!quiet_ && r >= 0) listIndex_ = r - static_cast<int>(ancestors_.size()) - 1;
+    });
+}
+
+void VbDirListBox::openHighlighted()
+{
+    // After a click that opened a folder, the highlight is that folder: a
+    // double-click then opens nothing further.
+    const QString target = List(listIndex_);
+    if (!target.isEmpty() && target != path_) setPath(target);
+}
+
+void VbDirListBox::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QListWidget::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton) openHighlighted();
+}
+
+void VbDirListBox::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        openHighlighted();
+        return;
+    }
+    QListWidget::keyPressEvent(e);
 }
 
 bool VbDirListBox::load(const QString& path)

@@ -86,7 +86,8 @@ public:
     int ListCount() const { return static_cast<int>(subs_.size()); }
     QString List(int index) const;
     bool IsLink(int index) const;  // sub-folder index is a symbolic link
-    // The highlighted entry, relative as List's index (-1: the open folder).
+    // The highlighted entry, relative as List's index (-1: the open folder);
+    // a click or the arrow keys move it. A double-click or Enter opens it.
     int ListIndex() const { return listIndex_; }
     // Highlights an entry and raises Click.
     void setListIndex(int index);
@@ -97,9 +98,12 @@ signals:
     void Click();
 protected:
     void showEvent(QShowEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 private:
     bool load(const QString& path);
     void rebuildRows();
+    void openHighlighted();
     QString path_;
     QStringList ancestors_;  // full paths from the root down to the parent
     QList<SubFolder> subs_;

@@ -238,10 +238,16 @@ void CDownLoadWebListPro::Command1_Click()
     UpdateRunning = false;
     ProgressBar1->setValue(0);
     Command1->setEnabled(true);
-    if (complete) {
+    if (complete && failedSteps_ == 0) {
         Label5->setCaption(QStringLiteral("全部内容升级完毕！"));
         Label6->setCaption(QStringLiteral("升级成功！"));
         Command1->setCaption(kDoneCaption);
+    } else if (complete) {
+        // Files that did not come are no success: the old ones stay, and
+        // 开始升级 tries again.
+        Label5->setCaption(QStringLiteral("升级完毕，有%1项内容没有下载成功！").arg(failedSteps_));
+        Label6->setForeColor(255);
+        Label6->setCaption(QStringLiteral("升级失败！"));
     } else {
         Label5->setCaption(QStringLiteral("升级中断！"));
     }
@@ -254,6 +260,7 @@ bool CDownLoadWebListPro::runSteps()
     Inet1->Cancel();
     DoEvents();
     if (!stillRunning()) return false;
+    failedSteps_ = 0;
     Inet1->Protocol = tools::icHTTP;
     RichTextBox1->hide();
     List1->show();
@@ -267,6 +274,7 @@ bool CDownLoadWebListPro::runSteps()
         const bool got = DownLoadFile(folder + QString::fromUtf8(s.served), kTempFile);
         if (!stillRunning()) return false;
         const bool replaced = got && 改名(temp, ProgramFile(QString::fromUtf8(s.stored)));
+        if (!replaced) ++failedSteps_;
         Label5->setCaption(QString::fromUtf8(replaced ? s.success : s.failure));
         DoEvents();
         if (!stillRunning()) return false;
@@ -293,8 +301,11 @@ bool CDownLoadWebListPro::runSteps()
             r.LoadReal_Tips();
             Label5->setCaption(QStringLiteral("更新动态帮助显示内容完毕。"));
         } else {
+            ++failedSteps_;
             Label5->setCaption(QStringLiteral("更新动态帮助显示内容失败。"));
         }
+    } else {
+        ++failedSteps_;
     }
     DoEvents();
     if (!stillRunning()) return false;
@@ -311,8 +322,11 @@ bool CDownLoadWebListPro::runSteps()
             RichTextBox1->show();
             List1->hide();
         } else {
+            ++failedSteps_;
             Label5->setCaption(QStringLiteral("保存皮肤定制推荐图片失败。"));
         }
+    } else {
+        ++failedSteps_;
     }
     return stillRunning();
 }

@@ -10,6 +10,9 @@
 // is renamed over it. So the program always finds either the old list or
 // the new one, and a failure leaves the old file as it was.
 //
+// A run that could not bring every file says so at its end, and leaves
+// 开始升级 for another try; only a run that brought all ten is a success.
+//
 // Stopping: 取消 and the close box both end the run after its current
 // chunk; the window is gone at once and nothing more is written into it.
 #pragma once
@@ -81,6 +84,8 @@ private:
     // One run; false when it was stopped (by 取消, the close box or an unload).
     bool runSteps();
     bool stillRunning() const;
+    // Downloads of the current run that brought no new file.
+    int failedSteps_ = 0;
 };
 
 // The update window, created and loaded on first use.

@@ -16,6 +16,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -66,6 +67,23 @@ bool CTransientDialog::event(QEvent* e)
     return r;
 }
 
+void CTransientDialog::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        Unload();
+        return;
+    }
+    VbForm::keyPressEvent(e);
+}
+
+void CTransientDialog::confirmsWith(QLineEdit* box, VbCommandButton* ok)
+{
+    ok->setDefault(true);
+    connect(box, &QLineEdit::returnPressed, ok, [ok] {
+        if (ok->isEnabled()) ok->PerformClick();
+    });
+}
+
 // ---------------------------------------------------------------- AddRealWebAddr
 
 CAddRealWebAddr::CAddRealWebAddr()
@@ -81,6 +99,8 @@ CAddRealWebAddr::CAddRealWebAddr()
     Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消"), this);
     connect(Command1, &VbCommandButton::Click, this, &CAddRealWebAddr::Command1_Click);
     connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
+    Label1->setBuddy(Text1);
+    confirmsWith(Text1, Command1);
     auto* v = new QVBoxLayout(this);
     v->addWidget(Label1);
     v->addWidget(Text1);
@@ -136,6 +156,8 @@ CRealReName::CRealReName()
     Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消/关闭"), this);
     connect(Command1, &VbCommandButton::Click, this, &CRealReName::Command1_Click);
     connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
+    Label2->setBuddy(Text1);
+    confirmsWith(Text1, Command1);
     auto* v = new QVBoxLayout(this);
     v->addLayout(row(Label1, Label3));
     v->addLayout(row(Label2, Text1, Label4));
@@ -212,6 +234,10 @@ CReNameWebFileName_Real::CReNameWebFileName_Real()
     Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消/关闭"), this);
     connect(Command1, &VbCommandButton::Click, this, &CReNameWebFileName_Real::Command1_Click);
     connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
+    Label2->setBuddy(Text1);
+    Label7->setBuddy(Text2);
+    confirmsWith(Text1, Command1);
+    confirmsWith(Text2, Command1);
     auto* v = new QVBoxLayout(this);
     v->addLayout(row(Label1, Label3));
     v->addLayout(row(Label2, Text1, Label4));
@@ -319,6 +345,7 @@ CMoveFileType::CMoveFileType()
     Label1 = new VbLabel(QStringLiteral("Label1"), this);
     Label1->setCaption(QStringLiteral("选择要移去的文件类型："));
     List1 = new VbListBox(QStringLiteral("List1"), this);
+    List1->setAccessibleName(QStringLiteral("文件类型"));
     Label2 = new VbLabel(QStringLiteral("Label2"), this);
     Label2->setCaption(QStringLiteral("文件类型："));
     Label3 = new VbLabel(QStringLiteral("Label3"), this);

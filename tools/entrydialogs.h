@@ -20,6 +20,10 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    // Escape closes the dialog as its cancel button does.
+    void keyPressEvent(QKeyEvent* e) override;
+    // Enter in `box` works as a click on `ok`.
+    void confirmsWith(QLineEdit* box, platform::VbCommandButton* ok);
 };
 
 // Adds a typed or copied address at the top of the play list and plays it.

@@ -54,12 +54,15 @@ VbLabel* link(const QString& name, const QString& caption, QWidget* parent)
     return l;
 }
 
-// Tells the user that a typed extension was not associated.
-void refuseExtension(const QString& typed)
+// Tells the user that a typed extension was not associated. The box belongs
+// to the dialog, which keeps itself on top: it shows above it.
+void refuseExtension(const QString& typed, QWidget* dialog)
 {
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("选项..."),
                                 QStringLiteral("扩展名“") + typed +
-                                    QStringLiteral("”不能关联：扩展名不能含有分隔符、空白或控制字符。"));
+                                    QStringLiteral("”不能关联：扩展名不能含有分隔符、空白或控制字符。"),
+                                QMessageBox::Ok, dialog);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box->setObjectName(QStringLiteral("ExtensionRefused"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
@@ -78,6 +81,7 @@ CForm_Option::CForm_Option()
 void CForm_Option::buildControls()
 {
     SSTab1 = new VbSSTab(QStringLiteral("SSTab1"), this);
+    SSTab1->setAccessibleName(QStringLiteral("选项"));
 
     // Tab 0: file associations.
     auto* page0 = new QWidget;
@@ -283,7 +287,7 @@ void CForm_Option::applyAssociations()
         if (typed.isEmpty()) {
             // Nothing typed: nothing to associate.
         } else if (!IsAcceptableExtension(typed)) {
-            refuseExtension(typed);
+            refuseExtension(typed, this);
         } else if (CReal::SetRegDefault(HKEY_CLASSES_ROOT, typed, e)) {
             associated << typed;
         }

@@ -83,6 +83,7 @@ void CGetAllLink::buildControls()
     Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("选中链接加到播放列表"), this);
     Command3 = new VbCommandButton(QStringLiteral("Command3"), QStringLiteral("全选"), this);
     Label7 = label("Label7", QStringLiteral("提示："));
+    Label7->setWordWrap(true);
     Label6 = label("Label6", QStringLiteral("链接总数:0"));
 
     auto* buttons = new QHBoxLayout;
@@ -155,6 +156,13 @@ void CGetAllLink::endWork()
 
 // ---------------------------------------------------------------- pages
 
+QString CGetAllLink::NoBrowserText()
+{
+    return QStringLiteral("没有找到可以读取的浏览器：请用参数 --remote-debugging-port=%1 启动 Chromium 或 Chrome，"
+                          "再点击“显示所有浏览器的多媒体链接”。")
+        .arg(tools::BrowserDebugPorts().value(0, tools::DefaultBrowserDebugPort));
+}
+
 QString CGetAllLink::PageLine(const QString& url, const tools::PageContent& page)
 {
     // A title's line breaks and runs of blanks read as one blank, as a browser shows them.
@@ -171,6 +179,7 @@ void CGetAllLink::ListIEWindows()
     contents_.clear();
     QList<tools::BrowserPage> pages = Browser->ListPages(alive);
     if (!alive()) return;
+    if (!Browser->FoundBrowser()) Label7->setCaption(NoBrowserText());
     QList<tools::PageContent> contents = Browser->ReadPages(pages, alive);
     if (!alive()) return;
     QStringList lines;
@@ -311,7 +320,7 @@ void CGetAllLink::Command1_Click()
     }
     Label6->setCaption(QStringLiteral("链接总数:") + QString::number(List1->ListCount()));
     endWork();
-    Label7->setCaption(QStringLiteral("所有网页的多媒体链接全部获取完毕!"));
+    Label7->setCaption(Browser->FoundBrowser() ? QStringLiteral("所有网页的多媒体链接全部获取完毕!") : NoBrowserText());
 }
 
 void CGetAllLink::Command2_Click()

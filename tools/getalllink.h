@@ -58,6 +58,9 @@ public:
     // The List4 line of a page: its address, " || ", its title (the address
     // when it has none). Never holds a line break.
     static QString PageLine(const QString& url, const tools::PageContent& page);
+    // What Label7 says when no browser could be read: how to start one so
+    // that its pages can be.
+    static QString NoBrowserText();
 
     void List4_Click();
     void Command1_Click();
@@ -71,6 +74,7 @@ protected:
 
 private:
     void buildControls();
+    // Lists the pages; when no browser answered, Label7 says how to start one.
     void ListIEWindows();
     void HarvestSelectedWindow();
     // Disables List4 and Command1 for the length of one piece of work.

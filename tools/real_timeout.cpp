@@ -165,19 +165,10 @@ void CReal_TimeOut::Command1_Click()
     ReadNumber(Text2->Text(), &n);
     const std::optional<int16_t> hours = vb::ToInteger(h);
     const std::optional<int16_t> minutes = vb::ToInteger(n);
-    if (!hours || h < 0) {
-        Text1->setFocus();
-        return;
-    }
-    if (!minutes || n < 0) {
-        Text2->setFocus();
-        return;
-    }
+    if (!hours || h < 0) return refuse(Text1, false);
+    if (!minutes || n < 0) return refuse(Text2, false);
     const int total = *hours * 60 + *minutes;
-    if (total < 1 || total > kMaxMinutes) {
-        Text2->setFocus();
-        return;
-    }
+    if (total < 1 || total > kMaxMinutes) return refuse(Text2, h == 0 && n == 0);
     core::PlaybackState& s = core::PS();
     if (Option1->Value()) s.ShutdownTimerAction = false;
     if (Option2->Value()) s.ShutdownTimerAction = true;
@@ -185,6 +176,14 @@ void CReal_TimeOut::Command1_Click()
     s.ShutdownTimerStartTick = SystemTickCount();
     s.ShutdownTimerArmed = true;
     Unload();
+}
+
+void CReal_TimeOut::refuse(VbTextBox* box, bool silently)
+{
+    box->setFocus();
+    if (silently) return;
+    Label5->setForeColor(255);
+    Label5->setCaption(QStringLiteral("定时长度超出范围！"));
 }
 
 void CReal_TimeOut::Command2_Click()

@@ -39,7 +39,8 @@ public:
     // rounded to whole numbers (halves to even). A box that is negative or
     // beyond the 16-bit range, or a total of 0 or over the longest timer, is
     // refused: the focus goes to that box (the minutes box for a total), and
-    // nothing changes.
+    // nothing changes. The state line says "定时长度超出范围！" unless both
+    // boxes hold 0, which is refused without a word.
     void Command1_Click();
     // Disarms; the length, the action and the start stay for the next time.
     void Command2_Click();
@@ -59,6 +60,8 @@ protected:
 
 private:
     void buildControls();
+    // Refuses the length: the focus goes to `box`, and the state line tells why.
+    void refuse(platform::VbTextBox* box, bool silently);
 };
 
 inline CReal_TimeOut& Real_TimeOut() { return platform::LoadForm<CReal_TimeOut>(); }

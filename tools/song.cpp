@@ -43,6 +43,8 @@ CSong::CSong()
     resize(640, 480);
     connect(Command1, &VbCommandButton::Click, this, &CSong::Command1_Click);
     connect(Text1, &QLineEdit::returnPressed, this, &CSong::Command1_Click);
+    Label1->setBuddy(Text1);
+    WebBrowser1->setAccessibleName(QStringLiteral("歌词"));
 }
 
 CSong::~CSong() = default;
@@ -73,6 +75,7 @@ void CSong::Form_Resize()
 
 void CSong::Navigate(const QString& path)
 {
+    navigated_ = true;
     const QUrl url = QUrl::fromLocalFile(path);
     if (WebBrowser1->source() == url) WebBrowser1->reload();
     else WebBrowser1->setSource(url);
@@ -83,9 +86,15 @@ void CSong::Command1_Click()
     if (!Command1->isEnabled()) return;
     Hold hold(*this);
     Command1->setEnabled(false);
+    navigated_ = false;
     CTestFileNumber& t = TestFileNumber();
     t.Text1->setText(Text1->text());
     t.Option3->setValue(true);
     t.Command1_Click();
+    if (isUnloaded()) return;
     Command1->setEnabled(true);
+    if (navigated_) return;
+    const CTestFileNumber* after = FormIfLoaded<CTestFileNumber>();
+    const QString why = after ? after->Label1->Caption() : QString();
+    WebBrowser1->setPlainText(why.isEmpty() ? QStringLiteral("没有这方面歌词！") : why);
 }

@@ -24,6 +24,9 @@ public:
     platform::VbCommandButton* Command1 = nullptr; // search
     QTextBrowser* WebBrowser1 = nullptr;           // the lyrics page
 
+    // Searches the lyrics of Text1. When none come, the pane says why (the
+    // link extractor, whose status line would say it, is hidden) instead of
+    // going on showing the lyrics of other words.
     void Command1_Click();
     // Shows a local page in WebBrowser1 (reloading it when it is already shown).
     void Navigate(const QString& path);
@@ -32,6 +35,9 @@ public:
 protected:
     void Form_Load() override;
     void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool navigated_ = false;  // a page was shown since the search began
 };
 
 // The lyrics window, created and loaded on first use.

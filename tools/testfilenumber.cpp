@@ -101,6 +101,15 @@ void CTestFileNumber::buildControls()
     connect(Command4, &VbCommandButton::Click, this, &CTestFileNumber::Command4_Click);
     connect(Combo1, &VbComboBox::Click, this, &CTestFileNumber::Combo1_Click);
     connect(Combo1, &VbComboBox::Change, this, &CTestFileNumber::Combo1_Change);
+
+    Label2->setBuddy(Combo1);
+    Text1->setAccessibleName(QStringLiteral("网址、歌手名字或歌名"));
+    List1->setAccessibleName(QStringLiteral("多媒体网址"));
+    // Enter in the box runs the chosen source, as 开始 does.
+    Command1->setDefault(true);
+    connect(Text1, &QLineEdit::returnPressed, this, [this] {
+        if (Command1->isEnabled()) Command1->PerformClick();
+    });
 }
 
 void CTestFileNumber::Form_Load()

@@ -3,6 +3,7 @@
 #include "platform/events.h"
 
 #include <QDrag>
+#include <QMouseEvent>
 #include <QTimer>
 
 using namespace platform;
@@ -106,6 +107,72 @@ TEST_F(BrowserTest, StopKeepsWhatWasFoundAndStillCounts)
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("目前可播放的文件数为：2 个"));
     EXPECT_EQ(r.Dir1->Path(), tree);
 }
+
+// Where a search may start: the search button (its panel open), the folder
+// menus, a folder dropped on the list or the tree (the right panel closed),
+// on the window or the status line (both panels closed), or with the file
+// information in front of the search panel.
+struct SearchStart {
+    const char* name;
+    bool right, lower, info;
+};
+void PrintTo(const SearchStart& c, std::ostream* os) { *os << c.name; }
+
+class SearchStopTest : public BrowserTest, public ::testing::WithParamInterface<SearchStart> {};
+
+TEST_P(SearchStopTest, TheStopButtonIsOnScreenWhileTheSearchRunsAndThePanelsComeBack)
+{
+    REQUIRE_FIXTURES();
+    const SearchStart& c = GetParam();
+    makeSearchTree();
+    useFilter(0);
+    core::PS().RightPanelShown = c.right;
+    core::PS().LowerPanelShown = c.lower;
+    r.ResizeRealForm();
+    if (c.info) r.SoftBtn7_Click();
+    else r.SoftBtn6_Click();
+    const QSize size = r.size();
+
+    bool reachable = false;
+    bool togglesRest = false;
+    QTimer::singleShot(0, &r, [&] {
+        QWidget* stop = r.Command1;
+        reachable = stop->isVisibleTo(&r) && r.rect().contains(QRect(stop->mapTo(&r, QPoint(0, 0)), stop->size()));
+        togglesRest = !r.Image2->isEnabled() && !r.Image5->isEnabled();
+        // The user presses it.
+        const QPointF at(stop->width() / 2.0, stop->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, stop->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, stop->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(stop, &press);
+        QApplication::sendEvent(stop, &release);
+    });
+    ASSERT_TRUE(r.Command7_Click());
+    EXPECT_TRUE(reachable);
+    EXPECT_TRUE(togglesRest);
+    // Stopped after the first folder; what was found stays and is counted.
+    EXPECT_EQ(entries(), (QStringList{tree + "/a.mp3", tree + "/b.MP3"}));
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("目前可播放的文件数为：2 个"));
+    // The window is back as it was.
+    EXPECT_EQ(core::PS().RightPanelShown, c.right);
+    EXPECT_EQ(core::PS().LowerPanelShown, c.lower);
+    EXPECT_EQ(r.size(), size);
+    EXPECT_EQ(r.Frame2->isHidden(), !c.info);
+    EXPECT_EQ(r.Frame4->isHidden(), c.info);
+    EXPECT_TRUE(r.Image2->isEnabled());
+    EXPECT_TRUE(r.Image5->isEnabled());
+}
+
+const SearchStart kSearchStarts[] = {
+    {"SearchPanelOpen", true, true, false},
+    {"InformationInFront", true, true, true},
+    {"RightPanelClosed", false, true, false},
+    {"BothPanelsClosed", false, false, false},
+    {"RightFlagWithoutTheLowerPanel", true, false, false},
+};
+INSTANTIATE_TEST_SUITE_P(Starts, SearchStopTest, ::testing::ValuesIn(kSearchStarts),
+                         [](const ::testing::TestParamInfo<SearchStart>& i) { return std::string(i.param.name); });
 
 TEST_F(BrowserTest, ASecondSearchCannotStartWhileOneRuns)
 {

@@ -10,6 +10,7 @@
 #include "platform/registry.h"
 #include "platform/tick.h"
 #include "platform/vbdialogs.h"
+#include "platform/vbfilecontrols.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -100,6 +101,31 @@ TEST_F(ExitTest, TheExitCommandClosesTheWindowThroughItsExit)
     EXPECT_FALSE(FormLoaded<CReal>());
     EXPECT_TRUE(!window || (window->isUnloaded() && window->ExitStateSaved()));
     EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{"/last.mp3"});
+}
+
+TEST_F(ExitTest, TheExitDuringASearchEndsTheSearchAndTheWindowGoes)
+{
+    // A tree whose search yields to events many times.
+    const QString tree = testenv::Root() + QStringLiteral("/exitsearch");
+    for (int i = 0; i < 30; ++i)
+        testenv::WriteFile(tree + QStringLiteral("/d%1/inner/t%1.mp3").arg(i, 2, 10, QChar(u'0')), "x");
+    CReal& r = start();
+    QPointer<CReal> window(&r);
+    ASSERT_TRUE(r.Dir1->setPath(tree));
+    // The exit is chosen (the exit button, the tray menu) while the search
+    // yields: it comes as an event the search lets through.
+    int searched = 0;
+    QObject::connect(r.Label5, &VbLabel::CaptionChanged, &r, [&](const QString& t) {
+        if (t.startsWith(tree + QStringLiteral("/d")) && ++searched == 3)
+            QTimer::singleShot(0, &r, [&r] { r.Menu5_logout_Click(); });
+    });
+    EXPECT_FALSE(r.Command7_Click());
+    flushDeletes();
+    EXPECT_TRUE(window.isNull());
+    // What was found before the exit is in list 7; the search found no more.
+    const QStringList saved = fileLines("DocTempList.dat");
+    EXPECT_LT(saved.size(), 30);
+    for (const QString& entry : saved) EXPECT_TRUE(entry.startsWith(tree)) << entry.toStdString();
 }
 
 // The session's end as the session manager's commit request brings it.

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
 
 using namespace platform;
 
@@ -24,6 +26,7 @@ struct PanelCase {
     bool right, lower;
     int width, height;  // twips, as ResizeRealForm sets them
     bool lowerShown, rightShown;
+    bool information = false;  // the file information in front of the search panel
 };
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
@@ -31,6 +34,7 @@ const PanelCase kPanelCases[] = {
     {"BothClosed", false, false, 6800, 3000, false, false},
     {"LowerOpen", false, true, 6800, 5900, true, false},
     {"BothOpen", true, true, 10320, 5900, true, true},
+    {"BothOpenWithTheFileInformation", true, true, 10320, 5900, true, true, true},
     // The right panel shows only with the lower one.
     {"RightFlagAlone", true, false, 6800, 3000, false, false},
 };
@@ -70,11 +74,19 @@ int naturalHeight(const QWidget* w)
     return 1;
 }
 
+// The name assistive tools read out (a tooltip is only its description).
+// A combo box here reads out its value unless it has a name of its own.
 QString accessibleName(QWidget* w)
 {
+    if (qobject_cast<QComboBox*>(w) && !w->accessibleName().isEmpty()) return w->accessibleName();
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    const QString n = a ? a->text(QAccessible::Name) : QString();
-    return n.isEmpty() ? w->toolTip() : n;
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+// A name says something when it holds a word or a number, not only signs.
+bool saysSomething(const QString& name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 } // namespace
@@ -103,6 +115,8 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
     const PanelCase& c = GetParam();
     r.show();
     panels(c.right, c.lower);
+    if (c.information) r.SoftBtn7_Click();
+    else r.SoftBtn6_Click();
     ASSERT_EQ(r.size(), QSize(vb::TwipsToPixels(c.width), vb::TwipsToPixels(c.height)));
     EXPECT_EQ(r.LowerPanel()->isVisibleTo(&r), c.lowerShown);
     EXPECT_EQ(r.RightPanel()->isVisibleTo(&r), c.rightShown);
@@ -120,7 +134,8 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
             problems << QStringLiteral("%1 %2 high, needs %3").arg(n).arg(w->height()).arg(naturalHeight(w));
         if (isChrome(n) || isContainer(n)) continue;
         inputs << w;
-        if (operable(w) && accessibleName(w).isEmpty()) problems << QStringLiteral("%1 has no name").arg(n);
+        if (operable(w) && !saysSomething(accessibleName(w)))
+            problems << QStringLiteral("%1 has no name (\"%2\")").arg(n, accessibleName(w));
     }
     for (qsizetype i = 0; i < inputs.size(); ++i)
         for (qsizetype j = i + 1; j < inputs.size(); ++j)
@@ -144,6 +159,56 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MainLayoutTest, ::testing::ValuesIn(kPanelCases),
                          [](const ::testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
+
+namespace {
+double luminance(QRgb c)
+{
+    const auto lin = [](int v) {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+TEST_F(MainWindowTest, TextsOnTheDisplayStandOutInEveryColourTheyTake)
+{
+    r.show();
+    panels(false, false);
+    r.Label5->setCaption(QStringLiteral("文件已加入点歌单"));
+    // The status line's colours (tips, drag messages, the two countdowns) and the status light's.
+    const struct {
+        VbLabel* label;
+        long colour;
+    } cases[] = {
+        {r.Label5, 0},           {r.Label5, 65535},       {r.Label5, 255},         {r.Label5, 0xFF0000},
+        {r.Label_light, 255},    {r.Label_light, 65535},  {r.Label_light, 65280},  {r.Label_light, 0xFFC0C0},
+        {r.Label_light, 0xFFFFFF}, {r.Label_light, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        c.label->setForeColor(c.colour);
+        QApplication::processEvents();
+        const QImage shot = r.grab(QRect(c.label->mapTo(&r, QPoint(0, 0)), c.label->size())).toImage();
+        // The screen is the colour most pixels there have; the text must stand out from it.
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) ++counts[shot.pixel(x, y)];
+        QRgb screen = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(screen)) screen = it.key();
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) best = std::max(best, contrast(shot.pixel(x, y), screen));
+        EXPECT_GE(best, 3.0) << c.label->objectName().toStdString() << " in &H" << std::hex << c.colour;
+    }
+    r.Label5->setForeColor(0);
+    r.Label_light->setForeColor(0);
+}
 
 TEST_F(MainWindowTest, SoftButtonsAreTheLibrarysControls)
 {

@@ -16,6 +16,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+
 using namespace platform;
 using core::PS;
 
@@ -222,16 +225,43 @@ TEST_F(StatusLineTest, ACycleStopsWhenTheWindowUnloads)
     EXPECT_FALSE(FormLoaded<CReal>());
 }
 
-TEST_F(StatusLineTest, TheLabelTakesTheWidthOfEachCaptionAndKeepsItsLeftEdge)
+TEST_F(StatusLineTest, AMessageBetweenCyclesIsReadWholeOneDuringACycleScrollsAlong)
 {
     CReal& r = real();
-    r.Timer6_Timer();  // from now on the cycles place it
-    r.setStatusLeft(600);
-    r.Label5->setCaption(QStringLiteral("短"));
-    const int shortWidth = r.Label5->width();
-    r.Label5->setCaption(QStringLiteral("一段长得多的状态文字，超出了框的宽度也没关系，框会把它裁掉"));
-    EXPECT_EQ(r.StatusLeft(), 600);
-    EXPECT_GT(r.Label5->width(), shortWidth);
+    const QString wide = QStringLiteral("一段长得多的状态文字，超出了框的宽度也没关系，框会把它裁掉，但它从框的左边开始");
+    const QString shortText = QStringLiteral("数字无效,请重新输入");
+    auto inside = [&r] { return r.Frame1->contentsRect(); };
+    auto shownAt = [&r] { return r.Label5->geometry(); };
+
+    // A cycle from one wide text to another leaves the tip reaching past
+    // both ends of the frame.
+    r.Label5->setCaption(wide);
+    r.Tips = {wide};
+    r.TipIndex = 0;
+    cycle();
+    ASSERT_LT(r.StatusLeft(), 0);
+
+    // Written afterwards, a short message stands whole in the middle, a long
+    // one shows its beginning; each label as wide as its text.
+    r.Label5->setCaption(shortText);
     EXPECT_EQ(r.Label5->width(), r.Label5->sizeHint().width());
-    EXPECT_EQ(r.Label5->x(), r.Frame1->contentsRect().x() + 40);
+    EXPECT_TRUE(inside().contains(shownAt())) << r.StatusLeft();
+    EXPECT_LE(std::abs((shownAt().left() - inside().left()) - (inside().right() - shownAt().right())), 1);
+    r.Label5->setCaption(wide);
+    EXPECT_EQ(r.Label5->width(), r.Label5->sizeHint().width());
+    EXPECT_EQ(shownAt().left(), inside().left());
+
+    // Written during a cycle (a player's report while the line scrolls), a
+    // text takes the label's left edge as it is and moves on from there.
+    r.Label5->setCaption(shortText);
+    int before = INT_MIN;
+    int after = INT_MAX;
+    QTimer::singleShot(0, &r, [&] {
+        before = r.StatusLeft();
+        r.Label5->setCaption(wide);
+        after = r.StatusLeft();
+    });
+    r.Timer6_Timer();
+    EXPECT_NE(before, INT_MIN);
+    EXPECT_EQ(after, before);
 }

@@ -141,6 +141,26 @@ TEST_F(TagPanel, AClickedMp3ShowsItsFileFactsAndItsTag)
     EXPECT_EQ(r().txtGenre->ListIndex(), -1);
 }
 
+TEST_F(TagPanel, EveryBoxShowsItsTextFromTheStart)
+{
+    const QString path = copy(QStringLiteral("a folder whose name is longer than the box that shows it/Song.mp3"),
+                              rawTag("A title of thirty characters..", "An artist of thirty characters",
+                                     "An album of thirty characters.", "1998", "A comment of thirty characters", 1));
+    click(path);
+    ASSERT_EQ(r().Label5->Caption(), QStringLiteral("读取MP3文件信息完毕!"));
+    int longTexts = 0;
+    for (platform::VbTextBox* box : {r().txtLocation, r().txtCreated, r().txtModified, r().txtTitle, r().txtArtist,
+                                     r().txtAlbum, r().txtComment}) {
+        if (box->fontMetrics().horizontalAdvance(box->Text()) > box->contentsRect().width()) ++longTexts;
+        // What the box shows is the view from the text's first character.
+        const QImage shown = box->grab().toImage();
+        box->setCursorPosition(0);
+        EXPECT_TRUE(box->grab().toImage() == shown)
+            << box->objectName().toStdString() << ": " << box->Text().toStdString();
+    }
+    EXPECT_GE(longTexts, 3);  // the folder and the two times at least do not fit
+}
+
 TEST_F(TagPanel, AnMp3WithoutATagSaysSo)
 {
     click(copy(QStringLiteral("plain.mp3")));

@@ -128,3 +128,18 @@ TEST_F(Tips, AnUnreadableFileIsAnErrorForTheCaller)
     EXPECT_TRUE(r->Tips.isEmpty());
     EXPECT_EQ(r->Label5->Caption(), QStringLiteral("-"));
 }
+
+TEST_F(Tips, TheBuiltInTipsReadWholeInTheStatusLine)
+{
+    r->LoadReal_Tips();
+    ASSERT_EQ(r->Tips.size(), 4);
+    EXPECT_EQ(r->Tips[0], QStringLiteral("双击点歌单中某个文件可以播放该文件"));
+    const int room = r->Frame1->contentsRect().width();
+    for (const QString& tip : r->Tips) {
+        r->Label5->setCaption(tip);
+        EXPECT_LE(r->Label5->sizeHint().width(), room) << tip.toStdString();
+    }
+    // The maker's addresses are in them.
+    EXPECT_TRUE(r->Tips.join(u' ').contains(QStringLiteral("brontavel.example")));
+    EXPECT_TRUE(r->Tips[3].contains(QStringLiteral("quorvella@brontavel.example")));
+}

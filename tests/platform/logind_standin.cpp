@@ -19,9 +19,12 @@ public:
 public slots:
     void PowerOff(bool interactive)
     {
-        QFile f(log_);
-        if (f.open(QIODevice::Append))
-            f.write(QByteArray("logind PowerOff ") + (interactive ? "true" : "false") + '\n');
+        {
+            // Written out before the answer leaves: the caller's next step logs too.
+            QFile f(log_);
+            if (f.open(QIODevice::Append))
+                f.write(QByteArray("logind PowerOff ") + (interactive ? "true" : "false") + '\n');
+        }
         if (!accept_)
             sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                            QStringLiteral("Operation not permitted"));

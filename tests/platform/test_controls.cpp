@@ -5,6 +5,7 @@
 #include "platform/vbcontrols.h"
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,26 @@ TEST(VbMenuTest, CheckMarksFollowTheProgramNotTheClick)
     top.popup()->adjustSize();
     EXPECT_TRUE(sep.action()->text().isEmpty());
     EXPECT_LT(top.popup()->actionGeometry(sep.action()).height(), top.popup()->actionGeometry(item.action()).height());
+}
+
+TEST(VbMenuTest, ASeparatorIsDrawnAsThePlainLineOfTheToolkit)
+{
+    // The same three rows as a VbMenu and as a menu of the toolkit's own.
+    VbMenu top("Menu1", "编辑点歌单");
+    VbMenu first("Menu_Order", "排序", &top);
+    VbMenu sep("sdfre42354", "-", &top);
+    VbMenu last("menu移去", "移去...", &top);
+    QMenu plain;
+    plain.addAction(QStringLiteral("排序"));
+    plain.addSeparator();
+    plain.addAction(QStringLiteral("移去..."));
+    QMenu* ours = top.ensurePopup();
+    for (QMenu* m : {ours, &plain}) m->adjustSize();
+    ASSERT_EQ(ours->size(), plain.size());
+    const QRect row = ours->actionGeometry(sep.action());
+    ASSERT_EQ(row, plain.actionGeometry(plain.actions().at(1)));
+    EXPECT_EQ(ours->grab(row).toImage(), plain.grab(row).toImage());
+    EXPECT_EQ(sep.Caption(), QStringLiteral("-"));  // the program still reads its caption
 }
 
 namespace {

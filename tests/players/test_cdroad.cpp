@@ -138,6 +138,9 @@ TEST_F(CdRoad, TheWindowsTrackButtonsWrapAround)
     playFrom(1);
     ASSERT_TRUE(hears(440));
     CForm_CD& cd = Form_CD();
+    // The buttons move the disc; the window's tick would take a new track as
+    // the item's end and go (which the end rule's own test covers).
+    cd.Timer1->setEnabled(false);
     // Previous on the first track while playing: the last track.
     cd.Command1_Click();
     EXPECT_TRUE(hears(880));

@@ -298,6 +298,9 @@ TEST_F(Options, ATypedExtensionThatCannotNameFilesIsRefused)
         const QList<QMessageBox*> boxes = refusals();
         ASSERT_EQ(boxes.size(), 1) << bad.toStdString();
         EXPECT_TRUE(boxes[0]->text().contains(bad)) << boxes[0]->text().toStdString();
+        // The dialog keeps itself on top: its box belongs to it, or it would show behind.
+        EXPECT_EQ(boxes[0]->parentWidget(), &f);
+        EXPECT_TRUE(boxes[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         boxes[0]->close();
         flushDeletes();
     }

@@ -198,10 +198,11 @@ TEST_F(HarvesterTest, ChosenLinksGoOnTopOfThePlayListOnce)
     r.Move(0, -r.Height());
 
     // Nothing harvested: both buttons do nothing.
+    const QString told = w.Label7->Caption();
     w.Command3_Click();
     w.Command2_Click();
     EXPECT_EQ(r.List1->ListCount(), 2);
-    EXPECT_EQ(w.Label7->Caption(), QStringLiteral("提示："));
+    EXPECT_EQ(w.Label7->Caption(), told);
 
     w.List1->AddItems({"http://cdn.example/text.mp3", " mms://a.example/x ", "rtsp://b.example/y.rm",
                        "rtsp://b.example/y.rm", "http://c.example/z.wma"});
@@ -222,14 +223,23 @@ TEST_F(HarvesterTest, ChosenLinksGoOnTopOfThePlayListOnce)
     EXPECT_EQ(w.List1->SelCount(), 5);
 }
 
-TEST_F(HarvesterTest, WithoutABrowserTheListsStayEmpty)
+TEST_F(HarvesterTest, WithoutABrowserTheListsStayEmptyAndTheWindowSaysHowToStartOne)
 {
+    const QString port = GetProgramSetting(tools::ServicesSection, QStringLiteral("BrowserDebugPort"));
     CGetAllLink& w = window();
     EXPECT_EQ(w.List4->ListCount(), 0);
+    EXPECT_TRUE(w.Label7->Caption().contains(QStringLiteral("--remote-debugging-port=") + port))
+        << w.Label7->Caption().toStdString();
     w.Command1_Click();
     EXPECT_EQ(w.List4->ListCount(), 0);
     EXPECT_EQ(w.List1->ListCount(), 0);
     EXPECT_EQ(w.Label6->Caption(), QStringLiteral("链接总数:0"));
+    EXPECT_EQ(w.Label7->Caption(), CGetAllLink::NoBrowserText());
+
+    // Once a browser is there, the harvest says it is through.
+    startBrowser();
+    w.Command1_Click();
+    EXPECT_EQ(w.List4->ListCount(), 2);
     EXPECT_EQ(w.Label7->Caption(), QStringLiteral("所有网页的多媒体链接全部获取完毕!"));
 }
 

@@ -289,13 +289,27 @@ TEST_F(LinkExtractorTest, LyricsSearchShowsTheLyricsWindow)
     EXPECT_TRUE(shown.contains(QStringLiteral("故事的小黄花"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("我试过握着你手")));
 
-    // A page without lyrics leaves the window as it was.
-    server.route("/m", Response::Fixed(kResultPage));
-    song.Text1->setText(QStringLiteral("nothing"));
+    // A page without lyrics, and a search that fails: the window says so in
+    // place of the lyrics of other words; the saved page stays.
+    struct Miss { Response answer; const char* shown; };
+    const Miss misses[] = {
+        {Response::Fixed(kResultPage), "没有这方面歌词！"},
+        {Response::Status(404), "文件可能不存在！"},
+    };
+    for (const Miss& m : misses) {
+        server.route("/m", m.answer);
+        song.Text1->setText(QStringLiteral("nothing"));
+        song.Command1_Click();
+        EXPECT_EQ(TestFileNumber().Label1->Caption(), QString::fromUtf8(m.shown));
+        EXPECT_EQ(song.WebBrowser1->toPlainText(), QString::fromUtf8(m.shown));
+        EXPECT_TRUE(song.Command1->isEnabled());
+        EXPECT_EQ(testenv::ReadFile(file), saved.toUtf8());
+    }
+
+    // Found again: the lyrics show again.
+    server.route("/m", Response::Fixed(kLyricsPage));
     song.Command1_Click();
-    EXPECT_EQ(TestFileNumber().Label1->Caption(), QStringLiteral("没有这方面歌词！"));
     EXPECT_TRUE(song.WebBrowser1->toPlainText().contains(QStringLiteral("故事的小黄花")));
-    EXPECT_EQ(testenv::ReadFile(file), saved.toUtf8());
 }
 
 TEST(LyricsWindow, BrowserPaneFollowsTheWindowSize)

@@ -64,23 +64,26 @@ protected:
 
 TEST_F(TimeOutDialogTest, ATypedLengthIsArmedOrRefusedWithTheFocusOnTheBoxAtFault)
 {
-    struct Case { const char* hours; const char* minutes; int armed; const char* focus; };
+    // A refusal puts the focus on the box at fault and says why, except for
+    // the plain 0 and 0, refused without a word.
+    const char* const kRange = "定时长度超出范围！";
+    struct Case { const char* hours; const char* minutes; int armed; const char* focus; const char* state; };
     const Case cases[] = {
-        {"0", "0", 0, "Text2"},
-        {"0", "45", 45, ""},
-        {"1.5", "0", 120, ""},     // halves go to the even neighbour: 2 hours
-        {"2.5", "0", 120, ""},     // ... and 2.5 to 2
-        {"0.5", "0", 0, "Text2"},  // rounds to nothing
-        {"-5", "0", 0, "Text1"},
-        {"1", "-5", 0, "Text2"},
-        {"600", "0", 0, "Text2"},  // 36 000 minutes is beyond the longest timer
-        {"0", "40000", 0, "Text2"},
-        {"40000", "0", 0, "Text1"},
-        {"abc", "30", 30, ""},     // no number: 0 hours
-        {"", "45", 45, ""},
-        {" 2 ", "", 120, ""},
-        {"546", "7", 32767, ""},
-        {"546", "8", 0, "Text2"},
+        {"0", "0", 0, "Text2", "未开启"},
+        {"0", "45", 45, "", ""},
+        {"1.5", "0", 120, "", ""},     // halves go to the even neighbour: 2 hours
+        {"2.5", "0", 120, "", ""},     // ... and 2.5 to 2
+        {"0.5", "0", 0, "Text2", kRange},  // rounds to nothing
+        {"-5", "0", 0, "Text1", kRange},
+        {"1", "-5", 0, "Text2", kRange},
+        {"600", "0", 0, "Text2", kRange},  // 36 000 minutes is beyond the longest timer
+        {"0", "40000", 0, "Text2", kRange},
+        {"40000", "0", 0, "Text1", kRange},
+        {"abc", "30", 30, "", ""},     // no number: 0 hours
+        {"", "45", 45, "", ""},
+        {" 2 ", "", 120, "", ""},
+        {"546", "7", 32767, "", ""},
+        {"546", "8", 0, "Text2", kRange},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.hours) + " h " + c.minutes + " min");
@@ -103,6 +106,7 @@ TEST_F(TimeOutDialogTest, ATypedLengthIsArmedOrRefusedWithTheFocusOnTheBoxAtFaul
             ASSERT_TRUE(FormLoaded<CReal_TimeOut>());
             ASSERT_NE(QApplication::focusWidget(), nullptr);
             EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focus));
+            EXPECT_EQ(d.Label5->Caption(), QString::fromUtf8(c.state));
         }
         UnloadForm<CReal_TimeOut>();
         flushDeletes();

@@ -140,6 +140,39 @@ TEST_F(SkinsTest, TheBackgroundSkinIsTheChosenPictureTiledAndIsAppliedAtOnce)
     EXPECT_EQ(again.Picture().toImage().convertToFormat(QImage::Format_RGB32), skin.convertToFormat(QImage::Format_RGB32));
 }
 
+TEST_F(SkinsTest, TheFolderListOpensAFolderByDoubleClickOrEnter)
+{
+    // A folder of its own: the other tests leave pictures in tiles().
+    const QString top = testenv::Root() + "/browse";
+    QDir().mkpath(top + "/more");
+    ASSERT_TRUE(patternTile(3, 3).save(top + "/tile.bmp", "BMP"));
+    ASSERT_TRUE(patternTile(4, 4).save(top + "/more/other.bmp", "BMP"));
+    CSkinMake& d = openSkinMaker(testenv::Root());
+    auto rowOf = [&](const QString& name) {
+        const QList<QListWidgetItem*> found = d.Dir1->findItems(name, Qt::MatchEndsWith);
+        return found.isEmpty() ? QRect() : d.Dir1->visualItemRect(found.first());
+    };
+
+    // A click only highlights; a double-click opens, and the pictures follow.
+    QRect row = rowOf(QStringLiteral(" browse"));
+    ASSERT_TRUE(row.isValid());
+    QTest::mouseClick(d.Dir1->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(d.Dir1->Path(), testenv::Root());
+    QTest::mouseDClick(d.Dir1->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(d.Dir1->Path(), top);
+    EXPECT_EQ(d.File1->Names(), QStringList{"tile.bmp"});
+
+    // The keyboard: down to the sub-folder, Enter opens it.
+    d.Dir1->setFocus();
+    const QRect more = rowOf(QStringLiteral(" more"));
+    ASSERT_TRUE(more.isValid());
+    while (d.Dir1->currentRow() < d.Dir1->row(d.Dir1->itemAt(more.center()))) QTest::keyClick(d.Dir1, Qt::Key_Down);
+    EXPECT_EQ(d.Dir1->Path(), top);
+    QTest::keyClick(d.Dir1, Qt::Key_Return);
+    EXPECT_EQ(d.Dir1->Path(), top + "/more");
+    EXPECT_EQ(d.File1->Names(), QStringList{"other.bmp"});
+}
+
 TEST_F(SkinsTest, TheButtonFaceIsTheScreenUnderThePointerOnAllTenButtons)
 {
     const QImage tile = patternTile(61, 43);

@@ -209,6 +209,7 @@ TEST_F(UpdateTest, FailedDownloadsLeaveEveryFileAsItWas)
         serveAll(c.answer);
         openWindow();
         steps.clear();
+        states.clear();
         server.clearRequests();
         w->Command1_Click();
         EXPECT_EQ(server.requestCount(), 10);
@@ -218,8 +219,12 @@ TEST_F(UpdateTest, FailedDownloadsLeaveEveryFileAsItWas)
         const QString firstAfterStart = steps.value(1);
         if (c.errorText) EXPECT_NE(firstAfterStart, QString::fromUtf8(kFailures[0]));
         else EXPECT_EQ(firstAfterStart, QString::fromUtf8(kFailures[0]));
-        EXPECT_EQ(w->Label5->Caption(), QStringLiteral("全部内容升级完毕！"));
-        EXPECT_EQ(w->Label6->Caption(), QStringLiteral("升级成功！"));
+        // Nothing came: the run says so and offers another try.
+        EXPECT_EQ(w->Label5->Caption(), QStringLiteral("升级完毕，有10项内容没有下载成功！"));
+        EXPECT_EQ(w->Label6->Caption(), QStringLiteral("升级失败！"));
+        EXPECT_FALSE(states.contains(QStringLiteral("升级成功！")));
+        EXPECT_EQ(w->Command1->Caption(), QStringLiteral("开始升级"));
+        EXPECT_TRUE(w->Command1->isEnabled());
         EXPECT_EQ(read("C2Tv.dat"), QByteArray("kept"));
         const QStringList left = folder();
         EXPECT_TRUE(left == QStringList{"C2Tv.dat"} || left == (QStringList{"C2Tv.dat", "DownL_Temp.dat"}))
@@ -311,7 +316,16 @@ TEST_F(UpdateTest, ReplacementThatCannotBeMadeKeepsTheOldFile)
     EXPECT_TRUE(QFileInfo(file("C2Tv.dat")).isDir());
     EXPECT_EQ(read("C2Tv.dat/inside.txt"), QByteArray("x"));
     EXPECT_FALSE(QFileInfo::exists(file("C2Tv.dat.BAK1")));
+    EXPECT_EQ(w->Label5->Caption(), QStringLiteral("升级完毕，有1项内容没有下载成功！"));
+    EXPECT_EQ(w->Label6->Caption(), QStringLiteral("升级失败！"));
+
+    // Once the list can be put in place, another try brings everything.
+    QDir(file("C2Tv.dat")).removeRecursively();
+    w->Command1->click();
+    EXPECT_EQ(read("C2Tv.dat"), QByteArray("a -> http://x.example/a.mp3\r\n"));
     EXPECT_EQ(w->Label5->Caption(), QStringLiteral("全部内容升级完毕！"));
+    EXPECT_EQ(w->Label6->Caption(), QStringLiteral("升级成功！"));
+    EXPECT_EQ(w->Command1->Caption(), QStringLiteral("完成"));
 }
 
 TEST_F(UpdateTest, TransferStatesShowAsTheUpdateWindowWordsThem)
