@@ -2,33 +2,27 @@
 // files in 1 000 folders (warm cache), and sorting and de-duplicating a play
 // list of 100 000 entries. Each includes the play-list rebuild and save that
 // ends the command.
+#include "bench/benchsupport.h"
+
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbinputs.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir d(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return d;
-}
-
 // 10 folders under the root, 99 under each of them: 1 000 folders of 100 files.
 QString searchTree()
 {
     static QString root;
     if (!root.isEmpty()) return root;
-    root = workDir().path() + "/tree";
+    root = benchenv::WorkDir().path() + "/tree";
     const char* ext[] = {"mp3", "MP3", "wav", "wma", "rm"};
     int n = 0;
     auto fill = [&](const QString& folder) {
@@ -121,14 +115,5 @@ BENCHMARK(BM_Dedupe100kEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    qputenv("QUORVELLA_TEST", "1");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(workDir().path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().path() + "/config"));
-    QDir().mkpath(workDir().path() + "/prog");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchenv::Run(argc, argv, {.screen = benchenv::Screen::Offscreen});
 }

@@ -2,24 +2,17 @@
 // runs on every mouse move over the bare window (goal: under 0.2 ms), and a
 // panel toggle from the click to the window resized, laid out and painted
 // again (goal: under 16 ms, one frame).
+#include "bench/benchsupport.h"
+
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "softbtn/comhost.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir d(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return d;
-}
 
 CReal& window()
 {
@@ -94,15 +87,6 @@ BENCHMARK(BM_RightPanelToggle)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QUORVELLA_TEST", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(workDir().path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().path() + "/config"));
-    QDir().mkpath(workDir().path() + "/prog");
-    QApplication app(argc, argv);
-    vhost::EnsureSoftBtnRegistered();  // the window with its soft buttons, as in the program
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The window with its soft buttons, as in the program.
+    return benchenv::Run(argc, argv, {.withApplication = [] { vhost::EnsureSoftBtnRegistered(); }});
 }

@@ -1,24 +1,18 @@
 // The mixer panel and the VCD cutter: one refresh of the panel (it reads the
 // sound server's snapshot, no round trip) and a 200 MB cut. Run under the
 // test services to have a sound server:  tests/services.sh build/bench/bench_mixer
+#include "bench/benchsupport.h"
+
 #include "mainwindow/real.h"
 #include "platform/soundserver.h"
 #include "players/cutvcd.h"
 #include "players/form_spectrum.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir dir(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return dir;
-}
 
 // The panel's 300 ms tick with nothing held: six lines read and shown.
 void BM_PanelRefresh(benchmark::State& state)
@@ -38,8 +32,8 @@ BENCHMARK(BM_PanelRefresh)->Unit(benchmark::kMicrosecond);
 void BM_Cut200MB(benchmark::State& state)
 {
     constexpr int64_t kBytes = 200'000'000;
-    const QString source = workDir().path() + "/film.dat";
-    const QString target = workDir().path() + "/clip.dat";
+    const QString source = benchenv::WorkDir().path() + "/film.dat";
+    const QString target = benchenv::WorkDir().path() + "/clip.dat";
     if (!QFile::exists(source)) {
         QFile f(source);
         f.open(QIODevice::WriteOnly);
@@ -56,16 +50,4 @@ BENCHMARK(BM_Cut200MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QUORVELLA_TEST", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(workDir().path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().path() + "/config"));
-    QDir().mkpath(workDir().path() + "/prog");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchenv::Run(argc, argv); }

@@ -2,23 +2,16 @@
 // and their display names), find all, and carrying the selection from one
 // list to the other. The window is shown, and each measure includes the
 // event processing that lays out and paints the lists afterwards.
+#include "bench/benchsupport.h"
+
 #include "core/playbackstate.h"
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir d(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return d;
-}
 
 CReal& window()
 {
@@ -168,14 +161,5 @@ BENCHMARK(BM_NameClickMovesList1_100k)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    qputenv("QUORVELLA_TEST", "1");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(workDir().path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().path() + "/config"));
-    QDir().mkpath(workDir().path() + "/prog");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchenv::Run(argc, argv, {.screen = benchenv::Screen::Offscreen});
 }

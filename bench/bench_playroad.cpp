@@ -3,57 +3,18 @@
 // end of the first item, the play routine with its link check, the load of
 // the next file and the sound output all included).
 // Needs the test sound server:  tests/services.sh build/bench/bench_playroad
+#include "bench/benchsupport.h"
+#include "bench/benchwindow.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
-#include "mainwindow/real.h"
 #include "players/form_mmplayer.h"
 #include "players/mediaplayercontrol.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <benchmark/benchmark.h>
 
-namespace {
-
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir d(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return d;
-}
-
-QString fixture(const QString& name)
-{
-    static QString dir = [] {
-        QString d = qEnvironmentVariable("QUORVELLA_FIXTURES");
-        if (d.isEmpty()) d = QStringLiteral(QUORVELLA_BENCH_FIXTURES);
-        if (!QFileInfo::exists(d + "/.stamp"))
-            QProcess::execute(QStringLiteral(QUORVELLA_SOURCE_DIR "/tests/fixtures/make_fixtures.sh"), {d});
-        return d;
-    }();
-    return dir + u'/' + name;
-}
-
-bool spin(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
-} // namespace
+using benchenv::Fixture;
+using benchenv::Spin;
 
 // Two items that end on a marker tone (marka.*, markb.*: 1.5 s of 440 or
 // 660 Hz, 60 ms marker, 40 ms of silence) in continuous play through the
@@ -61,30 +22,16 @@ bool spin(const std::function<bool()>& cond, int ms = 5000)
 // item's tone, less the item's own 40 ms of silence.
 static void BM_ContinuousPlayGap(benchmark::State& state, const char* type)
 {
-    if (qEnvironmentVariableIsEmpty("QUORVELLA_TEST_SINK")) {
-        state.SkipWithError("run under tests/services.sh (no test sound server)");
-        return;
-    }
     testenv::SinkRecorder rec;
-    if (!rec.start()) {
-        state.SkipWithError(rec.error().toStdString().c_str());
-        return;
-    }
-    CReal& r = real();
-    if (r.TreeView1->NodeCount() == 0) {
-        r.MyDocu();
-        r.TreeView1->SelectNode(r.TreeView1->Node(7));
-    }
-    r.List1->Clear();
-    r.List1->AddItems({fixture(QStringLiteral("marka.") + type), fixture(QStringLiteral("markb.") + type)});
-    core::RebuildPlayListArray();
+    if (!benchenv::StartRecorder(state, rec)) return;
+    CReal& r = benchenv::WindowPlaying({Fixture(QStringLiteral("marka.") + type), Fixture(QStringLiteral("markb.") + type)});
     if (!r.Menu_连续播放->Checked()) r.Menu_连续播放_Click();
 
     for (auto _ : state) {
         const int64_t from = rec.frames();
         core::PS().CurrentIndex = 1;
         core::PlayCurrentItem();
-        if (!spin([&] { return rec.toneSpan(0, 2640, from).last >= 0; }, 8000)) {
+        if (!Spin([&] { return rec.toneSpan(0, 2640, from).last >= 0; }, 8000)) {
             state.SkipWithError("the second item's end is not heard");
             return;
         }
@@ -99,7 +46,7 @@ static void BM_ContinuousPlayGap(benchmark::State& state, const char* type)
         }
         state.SetIterationTime(std::max(0.0, testenv::SinkRecorder::FramesToMs(next.first - marker.last) - 40) / 1000.0);
         state.counters["marker_ms"] = testenv::SinkRecorder::FramesToMs(marker.last - marker.first);
-        spin([] { return false; }, 300);
+        Spin([] { return false; }, 300);
     }
 }
 BENCHMARK_CAPTURE(BM_ContinuousPlayGap, wav, "wav")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
@@ -107,16 +54,4 @@ BENCHMARK_CAPTURE(BM_ContinuousPlayGap, wma, "wma")->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_ContinuousPlayGap, mp3, "mp3")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK_CAPTURE(BM_ContinuousPlayGap, rm, "rm")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-int main(int argc, char** argv)
-{
-    qputenv("QUORVELLA_TEST", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(workDir().path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().path() + "/config"));
-    QDir().mkpath(workDir().path() + "/prog");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchenv::Run(argc, argv); }

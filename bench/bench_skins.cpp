@@ -2,16 +2,15 @@
 // shipped captions (goal: under 30 ms), the first switch without a language
 // file, which seeds its whole section with one save (goal: under 300 ms),
 // and tiling the canvas with the smallest and the design tile.
+#include "bench/benchsupport.h"
+
 #include "core/language.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
 #include "platform/vbinputs.h"
 #include "tools/skinmake.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 static void BM_SwitchLanguageWithTheShippedFile(benchmark::State& state)
@@ -62,16 +61,4 @@ static void BM_TileTheSkinCanvas(benchmark::State& state)
 }
 BENCHMARK(BM_TileTheSkinCanvas)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QTemporaryDir dir(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    qputenv("QUORVELLA_TEST", "1");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(dir.path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchenv::Run(argc, argv); }

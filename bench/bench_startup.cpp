@@ -3,6 +3,9 @@
 // real program from its start to its window on the display, and the
 // program's resident memory once it idles; and the program started with an
 // MP3 file, from its start to the file's first sound on the test sink.
+#include "bench/benchsupport.h"
+#include "tests/support/sinkrecorder.h"
+
 #include "core/playbackstate.h"
 #include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
@@ -11,14 +14,10 @@
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "tools/form_option.h"
-#include "tests/support/sinkrecorder.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -26,13 +25,7 @@
 
 namespace {
 
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir d(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return d;
-}
-
-QString progFolder() { return workDir().path() + "/prog"; }
+QString progFolder() { return benchenv::WorkDir().path() + "/prog"; }
 
 void writeListSeven(int n)
 {
@@ -69,7 +62,7 @@ void startProgram(QProcess& p, const QStringList& args = {})
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) env.insert("QT_QPA_PLATFORM", "offscreen");
     else env.remove("QT_QPA_PLATFORM");
-    env.insert("XDG_RUNTIME_DIR", workDir().path() + "/runtime-child");
+    env.insert("XDG_RUNTIME_DIR", benchenv::WorkDir().path() + "/runtime-child");
     p.setProcessEnvironment(env);
     p.start(programPath(), args);
 }
@@ -152,15 +145,8 @@ BENCHMARK(BM_ProgramStartToWindowShown)
 // running before the start), for each of the iterations.
 static void firstSound(benchmark::State& state, const std::function<void(QProcess&)>& start)
 {
-    if (qEnvironmentVariableIsEmpty("QUORVELLA_TEST_SINK")) {
-        state.SkipWithError("run under tests/services.sh (no test sound server)");
-        return;
-    }
     testenv::SinkRecorder rec;
-    if (!rec.start()) {
-        state.SkipWithError(rec.error().toStdString().c_str());
-        return;
-    }
+    if (!benchenv::StartRecorder(state, rec)) return;
     // The test sink renders far ahead when its monitor starts recording;
     // what is played meanwhile reaches the monitor late. It settles within
     // about two seconds.
@@ -186,7 +172,7 @@ static void firstSound(benchmark::State& state, const std::function<void(QProces
 static void BM_ProgramStartToFirstSound(benchmark::State& state)
 {
     writeListSeven(0);
-    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.mp3");
+    const QString file = benchenv::Fixture(QStringLiteral("tone440.mp3"));
     firstSound(state, [&](QProcess& p) { startProgram(p, {file}); });
 }
 BENCHMARK(BM_ProgramStartToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -196,7 +182,7 @@ BENCHMARK(BM_ProgramStartToFirstSound)->UseManualTime()->Unit(benchmark::kMillis
 // test sink's latency.
 static void BM_SoundServerToolToFirstSound(benchmark::State& state)
 {
-    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.wav");
+    const QString file = benchenv::Fixture(QStringLiteral("tone440.wav"));
     firstSound(state, [&](QProcess& p) { p.start(QStringLiteral("paplay"), {file}); });
 }
 BENCHMARK(BM_SoundServerToolToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -205,7 +191,7 @@ BENCHMARK(BM_SoundServerToolToFirstSound)->UseManualTime()->Unit(benchmark::kMil
 // same MP3: what any player built on it needs at least.
 static void BM_EngineAloneToFirstSound(benchmark::State& state)
 {
-    const QString file = QStringLiteral(QUORVELLA_BENCH_FIXTURES) + QStringLiteral("/tone440.mp3");
+    const QString file = benchenv::Fixture(QStringLiteral("tone440.mp3"));
     firstSound(state, [&](QProcess& p) { p.start(QStringLiteral(QUORVELLA_ENGINE_ALONE_PATH), {file}); });
 }
 BENCHMARK(BM_EngineAloneToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -229,10 +215,9 @@ static void BM_IdleResidentMemory(benchmark::State& state)
         qint64 stableSince = 0;
         while (t.elapsed() < 20000) {
             QThread::msleep(100);
-            QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
-            if (!status.open(QIODevice::ReadOnly)) break;
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:")) kb = line.mid(6).trimmed().split(' ').value(0).toLong();
+            const long now = benchenv::ResidentKiB(p.processId());
+            if (now < 0) break;
+            kb = now;
             if (kb != last) {
                 last = kb;
                 stableSince = t.elapsed();
@@ -249,24 +234,9 @@ BENCHMARK(BM_IdleResidentMemory)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
-    qputenv("QUORVELLA_TEST", "1");  // no screen-saver inhibition or key grabs from a benchmark
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString base = workDir().path();
-    for (const char* sub : {"/home", "/config", "/data", "/cache", "/prog", "/runtime", "/runtime-child"}) {
-        QDir().mkpath(base + sub);
-    }
-    QFile::setPermissions(base + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile::setPermissions(base + "/runtime-child", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("HOME", QFile::encodeName(base + "/home"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(base + "/config"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(base + "/cache"));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(base + "/runtime"));
-    qputenv("QUORVELLA_HOME", QFile::encodeName(progFolder()));
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // A home of its own, shared with the program it starts; no screen-saver
+    // inhibition or key grabs from a benchmark.
+    benchenv::Setup setup{.wholeHome = true};
+    setup.withApplication = [] { QApplication::setQuitOnLastWindowClosed(false); };
+    return benchenv::Run(argc, argv, setup);
 }

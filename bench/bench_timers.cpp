@@ -2,23 +2,16 @@
 // (goal: under 0.5 s wall time, under a quarter of a CPU meanwhile, since
 // each step sleeps in the event loop), and one housekeeping tick with no
 // resume point to record (goal: under 5 ms).
+#include "bench/benchsupport.h"
+
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <ctime>
 
 namespace {
-
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir d(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return d;
-}
 
 double processCpuSeconds()
 {
@@ -74,14 +67,5 @@ BENCHMARK(BM_HousekeepingTick)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    qputenv("QUORVELLA_TEST", "1");
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(workDir().path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().path() + "/config"));
-    QDir().mkpath(workDir().path() + "/prog");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchenv::Run(argc, argv, {.screen = benchenv::Screen::Offscreen});
 }

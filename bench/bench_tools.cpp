@@ -1,5 +1,6 @@
 // Link harvesting of a 200 000-byte page, and loopback downloads of a
 // 100 MB file through the transfer class and through the media downloader.
+#include "bench/benchsupport.h"
 #include "tests/support/httpserver.h"
 
 #include "core/harvest.h"
@@ -11,16 +12,11 @@
 #include "tools/inet.h"
 #include "tools/testfilenumber.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
-
-QTemporaryDir* tmp = nullptr;
 
 // A page of exactly `size` bytes in the shape of a music site's list page:
 // table rows with links of every kind the scanners know, and filler text.
@@ -46,7 +42,7 @@ QByteArray musicPage(qsizetype size)
 
 static void BM_HarvestPage200k(benchmark::State& state)
 {
-    const QString path = tmp->path() + "/page.htm";
+    const QString path = benchenv::WorkDir().path() + "/page.htm";
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(musicPage(200000));
@@ -69,7 +65,7 @@ static void BM_LoopbackDownload100MB_Transfer(benchmark::State& state)
     testhttp::Server server;
     server.route("/big.bin", testhttp::Response::Generated(size));
     tools::InetTransfer inet(QStringLiteral("Inet1"));
-    const QString path = tmp->path() + "/big.bin";
+    const QString path = benchenv::WorkDir().path() + "/big.bin";
     for (auto _ : state) {
         inet.Execute(server.url("/big.bin"));
         inet.WaitForResponse(50000);
@@ -91,7 +87,7 @@ static void BM_LoopbackDownload100MB_Downloader(benchmark::State& state)
     server.route("/big.bin", testhttp::Response::Generated(size));
     CFormDown& w = FormDown();
     w.show();
-    const QString path = tmp->path() + "/big.bin";
+    const QString path = benchenv::WorkDir().path() + "/big.bin";
     for (auto _ : state) {
         const bool ok = w.下载多媒体(*w.Inet1, server.url("/big.bin"), path, *w.Label5);
         if (!ok) state.SkipWithError("download failed");
@@ -102,26 +98,7 @@ static void BM_LoopbackDownload100MB_Downloader(benchmark::State& state)
 }
 BENCHMARK(BM_LoopbackDownload100MB_Downloader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The offscreen platform complains about every label that grows; that is noise here.
-static QtMessageHandler previousHandler = nullptr;
-static void quietHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    if (msg.contains(QLatin1String("does not support"))) return;
-    if (previousHandler) previousHandler(type, ctx, msg);
-}
-
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    tmp = &dir;
-    qputenv("QUORVELLA_TEST", "1");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(dir.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    previousHandler = qInstallMessageHandler(quietHandler);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchenv::Run(argc, argv, {.quietOffscreen = true});
 }

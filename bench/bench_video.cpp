@@ -5,21 +5,15 @@
 // clip closed).
 // Needs the test display and sound server:
 //   tests/services.sh build/bench/bench_video
+#include "bench/benchsupport.h"
+#include "bench/benchwindow.h"
 #include "tests/support/sinkrecorder.h"
 
-#include "core/playbackstate.h"
-#include "core/playdispatch.h"
-#include "mainwindow/real.h"
 #include "players/form_mmplayer.h"
 #include "players/mediaplayercontrol.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -27,37 +21,9 @@
 #include <thread>
 #include <xcb/xcb.h>
 
+using benchenv::Spin;
+
 namespace {
-
-QTemporaryDir& workDir()
-{
-    static QTemporaryDir d(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    return d;
-}
-
-QString fixture(const QString& name)
-{
-    static QString dir = [] {
-        QString d = qEnvironmentVariable("QUORVELLA_FIXTURES");
-        if (d.isEmpty()) d = QStringLiteral(QUORVELLA_BENCH_FIXTURES);
-        if (!QFileInfo::exists(d + "/.stamp"))
-            QProcess::execute(QStringLiteral(QUORVELLA_SOURCE_DIR "/tests/fixtures/make_fixtures.sh"), {d});
-        return d;
-    }();
-    return dir + u'/' + name;
-}
-
-bool spin(const std::function<bool()>& cond, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 // Watches a stretch of the screen from a thread and a display connection of
 // its own (the GUI thread is not held up by it): the moment (recorder clock)
@@ -106,18 +72,6 @@ private:
     std::thread thread_;
 };
 
-// The first moment at or after `from` where a 20 ms stretch of the left
-// channel carries the tone `hz`; -1 when none.
-int64_t toneOnset(const testenv::SinkRecorder& rec, double hz, int64_t from)
-{
-    constexpr int64_t span = testenv::SinkRecorder::kRate / 50;
-    constexpr int64_t step = testenv::SinkRecorder::kRate / 400;
-    const int64_t end = rec.frames();
-    for (int64_t f = rec.frameAt(from); f + span <= end; f += step)
-        if (rec.toneLevel(0, hz, f, f + span) > 0.03) return rec.timeOfFrame(f);
-    return -1;
-}
-
 // The longest gap between two passes of the GUI thread's event loop while it runs.
 class StallWatch {
 public:
@@ -141,28 +95,18 @@ private:
 
 static void BM_DoubleClickToFirstPictureAndSound_MPEG1(benchmark::State& state)
 {
-    if (qEnvironmentVariableIsEmpty("QUORVELLA_TEST_SINK") || QGuiApplication::platformName() != QLatin1String("xcb")) {
-        state.SkipWithError("run under tests/services.sh (no test display or sound server)");
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("run under tests/services.sh (no test display)");
         return;
     }
     testenv::SinkRecorder rec;
-    if (!rec.start()) {
-        state.SkipWithError(rec.error().toStdString().c_str());
-        return;
-    }
-    CReal& r = real();
-    if (r.TreeView1->NodeCount() == 0) {
-        r.MyDocu();
-        r.TreeView1->SelectNode(r.TreeView1->Node(7));
-    }
-    r.List1->Clear();
-    r.List1->AddItems({fixture("clip.mpg")});
-    core::RebuildPlayListArray();
+    if (!benchenv::StartRecorder(state, rec)) return;
+    CReal& r = benchenv::WindowPlaying({benchenv::Fixture("clip.mpg")});
     // The window is open from an earlier item.
     r.List1->setListIndex(0);
     r.List1_DblClick();
     CForm_MMPlayer& mm = Form_MMPlayer();
-    spin([&] { return mm.isVisible() && mm.MPlayer1->MPPlayState() == players::mpPlaying; });
+    Spin([&] { return mm.isVisible() && mm.MPlayer1->MPPlayState() == players::mpPlaying; });
     // A small stretch in the middle of the picture: watching it costs the
     // display server little.
     const QRect area(mm.MPlayer1->mapToGlobal(mm.MPlayer1->rect().center()) - QPoint(40, 30), QSize(80, 60));
@@ -171,7 +115,7 @@ static void BM_DoubleClickToFirstPictureAndSound_MPEG1(benchmark::State& state)
     for (auto _ : state) {
         // The last clip closed: silence and a plain picture area.
         mm.MPlayer1->setMPFileName(QString());
-        if (!spin([&] { return rec.lastToneLevel(0, 440, 100) < 0.01; })) {
+        if (!Spin([&] { return rec.lastToneLevel(0, 440, 100) < 0.01; })) {
             state.SkipWithError("the last clip is still heard");
             return;
         }
@@ -181,12 +125,12 @@ static void BM_DoubleClickToFirstPictureAndSound_MPEG1(benchmark::State& state)
         const int64_t t0 = testenv::SinkRecorder::NowMs();
         r.List1->setListIndex(0);
         r.List1_DblClick();
-        if (!spin([&] { return picture.shownAt() >= 0 && toneOnset(rec, 440, t0) >= 0; })) {
+        if (!Spin([&] { return picture.shownAt() >= 0 && benchenv::ToneOnset(rec, 440, t0) >= 0; })) {
             state.SkipWithError("no picture or no sound");
             return;
         }
         const int64_t frame = picture.shownAt() - t0;
-        const int64_t sound = toneOnset(rec, 440, t0) - t0;
+        const int64_t sound = benchenv::ToneOnset(rec, 440, t0) - t0;
         frames += frame;
         sounds += sound;
         stalls = std::max(stalls, stall.longest());
@@ -201,15 +145,5 @@ BENCHMARK(BM_DoubleClickToFirstPictureAndSound_MPEG1)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    qputenv("QUORVELLA_TEST", "1");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(workDir().path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(workDir().path() + "/config"));
-    QDir().mkpath(workDir().path() + "/prog");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchenv::Run(argc, argv, {.screen = benchenv::Screen::DisplayWhenThere});
 }

@@ -1,6 +1,7 @@
 // The web menu's work over loopback: an update run of ten files from a local
 // update service, and, against a headless Chromium, the harvest of one big
 // page (230 KB, 3 000 media links) and the listing of ten pages.
+#include "bench/benchsupport.h"
 #include "tests/support/chromium.h"
 #include "tests/support/httpserver.h"
 
@@ -12,17 +13,12 @@
 #include "tools/getalllink.h"
 #include "tools/services.h"
 
-#include <QApplication>
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
-
-QTemporaryDir* tmp = nullptr;
 
 // A music site's list page of about `size` bytes with `links` media links:
 // anchors, half of them relative, and a few of every other kind.
@@ -74,7 +70,7 @@ static void BM_HarvestBigPageFromTheBrowser(benchmark::State& state)
 {
     testhttp::Server server;
     server.route("/big.html", testhttp::Response::Fixed(bigPage(230000, 3000)));
-    testbrowser::HeadlessChromium browser(tmp->path() + QStringLiteral("/chromium-big"));
+    testbrowser::HeadlessChromium browser(benchenv::WorkDir().path() + QStringLiteral("/chromium-big"));
     if (!browser.start(server.url("/big.html"))) {
         state.SkipWithError("chromium did not start");
         return;
@@ -102,7 +98,7 @@ static void BM_ListTenBrowserPages(benchmark::State& state)
         server.route(QStringLiteral("/p%1.html").arg(i),
                      testhttp::Response::Fixed("<html><head><title>Page " + QByteArray::number(i)
                                                + "</title></head><body>" + bigPage(20000, 50) + "</body></html>"));
-    testbrowser::HeadlessChromium browser(tmp->path() + QStringLiteral("/chromium-ten"));
+    testbrowser::HeadlessChromium browser(benchenv::WorkDir().path() + QStringLiteral("/chromium-ten"));
     if (!browser.start(server.url("/p0.html"))) {
         state.SkipWithError("chromium did not start");
         return;
@@ -122,26 +118,7 @@ static void BM_ListTenBrowserPages(benchmark::State& state)
 }
 BENCHMARK(BM_ListTenBrowserPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The offscreen platform complains about every label that grows; that is noise here.
-static QtMessageHandler previousHandler = nullptr;
-static void quietHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg)
-{
-    if (msg.contains(QLatin1String("does not support"))) return;
-    if (previousHandler) previousHandler(type, ctx, msg);
-}
-
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir(QDir::tempPath() + "/quorvella-bench-XXXXXX");
-    tmp = &dir;
-    qputenv("QUORVELLA_TEST", "1");
-    qputenv("QUORVELLA_HOME", QFile::encodeName(dir.path() + "/prog"));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + "/config"));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    previousHandler = qInstallMessageHandler(quietHandler);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchenv::Run(argc, argv, {.quietOffscreen = true});
 }

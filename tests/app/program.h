@@ -6,6 +6,9 @@
 
 #include "tests/support/testenv.h"
 
+#include "platform/progfolder.h"
+#include "platform/textcodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPoint>
@@ -13,6 +16,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -97,6 +101,25 @@ public:
 
 private:
     QProcess p_;
+};
+
+// A test that starts the program on the test display: a fresh home and
+// runtime folder each.
+class ProgramOnDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_SERVICES();
+        testenv::FreshHome();
+        Program::FreshRuntimeDir();
+    }
+    // List 7 as the program left it in the program folder.
+    static QStringList listSeven()
+    {
+        QStringList lines;
+        platform::ReadAnsiLines(platform::ProgramFile("DocTempList.dat"), &lines);
+        return lines;
+    }
 };
 
 } // namespace

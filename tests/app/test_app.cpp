@@ -9,7 +9,6 @@
 #include "platform/progfolder.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
-#include "platform/textcodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,20 +27,8 @@ namespace {
 const QString kRunOnceEntry = QStringLiteral("quorvella-runonce.desktop");
 const QString kRunOnceKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramOnDisplayTest {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_SERVICES();
-        testenv::FreshHome();
-        Program::FreshRuntimeDir();
-    }
-    static QStringList listSeven()
-    {
-        QStringList lines;
-        ReadAnsiLines(ProgramFile("DocTempList.dat"), &lines);
-        return lines;
-    }
     static bool restartEntryThere()
     {
         Registry::instance().reload();

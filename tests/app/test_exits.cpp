@@ -9,7 +9,6 @@
 #include "tests/support/x11util.h"
 
 #include "platform/progfolder.h"
-#include "platform/textcodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,20 +24,8 @@ namespace {
 // From SIGTERM to the process being gone.
 constexpr int kExitLimitMs = 3000;
 
-class ExitsTest : public ::testing::Test {
+class ExitsTest : public ProgramOnDisplayTest {
 protected:
-    void SetUp() override
-    {
-        REQUIRE_SERVICES();
-        testenv::FreshHome();
-        Program::FreshRuntimeDir();
-    }
-    static QStringList listSeven()
-    {
-        QStringList lines;
-        ReadAnsiLines(ProgramFile("DocTempList.dat"), &lines);
-        return lines;
-    }
     // Sends SIGTERM and gives the time until the process was gone (-1: still there after 10 s).
     static qint64 terminate(Program& program)
     {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/hearing.h"
+#include "tests/support/sinkrecorder.h"
 
 #include "core/playdispatch.h"
 #include "players/form_cd.h"
@@ -70,4 +72,33 @@ protected:
         return name + QStringLiteral("不存在！请更新点歌单！");
     }
     static QString wmaText(int i, int n) { return QStringLiteral("WMA正在播放第：%1 首/总共%2首").arg(i).arg(n); }
+};
+
+// The play road heard on the test sound server: the generated media, and the
+// sink's monitor recorded for the whole test.
+class PlayRoadSound : public PlayRoadTest {
+protected:
+    testenv::SinkRecorder rec;
+
+    // `fadeMs`: how long a tone that stops may still be measured by silentAt(hz).
+    explicit PlayRoadSound(int fadeMs = 1000) : fadeMs_(fadeMs) {}
+    void SetUp() override
+    {
+        PlayRoadTest::SetUp();
+        REQUIRE_FIXTURES();
+        REQUIRE_SERVICES();
+        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    }
+    // Whether SetUp left the test to run.
+    bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
+    static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
+    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
+    // Waits until the monitor carries a tone of hz on the left channel.
+    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
+    // Waits until a tone that was heard has gone (it fades out of the measured stretch).
+    bool silentAt(double hz) { return silentAt(hz, fadeMs_); }
+    bool silentAt(double hz, int ms) { return testenv::ToneGone(rec, hz, ms); }
+
+private:
+    int fadeMs_;
 };

@@ -155,14 +155,31 @@ TEST(HarvestScan, PicturesResolveAgainstThePage)
     EXPECT_EQ(PageBaseUrl, QStringLiteral("http://h/music/list/"));
 }
 
+namespace {
+
+// A link resolved against the page's address: what it gives, and the
+// address as the call leaves it.
+struct ResolveCase {
+    const char* link;
+    const char* base;
+    const char* want;
+    const char* baseAfter;
+};
+
+void expectResolved(std::initializer_list<ResolveCase> cases)
+{
+    for (const ResolveCase& c : cases) {
+        QString base = QString::fromUtf8(c.base);
+        EXPECT_EQ(ResolveUrl(QString::fromUtf8(c.link), base), QString::fromUtf8(c.want)) << c.link;
+        EXPECT_EQ(base, QString::fromUtf8(c.baseAfter)) << c.link;
+    }
+}
+
+} // namespace
+
 TEST(HarvestScan, ResolveUrlTable)
 {
-    struct Case {
-        const char* link;
-        const char* base;
-        const char* want;
-        const char* baseAfter;
-    } cases[] = {
+    expectResolved({
         {"mms://h/a.asf", "http://h/music/list/page.htm", "mms://h/a.asf", "http://h/music/list/page.htm"},
         {"https://h/a.jpg", "http://h/x/p.htm", "https://h/a.jpg", "http://h/x/p.htm"},
         {"go?u=http://x/y.jpg", "http://h/x/p.htm", "http://x/y.jpg", "http://h/x/p.htm"},
@@ -177,32 +194,17 @@ TEST(HarvestScan, ResolveUrlTable)
         {"mailto:me@h", "http://h/x/p.htm", "mailto:me@h", "http://h/x/p.htm"},
         {"javascript:void(0)", "http://h/x/p.htm", "javascript:void(0)", "http://h/x/p.htm"},
         {"data:image/jpeg;base64,AA", "http://h/x/p.htm", "data:image/jpeg;base64,AA", "http://h/x/p.htm"},
-    };
-    for (const Case& c : cases) {
-        QString base = QString::fromUtf8(c.base);
-        EXPECT_EQ(ResolveUrl(QString::fromUtf8(c.link), base), QString::fromUtf8(c.want)) << c.link;
-        EXPECT_EQ(base, QString::fromUtf8(c.baseAfter)) << c.link;
-    }
+    });
 }
 
 TEST(HarvestScan, ResolveUrlTakesHttpsAsHttp)
 {
-    struct Case {
-        const char* link;
-        const char* base;
-        const char* want;
-        const char* baseAfter;
-    } cases[] = {
+    expectResolved({
         {"go?u=https://x/y.jpg", "https://h/x/p.htm", "https://x/y.jpg", "https://h/x/p.htm"},
         {"a=http://x/1.jpg&b=https://x/2.jpg", "b", "https://x/2.jpg", "b"},
         {"../a.jpg", "https://h/music/list/page.htm", "https://h/music/a.jpg", "https://h/music/list/"},
         {"/a.jpg", "https://h/music/list/", "https://h/music/list/a.jpg", "https://h/music/list/"},
-    };
-    for (const Case& c : cases) {
-        QString base = QString::fromUtf8(c.base);
-        EXPECT_EQ(ResolveUrl(QString::fromUtf8(c.link), base), QString::fromUtf8(c.want)) << c.link;
-        EXPECT_EQ(base, QString::fromUtf8(c.baseAfter)) << c.link;
-    }
+    });
 }
 
 TEST(HarvestScan, DisplayTitleTable)

@@ -16,34 +16,6 @@
 using namespace platform;
 using core::PS;
 
-namespace {
-
-class PlayRoadSound : public PlayRoadTest {
-protected:
-    testenv::SinkRecorder rec;
-    void SetUp() override
-    {
-        PlayRoadTest::SetUp();
-        REQUIRE_FIXTURES();
-        REQUIRE_SERVICES();
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-    }
-    static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
-    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
-    // Waits until the monitor carries a tone of hz on the left channel.
-    bool hears(double hz, int ms = 6000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
-    // Waits until a tone that was heard has gone (it fades out of the measured stretch).
-    bool silentAt(double hz, int ms = 1000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
-};
-
-} // namespace
-
 TEST_F(PlayRoadSound, AnEntryOfAThreeEntryListIsHeard)
 {
     fill({fixture("tone440.wav"), fixture("tone660.wav"), fixture("tone880.wav")});

@@ -116,6 +116,14 @@ protected:
         return lines;
     }
     static bool runningAsRoot() { return geteuid() == 0; }
+    // The power-offs the program asked for (recorded, not made, in tests).
+    static QStringList powerOffs()
+    {
+        QStringList p;
+        for (const QString& e : platform::RecordedEffects())
+            if (e.startsWith(QLatin1String("poweroff"))) p << e;
+        return p;
+    }
 
     QString message;   // the text of the start-up's message window
     int messages = 0;  // how often it was shown

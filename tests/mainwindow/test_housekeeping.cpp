@@ -52,13 +52,6 @@ protected:
         QTest::keyClicks(d.Text2, minutes);
         QTest::mouseClick(d.Command1, Qt::LeftButton);
     }
-    static QStringList powerOffs()
-    {
-        QStringList p;
-        for (const QString& e : RecordedEffects())
-            if (e.startsWith(QLatin1String("poweroff"))) p << e;
-        return p;
-    }
 };
 
 } // namespace

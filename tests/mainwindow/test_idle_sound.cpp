@@ -6,6 +6,7 @@
 // action keeps both off. Last, the program itself ends after an idle power-off.
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "platform/tick.h"
@@ -51,10 +52,7 @@ protected:
         qunsetenv("QUORVELLA_TEST_POWEROFF");
         StartUpTest::TearDown();
     }
-    bool hears(double hz, int ms = 8000)
-    {
-        return testenv::WaitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
+    bool hears(double hz, int ms = 8000) { return testenv::HearsTone(rec, hz, ms); }
     // The program started with a tone on its command line; it plays.
     CReal& startPlaying(double seconds)
     {
@@ -73,7 +71,7 @@ protected:
     {
         shown.clear();
         r.Menu5_StopContinuPlay_Click();
-        EXPECT_TRUE(testenv::WaitFor([&] { return rec.lastToneLevel(0, 440, 200) < 0.01; }, 3000));
+        EXPECT_TRUE(testenv::ToneGone(rec, 440, 3000));
     }
     QStringList countdown(const QString& prefix) const
     {
@@ -93,13 +91,6 @@ protected:
         QStringList t;
         for (int i : n) t << kShutdown + QString::number(i) + kShutdownTail + u'|' + QString::number(kRed);
         return t;
-    }
-    static QStringList powerOffs()
-    {
-        QStringList p;
-        for (const QString& e : RecordedEffects())
-            if (e.startsWith(QLatin1String("poweroff"))) p << e;
-        return p;
     }
 };
 

@@ -4,6 +4,7 @@
 // dragging the borderless window, F12, and the menu bar's hover looks.
 #include "tests/mainwindow/mainwindow_fixture.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/id3v1tag.h"
@@ -16,15 +17,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 
 using namespace platform;
 using core::PS;
 
 namespace {
-
-bool onXcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 bool xdotool(const QStringList& args)
 {
@@ -36,12 +34,6 @@ bool xdotool(const QStringList& args)
 bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
 
 } // namespace
-
-#define REQUIRE_DISPLAY()                                                  \
-    do {                                                                   \
-        REQUIRE_SERVICES();                                                \
-        if (!onXcb()) GTEST_SKIP() << "not on the X11 test display";      \
-    } while (0)
 
 class MainWindowX11 : public MainWindowTest {
 protected:
@@ -62,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!onXcb() || !testenv::ServicesUp()) return;
+        if (!testenv::OnDisplay() || !testenv::ServicesUp()) return;
         core::PlayCurrentItemHook = nullptr;
         if (PS().CurrentPlayState != core::PS_STOPPED) r.Menu5_StopContinuPlay_Click();
         UnloadForm<CForm_MMPlayer>();
@@ -116,14 +108,8 @@ protected:
         if (IsSkipped()) return;
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     }
-    bool hears(double hz, int ms = 6000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
-    bool silentAt(double hz, int ms = 2000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
+    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
+    bool silentAt(double hz, int ms = 2000) { return testenv::ToneGone(rec, hz, ms); }
 };
 
 TEST_F(MainWindowSound, APressAtThreeQuartersOfTheSeekBarPlaysFromThere)

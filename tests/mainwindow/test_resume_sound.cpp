@@ -4,6 +4,7 @@
 // its record is not recorded.
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/playdispatch.h"
@@ -43,14 +44,8 @@ protected:
         StartUpTest::TearDown();
     }
     static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
-    bool hears(double hz, int ms = 6000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
-    bool silentAt(double hz, int ms = 1500)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
+    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
+    bool silentAt(double hz, int ms = 1500) { return testenv::ToneGone(rec, hz, ms); }
     // Plays the one entry of a fresh list, as a click on play does.
     static void playOnly(CReal& r, const QString& path)
     {

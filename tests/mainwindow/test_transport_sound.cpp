@@ -3,7 +3,6 @@
 // segment repeat in each player's own unit.
 #include "tests/core/playroad_fixture.h"
 #include "tests/mainwindow/tonefile.h"
-#include "tests/support/sinkrecorder.h"
 
 #include "players/cpvslider.h"
 #include "players/realplayercontrol.h"
@@ -16,26 +15,9 @@ using core::PS;
 
 namespace {
 
-class TransportSound : public PlayRoadTest {
+class TransportSound : public PlayRoadSound {
 protected:
-    testenv::SinkRecorder rec;
-    void SetUp() override
-    {
-        PlayRoadTest::SetUp();
-        REQUIRE_FIXTURES();
-        REQUIRE_SERVICES();
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-    }
-    static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
-    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
-    bool hears(double hz, int ms = 6000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
-    bool silentAt(double hz, int ms = 1500)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
+    TransportSound() : PlayRoadSound(1500) {}
     // What the RealPlayer window tells the main window about its control's
     // state; done here so that the test does not depend on that window.
     void realReports()

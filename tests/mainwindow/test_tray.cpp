@@ -1,6 +1,7 @@
 // The tray icon, its messages into the main window, the window commands, the
 // skin frame and window shape, dragging and the window hot key -- on the
 // offscreen platform, where no tray host runs.
+#include "tests/support/popups.h"
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
@@ -18,11 +19,9 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -45,25 +44,6 @@ public:
         if (e->type() == WindowMessageEvent::eventType()) seen << static_cast<WindowMessageEvent*>(e)->lParam;
         return false;
     }
-};
-
-// Closes any popup menu as soon as it shows and remembers which one it was.
-class PopupCloser : public QObject {
-public:
-    QStringList shown;
-    PopupCloser()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            if (QWidget* p = QApplication::activePopupWidget()) {
-                shown << p->objectName();
-                p->close();
-            }
-        });
-        timer_.start();
-    }
-private:
-    QTimer timer_;
 };
 
 class MainWindowTest : public ::testing::Test {
@@ -248,7 +228,7 @@ TEST_F(MainWindowTest, TrayRightPressPopsUpTheOptionsMenuAndEveryMessageGoesOn)
     MessageCounter before;
     r.installEventFilter(&before);
     hook();
-    PopupCloser closer;
+    testenv::PopupCloser closer;
     postTray(WM_RBUTTONDOWN);
     EXPECT_EQ(closer.shown, QStringList{"Menu3_popup"});
     // Other mouse messages and other messages do nothing, and go on as well.
@@ -278,7 +258,7 @@ TEST_F(MainWindowTest, OnlyAHookedWindowAnswersTheTrayAndHookingTwiceActsOnce)
     hook();
     core::HookMainWindow();
     EXPECT_TRUE(core::MainWindowHooked());
-    PopupCloser closer;
+    testenv::PopupCloser closer;
     postTray(WM_RBUTTONDOWN);
     EXPECT_EQ(closer.shown.size(), 1);
 
@@ -314,7 +294,7 @@ TEST_F(MainWindowTest, TheIconIsAddedAndRemovedOnceAndItsPressesReachTheHook)
     emit icon->activated(QSystemTrayIcon::Trigger);
     QCoreApplication::sendPostedEvents();
     EXPECT_GE(r.Top(), 20);
-    PopupCloser closer;
+    testenv::PopupCloser closer;
     emit icon->activated(QSystemTrayIcon::Context);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(closer.shown, QStringList{"Menu3_popup"});

@@ -1,5 +1,7 @@
 // The tray icon with a real tray host, the window outline on screen and the
 // X11 grab of the window hot key -- on the test display.
+#include "tests/support/pictures.h"
+#include "tests/support/popups.h"
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
@@ -12,12 +14,9 @@
 #include "platform/trayicon.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -30,39 +29,7 @@ bool xdotool(const QStringList& args)
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
-QImage screenArea(const QRect& r)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
-
-bool onXcb() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
 } // namespace
-
-#define REQUIRE_DISPLAY()                                                  \
-    do {                                                                   \
-        REQUIRE_SERVICES();                                                \
-        if (!onXcb()) GTEST_SKIP() << "not on the X11 test display";      \
-    } while (0)
-
-// Closes any popup menu as soon as it shows and remembers which one it was.
-class PopupCloser {
-public:
-    QStringList shown;
-    PopupCloser()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            if (QWidget* p = QApplication::activePopupWidget()) {
-                shown << p->objectName();
-                p->close();
-            }
-        });
-        timer_.start();
-    }
-private:
-    QTimer timer_;
-};
 
 TEST(TrayOnDisplay, TheIconSitsInTheTrayAndItsPressesReachTheWindow)
 {
@@ -91,7 +58,7 @@ TEST(TrayOnDisplay, TheIconSitsInTheTrayAndItsPressesReachTheWindow)
     EXPECT_TRUE(core::PS().AutoHideVisible);
 
     // A right press opens the options menu.
-    PopupCloser closer;
+    testenv::PopupCloser closer;
     ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "3"}));
     EXPECT_TRUE(testenv::WaitFor([&] { return !closer.shown.isEmpty(); }, 5000));
     EXPECT_EQ(closer.shown, QStringList{"Menu3_popup"});
@@ -115,10 +82,10 @@ TEST(ShapeOnDisplay, TheOutlineCutsTheWindowOnScreen)
     f.Move(at.x() * 15, at.y() * 15, at.width() * 15, at.height() * 15);
     core::RoundCorners(&f);
     f.show();
-    const auto red = [&](int x, int y) { return screenArea(QRect(at.x() + x, at.y() + y, 1, 1)).pixelColor(0, 0) == QColor(Qt::red); };
+    const auto red = [&](int x, int y) { return testenv::ScreenArea(QRect(at.x() + x, at.y() + y, 1, 1)).pixelColor(0, 0) == QColor(Qt::red); };
     ASSERT_TRUE(testenv::WaitFor([&] { return red(100, 60); }, 5000)) << "the window did not show";
     const QRegion outline = CreateRoundRectRgn(6, 6, 196, 119, 5, 5);
-    const QImage shot = screenArea(at);
+    const QImage shot = testenv::ScreenArea(at);
     int wrong = 0;
     for (int y = 0; y < at.height(); ++y)
         for (int x = 0; x < at.width(); ++x)
@@ -133,10 +100,10 @@ TEST(ShapeOnDisplay, TheOutlineCutsTheWindowOnScreen)
     r.Move(area.x() * 15, area.y() * 15, area.width() * 15, area.height() * 15);
     core::LayoutSkinFrame(&r);
     testenv::WaitFor([] { return false; }, 100);
-    const QImage before = screenArea(area);
+    const QImage before = testenv::ScreenArea(area);
     r.show();
-    ASSERT_TRUE(testenv::WaitFor([&] { return screenArea(area).pixelColor(200, 20) != before.pixelColor(200, 20); }, 5000));
-    const QImage after = screenArea(area);
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ScreenArea(area).pixelColor(200, 20) != before.pixelColor(200, 20); }, 5000));
+    const QImage after = testenv::ScreenArea(area);
     const QRegion mainOutline = CreateRoundRectRgn(6, 6, 449, 199, 5, 5);
     int changedOutside = 0, keptInside = 0;
     for (int y = 0; y < area.height(); ++y)

@@ -3,6 +3,7 @@
 // and reports where it is, images play only their audio tracks, doors take
 // the disc away, and drive paths list what the discs hold.
 #include "tests/players/discs_fixture.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/fileroutines.h"
@@ -41,14 +42,8 @@ protected:
         platform::SetCdAudioOutput(output.get());
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     }
-    bool hears(double hz, int ms = 4000)
-    {
-        return testenv::WaitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
-    bool silent(double hz, int ms = 1500)
-    {
-        return testenv::WaitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
+    bool hears(double hz, int ms = 4000) { return testenv::HearsTone(rec, hz, ms); }
+    bool silent(double hz, int ms = 1500) { return testenv::ToneGone(rec, hz, ms); }
     static bool waitFor(const QString& command, const QString& answer, int ms = 8000)
     {
         return testenv::WaitFor([&] { return Mci(command) == answer; }, ms);

@@ -3,6 +3,7 @@
 // written. Built twice: on the X11 display the picture is copied from the
 // screen, on the offscreen platform it is the engine's own frame.
 #include "tests/players/playertest.h"
+#include "tests/support/pictures.h"
 
 #include "core/playbackstate.h"
 #include "core/playdispatch.h"
@@ -13,21 +14,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QCoreApplication>
-#include <QSet>
 #include <QWindow>
 
 using namespace players;
 using namespace playertest;
 
 namespace {
-
-int colourCount(const QImage& img)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 5)
-        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
-    return int(seen.size());
-}
 
 class Capture : public PlayerFixture {
 protected:
@@ -93,7 +85,7 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
     QImage shot;
     ASSERT_TRUE(shot.load(path, "BMP"));
     EXPECT_EQ(shot.size(), mm.MPlayer1->PictureWindow()->size());
-    EXPECT_GT(colourCount(shot), 8) << "the clip's pattern, not a blank";
+    EXPECT_GT(testenv::ColourCount(shot), 8) << "the clip's pattern, not a blank";
 
     // A capture that cannot be written says nothing and leaves no file.
     boxes.clear();

@@ -6,7 +6,6 @@
 // lists the drives and moves their doors.
 #include "tests/core/playroad_fixture.h"
 #include "tests/players/discs_fixture.h"
-#include "tests/support/sinkrecorder.h"
 
 #include "players/cpvslider.h"
 #include "platform/vbdialogs.h"
@@ -20,22 +19,20 @@ using discs::Mci;
 
 namespace {
 
-class CdRoad : public PlayRoadTest {
+class CdRoad : public PlayRoadSound {
 protected:
-    testenv::SinkRecorder rec;
     QStringList boxes;  // message boxes shown
 
+    CdRoad() : PlayRoadSound(1500) {}
     void SetUp() override
     {
-        PlayRoadTest::SetUp();
-        REQUIRE_FIXTURES();
-        REQUIRE_SERVICES();
+        PlayRoadSound::SetUp();
+        if (!ready()) return;
         discs::MapTestDrives();
         SetMsgBoxHandler([this](const QString& prompt, int, const QString&) {
             boxes << prompt;
             return vbOK;
         });
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
     }
     void TearDown() override
     {
@@ -44,15 +41,6 @@ protected:
         SetMsgBoxHandler(nullptr);
         ResetMci();
     }
-    bool hears(double hz, int ms = 6000)
-    {
-        return testenv::WaitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
-    bool silent(double hz, int ms = 1500)
-    {
-        return testenv::WaitFor([&] { return rec.lastToneLevel(0, hz, 200) < 0.01; }, ms);
-    }
-    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
     static QString cdText(int i, int n) { return QStringLiteral("CD正在播放第：%1 首/总共%2首").arg(i).arg(n); }
     static bool doorOpen(char letter) { return DoorOpen(*OpticalDriveByLetter(QChar(letter))); }
     const QStringList dTracks = {"D:\\Track01.cda", "D:\\Track02.cda", "D:\\Track03.cda"};
@@ -101,7 +89,7 @@ TEST_F(CdRoad, ThreeTracksPlayInOrderAndTheListEndsWithTheDoorOpen)
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(chooser->SelectedDriveLetter, QStringLiteral("D"));
     EXPECT_EQ(chooser->List1->ListIndex(), 0);
-    EXPECT_TRUE(silent(880));
+    EXPECT_TRUE(silentAt(880));
     EXPECT_TRUE(boxes.isEmpty());
 }
 
@@ -129,7 +117,7 @@ TEST_F(CdRoad, PauseResumesFromTheTrackStartAndStopGoesBackToTrackOne)
     EXPECT_EQ(PS().CurrentPlayState, core::PS_PAUSED);
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral("Ⅱ"));
     EXPECT_EQ(Mci("status cd mode"), "0|paused");
-    EXPECT_TRUE(silent(660));
+    EXPECT_TRUE(silentAt(660));
 
     // Resuming plays the track from its start.
     r.Menu_pause_Click();
@@ -141,7 +129,7 @@ TEST_F(CdRoad, PauseResumesFromTheTrackStartAndStopGoesBackToTrackOne)
     EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
     EXPECT_EQ(Mci("status cd position"), "0|01:00:00:00");
     EXPECT_EQ(Mci("status cd mode"), "0|stopped");
-    EXPECT_TRUE(silent(660));
+    EXPECT_TRUE(silentAt(660));
 }
 
 TEST_F(CdRoad, TheWindowsTrackButtonsWrapAround)
@@ -181,7 +169,7 @@ TEST_F(CdRoad, AnItemOfAnotherDrivePlaysThatDrive)
     EXPECT_EQ(PS().CurrentIndex, 2);
     EXPECT_EQ(Form_CD().OpenDrive(), QStringLiteral("E:\\"));
     EXPECT_TRUE(hears(550)) << "E's tone is not heard";
-    EXPECT_TRUE(silent(440));
+    EXPECT_TRUE(silentAt(440));
 }
 
 TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)

@@ -5,6 +5,8 @@
 // the exit, and X errors that never end the program.
 #include "tests/core/playroad_fixture.h"
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/pictures.h"
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/x11util.h"
 
@@ -18,8 +20,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QScreen>
-#include <QSet>
 #include <QTimer>
 #include <QWindow>
 
@@ -27,19 +27,6 @@ using namespace platform;
 using core::PS;
 
 namespace {
-
-int colourCount(const QImage& img)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 5)
-        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
-    return int(seen.size());
-}
-
-QImage screenArea(const QRect& r)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
 
 bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
 QString fixture(const QString& name) { return testenv::Fixture(name); }
@@ -63,23 +50,20 @@ struct VideoChecks {
     // one before, finds a new picture.
     static ::testing::AssertionResult moves(const std::function<QRect()>& area, CForm_MMPlayer& mm)
     {
-        if (!waitFor([&] { return colourCount(screenArea(area())) > 8; }, 5000))
+        if (!waitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area())) > 8; }, 5000))
             return ::testing::AssertionFailure() << "no picture on the screen";
         if (!waitFor([&] { return mm.MPlayer1->MPCurrentPosition() > 0.3; }, 5000))
             return ::testing::AssertionFailure() << "the clip did not get under way";
-        QImage a = screenArea(area());
+        QImage a = testenv::ScreenArea(area());
         for (int look = 1; look <= 3; ++look) {
             waitFor(nullptr, 150);
-            const QImage b = screenArea(area());
+            const QImage b = testenv::ScreenArea(area());
             if (b == a) return ::testing::AssertionFailure() << "the picture stood still at look " << look;
             a = b;
         }
         return ::testing::AssertionSuccess();
     }
-    bool hears(double hz, int ms = 5000)
-    {
-        return waitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
-    }
+    bool hears(double hz, int ms = 5000) { return testenv::HearsTone(rec, hz, ms); }
 };
 
 class MMPlayerVideo : public PlayRoadTest {
@@ -196,7 +180,7 @@ TEST_F(MMPlayerVideo, TwentyOpensInARowWithTheWindowHiddenShownAndTopmostOrNot)
         ASSERT_TRUE(mm);
         ASSERT_TRUE(waitFor([&] { return check.shown(*mm) && mm->MPlayer1->MPPlayState() == players::mpPlaying; }, 5000))
             << "shown " << mm->isVisible() << ", state " << mm->MPlayer1->MPPlayState();
-        ASSERT_TRUE(waitFor([&] { return colourCount(screenArea(check.pictureArea(*mm))) > 8; }, 5000))
+        ASSERT_TRUE(waitFor([&] { return testenv::ColourCount(testenv::ScreenArea(check.pictureArea(*mm))) > 8; }, 5000))
             << "no picture";
     }
     EXPECT_TRUE(check.hears(440));

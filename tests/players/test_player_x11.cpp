@@ -2,12 +2,11 @@
 // clip's pictures are on the screen where the control is, and full screen
 // covers the screen.
 #include "tests/players/playertest.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QScreen>
-#include <QSet>
 #include <QWindow>
 #include <cstdlib>
 
@@ -15,19 +14,6 @@ using namespace players;
 using namespace playertest;
 
 namespace {
-
-int colourCount(const QImage& img)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 5)
-        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
-    return int(seen.size());
-}
-
-QImage screenArea(const QRect& r)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
 
 class EmbeddedVideo : public PlayerFixture {
 protected:
@@ -51,23 +37,23 @@ TEST_F(EmbeddedVideo, PicturesAppearInTheControlOnScreen)
     ASSERT_TRUE(WaitUntil([&] { return window.isVisible() && window.windowHandle()->isExposed(); }, 3000));
     WaitUntil(nullptr, 200);
     const QRect area(mp->mapToGlobal(QPoint(0, 0)), mp->size());
-    EXPECT_LE(colourCount(screenArea(area)), 2) << "black before anything plays";
+    EXPECT_LE(testenv::ColourCount(testenv::ScreenArea(area)), 2) << "black before anything plays";
 
     mp->setMPFileName(testenv::Fixture("clip.mpg"));
     ASSERT_TRUE(WaitUntil([&] { return mp->MPPlayState() == mpPlaying && mp->MPCurrentPosition() > 0.3; }, 5000));
     QImage a;
-    ASSERT_TRUE(WaitUntil([&] { a = screenArea(area); return colourCount(a) > 8; }, 3000)) << "no picture on screen";
+    ASSERT_TRUE(WaitUntil([&] { a = testenv::ScreenArea(area); return testenv::ColourCount(a) > 8; }, 3000)) << "no picture on screen";
     WaitUntil(nullptr, 400);
-    EXPECT_NE(screenArea(area), a) << "the picture moves";
+    EXPECT_NE(testenv::ScreenArea(area), a) << "the picture moves";
     // Outside the control the window stays as it was.
-    const QImage outside = screenArea(QRect(window.mapToGlobal(QPoint(0, 0)), QSize(30, 30)));
-    EXPECT_LE(colourCount(outside), 2);
+    const QImage outside = testenv::ScreenArea(QRect(window.mapToGlobal(QPoint(0, 0)), QSize(30, 30)));
+    EXPECT_LE(testenv::ColourCount(outside), 2);
 
     // Full screen covers the screen, Esc brings the picture back.
     mp->setMPDisplaySize(mpFullScreen);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect middle(screen.center() - QPoint(150, 100), QSize(300, 200));
-    EXPECT_TRUE(WaitUntil([&] { return colourCount(screenArea(middle)) > 8; }, 3000)) << "no full-screen picture";
+    EXPECT_TRUE(WaitUntil([&] { return testenv::ColourCount(testenv::ScreenArea(middle)) > 8; }, 3000)) << "no full-screen picture";
     QWidget* fullWindow = mp->PictureWindow()->window();
     ASSERT_NE(fullWindow, &window);
     EXPECT_EQ(fullWindow->geometry(), screen);
@@ -75,7 +61,7 @@ TEST_F(EmbeddedVideo, PicturesAppearInTheControlOnScreen)
     QApplication::sendEvent(fullWindow, &esc);
     EXPECT_EQ(mp->MPDisplaySize(), mpFitToSize);
     EXPECT_EQ(mp->PictureWindow()->window(), &window);
-    EXPECT_TRUE(WaitUntil([&] { return colourCount(screenArea(area)) > 8; }, 3000)) << "the picture came back";
+    EXPECT_TRUE(WaitUntil([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 3000)) << "the picture came back";
     mp->MPStop();
 }
 

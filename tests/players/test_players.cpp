@@ -2,6 +2,7 @@
 // open that waits, errors for what cannot be played, protocols, remote
 // clips, pictures in the widget, full screen and the control's dialogs.
 #include "tests/players/playertest.h"
+#include "tests/support/pictures.h"
 
 #include "players/playerdialogs.h"
 
@@ -20,15 +21,6 @@ using namespace players;
 using namespace playertest;
 
 namespace {
-
-// The number of distinct colours in an image, sampled on a grid.
-int colourCount(const QImage& img)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 7)
-        for (int x = 0; x < img.width(); x += 7) seen.insert(img.pixel(x, y) & 0xF0F0F0);
-    return int(seen.size());
-}
 
 // A small HTTP server on 127.0.0.1 that serves one file (whole, no ranges).
 class FileServer : public QObject {
@@ -388,12 +380,12 @@ TEST_F(PlayerPictures, VideoFramesReachTheWidget)
     mp.show();
     ASSERT_EQ(mp.engine().videoMode(), MpvEngine::VideoMode::Software);  // the offscreen platform
     const QImage before = mp.grab().toImage();
-    EXPECT_EQ(colourCount(before), 1);  // black
+    EXPECT_EQ(testenv::ColourCount(before, 7), 1);  // black
     mp.setMPFileName(testenv::Fixture("clip.mpg"));
     ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 3; }, 5000));
     WaitUntil(nullptr, 100);
     const QImage a = mp.grab().toImage();
-    EXPECT_GT(colourCount(a), 8) << "the test pattern is colourful";
+    EXPECT_GT(testenv::ColourCount(a, 7), 8) << "the test pattern is colourful";
     ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 15; }, 5000));
     const QImage b = mp.grab().toImage();
     EXPECT_NE(a, b) << "the picture moves";
@@ -407,7 +399,7 @@ TEST_F(PlayerPictures, VideoFramesReachTheWidget)
     ra.RealStart();
     ASSERT_TRUE(WaitUntil([&] { return ra.engine().framesRendered() >= 1; }, 5000));
     WaitUntil(nullptr, 100);
-    EXPECT_GT(colourCount(ra.grab().toImage()), 8);
+    EXPECT_GT(testenv::ColourCount(ra.grab().toImage(), 7), 8);
     EXPECT_EQ(ra.RealGetLength(), 5000);
 }
 
@@ -427,7 +419,7 @@ TEST_F(PlayerPictures, FullScreenMovesThePictureAndEscapeBringsItBack)
     const int64_t frames = mp.engine().framesRendered();
     ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() > frames + 2; }, 3000));
     EXPECT_EQ(mp.engine().frame().size(), picture->size());  // rendered at the full-screen size
-    EXPECT_GT(colourCount(picture->grab().toImage()), 8);
+    EXPECT_GT(testenv::ColourCount(picture->grab().toImage(), 7), 8);
 
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(picture->window(), &esc);

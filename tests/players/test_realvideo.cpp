@@ -3,6 +3,8 @@
 // for clips with a picture, its menu commands and popup, its settings, the
 // frame capture, and unloading it from inside its own handlers.
 #include "tests/players/playertest.h"
+#include "tests/support/pictures.h"
+#include "tests/support/popups.h"
 
 #include "core/playbackstate.h"
 #include "core/playdispatch.h"
@@ -24,10 +26,8 @@
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QtEndian>
 #include <cmath>
@@ -39,14 +39,6 @@ using platform::FormLoaded;
 using platform::UnloadForm;
 
 namespace {
-
-int colourCount(const QImage& img)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 5)
-        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
-    return int(seen.size());
-}
 
 // A mono 16-bit WAV file with a sine tone, long enough for the step commands.
 QString makeToneWav(const QString& path, int seconds, double hz)
@@ -73,34 +65,6 @@ QString makeToneWav(const QString& path, int seconds, double hz)
     u32(quint32(data.size()));
     return testenv::WriteFile(path, h + data);
 }
-
-// Closes popup menus as they open, noting each; can choose one item first.
-class PopupCloser {
-public:
-    QStringList shown;
-    QStringList captions;  // of the first popup seen
-    QString choose;        // text of the item to trigger
-    PopupCloser()
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            auto* p = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!p) return;
-            shown << p->objectName();
-            if (captions.isEmpty())
-                for (QAction* a : p->actions()) captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-            QAction* pick = nullptr;
-            for (QAction* a : p->actions())
-                if (!choose.isEmpty() && a->text() == choose) pick = a;
-            p->close();
-            if (pick) pick->trigger();
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
 
 void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint at = QPoint(10, 10))
 {
@@ -564,7 +528,7 @@ TEST_F(RealVideoTest, ThePictureWindowHook)
     // Right button: the popup menu, held back from the control; the
     // release (not hooked) goes through.
     {
-        PopupCloser closer;
+        testenv::PopupCloser closer;
         sendMouse(picture, QEvent::MouseButtonPress, Qt::RightButton);
         EXPECT_EQ(closer.shown, QStringList{"Menu_Real控制_popup"});
         EXPECT_EQ(closer.captions.value(0), QStringLiteral("屏幕大小"));
@@ -575,7 +539,7 @@ TEST_F(RealVideoTest, ThePictureWindowHook)
     EXPECT_EQ(releases, 1);
     // Choosing an item of the popup runs its command.
     {
-        PopupCloser closer;
+        testenv::PopupCloser closer;
         closer.choose = QStringLiteral("维持图像原始大小");
         sendMouse(picture, QEvent::MouseButtonPress, Qt::RightButton);
         EXPECT_FALSE(rv.KeepAspect());
@@ -603,7 +567,7 @@ TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
     CRealVideo& rv = start(testenv::Fixture("clip.rm"));
     ASSERT_TRUE(WaitUntil([&] { return rv.isVisible(); }, 8000));
     ASSERT_TRUE(waitPlaying(rv));
-    ASSERT_TRUE(WaitUntil([&] { return colourCount(rv.RealAudio1->grab().toImage()) > 8; }, 5000)) << "no frame yet";
+    ASSERT_TRUE(WaitUntil([&] { return testenv::ColourCount(rv.RealAudio1->grab().toImage()) > 8; }, 5000)) << "no frame yet";
 
     QStringList boxes, folders;
     platform::SetMsgBoxHandler([&](const QString& prompt, int style, const QString&) {
@@ -632,7 +596,7 @@ TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
     QImage shot;
     ASSERT_TRUE(shot.loadFromData(bytes, "BMP"));
     EXPECT_EQ(shot.size(), rv.RealAudio1->size());
-    EXPECT_GT(colourCount(shot), 8) << "the picture, not a blank";
+    EXPECT_GT(testenv::ColourCount(shot), 8) << "the picture, not a blank";
     EXPECT_EQ(rv.RealAudio1->RealGetPlayState(), rpPaused);
 
     // A place that cannot be written: no success message, no file.
@@ -708,7 +672,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
             platform::DoEvents();
         });
         {
-            PopupCloser closer;
+            testenv::PopupCloser closer;
             closer.choose = QStringLiteral("退出程序");
             sendMouse(picture, QEvent::MouseButtonPress, Qt::RightButton);
             EXPECT_EQ(closer.shown.size(), 1);

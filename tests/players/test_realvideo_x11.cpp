@@ -2,6 +2,8 @@
 // the window sized to the clip, the capture copies it from the screen, and
 // the real pointer's buttons over the picture reach the window's hook.
 #include "tests/players/playertest.h"
+#include "tests/support/pictures.h"
+#include "tests/support/popups.h"
 
 #include "core/playbackstate.h"
 #include "core/playdispatch.h"
@@ -14,11 +16,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QProcess>
-#include <QScreen>
-#include <QSet>
-#include <QTimer>
 #include <QWindow>
 
 using namespace players;
@@ -26,19 +24,6 @@ using namespace playertest;
 using platform::UnloadForm;
 
 namespace {
-
-int colourCount(const QImage& img)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 5)
-        for (int x = 0; x < img.width(); x += 5) seen.insert(img.pixel(x, y) & 0xF0F0F0);
-    return int(seen.size());
-}
-
-QImage screenArea(const QRect& r)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
-}
 
 bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
@@ -76,7 +61,7 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     ASSERT_TRUE(WaitUntil([&] { return rv.isVisible() && rv.windowHandle() && rv.windowHandle()->isExposed(); }, 8000));
     ASSERT_EQ(rv.RealAudio1->engine().videoMode(), MpvEngine::VideoMode::Embedded);
     const QRect area(rv.RealAudio1->mapToGlobal(QPoint(0, 0)), rv.RealAudio1->size());
-    ASSERT_TRUE(WaitUntil([&] { return colourCount(screenArea(area)) > 8; }, 5000)) << "no picture on screen";
+    ASSERT_TRUE(WaitUntil([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 5000)) << "no picture on screen";
     // Sized to the clip, and the size holds once the display has answered.
     WaitUntil(nullptr, 300);
     EXPECT_EQ(rv.Width(), 320 * 15 + 120);
@@ -95,24 +80,16 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     QImage shot;
     ASSERT_TRUE(shot.load(path, "BMP"));
     EXPECT_EQ(shot.size(), rv.RealAudio1->size());
-    EXPECT_GT(colourCount(shot), 8) << "the picture, not a blank";
+    EXPECT_GT(testenv::ColourCount(shot), 8) << "the picture, not a blank";
 
     // A right press of the real pointer over the picture opens the popup.
-    QStringList shown;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* p = QApplication::activePopupWidget()) {
-            shown << p->objectName();
-            p->close();
-        }
-    });
-    closer.start();
     const QPoint middle = area.center();
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "3"}));
-    EXPECT_TRUE(WaitUntil([&] { return !shown.isEmpty(); }, 5000));
-    EXPECT_EQ(shown.value(0), QStringLiteral("Menu_Real控制_popup"));
-    closer.stop();
+    {
+        testenv::PopupCloser closer;
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "3"}));
+        EXPECT_TRUE(WaitUntil([&] { return !closer.shown.isEmpty(); }, 5000));
+        EXPECT_EQ(closer.shown.value(0), QStringLiteral("Menu_Real控制_popup"));
+    }
 
     // A double-click brings the main window into view.
     CReal& r = real();

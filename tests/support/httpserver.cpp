@@ -1,4 +1,5 @@
 #include "tests/support/httpserver.h"
+#include "tests/support/serverthread.h"
 #include "tests/support/tlscert.h"
 
 #include <QHash>
@@ -10,7 +11,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -161,9 +161,8 @@ struct Server::Impl {
     QHash<QString, Response> routes;
     std::function<Response(const Request&)> fallback;
     QList<Request> requests;
-    QThread thread;
+    testenv::ServerThread thread{QStringLiteral("testhttp")};
     QTcpServer* server = nullptr;  // lives in `thread`
-    QObject* context = nullptr;    // lives in `thread`
     quint16 port = 0;
 
     void releaseHeld()
@@ -408,34 +407,18 @@ Server::Server(const testtls::Credentials& tls) : Server(std::optional<testtls::
 Server::Server(std::optional<testtls::Credentials> tls) : d_(std::make_unique<Impl>())
 {
     d_->tls = std::move(tls);
-    d_->thread.setObjectName(QStringLiteral("testhttp"));
-    d_->thread.start();
-    d_->context = new QObject;
-    d_->context->moveToThread(&d_->thread);
     Impl* d = d_.get();
-    QMetaObject::invokeMethod(
-        d->context,
-        [d] {
-            d->server = new Listener(d, d->context);
-            d->server->listen(QHostAddress::LocalHost, 0);
-            d->port = d->server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    d->thread.run([d] {
+        d->server = new Listener(d, d->thread.context());
+        d->server->listen(QHostAddress::LocalHost, 0);
+        d->port = d->server->serverPort();
+    });
 }
 
 Server::~Server()
 {
     Impl* d = d_.get();
-    QMetaObject::invokeMethod(
-        d->context,
-        [d] {
-            delete d->context;  // the server and every connection with it
-            d->context = nullptr;
-            d->releaseHeld();
-        },
-        Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
+    d->thread.stop([d] { d->releaseHeld(); });
 }
 
 quint16 Server::port() const { return d_->port; }
@@ -484,14 +467,11 @@ void Server::clearRequests()
 void Server::closeConnections()
 {
     Impl* d = d_.get();
-    QMetaObject::invokeMethod(
-        d->context,
-        [d] {
-            if (!d->server) return;
-            for (QTcpSocket* s : d->server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) s->abort();
-            d->releaseHeld();
-        },
-        Qt::BlockingQueuedConnection);
+    d->thread.run([d] {
+        if (!d->server) return;
+        for (QTcpSocket* s : d->server->findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly)) s->abort();
+        d->releaseHeld();
+    });
 }
 
 } // namespace testhttp

@@ -1,4 +1,5 @@
 #include "tests/support/proxyserver.h"
+#include "tests/support/serverthread.h"
 
 #include <QHostAddress>
 #include <QMutex>
@@ -6,7 +7,6 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QUrl>
 
 namespace testproxy {
@@ -23,9 +23,8 @@ struct Proxy::Impl {
     QList<quint16> tunnelPorts;
     QByteArray login;  // "user:password", empty: none asked
     QList<Seen> seen;
-    QThread thread;
+    testenv::ServerThread thread{QStringLiteral("testproxy")};
     QTcpServer* server = nullptr;  // lives in `thread`
-    QObject* context = nullptr;    // lives in `thread`
     quint16 port = 0;
 };
 
@@ -155,37 +154,18 @@ private:
 
 Proxy::Proxy() : d_(std::make_unique<Impl>())
 {
-    d_->thread.setObjectName(QStringLiteral("testproxy"));
-    d_->thread.start();
-    d_->context = new QObject;
-    d_->context->moveToThread(&d_->thread);
     Impl* d = d_.get();
-    QMetaObject::invokeMethod(
-        d->context,
-        [d] {
-            d->server = new QTcpServer(d->context);
-            d->server->listen(QHostAddress::LocalHost, 0);
-            d->port = d->server->serverPort();
-            QObject::connect(d->server, &QTcpServer::newConnection, d->server, [d] {
-                while (QTcpSocket* s = d->server->nextPendingConnection()) new ProxyConnection(s, d);
-            });
-        },
-        Qt::BlockingQueuedConnection);
+    d->thread.run([d] {
+        d->server = new QTcpServer(d->thread.context());
+        d->server->listen(QHostAddress::LocalHost, 0);
+        d->port = d->server->serverPort();
+        QObject::connect(d->server, &QTcpServer::newConnection, d->server, [d] {
+            while (QTcpSocket* s = d->server->nextPendingConnection()) new ProxyConnection(s, d);
+        });
+    });
 }
 
-Proxy::~Proxy()
-{
-    Impl* d = d_.get();
-    QMetaObject::invokeMethod(
-        d->context,
-        [d] {
-            delete d->context;
-            d->context = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    d->thread.quit();
-    d->thread.wait();
-}
+Proxy::~Proxy() { d_->thread.stop(); }
 
 quint16 Proxy::port() const { return d_->port; }
 

@@ -69,6 +69,8 @@ QString Fixture(const QString& name)
 
 bool ServicesUp() { return qEnvironmentVariable("QUORVELLA_SERVICES") == QLatin1String("1"); }
 
+bool OnDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
 QString WriteFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -19,6 +19,9 @@ QString Fixtures();
 QString Fixture(const QString& name);
 // True when the test services (display, tray, sound) are running.
 bool ServicesUp();
+// True when this process shows its windows on the X11 display (a DISPLAY
+// test under the services), not on the offscreen platform.
+bool OnDisplay();
 // Writes a file (parent folders created); returns its path.
 QString WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
@@ -34,6 +37,11 @@ bool WaitFor(const std::function<bool()>& cond, int ms);
 #define REQUIRE_SERVICES()                                                     \
     do {                                                                       \
         if (!testenv::ServicesUp()) GTEST_SKIP() << "test services not running"; \
+    } while (0)
+#define REQUIRE_DISPLAY()                                                     \
+    do {                                                                      \
+        REQUIRE_SERVICES();                                                   \
+        if (!testenv::OnDisplay()) GTEST_SKIP() << "not on the X11 test display"; \
     } while (0)
 
 #include <QStringList>
