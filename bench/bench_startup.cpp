@@ -147,10 +147,6 @@ static void firstSound(benchmark::State& state, const std::function<void(QProces
 {
     testenv::SinkRecorder rec;
     if (!benchenv::StartRecorder(state, rec)) return;
-    // The test sink renders far ahead when its monitor starts recording;
-    // what is played meanwhile reaches the monitor late. It settles within
-    // about two seconds.
-    QThread::msleep(3000);
     for (auto _ : state) {
         QProcess p;
         const int64_t t0 = testenv::SinkRecorder::NowMs();
@@ -177,9 +173,8 @@ static void BM_ProgramStartToFirstSound(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramStartToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The floor of the measure above: the sound server's own tool playing the
-// same tone as a WAV file, so that the program's share can be told from the
-// test sink's latency.
+// The sound server's own tool playing the same tone as a WAV file: the
+// latency of the test sink itself.
 static void BM_SoundServerToolToFirstSound(benchmark::State& state)
 {
     const QString file = benchenv::Fixture(QStringLiteral("tone440.wav"));

@@ -123,6 +123,10 @@ bool StartRecorder(benchmark::State& state, testenv::SinkRecorder& rec)
         state.SkipWithError(rec.error().toStdString().c_str());
         return false;
     }
+    // The test sink renders far ahead when its monitor starts recording, so
+    // what is played meanwhile reaches the monitor late; it settles within
+    // about two seconds.
+    QThread::msleep(3000);
     return true;
 }
 

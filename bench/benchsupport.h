@@ -33,8 +33,10 @@ bool Spin(const std::function<bool()>& cond, int ms = 5000);
 long ResidentKiB();
 long ResidentKiB(int64_t pid);
 
-// Starts recording the test sound server's monitor; without the server, or
-// when it refuses, skips the benchmark with the reason and gives false.
+// Starts recording the test sound server's monitor and lets the sink settle
+// (it renders far ahead for a while after its monitor starts); without the
+// server, or when it refuses, skips the benchmark with the reason and gives
+// false.
 bool StartRecorder(benchmark::State& state, testenv::SinkRecorder& rec);
 // The first moment (ms on the recorder's clock) at or after `from` where a
 // 20 ms stretch of the left channel carries the tone `hz` (and, when

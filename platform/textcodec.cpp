@@ -8,24 +8,20 @@
 namespace platform {
 
 namespace {
-bool isValidUtf8(QByteArrayView b)
-{
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)dec.decode(b).operator QString();
-    return !dec.hasError();
-}
-
 // UTF-8 whose first character may be the mark: it is a character here (the
-// caller has dropped the file's own mark already).
-QString decodeUtf8(QByteArrayView bytes)
+// caller has dropped the file's own mark already). False when the bytes are
+// not UTF-8.
+bool decodeUtf8(QByteArrayView bytes, QString* out)
 {
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    return dec.decode(bytes);
+    *out = dec.decode(bytes);
+    return !dec.hasError();
 }
 
 QString decodePiece(QByteArrayView piece)
 {
-    return isValidUtf8(piece) ? decodeUtf8(piece) : DecodeGbk(piece.toByteArray());
+    QString text;
+    return decodeUtf8(piece, &text) ? text : DecodeGbk(piece.toByteArray());
 }
 } // namespace
 
@@ -33,7 +29,8 @@ QString DecodeAnsi(const QByteArray& bytes)
 {
     QByteArrayView b(bytes);
     if (b.startsWith("\xEF\xBB\xBF")) b = b.sliced(3);
-    if (isValidUtf8(b)) return decodeUtf8(b);
+    QString whole;
+    if (decodeUtf8(b, &whole)) return whole;
     // Lines gathered from different places: each line on its own, so one
     // line in GBK does not turn the UTF-8 lines around it into other characters.
     // Neither encoding uses CR or LF inside a character.
@@ -115,6 +112,7 @@ QStringList SplitLines(const QString& text)
 {
     QStringList lines;
     if (text.isEmpty()) return lines;
+    lines.reserve(text.count(u'\n') + 1);
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
