@@ -232,8 +232,10 @@ TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
     ASSERT_GE(next.first, 0);
     EXPECT_GE(ms(marker.last - marker.first), 50.0) << "the first item's last moments are cut";
     EXPECT_GT(next.first, marker.last);
-    // The gap itself is measured by a benchmark; this catches a stall.
-    EXPECT_LT(ms(next.first - marker.last), c.waitMs + 200.0);
+    // The gap itself is measured by a benchmark (a loaded sanitizer build
+    // opens the next item in a quarter of a second); this catches a stall,
+    // such as waiting for a tick or a time-out.
+    EXPECT_LT(ms(next.first - marker.last), c.waitMs + 1000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
