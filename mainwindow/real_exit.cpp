@@ -43,7 +43,10 @@ void CReal::Form_QueryUnload(int& cancel, int unloadMode)
     // The user is there to be asked: a list that cannot be stored keeps the
     // program open unless the user lets it go anyway.
     const bool byUser = unloadMode == vbFormControlMenu || exitByUser_;
-    if (!byUser || ExitUnattended()) return;
+    // An exit asked for during the start-up is under way already (its end
+    // comes within seconds whatever the answer): it is not asked about, and
+    // what could not be saved is reported as at the session's end.
+    if (!byUser || ExitUnattended() || ExitRequested()) return;
     QString failures;
     if (SaveExitLists(&failures)) return;
     const int answer = MsgBox(failures + QStringLiteral("\n\n播放列表或收藏夹没有保存，仍然退出吗？"),

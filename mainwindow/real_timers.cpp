@@ -10,6 +10,7 @@
 #include "players/realvideo.h"
 #include "platform/effects.h"
 #include "platform/events.h"
+#include "platform/exitrequest.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
 
@@ -174,7 +175,9 @@ void CReal::Timer3_Timer()
                        QStringLiteral(" 分钟!"));
     if (s.IdleCloseMinutes < kIdleCloseTicks) return;
     Timer3->setEnabled(false);
-    Menu5_logout_Click();
+    // The logout's unload, but nobody is at the screen to be asked about a
+    // list that cannot be stored: that goes to standard error and the exit status.
+    Unload();
 }
 
 void CReal::Timer4_Timer()
@@ -201,7 +204,7 @@ void CReal::Timer4_Timer()
     }
     core::ReleaseSingleInstance();
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(ExitStatus());
 }
 
 // ---------------------------------------------------------------- auto-hide

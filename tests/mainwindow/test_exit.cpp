@@ -251,8 +251,8 @@ TEST(PhaseOut, ShrinksTheOutlineToItsLastStep)
 }
 
 // List 7 or the favourites cannot be stored: the user who ends the program
-// is asked whether to go anyway; the session's end is not, and says so on
-// standard error and in the exit status.
+// is asked whether to go anyway; the session's end and the idle close are
+// not (nobody is there), and say so on standard error and in the exit status.
 TEST_F(ExitTest, AFailedSaveAtTheExitIsAskedAboutOrReported)
 {
     struct Case {
@@ -265,6 +265,12 @@ TEST_F(ExitTest, AFailedSaveAtTheExitIsAskedAboutOrReported)
         {"close button, stay", vbNo, [](CReal& r) { r.Unload(vbFormControlMenu); }, false},
         {"exit command, go anyway", vbYes, [](CReal& r) { r.Menu5_logout_Click(); }, true},
         {"session's end", 0, [](CReal&) { app::SessionEnds(); }, true},
+        {"idle close", 0,
+         [](CReal& r) {
+             core::PS().IdleCloseMinutes = 3;
+             r.Timer3_Timer();
+         },
+         true},
         // The session ends while the question is open: the box goes, the exit goes on.
         {"session's end during the question", -1, [](CReal& r) { r.Menu5_logout_Click(); }, true},
     };
