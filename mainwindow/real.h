@@ -860,6 +860,8 @@ private:
     void buildSegmentRepeat();
     void buildPanelButtons();
     void buildSoftButtons();
+    void namePanelButtons(bool english);
+    void nameSoftButtons(bool english);
     void buildChrome();
     void buildLayout();
     void connectPanelPictureLooks();

@@ -1,7 +1,6 @@
 // The spoken names of the main window's controls that have no caption of
 // their own (everything else is named by its caption, tool tip or caption
-// label). The language switch sets them like captions, keyed by the
-// control's name.
+// label), in the window's language: the language switch sets them.
 #include "mainwindow/real.h"
 #include "players/cpvslider.h"
 #include "platform/vbfilecontrols.h"
@@ -23,7 +22,17 @@ void CReal::nameUncaptionedControls(bool english)
         {Combo2, "节目", "Channel"},             {Text1, "模糊查询", "Search text"},
         {txtFilename, "文件名", "File name"},    {Image3, "保存MP3 Tag信息", "Save MP3 tag"},
         {imgTitleHelp, "作者主页", "Home page"}, {picIcon, "文件图标", "File icon"},
+        // Named by their hover texts in Chinese.
+        {Picture17, nullptr, "Segment repeat on or off"}, {Picture18, nullptr, "Set the repeat start"},
+        {Picture19, nullptr, "Set the repeat end"},       {Picture10, nullptr, "Save the resume point"},
+        {Picture11, nullptr, "Play from the resume point"}, {Picture12, nullptr, "Clear the resume point"},
     };
-    for (const auto& n : names)
-        if (n.control) n.control->setAccessibleName(QString::fromUtf8(english ? n.english : n.chinese));
+    for (const auto& n : names) {
+        if (!n.control) continue;
+        const char* name = english ? n.english : n.chinese;
+        n.control->setAccessibleName(name ? QString::fromUtf8(name) : QString());
+    }
+    // The picture buttons keep their design tooltips in both languages; their spoken names follow it.
+    namePanelButtons(english);
+    nameSoftButtons(english);
 }

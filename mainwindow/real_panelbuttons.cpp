@@ -43,24 +43,25 @@ struct ButtonDef {
     const char* tooltip;  // the design tooltip, also the button's accessible name
     void (CReal::*click)();
     Looks looks;
+    const char* english;  // the accessible name in English (the tooltip stays as designed)
 };
 
 const ButtonDef kButtons[] = {
-    {&CReal::Image10, "Image10", Picture::Update, "在线升级八大频道内容", &CReal::Image10_Click, Looks::Frame},
-    {&CReal::Image11, "Image11", Picture::CdPlay, "播放所有光驱VCD/CD/MP3", &CReal::Image11_Click, Looks::Frame},
-    {&CReal::Image12, "Image12", Picture::Timer, "定时关闭计算机或关闭<奎维拉>", &CReal::Image12_Click, Looks::Frame},
-    {&CReal::Image14, "Image14", Picture::Previous, "播放上一首", &CReal::Image14_Click, Looks::Held},
-    {&CReal::Image15, "Image15", Picture::Next, "播放下一首", &CReal::Image15_Click, Looks::Held},
-    {&CReal::Image16, "Image16", Picture::Stop, "停止连续播放", &CReal::Image16_Click, Looks::Held},
-    {&CReal::Image17, "Image17", Picture::Hide, "隐藏窗口", &CReal::Image17_Click, Looks::Held},
-    {&CReal::Image2, "Image2", Picture::LowerClosed, "伸缩窗体", &CReal::Image2_Click, Looks::Frame},
-    {&CReal::Image4, "Image4", Picture::WebPlay, "在线播放...", &CReal::Image4_Click, Looks::Frame},
-    {&CReal::Image5, "Image5", Picture::RightClosed, "伸缩窗体", &CReal::Image5_Click, Looks::Frame},
-    {&CReal::Image6, "Image6", Picture::Exit, "退出 奎维拉", &CReal::Image6_Click, Looks::Frame},
+    {&CReal::Image10, "Image10", Picture::Update, "在线升级八大频道内容", &CReal::Image10_Click, Looks::Frame, "Update channel lists"},
+    {&CReal::Image11, "Image11", Picture::CdPlay, "播放所有光驱VCD/CD/MP3", &CReal::Image11_Click, Looks::Frame, "Play all discs"},
+    {&CReal::Image12, "Image12", Picture::Timer, "定时关闭计算机或关闭<奎维拉>", &CReal::Image12_Click, Looks::Frame, "Timed shutdown"},
+    {&CReal::Image14, "Image14", Picture::Previous, "播放上一首", &CReal::Image14_Click, Looks::Held, "Previous"},
+    {&CReal::Image15, "Image15", Picture::Next, "播放下一首", &CReal::Image15_Click, Looks::Held, "Next"},
+    {&CReal::Image16, "Image16", Picture::Stop, "停止连续播放", &CReal::Image16_Click, Looks::Held, "Stop"},
+    {&CReal::Image17, "Image17", Picture::Hide, "隐藏窗口", &CReal::Image17_Click, Looks::Held, "Hide window"},
+    {&CReal::Image2, "Image2", Picture::LowerClosed, "伸缩窗体", &CReal::Image2_Click, Looks::Frame, "Show or hide the lower panel"},
+    {&CReal::Image4, "Image4", Picture::WebPlay, "在线播放...", &CReal::Image4_Click, Looks::Frame, "Play from the web"},
+    {&CReal::Image5, "Image5", Picture::RightClosed, "伸缩窗体", &CReal::Image5_Click, Looks::Frame, "Show or hide the side panel"},
+    {&CReal::Image6, "Image6", Picture::Exit, "退出 奎维拉", &CReal::Image6_Click, Looks::Frame, "Exit Quorvella"},
     {&CReal::Image7, "Image7", Picture::ChannelCycle, "双声道/左声道/右声道/静音 切换", &CReal::Image7_Click,
-     Looks::Frame},
-    {&CReal::Image8, "Image8", Picture::LeftChannel, "左声道", &CReal::Image8_Click, Looks::Frame},
-    {&CReal::Image9, "Image9", Picture::RightChannel, "右声道", &CReal::Image9_Click, Looks::Frame},
+     Looks::Frame, "Channels: stereo, left, right, mute"},
+    {&CReal::Image8, "Image8", Picture::LeftChannel, "左声道", &CReal::Image8_Click, Looks::Frame, "Left channel"},
+    {&CReal::Image9, "Image9", Picture::RightChannel, "右声道", &CReal::Image9_Click, Looks::Frame, "Right channel"},
 };
 
 // "N首：title" of entry i of the play-list array; false when i lies outside it.
@@ -73,6 +74,14 @@ bool entryText(int64_t i, QString* text)
 }
 
 } // namespace
+
+void CReal::namePanelButtons(bool english)
+{
+    // In Chinese the buttons are named by their design tooltips.
+    for (const ButtonDef& d : kButtons)
+        if (VbImage* b = this->*(d.member)) b->setAccessibleName(english ? QString::fromUtf8(d.english) : QString());
+    if (Image13) Image13->setAccessibleName(english ? QStringLiteral("Play or pause") : QString());
+}
 
 void CReal::buildPanelButtons()
 {

@@ -37,18 +37,19 @@ struct SoftDef {
     Picture face;          // with a picture face
     const char* caption;   // without one: the caption of a keypad key
     const char* what;      // the button's accessible name and tooltip
+    const char* english;   // its accessible name in English (the tooltip stays as designed)
 };
 
 const SoftDef kSoftButtons[] = {
-    {&CReal::SoftBtn1, "SoftBtn1", -1, 360, 360, kToggle, false, true, Picture::Repeat, "", "循环播放这一首"},
-    {&CReal::SoftBtn3, "SoftBtn3", -1, 360, 360, kToggle, false, true, Picture::Continuous, "", "设置为连续播放"},
+    {&CReal::SoftBtn1, "SoftBtn1", -1, 360, 360, kToggle, false, true, Picture::Repeat, "", "循环播放这一首", "Repeat this item"},
+    {&CReal::SoftBtn3, "SoftBtn3", -1, 360, 360, kToggle, false, true, Picture::Continuous, "", "设置为连续播放", "Continuous play"},
     {&CReal::SoftBtn5, "SoftBtn5", -1, 240, 270, kToggle, true, true, Picture::ListSwitch, "",
-     "文件路径列表和文件名列表切换"},
-    {&CReal::SoftBtn6, "SoftBtn6", -1, 300, 300, kToggle, true, true, Picture::Search, "", "硬盘多媒体文件搜索"},
-    {&CReal::SoftBtn7, "SoftBtn7", -1, 315, 315, kToggle, false, true, Picture::Info, "", "浏览多媒体文件信息"},
-    {&CReal::SoftBtn9, "SoftBtn9", -1, 360, 360, kPush, false, true, Picture::Mixer, "", "音量/高低音..."},
+     "文件路径列表和文件名列表切换", "Show paths or names"},
+    {&CReal::SoftBtn6, "SoftBtn6", -1, 300, 300, kToggle, true, true, Picture::Search, "", "硬盘多媒体文件搜索", "Search for media files"},
+    {&CReal::SoftBtn7, "SoftBtn7", -1, 315, 315, kToggle, false, true, Picture::Info, "", "浏览多媒体文件信息", "Media file information"},
+    {&CReal::SoftBtn9, "SoftBtn9", -1, 360, 360, kPush, false, true, Picture::Mixer, "", "音量/高低音...", "Volume and tone"},
     // The keypad's length key shows only its mask signs: it is named by what it sets.
-    {&CReal::SoftBtn4, "SoftBtn4", -1, 540, 495, kPush, false, false, Picture::Mixer, "_ /+", "曲目号位数"},
+    {&CReal::SoftBtn4, "SoftBtn4", -1, 540, 495, kPush, false, false, Picture::Mixer, "_ /+", "曲目号位数", "Track number digits"},
 };
 
 vhost::ControlDescription describe(const QString& name, int index, int width, int height)
@@ -154,6 +155,13 @@ KeypadResult keypadStep(int digits, bool pending, const QString& c, int digit)
 }
 
 } // namespace
+
+void CReal::nameSoftButtons(bool english)
+{
+    for (const SoftDef& s : kSoftButtons)
+        if (vhost::SoftBtnSite* site = this->*(s.member))
+            site->setAccessibleName(QString::fromUtf8(english ? s.english : s.what));
+}
 
 void CReal::buildSoftButtons()
 {

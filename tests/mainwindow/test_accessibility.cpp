@@ -83,6 +83,7 @@ protected:
 
 TEST_F(Accessibility, EveryOperableControlOfTheFourWindowsHasAName)
 {
+    ASSERT_TRUE(vhost::EnsureSoftBtnRegistered());  // the soft buttons shown too
     CReal& r = start();
     r.show();
     EXPECT_EQ(unnamedIn(&r), QStringList());
@@ -138,6 +139,52 @@ TEST_F(Accessibility, NamesFollowWhatTheControlsShow)
     o.Label1->setCaption(QStringLiteral("File types"));
     EXPECT_EQ(AccessibleNameOf(o.List1), QStringLiteral("File types"));
     EXPECT_EQ(AccessibleNameOf(o.Text1), QStringLiteral("其他:"));
+}
+
+namespace {
+bool hasChinese(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF) return true;
+    return false;
+}
+
+// The visible, enabled operable controls below `i` whose names are Chinese.
+void chineseNames(QAccessibleInterface* i, QStringList& out)
+{
+    if (!i || !i->isValid()) return;
+    const QAccessible::State st = i->state();
+    if (st.invisible || st.disabled) return;
+    // A combo box speaks its current entry as its name (its label comes as a relation).
+    if (operable(i->role()) && i->role() != QAccessible::ComboBox && hasChinese(spokenName(i)))
+        out << (i->object() ? i->object()->objectName() : QString()) + u'=' + spokenName(i);
+    for (int k = 0; k < i->childCount(); ++k) chineseNames(i->child(k), out);
+}
+} // namespace
+
+// In English every control of the main window speaks English, the picture
+// buttons too, whose tooltips stay as designed; back in Chinese they speak
+// their tooltips again.
+TEST_F(Accessibility, NamesFollowTheLanguageSwitch)
+{
+    ASSERT_TRUE(vhost::EnsureSoftBtnRegistered());  // the soft buttons shown too
+    CReal& r = start();
+    r.show();
+    r.Menu_English_Click();
+    testenv::WaitFor(nullptr, 30);
+    QStringList chinese;
+    chineseNames(of(&r), chinese);
+    EXPECT_EQ(chinese, QStringList());
+    EXPECT_EQ(AccessibleNameOf(r.Image14), QStringLiteral("Previous"));
+    EXPECT_EQ(AccessibleNameOf(r.SoftBtn1), QStringLiteral("Repeat this item"));
+    EXPECT_EQ(AccessibleNameOf(r.HScroll1), QStringLiteral("Position"));
+
+    r.Menu_Chinese_Click();
+    EXPECT_EQ(AccessibleNameOf(r.Image14), QStringLiteral("播放上一首"));
+    EXPECT_EQ(AccessibleNameOf(r.SoftBtn1), QStringLiteral("循环播放这一首"));
+    EXPECT_EQ(AccessibleNameOf(r.Image13), QStringLiteral("播放"));
+    EXPECT_EQ(AccessibleNameOf(r.HScroll1), QStringLiteral("播放位置"));
+    EXPECT_EQ(AccessibleNameOf(r.Picture10), QStringLiteral("记录暂停位置"));
 }
 
 // A picture is a button while something answers its click; pressing it from
