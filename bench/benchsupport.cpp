@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QThread>
 #include <benchmark/benchmark.h>
+#include <vector>
 
 namespace benchenv {
 
@@ -141,6 +142,16 @@ int64_t ToneOnset(const testenv::SinkRecorder& rec, double hz, int64_t from, dou
     return -1;
 }
 
+namespace {
+std::vector<std::function<void()>>& atEnd()
+{
+    static std::vector<std::function<void()>> fs;
+    return fs;
+}
+} // namespace
+
+void AtEnd(std::function<void()> f) { atEnd().push_back(std::move(f)); }
+
 int Run(int argc, char** argv, const Setup& setup)
 {
     setEnvironment(setup);
@@ -150,6 +161,8 @@ int Run(int argc, char** argv, const Setup& setup)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const auto& f : atEnd()) f();
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
 

@@ -66,5 +66,8 @@ struct Setup {
 
 // The benchmark program's main().
 int Run(int argc, char** argv, const Setup& setup = {});
+// Runs `f` once the benchmarks are through, before the application and its
+// display connection go (players a benchmark left open close in order).
+void AtEnd(std::function<void()> f);
 
 } // namespace benchenv
