@@ -4,6 +4,7 @@
 #include "platform/events.h"
 #include "platform/exitrequest.h"
 #include "platform/settings.h"
+#include "platform/textcodec.h"
 #include "platform/tick.h"
 #include "platform/vbinputs.h"
 #include "players/realplayercontrol.h"
@@ -16,7 +17,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <unistd.h>
 
@@ -116,9 +116,7 @@ bool CaptureScreenRect(const QString& path)
     if (rv.isUnloaded()) return false;
 
     const QImage picture = rv.Picture1->Image().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !picture.save(&f, "BMP")) return false;
-    return f.commit();
+    return platform::SaveImageAtomic(picture, path);
 }
 
 // ---------------------------------------------------------------- single instance

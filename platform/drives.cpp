@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <algorithm>
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -241,8 +240,7 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes)
 {
     QFile old(path);
     if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes) return true;
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+    return WriteFileAtomic(path, bytes);
 }
 
 // Points the link at path to target unless it already does.

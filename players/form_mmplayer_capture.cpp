@@ -4,12 +4,12 @@
 
 #include "platform/events.h"
 #include "platform/progfolder.h"
+#include "platform/textcodec.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
 #include "players/mediaplayercontrol.h"
 
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 using namespace platform;
@@ -72,7 +72,5 @@ bool CForm_MMPlayer::CapScr2(const QString& path)
     if (isUnloaded()) return false;
 
     const QImage image = Picture1->Image().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || !image.save(&f, "BMP")) return false;
-    return f.commit();
+    return platform::SaveImageAtomic(image, path);
 }

@@ -3,17 +3,16 @@
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
+#include "platform/textcodec.h"
 #include "platform/vb.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbinputs.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QSaveFile>
 #include <QScreen>
 #include <QToolTip>
 #include <algorithm>
@@ -308,14 +307,7 @@ void CSkinMake::PickButtonFace()
 bool CSkinMake::SaveBitmap(const QImage& image, const QString& path)
 {
     if (image.isNull()) return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QImageWriter writer(&file, "bmp");
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveImageAtomic(image.convertToFormat(QImage::Format_RGB32), path);
 }
 
 bool CSkinMake::grabInto(QWidget* source, const QSize& size, const QString& path)

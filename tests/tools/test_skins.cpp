@@ -11,6 +11,8 @@
 #include "tools/skinpic.h"
 
 #include <QCursor>
+#include <csignal>
+#include <sys/resource.h>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -232,32 +234,51 @@ TEST_F(SkinsTest, TheFacePickKeepsItsSourceInsideTheScreen)
     }
 }
 
+// Both saves fail (the files may not grow past a few bytes): the skin the
+// window wore before stays, on disk and on screen, and the dialog stays open.
 TEST_F(SkinsTest, AFailedSaveKeepsTheOldFileAndLookAndTheDialogOpen)
 {
-    writeTile("tile.bmp", patternTile(9, 9));
-    QDir().mkpath(prog("Skin.bmp"));  // a folder where the file should go: no save can replace it
+    writeTile("old.bmp", patternTile(9, 9));
+    writeTile("new.bmp", patternTile(5, 7));
+    chooseFile(openSkinMaker(tiles()), "old.bmp");
+    SkinMake().Command1->click();
+    ASSERT_FALSE(FormLoaded<CSkinMake>());
+    ASSERT_TRUE(mainWindowBack());
+    const QByteArray oldSkin = testenv::ReadFile(prog("Skin.bmp"));
+    ASSERT_FALSE(oldSkin.isEmpty());
+    const QImage oldLook = r->Picture().toImage();
     testenv::WriteFile(prog("ButtonSkin.bmp"), "old face");
-    const bool readOnlyFolder = !runningAsRoot();  // root writes into any folder
-    if (readOnlyFolder) QFile::setPermissions(ProgramFolder(), QFile::ReadOwner | QFile::ExeOwner);
+    const QImage oldFace = r->Command1->Picture().toImage();
 
     CSkinMake& d = openSkinMaker(tiles());
-    chooseFile(d, "tile.bmp");
+    chooseFile(d, "new.bmp");
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = old;
+    lim.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
     d.Command1->click();
+    const QString skinFailure = d.Caption();
+    // The face is smaller than a save file's buffer: its write fails only when the buffer is written out.
+    d.Command3->click();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
     EXPECT_TRUE(FormLoaded<CSkinMake>());
-    EXPECT_TRUE(d.Caption().startsWith(QStringLiteral("无法保存皮肤文件：")));
+    EXPECT_TRUE(skinFailure.startsWith(QStringLiteral("无法保存皮肤文件："))) << skinFailure.toStdString();
+    EXPECT_TRUE(d.Caption().startsWith(QStringLiteral("无法保存皮肤文件："))) << d.Caption().toStdString();
     EXPECT_EQ(r->Label5->Caption(), d.Caption());
-    EXPECT_TRUE(r->Picture().isNull());
+    EXPECT_TRUE(testenv::ReadFile(prog("Skin.bmp")) == oldSkin);
+    EXPECT_EQ(testenv::ReadFile(prog("ButtonSkin.bmp")), "old face");
+    EXPECT_EQ(r->Picture().toImage(), oldLook);
+    EXPECT_EQ(r->Command1->Picture().toImage(), oldFace);
     // The dialog is back as it was: the canvas beside the lists.
     EXPECT_EQ(d.Picture2->x(), d.File1->x() + d.File1->width() + 3);
     EXPECT_EQ(r->Top(), -r->Height());  // still out of sight while the dialog is open
-
-    if (readOnlyFolder) {
-        d.Command3->click();
-        EXPECT_TRUE(FormLoaded<CSkinMake>());
-        EXPECT_EQ(testenv::ReadFile(prog("ButtonSkin.bmp")), "old face");
-        EXPECT_TRUE(r->Command1->Picture().isNull());
-        QFile::setPermissions(ProgramFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(ProgramFolder()).entryList({"Skin*", "ButtonSkin*"}, QDir::Files),
+              (QStringList{"ButtonSkin.bmp", "Skin.bmp"}));
 
     d.Command2->click();
     EXPECT_FALSE(FormLoaded<CSkinMake>());
