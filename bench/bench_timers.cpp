@@ -36,7 +36,8 @@ CReal& window()
 static void BM_StatusLineCycle(benchmark::State& state)
 {
     CReal& r = window();
-    const QString text = QStringLiteral("双击点歌单中某个文件可以播放该文件，右键菜单里还有更多的命令可用。").left(40);
+    // 40 characters, as long as a tip that reads whole in the line.
+    const QString text = QStringLiteral("双击点歌单中某个文件可以播放该文件，右键菜单里还有更多的命令可用。拖动文件到点歌单也行。").left(40);
     r.Tips = {text};
     double cpu = 0;
     double wall = 0;

@@ -238,6 +238,7 @@ TEST_F(HarvesterTest, WithoutABrowserTheListsStayEmptyAndTheWindowSaysHowToStart
 
     // Once a browser is there, the harvest says it is through.
     startBrowser();
+    if (IsSkipped() || HasFatalFailure()) return;
     w.Command1_Click();
     EXPECT_EQ(w.List4->ListCount(), 2);
     EXPECT_EQ(w.Label7->Caption(), QStringLiteral("所有网页的多媒体链接全部获取完毕!"));
