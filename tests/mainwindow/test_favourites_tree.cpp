@@ -135,6 +135,23 @@ TEST_F(FavouritesTreeTest, CaptionsTheFileCannotHoldAreRefusedAndRestored)
     EXPECT_EQ(testenv::ReadFile(tlist()), stored);
 }
 
+// A good caption whose file cannot be written: the program's word, then the
+// file and the reason, held in the status line until the user acts.
+TEST_F(FavouritesTreeTest, AFailedWriteOfTheFavouritesSaysWhichFileAndWhy)
+{
+    QFile::remove(tlist());
+    QDir().mkpath(tlist());  // a folder where the file goes: nothing can replace it
+    editCaption(2, QStringLiteral("新名字"));
+    const QString shown = r.Label5->Caption();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("名称不能相同!且不能为数字!请重新修改收藏夹的名称")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(tlist())) << shown.toStdString();
+    r.Label5->setCaption(QStringLiteral("另一条"));
+    EXPECT_EQ(r.Label5->Caption(), shown);
+    EXPECT_TRUE(QFileInfo(tlist()).isDir());
+    QDir(tlist()).removeRecursively();
+}
+
 TEST_F(FavouritesTreeTest, ReadingStopsWhereTheFileGoesWrong)
 {
     testenv::WriteFile(tlist(), "Root,\r\nOne,Root\r\nTwo,Nobody\r\nThree,Root\r\n");
