@@ -25,6 +25,7 @@
     X(mpv_free)                    \
     X(mpv_free_node_contents)      \
     X(mpv_get_property)            \
+    X(mpv_get_property_async)      \
     X(mpv_get_property_string)     \
     X(mpv_hook_add)                \
     X(mpv_hook_continue)           \

@@ -34,6 +34,15 @@ enum : uint64_t {
 };
 constexpr uint64_t kHookOnLoad = 100;
 
+// Reply ids of the clip-information reads: round << 8 | item.
+enum : uint64_t {
+    kInfoTracks = 1,
+    kInfoDuration,
+    kInfoTitle,
+    kInfoMetadata,
+    kInfoItems = 4,
+};
+
 // Protocols the program plays.
 const QStringList& allowedProtocols()
 {
@@ -535,6 +544,9 @@ void MpvEngine::fail(int code, const QString& text)
     cancelTail();
     errorCode_ = code;
     errorText_ = text;
+    ++infoRound_;
+    infoPending_ = 0;
+    restartSeen_ = false;
     EngineNote n;
     n.kind = EngineNote::Failed;
     n.code = code;
@@ -574,12 +586,18 @@ void MpvEngine::handleEvent(mpv_event* e)
             position_ = 0;
             duration_ = 0;
             clipSize_ = QSize(0, 0);
+            ++infoRound_;
+            infoPending_ = 0;
+            restartSeen_ = false;
             setState(EngineState::Opening);
         }
         break;
     }
     case MPV_EVENT_FILE_LOADED:
-        if (currentEntry_ >= 0 && state_ == EngineState::Opening && !loaded_) onFileLoaded();
+        if (currentEntry_ >= 0 && state_ == EngineState::Opening && !loaded_ && infoPending_ == 0) requestClipInfo();
+        break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        takeClipInfo(e);
         break;
     case MPV_EVENT_END_FILE: {
         const auto* ef = static_cast<mpv_event_end_file*>(e->data);
@@ -681,55 +699,84 @@ void MpvEngine::handleHook(mpv_event* e)
     api_->mpv_hook_continue(mpv_, hook->id);
 }
 
-void MpvEngine::readClipInfo()
+void MpvEngine::requestClipInfo()
 {
+    ++infoRound_;
+    infoPending_ = kInfoItems;
+    restartSeen_ = false;
     clipSize_ = QSize(0, 0);
-    mpv_node tracks;
-    if (api_->mpv_get_property(mpv_, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
-        const QVariantList list = nodeToVariant(tracks).toList();
-        api_->mpv_free_node_contents(&tracks);
-        for (const QVariant& v : list) {
-            const QVariantMap t = v.toMap();
-            if (t.value("type").toString() != QLatin1String("video") || !t.value("selected").toBool() ||
-                t.value("albumart").toBool())
-                continue;
-            clipSize_ = QSize(t.value("demux-w").toInt(), t.value("demux-h").toInt());
-            if (t.value("image").toBool()) picture_ = true;
-            break;
+    duration_ = 0;
+    mediaTitle_.clear();
+    metadata_.clear();
+    const uint64_t base = infoRound_ << 8;
+    api_->mpv_get_property_async(mpv_, base | kInfoTracks, "track-list", MPV_FORMAT_NODE);
+    api_->mpv_get_property_async(mpv_, base | kInfoDuration, "duration", MPV_FORMAT_DOUBLE);
+    api_->mpv_get_property_async(mpv_, base | kInfoTitle, "media-title", MPV_FORMAT_STRING);
+    api_->mpv_get_property_async(mpv_, base | kInfoMetadata, "metadata", MPV_FORMAT_NODE);
+}
+
+void MpvEngine::takeClipInfo(mpv_event* e)
+{
+    // Answers of an earlier round (another clip, a close) are of no use.
+    if (infoPending_ == 0 || (e->reply_userdata >> 8) != infoRound_) return;
+    const auto* p = static_cast<const mpv_event_property*>(e->data);
+    const bool ok = e->error >= 0 && p && p->data;
+    switch (e->reply_userdata & 0xFF) {
+    case kInfoTracks:
+        if (ok && p->format == MPV_FORMAT_NODE) {
+            for (const QVariant& v : nodeToVariant(*static_cast<mpv_node*>(p->data)).toList()) {
+                const QVariantMap t = v.toMap();
+                if (t.value("type").toString() != QLatin1String("video") || !t.value("selected").toBool() ||
+                    t.value("albumart").toBool())
+                    continue;
+                clipSize_ = QSize(t.value("demux-w").toInt(), t.value("demux-h").toInt());
+                if (t.value("image").toBool()) picture_ = true;
+                break;
+            }
         }
+        break;
+    case kInfoDuration:
+        if (ok && p->format == MPV_FORMAT_DOUBLE) duration_ = std::max(0.0, *static_cast<double*>(p->data));
+        break;
+    case kInfoTitle:
+        if (ok && p->format == MPV_FORMAT_STRING) mediaTitle_ = QString::fromUtf8(*static_cast<char**>(p->data));
+        break;
+    case kInfoMetadata:
+        if (ok && p->format == MPV_FORMAT_NODE) metadata_ = nodeToVariant(*static_cast<mpv_node*>(p->data)).toMap();
+        break;
+    default:
+        return;
     }
-    double d = 0;
-    duration_ = api_->mpv_get_property(mpv_, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 ? std::max(0.0, d) : 0;
+    if (--infoPending_ > 0) return;
     if (midi_) duration_ = midiLength_;
     if (picture_) duration_ = kPictureSeconds;
-    char* title = api_->mpv_get_property_string(mpv_, "media-title");
-    mediaTitle_ = title ? QString::fromUtf8(title) : QString();
-    api_->mpv_free(title);
     if (midi_ || mediaTitle_.startsWith(QLatin1String(MidiStreams::kProtocol)))
         mediaTitle_ = QFileInfo(check_.localPath).fileName();
-    mpv_node meta;
-    metadata_.clear();
-    if (api_->mpv_get_property(mpv_, "metadata", MPV_FORMAT_NODE, &meta) >= 0) {
-        metadata_ = nodeToVariant(meta).toMap();
-        api_->mpv_free_node_contents(&meta);
-    }
+    onFileLoaded();
 }
 
 void MpvEngine::onFileLoaded()
 {
     loaded_ = true;
-    readClipInfo();
     push(EngineNote::Opened);
     if (pendingSeek_ >= 0) {
         const double s = pendingSeek_;
         pendingSeek_ = -1;
         seek(s);
     }
+    if (restartSeen_) {
+        restartSeen_ = false;
+        onRestart();
+    }
 }
 
 void MpvEngine::onRestart()
 {
-    if (!loaded_) return;
+    if (!loaded_) {
+        // Playback may start before the clip's information has come.
+        if (infoPending_ > 0) restartSeen_ = true;
+        return;
+    }
     // A seek sent while the clip was still starting may be overtaken by the
     // clip's own first restart, which then finds it far from the target: that
     // restart starts the clip but does not finish the seek.
@@ -937,6 +984,9 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     internalUrl_.clear();
     loadEntry_ = -1;
     currentEntry_ = -1;
+    ++infoRound_;
+    infoPending_ = 0;
+    restartSeen_ = false;
     pauseWanted_ = options.startPaused;
     stopWanted_ = false;
     source_ = src;
@@ -1071,6 +1121,9 @@ void MpvEngine::close()
     frame_ = QImage();
     loadEntry_ = -1;
     currentEntry_ = -1;
+    ++infoRound_;
+    infoPending_ = 0;
+    restartSeen_ = false;
     if (wasOpen) {
         setState(EngineState::Closed);
         push(EngineNote::Closed);

@@ -234,7 +234,12 @@ private:
     // Seconds of the clip's audio handed to the sound output but not heard yet.
     double unheardAudio() const;
     void cancelTail();
-    void readClipInfo();
+    // The clip's tracks, length, title and tags are asked for without
+    // waiting: right after a file is loaded libmpv's core is busy opening the
+    // outputs (the video window among them) and a plain read would hold the
+    // GUI thread that long. The clip counts as open once all have come.
+    void requestClipInfo();
+    void takeClipInfo(mpv_event* e);
     void checkOutputs();
     void applyFilters();
     void command(std::initializer_list<const char*> args);
@@ -264,6 +269,9 @@ private:
     QString internalUrl_;  // what was handed to libmpv for this clip
     int64_t loadEntry_ = -1;     // playlist entry id of our loadfile
     int64_t currentEntry_ = -1;  // entry being played
+    uint64_t infoRound_ = 0;     // the clip-information round asked for last
+    int infoPending_ = 0;        // its answers still to come
+    bool restartSeen_ = false;   // playback started before they all came
     bool pauseWanted_ = false;   // the user's pause (also stop)
     bool stopWanted_ = false;
     bool started_ = false;       // first playback restart seen
