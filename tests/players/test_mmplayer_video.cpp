@@ -4,6 +4,7 @@
 // topmost or not, full screen handed over to the other player and left by
 // the exit, and X errors that never end the program.
 #include "tests/core/playroad_fixture.h"
+#include "tests/players/discs_fixture.h"
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/hearing.h"
@@ -13,6 +14,7 @@
 #include "core/harvest.h"
 #include "platform/x11errors.h"
 #include "players/cpvslider.h"
+#include "players/form_cd.h"
 #include "players/realplayercontrol.h"
 
 #include <QApplication>
@@ -301,4 +303,40 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     EXPECT_TRUE(!window || window->ExitStateSaved());
     EXPECT_EQ(GetProgramSetting(QStringLiteral("窗体大小"), QStringLiteral("WMA播放器")), QStringLiteral("3"));
     EXPECT_EQ(X11ErrorCount(), xErrors) << "X errors";
+}
+
+// Full screen, then a CD track (the CD window takes over and this window
+// goes), then the exit.
+TEST_F(MMPlayerFullScreen, FullScreenThenACdTrackThenTheExit)
+{
+    CReal& r = start();
+    discs::MapTestDrives({"D"});
+    const int64_t xErrors = X11ErrorCount();
+    r.List1->Clear();
+    r.List1->AddItems({fixture("clip.mpg"), QStringLiteral("D:\\Track02.cda")});
+    core::RebuildPlayListArray();
+    r.List1->setListIndex(0);
+    r.List1_DblClick();
+    QPointer<CForm_MMPlayer> mm = FormIfLoaded<CForm_MMPlayer>();
+    ASSERT_TRUE(mm);
+    ASSERT_TRUE(waitFor([&] { return check.shown(*mm); }, 5000));
+    mm->Menu_Fullscreen_Click();
+    ASSERT_TRUE(fullScreenPictureShown());
+
+    mm->Menu_下一首_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(mm.isNull());
+    EXPECT_FALSE(fullScreenPictureShown()) << "the full-screen picture stayed behind";
+    ASSERT_TRUE(FormLoaded<CForm_CD>());
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_CD);
+    EXPECT_TRUE(check.hears(660)) << "the CD track is not heard";
+
+    QPointer<CReal> window(&r);
+    r.Menu5_logout->action()->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(FormLoaded<CForm_CD>());
+    EXPECT_TRUE(!window || window->ExitStateSaved());
+    EXPECT_EQ(X11ErrorCount(), xErrors) << "X errors";
+    platform::ResetMci();
+    platform::ResetDoors();
 }
