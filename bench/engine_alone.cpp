@@ -8,6 +8,15 @@ int main(int argc, char** argv)
     if (argc < 2) return 2;
     mpv_handle* h = mpv_create();
     if (!h) return 1;
+    // What the player turns off too: no configuration files, scripts or
+    // on-screen extras to load before the file opens.
+    mpv_set_option_string(h, "config", "no");
+    mpv_set_option_string(h, "load-scripts", "no");
+    mpv_set_option_string(h, "ytdl", "no");
+    mpv_set_option_string(h, "osc", "no");
+    mpv_set_option_string(h, "load-stats-overlay", "no");
+    mpv_set_option_string(h, "load-osd-console", "no");
+    mpv_set_option_string(h, "load-auto-profiles", "no");
     mpv_set_option_string(h, "vo", "null");
     mpv_set_option_string(h, "vid", "no");
     mpv_set_option_string(h, "ao", "pulse,alsa,");
