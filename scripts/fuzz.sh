@@ -41,8 +41,11 @@ run_target() {
   local bin="$root/$build/fuzz/$t" seeds="$root/fuzz/corpus/$t"
   local work="$root/$build/corpus/$t" findings="$root/$build/findings/$t" log="$root/$build/logs/$t.log"
   mkdir -p "$work" "$findings" "$(dirname "$log")"
-  # Files as arguments: each is run once, no fuzzing.
-  if ! "$bin" -timeout=20 -rss_limit_mb=4096 -artifact_prefix="$findings/" "$seeds"/* >"$log" 2>&1 ||
+  # Files as arguments: each is run once, no fuzzing. No memory-watch thread
+  # for that run (an allocation cap instead): the run is over within a
+  # millisecond, and a thread still starting when the leak check runs at the
+  # exit is reported as a leak of its own start-up.
+  if ! "$bin" -timeout=20 -rss_limit_mb=0 -malloc_limit_mb=4096 -artifact_prefix="$findings/" "$seeds"/* >"$log" 2>&1 ||
      ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
          -artifact_prefix="$findings/" "$work" "$seeds" >>"$log" 2>&1; then
     echo "fuzz: $t FAILED (input in $findings, log $log)"
