@@ -232,6 +232,19 @@ protected:
             if (w->objectName() == QLatin1String("FullScreenVideo") && w->isVisible()) return true;
         return false;
     }
+    // Fills the list, plays its first entry (a video) by a double-click and
+    // waits for its window to show; null when it does not.
+    QPointer<CForm_MMPlayer> playFirstOf(CReal& r, const QStringList& items)
+    {
+        r.List1->Clear();
+        r.List1->AddItems(items);
+        core::RebuildPlayListArray();
+        r.List1->setListIndex(0);
+        r.List1_DblClick();
+        QPointer<CForm_MMPlayer> mm = FormIfLoaded<CForm_MMPlayer>();
+        if (!mm || !waitFor([&] { return check.shown(*mm); }, 5000)) return nullptr;
+        return mm;
+    }
 };
 
 } // namespace
@@ -254,14 +267,8 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
 {
     CReal& r = start();
     const int64_t xErrors = X11ErrorCount();
-    r.List1->Clear();
-    r.List1->AddItems({fixture("clip.mpg"), fixture("clip.rm"), fixture("clip.wmv")});
-    core::RebuildPlayListArray();
-    r.List1->setListIndex(0);
-    r.List1_DblClick();
-    QPointer<CForm_MMPlayer> mm = FormIfLoaded<CForm_MMPlayer>();
-    ASSERT_TRUE(mm);
-    ASSERT_TRUE(waitFor([&] { return check.shown(*mm); }, 5000));
+    QPointer<CForm_MMPlayer> mm = playFirstOf(r, {fixture("clip.mpg"), fixture("clip.rm"), fixture("clip.wmv")});
+    ASSERT_TRUE(mm) << "the video's window did not show";
 
     mm->Menu_Fullscreen_Click();
     EXPECT_TRUE(fullScreenPictureShown());
@@ -312,14 +319,8 @@ TEST_F(MMPlayerFullScreen, FullScreenThenACdTrackThenTheExit)
     CReal& r = start();
     discs::MapTestDrives({"D"});
     const int64_t xErrors = X11ErrorCount();
-    r.List1->Clear();
-    r.List1->AddItems({fixture("clip.mpg"), QStringLiteral("D:\\Track02.cda")});
-    core::RebuildPlayListArray();
-    r.List1->setListIndex(0);
-    r.List1_DblClick();
-    QPointer<CForm_MMPlayer> mm = FormIfLoaded<CForm_MMPlayer>();
-    ASSERT_TRUE(mm);
-    ASSERT_TRUE(waitFor([&] { return check.shown(*mm); }, 5000));
+    QPointer<CForm_MMPlayer> mm = playFirstOf(r, {fixture("clip.mpg"), QStringLiteral("D:\\Track02.cda")});
+    ASSERT_TRUE(mm) << "the video's window did not show";
     mm->Menu_Fullscreen_Click();
     ASSERT_TRUE(fullScreenPictureShown());
 
