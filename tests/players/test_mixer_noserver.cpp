@@ -143,6 +143,9 @@ TEST_F(NoServer, AServerThatComesIsFoundAndOneThatGoesIsLetGo)
     cVolume v;
     // Tried again about once a second.
     EXPECT_TRUE(testenv::WaitFor([&] { return v.VolumeMax() == 65535; }, 4000)) << linesOf(v).toStdString();
+    // The sink shows as soon as it is read; the link counts as connected once
+    // the whole first snapshot is in. Only then can its loss be told apart.
+    ASSERT_TRUE(testenv::WaitFor([&] { return link.IsConnected(); }, 4000));
     EXPECT_EQ(link.DefaultSink().name, QStringLiteral("later"));
     EXPECT_EQ(link.WaveBalance(), std::make_pair(kSoundVolumeNorm, 0u));
     stopServer();
