@@ -785,14 +785,14 @@ bool SoundServer::Meter::Start()
             state_->stream = nullptr;
         }
         // Peak detection delivers one value per channel and fragment: 25 a second.
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_FLOAT32NE;
-        spec.rate = 25;
-        spec.channels = 2;
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_FLOAT32NE;
+        format.rate = 25;
+        format.channels = 2;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.fragsize = uint32_t(2 * sizeof(float));
-        pa_stream* s = pa_stream_new(d->ctx, "Peak meter", &spec, nullptr);
+        pa_stream* s = pa_stream_new(d->ctx, "Peak meter", &format, nullptr);
         if (s) {
             pa_stream_set_read_callback(
                 s,

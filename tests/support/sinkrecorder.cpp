@@ -53,17 +53,17 @@ bool SinkRecorder::start(const QString& sinkName)
         else pa_threaded_mainloop_wait(loop_);
     }
     if (ok) {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_S16LE;
-        spec.rate = kRate;
-        spec.channels = 2;
+        pa_sample_spec format{};
+        format.format = PA_SAMPLE_S16LE;
+        format.rate = kRate;
+        format.channels = 2;
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         attr.tlength = static_cast<uint32_t>(-1);
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = kBlockFrames * 4;
-        stream_ = pa_stream_new(context_, "monitor", &spec, nullptr);
+        stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
         pa_stream_set_state_callback(stream_, [](pa_stream*, void* l) { signalLoop(l); }, loop_);
         pa_stream_set_read_callback(stream_, [](pa_stream* s, size_t, void* self) { static_cast<SinkRecorder*>(self)->onData(s); }, this);
         const QByteArray device = (sink + QStringLiteral(".monitor")).toUtf8();
