@@ -4,7 +4,7 @@
 #include "platform/events.h"
 #include "platform/exitrequest.h"
 #include "platform/settings.h"
-#include "platform/textcodec.h"
+#include "platform/imagefile.h"
 #include "platform/tick.h"
 #include "platform/vbinputs.h"
 #include "players/realplayercontrol.h"

@@ -1,9 +1,6 @@
 #include "platform/textcodec.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -165,19 +162,6 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         return false;
     }
     return true;
-}
-
-bool SaveImageAtomic(const QImage& image, const QString& path, const char* format, QString* error)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (image.isNull() || !writer.write(image)) {
-        if (error) *error = image.isNull() ? QStringLiteral("no picture") : writer.errorString();
-        return false;
-    }
-    return WriteFileAtomic(path, bytes, error);
 }
 
 bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* error)

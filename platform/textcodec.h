@@ -13,8 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-class QImage;
-
 namespace platform {
 
 // Decodes a file's bytes (or one line's) by the rule above.
@@ -48,9 +46,5 @@ bool ReadAnsiLines(const QString& path, QStringList* lines);
 bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 // Writes raw bytes atomically.
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-// Writes a picture atomically, encoded as `format` ("BMP"). The encoding is
-// made in memory first: a save file that buffers would lose a write error
-// met only when its buffer is flushed at the commit, and put a cut file in place.
-bool SaveImageAtomic(const QImage& image, const QString& path, const char* format = "BMP", QString* error = nullptr);
 
 } // namespace platform

@@ -4,7 +4,7 @@
 
 #include "platform/events.h"
 #include "platform/progfolder.h"
-#include "platform/textcodec.h"
+#include "platform/imagefile.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
 #include "players/mediaplayercontrol.h"

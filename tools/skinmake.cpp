@@ -3,7 +3,7 @@
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
-#include "platform/textcodec.h"
+#include "platform/imagefile.h"
 #include "platform/vb.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbinputs.h"
@@ -306,7 +306,6 @@ void CSkinMake::PickButtonFace()
 
 bool CSkinMake::SaveBitmap(const QImage& image, const QString& path)
 {
-    if (image.isNull()) return false;
     return SaveImageAtomic(image.convertToFormat(QImage::Format_RGB32), path);
 }
 
