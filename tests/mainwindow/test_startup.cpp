@@ -246,10 +246,12 @@ TEST_F(StartUpTest, TheSameItemAgainIsNotInsertedTwice)
     EXPECT_EQ(messages, 0);
 }
 
-// A list line cannot hold a line break: such a command line adds nothing and says why.
+// A list line cannot hold a line break: such a command line adds nothing and says why,
+// whether the break stands in the text or in a file address that decodes to one.
 TEST_F(StartUpTest, ACommandLineWithALineBreakIsRefused)
 {
-    for (const char* line : {"/music/a\nb.mp3", "\"/music/a\r\nb.mp3\"", "/music/a\rb.mp3"}) {
+    for (const char* line :
+         {"/music/a\nb.mp3", "\"/music/a\r\nb.mp3\"", "/music/a\rb.mp3", "file:///music/a%0Ab.mp3", "file:/music/a%0d.mp3"}) {
         TearDown();
         SetUp();  // a start of its own for each
         writeProg("DocTempList.dat", "/old.mp3\r\n");
