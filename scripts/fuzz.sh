@@ -6,6 +6,8 @@
 # script fail; new inputs of interest collect in build-fuzz/corpus/<target>/.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     SECONDS: default 20
+# FUZZ_SEED=N fixes the fuzzer's random seed (the test script uses 1, so a
+# finding there shows again on the next run); unset, each run draws its own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
@@ -38,6 +40,8 @@ export QT_LOGGING_RULES="*.debug=false;*.warning=false"
 # One target: its seeds once (each must pass), then SECONDS of new inputs.
 run_target() {
   local t=$1 seconds=$2 root=$3 build=$4
+  local seed=()
+  [[ -n "${FUZZ_SEED:-}" ]] && seed=(-seed="$FUZZ_SEED")
   local bin="$root/$build/fuzz/$t" seeds="$root/fuzz/corpus/$t"
   local work="$root/$build/corpus/$t" findings="$root/$build/findings/$t" log="$root/$build/logs/$t.log"
   mkdir -p "$work" "$findings" "$(dirname "$log")"
@@ -46,7 +50,7 @@ run_target() {
   # millisecond, and a thread still starting when the leak check runs at the
   # exit is reported as a leak of its own start-up.
   if ! "$bin" -timeout=20 -rss_limit_mb=0 -malloc_limit_mb=4096 -artifact_prefix="$findings/" "$seeds"/* >"$log" 2>&1 ||
-     ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 \
+     ! "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 -print_final_stats=1 "${seed[@]}" \
          -artifact_prefix="$findings/" "$work" "$seeds" >>"$log" 2>&1; then
     echo "fuzz: $t FAILED (input in $findings, log $log)"
     grep -E "property broken|ERROR: |SUMMARY: |runtime error" -A4 "$log" | head -40 || true

@@ -2,7 +2,8 @@
 # Installs what is missing, builds Quorvella with AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors), runs every test with
 # the test services (display, tray host, private sound server) started, and
-# then runs every fuzz target over its seed corpus and for 20 s more.
+# then runs every fuzz target over its seed corpus and for 20 s more, from a
+# fixed seed.
 #   scripts/test.sh [--plain] [--no-fuzz] [ctest arguments...]
 #   --plain    build without sanitizers (faster, for local work)
 #   --no-fuzz  leave out the fuzz step
@@ -36,6 +37,6 @@ cmake --build "$build" -j "$jobs"
 status=0
 (cd "$build" && ../tests/services.sh ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || status=1
 if ((fuzz)); then
-  scripts/fuzz.sh 20 || status=1
+  FUZZ_SEED=1 scripts/fuzz.sh 20 || status=1
 fi
 exit $status
