@@ -544,9 +544,7 @@ void MpvEngine::fail(int code, const QString& text)
     cancelTail();
     errorCode_ = code;
     errorText_ = text;
-    ++infoRound_;
-    infoPending_ = 0;
-    restartSeen_ = false;
+    dropClipInfo();
     EngineNote n;
     n.kind = EngineNote::Failed;
     n.code = code;
@@ -586,9 +584,7 @@ void MpvEngine::handleEvent(mpv_event* e)
             position_ = 0;
             duration_ = 0;
             clipSize_ = QSize(0, 0);
-            ++infoRound_;
-            infoPending_ = 0;
-            restartSeen_ = false;
+            dropClipInfo();
             setState(EngineState::Opening);
         }
         break;
@@ -699,11 +695,17 @@ void MpvEngine::handleHook(mpv_event* e)
     api_->mpv_hook_continue(mpv_, hook->id);
 }
 
+void MpvEngine::dropClipInfo()
+{
+    ++infoRound_;  // answers still on their way belong to no round now
+    infoPending_ = 0;
+    restartSeen_ = false;
+}
+
 void MpvEngine::requestClipInfo()
 {
-    ++infoRound_;
+    dropClipInfo();
     infoPending_ = kInfoItems;
-    restartSeen_ = false;
     clipSize_ = QSize(0, 0);
     duration_ = 0;
     mediaTitle_.clear();
@@ -984,9 +986,7 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     internalUrl_.clear();
     loadEntry_ = -1;
     currentEntry_ = -1;
-    ++infoRound_;
-    infoPending_ = 0;
-    restartSeen_ = false;
+    dropClipInfo();
     pauseWanted_ = options.startPaused;
     stopWanted_ = false;
     source_ = src;
@@ -1121,9 +1121,7 @@ void MpvEngine::close()
     frame_ = QImage();
     loadEntry_ = -1;
     currentEntry_ = -1;
-    ++infoRound_;
-    infoPending_ = 0;
-    restartSeen_ = false;
+    dropClipInfo();
     if (wasOpen) {
         setState(EngineState::Closed);
         push(EngineNote::Closed);

@@ -240,6 +240,8 @@ private:
     // GUI thread that long. The clip counts as open once all have come.
     void requestClipInfo();
     void takeClipInfo(mpv_event* e);
+    // Forgets the round asked for (another clip, a close, a failure).
+    void dropClipInfo();
     void checkOutputs();
     void applyFilters();
     void command(std::initializer_list<const char*> args);
