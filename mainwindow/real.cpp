@@ -1,7 +1,7 @@
 #include "mainwindow/real.h"
-#include "players/cpvslider.h"
 #include "platform/savefailure.h"
 #include "platform/settings.h"
+#include "players/cpvslider.h"
 
 #include <QFont>
 #include <cstdio>
@@ -57,6 +57,7 @@ CReal::CReal()
     connectLanguageMenus();
     connectSkinMenus();
     SetSaveFailureHandler(showSaveFailure);
+    handInLinks();
     nameUncaptionedControls();
 }
 

@@ -7,9 +7,10 @@
 // collect into the hidden sorted list List2, so their items reach the play
 // list sorted (D:\Track02.cda before E:\Track01.cda); they keep the drive
 // form of the paths. The MP3 scan is the media search over each disc.
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/listorder.h"
@@ -67,7 +68,7 @@ bool CReal::discScanRefused()
 {
     if (discScanBusy_) return true;
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return true;
     }
     return false;
@@ -85,7 +86,7 @@ void CReal::scanDriveRoots(bool vcd)
     if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
     List2->Clear();
     File1->setPattern(QString::fromUtf8(scan.pattern));
-    Label5->setCaption(QString::fromUtf8(scan.reading));
+    ShowStatus(QString::fromUtf8(scan.reading));
 
     QPointer<CReal> self(this);
     const QStringList roots = PS().CdDriveRoots;
@@ -94,7 +95,7 @@ void CReal::scanDriveRoots(bool vcd)
         const QString where = root + folder;
         if (core::FolderExists(where) && File1->setPath(where)) {
             File1->Refresh();
-            if (vcd) Label5->setCaption(QStringLiteral("光驱") + root + QStringLiteral("中有VCD文件！"));
+            if (vcd) ShowStatus(QStringLiteral("光驱") + root + QStringLiteral("中有VCD文件！"));
             for (const QString& name : File1->Names())
                 addSorted(List2, folder.isEmpty() ? root + name : File1->Path() + u'\\' + name);
         }
@@ -106,9 +107,9 @@ void CReal::scanDriveRoots(bool vcd)
         for (const QString& item : List2->Items())
             if (!item.isEmpty()) List1->AddItem(item);
         core::RebuildPlayListArray();
-        Label5->setCaption(QString::fromUtf8(scan.done));
+        ShowStatus(QString::fromUtf8(scan.done));
     } else {
-        Label5->setCaption(QString::fromUtf8(scan.none));
+        ShowStatus(QString::fromUtf8(scan.none));
     }
     File1->setPattern(oldPattern);
     File1->setPath(oldPath);
@@ -151,7 +152,7 @@ void CReal::searchCdMp3Files()
     if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
     List2->Clear();
     File1->setPattern(QStringLiteral("*.mp3"));
-    Label5->setCaption(QStringLiteral("正在读光驱MP3文件..."));
+    ShowStatus(QStringLiteral("正在读光驱MP3文件..."));
 
     // A drive that cannot be searched ends the scan where it is.
     QPointer<CReal> self(this);
@@ -167,7 +168,7 @@ void CReal::searchCdMp3Files()
         DoEvents();
         if (!self || isUnloaded()) return;
     }
-    Label5->setCaption(QStringLiteral("搜索光驱MP3文件完毕。"));
+    ShowStatus(QStringLiteral("搜索光驱MP3文件完毕。"));
     Dir1->setPath(oldDir);
     File1->setPattern(oldPattern);
     File1->setPath(oldFiles);
@@ -191,7 +192,7 @@ void CReal::playScanResult(const QString& emptyText)
     const QString said = emptyText.isEmpty() ? Label5->Caption() : emptyText;
     // The emptied list is the play list now, so nothing of the old one plays.
     core::RebuildPlayListArray();
-    Label5->setCaption(said);
+    ShowStatus(said);
 }
 
 void CReal::Menu_CD_Click()
@@ -231,6 +232,6 @@ void CReal::Menu_OpenCD_Click()
 {
     QPointer<CfrmMultCDdrives> chooser(&frmMultCDdrives());
     // Only here, where the user asked for the chooser, is a missing drive told.
-    if (!CDLETTERS()) MsgBox(CfrmMultCDdrives::NoDriveText);
+    if (!CDLETTERS()) core::ShowError(CfrmMultCDdrives::NoDriveText);
     if (chooser && !chooser->isUnloaded()) chooser->Show(true);
 }

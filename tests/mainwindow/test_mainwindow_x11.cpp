@@ -8,7 +8,7 @@
 #include "tests/support/sinkrecorder.h"
 
 #include "core/id3v1tag.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "platform/vbline.h"
 #include "players/cpvslider.h"
 #include "players/form_mmplayer.h"
