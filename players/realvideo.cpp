@@ -1,5 +1,6 @@
 #include "players/realvideo.h"
 
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/maincommands.h"
@@ -555,7 +556,8 @@ void CRealVideo::Menu_音量_Click()
 void CRealVideo::Menu_抓图_Click()
 {
     if (RealAudio1->RealIsFullScreen()) {
-        MsgBox(QStringLiteral("全屏下截取图,将在下个版本完成,请关注!"), vbInformation + vbOKOnly);
+        core::ShowError(QStringLiteral("全屏下截取图,将在下个版本完成,请关注!"),
+                        core::ErrorBox::Message(vbInformation + vbOKOnly));
         return;
     }
     Hold hold(*this);
