@@ -9,6 +9,7 @@
 
 #include "players/cpvslider.h"
 #include "platform/vbdialogs.h"
+#include "platform/textcodec.h"
 #include "platform/vbfilecontrols.h"
 
 #include <QTimer>
@@ -170,6 +171,44 @@ TEST_F(CdRoad, AnItemOfAnotherDrivePlaysThatDrive)
     EXPECT_EQ(Form_CD().OpenDrive(), QStringLiteral("E:\\"));
     EXPECT_TRUE(hears(550)) << "E's tone is not heard";
     EXPECT_TRUE(silentAt(440));
+}
+
+TEST_F(CdRoad, ADiscWhoseSheetIsWrittenInGbkPlaysItsChineseNamedFile)
+{
+    // Sheets as Chinese Windows programs write them: GBK text naming a data
+    // file with a Chinese name, beside a sheet of the same name or of another.
+    QString tracks = QString::fromUtf8(testenv::ReadFile(discs::image("cd/cd.cue")));
+    tracks = tracks.mid(tracks.indexOf(u'\n') + 1).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    struct Case {
+        char letter;
+        QString sheet;
+        QString data;
+    };
+    const Case cases[] = {
+        {'H', QStringLiteral("光盘.cue"), QStringLiteral("光盘.bin")},
+        {'I', QStringLiteral("disc.cue"), QStringLiteral("周杰伦 - 晴天.bin")},
+    };
+    for (const Case& c : cases) {
+        const QString dir = tree + u'/' + QChar(c.letter);
+        QDir().mkpath(dir);
+        ASSERT_TRUE(QFile::copy(discs::image("cd/cd.bin"), dir + u'/' + c.data));
+        const QString text = QStringLiteral("REM COMMENT \"刻录软件\"\r\nTITLE \"中文专辑\"\r\nFILE \"") + c.data +
+                             QStringLiteral("\" BINARY\r\n") + tracks;
+        const QString sheet = testenv::WriteFile(dir + u'/' + c.sheet, EncodeGbk(text));
+        WriteProfileString("Drives", QString(QChar(c.letter)), sheet, DrivesConfigPath());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        const QString drive = QChar(c.letter) + QStringLiteral(":\\");
+        fill({drive + "Track01.cda", drive + "Track02.cda", drive + "Track03.cda"});
+        playFrom(1);
+        EXPECT_EQ(seen.value(0), cdText(1, 3)) << seen.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Form_CD().OpenDrive(), drive);
+        EXPECT_TRUE(hears(440)) << "the disc's first track is not heard";
+        r.Menu5_StopContinuPlay_Click();
+        EXPECT_TRUE(silentAt(440));
+        unloadPlayers();
+    }
 }
 
 TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
