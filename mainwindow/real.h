@@ -56,6 +56,7 @@ public:
     platform::VbLabel* Label_SongNum = nullptr;      // song number
     platform::VbLabel* Label_CurPosition = nullptr;  // position text
     platform::VbLabel* Label_SongLeng = nullptr;     // length text
+    platform::VbLabel* Label_TimeSlash = nullptr;    // the "/" between position and length
     platform::VbLabel* Label_light = nullptr;        // status light (ForeColor)
     platform::VbLabel* Label12 = nullptr;            // play-state symbol
     players::cpvSlider* HScroll1 = nullptr;                   // position bar (whole seconds)
