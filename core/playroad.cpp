@@ -27,4 +27,23 @@ void RebuildPlayListArray()
     if (g_road) g_road->rebuildPlayList();
 }
 
+void PlayerCouldNotPlay(const QString& source, const QString& why)
+{
+    if (g_road) g_road->playerCouldNotPlay(source, why);
+}
+
+void PlayerHasNoSoundDevice()
+{
+    if (g_road) g_road->playerHasNoSoundDevice();
+}
+
+QString CouldNotPlayText(const QString& title, const QString& why)
+{
+    QString text = QStringLiteral("无法加载:") + title;
+    if (!why.isEmpty()) text += QStringLiteral("，") + why;
+    return text;
+}
+
+QString NoSoundDeviceText() { return QStringLiteral("无法打开声音设备，播放已停止！"); }
+
 } // namespace core

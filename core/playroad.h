@@ -9,6 +9,7 @@
 // main window itself.
 #pragma once
 
+#include <QString>
 #include <functional>
 
 namespace core {
@@ -19,6 +20,8 @@ public:
     virtual void playCurrentItem() = 0;
     virtual void cancelPlayRuns() = 0;
     virtual void rebuildPlayList() = 0;
+    virtual void playerCouldNotPlay(const QString& source, const QString& why) = 0;
+    virtual void playerHasNoSoundDevice() = 0;
 };
 
 // Hands the play road in; nullptr takes it back (the entry points then do nothing).
@@ -45,5 +48,19 @@ void CancelPlayRuns();
 // Copies the play list (real.List1) into PlayListArray after a change of the
 // play list, saving the list first and refreshing the display names last.
 void RebuildPlayListArray();
+
+// A player window could not play what it was handed after all (it does not
+// decode, its stream broke off): `source` is the item, `why` the player's
+// reason. As for a missing entry, the status line says which item and why,
+// and in continuous mode the next entry plays.
+void PlayerCouldNotPlay(const QString& source, const QString& why);
+
+// A player window found no sound device to play on: playback stops there
+// (the next entry would find none either) and the status line says so.
+void PlayerHasNoSoundDevice();
+
+// The status texts of the two.
+QString CouldNotPlayText(const QString& title, const QString& why);
+QString NoSoundDeviceText();
 
 } // namespace core

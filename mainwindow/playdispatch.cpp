@@ -297,7 +297,16 @@ Outcome PlayRun::dispatch(const QString& path, bool remote, const QString& kind,
                 status(QStringLiteral("重加载：") + title + u' ' + numberText(attempt) + QStringLiteral("次"));
                 if (!mm.MPlayer1->MPFileName().isEmpty()) break;
                 if (attempt >= kMaxLoadAttempts) {
-                    status(QStringLiteral("无法加载:") + title);
+                    // The control's own report of the failed clip is told
+                    // here, with its reason; the clip is let go unheard.
+                    const QString why = mm.MPlayer1->MPErrorDescription();
+                    const bool noDevice = mm.MPlayer1->MPErrorCode() == players::kErrSoundOutput;
+                    mm.MPlayer1->setMPFileName(QString());
+                    if (noDevice) {
+                        status(NoSoundDeviceText());
+                        return Outcome::Finished;
+                    }
+                    status(CouldNotPlayText(title, why));
                     DoEvents();
                     return Outcome::Failed;
                 }
@@ -326,6 +335,31 @@ Outcome PlayRun::replaceWithLinks(int32_t index, const QString& entry, const QSt
     if (overtaken()) return Outcome::Overtaken;
     r_->Menu_FromBeginPlay_Click();
     return Outcome::Finished;
+}
+
+// Tells which item a player window could not play after all, and why; in
+// continuous mode the next entry plays.
+void tellCouldNotPlay(const QString& source, const QString& why)
+{
+    CReal* r = FormIfLoaded<CReal>();
+    if (!r || r->isUnloaded() || ExitRequested()) return;
+    r->ShowStatus(CouldNotPlayText(DisplayTitle(source), why));
+    const uint64_t runs = g_runSerial;
+    DoEvents();
+    // A stop, or another item started while the text showed: nothing more here.
+    if (g_runSerial != runs || ExitRequested() || !PS().ContinuousPlay) return;
+    PS().CurrentIndex += 1;
+    core::PlayCurrentItem();
+}
+
+// No sound device: playback stops there and the status line says so.
+void stopForNoSoundDevice()
+{
+    CReal* r = FormIfLoaded<CReal>();
+    if (!r || r->isUnloaded()) return;
+    PS().CurrentPlayState = PS_STOPPED;
+    r->ShowStatus(NoSoundDeviceText());
+    r->播放状态判断();
 }
 
 // Copies List1 into PlayListArray, saving the list first and refreshing
@@ -368,6 +402,8 @@ public:
         ++g_stopSerial;
     }
     void rebuildPlayList() override { rebuildArray(); }
+    void playerCouldNotPlay(const QString& source, const QString& why) override { tellCouldNotPlay(source, why); }
+    void playerHasNoSoundDevice() override { stopForNoSoundDevice(); }
 };
 
 } // namespace

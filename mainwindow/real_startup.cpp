@@ -8,6 +8,7 @@
 #include "core/language.h"
 #include "core/playbackstate.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/resumerecord.h"
 #include "mainwindow/trayhook.h"
@@ -275,7 +276,7 @@ void CReal::StartUp()
     readResumeRecord();
 
     // 20, 21.
-    if (settingIs(kOptions, QStringLiteral("check7"), QStringLiteral("0"), QStringLiteral("1"))) setTopmost(true);
+    if (core::kAlwaysOnTop.IsOn()) setTopmost(true);
     const bool autoRecord =
         settingIs(kOptions, QStringLiteral("AutoRECPosition"), QStringLiteral("False"), QStringLiteral("True"));
     Menu_AutoRECPosition->setChecked(autoRecord);

@@ -259,7 +259,8 @@ QString playableSheet(const OpticalDrive& drive)
     QFile f(drive.device);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray raw = f.read(1 << 20);
-    const QString text = QString::fromUtf8(raw);
+    // Sheets are ANSI text: those made on Chinese Windows name their file in GBK.
+    const QString text = DecodeAnsi(raw);
     QStringList lines = text.split(u'\n');
     int fileLineIndex = -1;
     QString named;
