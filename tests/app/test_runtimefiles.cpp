@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -212,4 +213,46 @@ TEST_F(RuntimeFilesTest, ASocketAnotherUserHoldsIsAskedNothingAndTheProgramRuns)
     ASSERT_TRUE(program.finished(10000));
     EXPECT_TRUE(program.process().readAllStandardError().contains("another user"));
     EXPECT_EQ(listSeven(), QStringList{item});
+}
+
+TEST_F(RuntimeFilesTest, AnotherUsersProcessCannotCloseTheRunningCopy)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can connect as another user";
+    // A runtime folder the other user can reach (the test's own folder is closed to others).
+    QTemporaryDir reachable(QDir::tempPath() + "/quorvella-peer-XXXXXX");
+    ASSERT_TRUE(reachable.isValid());
+    Program::RuntimeDir() = reachable.path();
+    Program program;
+    const unsigned long window = program.mainWindow();
+    ASSERT_NE(window, 0UL);
+    // The folder and the socket opened to everyone, as a careless setup might leave them.
+    const QString path = Program::RuntimeDir() + u'/' + socketName();
+    ASSERT_TRUE(testenv::WaitFor([&] { return QFileInfo::exists(path); }, 5000));
+    ::chmod(QFile::encodeName(Program::RuntimeDir()).constData(), 0777);
+    ::chmod(QFile::encodeName(path).constData(), 0777);
+
+    // Another user's process asks it to close, and waits until it is let go.
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr {};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, name.constData(), sizeof addr.sun_path - 1);
+        if (s < 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0 ||
+            ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::write(s, "close\n", 6) != 6)
+            ::_exit(1);
+        char c;
+        while (::read(s, &c, 1) > 0) {
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_TRUE(testenv::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not reach the socket";
+    // Obeyed, the copy would be gone within its exit limit (2.5 s).
+    EXPECT_FALSE(program.finished(3000)) << "another user's process closed the program";
+    ASSERT_TRUE(testenv::AskWindowToClose(window));
+    EXPECT_TRUE(program.finished(10000));
 }
