@@ -16,6 +16,7 @@ packages=(
     libbenchmark-dev
     qt6-base-dev
     qt6-websockets-dev
+    qt6-translations-l10n
     libmpv-dev
     libpulse-dev
     pulseaudio
