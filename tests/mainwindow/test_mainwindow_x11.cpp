@@ -1,23 +1,30 @@
 // The main window on the test display, driven with the real pointer and
 // keyboard (xdotool): the seek bar and the transport buttons on real
 // playback heard on the test sink, typing into the tag panel and saving,
-// dragging the borderless window, F12, and the menu bar's hover looks.
+// dragging the borderless window, F12, the menu bar's hover looks, and the
+// mixer panel opened from the window.
 #include "tests/mainwindow/mainwindow_fixture.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/players/mixertest.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/id3v1tag.h"
 #include "core/playdispatch.h"
 #include "platform/vbline.h"
+#include "platform/settings.h"
+#include "platform/vbinputs.h"
 #include "players/cpvslider.h"
+#include "players/cvolume.h"
 #include "players/form_mmplayer.h"
+#include "players/form_spectrum.h"
 #include "players/mediaplayercontrol.h"
 #include "players/realvideo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QWindow>
 
 using namespace platform;
 using core::PS;
@@ -236,4 +243,55 @@ TEST_F(MainWindowX11, LeavingAMenuLabelForTheBareWindowPutsItBackToRest)
     ASSERT_TRUE(moveTo(r.mapToGlobal(QPoint(310, 45))));
     EXPECT_TRUE(waitFor([&] { return r.Label4->ForeColor() == vbButtonText; }, 1000));
     for (const VbLine* l : r.Lines) EXPECT_FALSE(l->Visible());
+}
+
+// ---------------------------------------------------------------- the mixer panel
+
+class MixerFromTheWindow : public MainWindowX11 {
+protected:
+    void SetUp() override
+    {
+        MainWindowX11::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        defaultSource_ = mixertest::Pactl({QStringLiteral("get-default-source")});
+        ASSERT_FALSE(defaultSource_.isEmpty()) << "no sound server";
+    }
+    void TearDown() override
+    {
+        UnloadForm<CForm_Spectrum>();
+        putServerBack();
+        MainWindowX11::TearDown();
+    }
+    // Without the sources a test added, with the default source it had.
+    void putServerBack()
+    {
+        for (const QString& m : modules_) mixertest::Pactl({QStringLiteral("unload-module"), m});
+        modules_.clear();
+        if (!defaultSource_.isEmpty()) mixertest::Pactl({QStringLiteral("set-default-source"), defaultSource_});
+    }
+    // The mixer button on the window, pressed with the real pointer.
+    CForm_Spectrum& openWithTheMixerButton()
+    {
+        EXPECT_TRUE(clickOn(r.SoftBtn9));
+        CForm_Spectrum& mixer = Form_Spectrum();
+        EXPECT_TRUE(waitFor([&] { return mixer.isVisible() && mixer.Command1->isVisible(); }, 2000));
+        return mixer;
+    }
+
+    QString defaultSource_;
+    QStringList modules_;
+};
+
+TEST_F(MixerFromTheWindow, ItsCloseButtonTakesTheFirstClick)
+{
+    CForm_Spectrum& mixer = openWithTheMixerButton();
+    ASSERT_EQ(r.Top(), -r.Height()) << "the panel takes the window's place";
+    // Straight there and down, as a quick hand does: the press follows the
+    // move before the program has seen the move.
+    const QPoint close = screenPoint(mixer.Command1);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(close.x()), QString::number(close.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return !mixer.isVisible(); }, 2000)) << "the click went elsewhere";
+    EXPECT_TRUE(waitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
+    EXPECT_FALSE(mixer.Timer1->Enabled());
 }
