@@ -32,6 +32,9 @@ packages=(
     x11-utils
     xdotool
     dbus-daemon
+    # As on desktops: libdbus may autolaunch a session bus for a display,
+    # which the test services must keep clear of.
+    dbus-x11
     trayer
     fonts-wqy-microhei
     ffmpeg
