@@ -19,6 +19,7 @@
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
+#include "platform/uilanguage.h"
 #include "platform/vb.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbstr.h"
@@ -201,6 +202,10 @@ void CReal::StartUp()
     Hold hold(*this);
     startingUp_ = true;
     startedUp_ = true;
+    // The toolkit's own texts in the chosen language from the first box on.
+    const bool english =
+        settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english"));
+    SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
 
     // 2. One running copy: a copy already running closes and this one takes
     // its place; when it cannot be closed it is brought forward instead and
@@ -267,8 +272,7 @@ void CReal::StartUp()
     // 15 - 18. The default tree, the language, the favourites.
     MyDocu();
     core::SetUpLanguageFile();
-    if (settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english")))
-        Menu_English_Click();
+    if (english) Menu_English_Click();
     if (core::DiskFileExists(ProgramFile(QStringLiteral("TList.dat")))) Menu_LoadMyFavrate_Click();
     else Menu_SaveMyFavrate_Click();
 
