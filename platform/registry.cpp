@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,9 +63,9 @@ struct Registry::Impl {
     {
         keys.clear();
         loaded = true;
-        QFile f(path());
-        if (!f.open(QIODevice::ReadOnly)) return;
-        const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+        QByteArray bytes;
+        if (ReadWholeFile(path(), &bytes) != WholeFile::Read) return;
+        const QJsonObject root = QJsonDocument::fromJson(bytes).object();
         for (auto it = root.begin(); it != root.end(); ++it) {
             // Key paths as the program writes them: a hand-edited "HKEY_USERS\\"
             // is the root itself, never a key with an empty name.

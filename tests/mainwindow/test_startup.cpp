@@ -554,3 +554,91 @@ TEST_F(StartUpTest, AnExitDuringStartUpWaitsForTheListToLoad)
     EXPECT_TRUE(QFile::exists(AutostartEntryPath(CReal::RunOnceEntryFile)));
     EXPECT_EQ(messages, 0);
 }
+
+namespace {
+
+// One byte more than the program reads of a file (sparse: it takes no disk).
+constexpr qint64 kTooLarge = 64LL * 1024 * 1024 + 1;
+
+void makeTooLarge(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.resize(kTooLarge));
+}
+
+} // namespace
+
+// A program file too large to read is refused, named in the status line,
+// and the program goes on without it; it is never lost: a save that writes
+// it anew first renames it beside itself, next to copies set aside earlier,
+// and the status line gives the new name.
+TEST_F(StartUpTest, AFileTooLargeToReadIsRefusedAndKeptAside)
+{
+    const QString dir = testenv::Root() + "/big";
+    QDir().mkpath(dir);
+    const QString item = dir + "/new.mp3";
+    struct Case {
+        const char* name;
+        std::function<QString()> path;
+        std::function<void(CReal&)> use;  // what the user does after the start
+        bool writtenAnew;                 // the start, the use or the exit writes it
+        std::function<void(CReal&)> check;
+    } cases[] = {
+        {"list 7", [] { return prog("DocTempList.dat"); }, nullptr, true,
+         [&](CReal& r) { EXPECT_TRUE(r.List1->Items() == QStringList{item}) << r.List1->ListCount() << " entries"; }},
+        {"favourites", [] { return prog("TList.dat"); }, nullptr, true,
+         [&](CReal& r) {
+             EXPECT_EQ(r.TreeView1->NodeCount(), 7);
+             EXPECT_EQ(r.TreeView1->SelectedNode(), r.TreeView1->Node(7));
+             EXPECT_TRUE(r.List1->Items() == QStringList{item}) << r.List1->ListCount() << " entries";
+         }},
+        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { r.Menu_English_Click(); }, false,
+         [](CReal& r) { EXPECT_EQ(r.Menu_SaveList->Caption(), QStringLiteral("保存点歌单到当前收藏")); }},
+        {"tips", [] { return prog("TipOfDay.TXT"); }, nullptr, false,
+         [](CReal& r) { EXPECT_EQ(r.Tips.size(), 4); }},
+        {"channel list", [] { return prog("C2Tv.dat"); }, nullptr, false,
+         [](CReal& r) { EXPECT_EQ(r.Combo2->ListCount(), 0); }},
+        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { r.Menu_连续播放_Click(); },
+         true,
+         [](CReal&) {
+             EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), "0"), QStringLiteral("1"));
+         }},
+        {"registry store", [] { return Registry::instance().filePath(); }, nullptr, true, nullptr},
+        {"skin", [] { return prog("skin.bmp"); }, nullptr, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString path = c.path();
+        const QString earlier = path + ".toolarge";
+        const QString aside = path + ".toolarge2";
+        testenv::WriteFile(earlier, "set aside before");
+        makeTooLarge(path);
+        // What a new process reads before its window is there.
+        ResetSettingsCache();
+        Registry::instance().reload();
+
+        CReal& r = start(u'"' + item + u'"');
+        if (c.use) c.use(r);
+        EXPECT_EQ(messages, 0) << message.toStdString();
+        const QString told = QFile::exists(aside)
+                                 ? QStringLiteral("文件“%1”超过 64 MB，已改名为“%2”保留").arg(path, QFileInfo(aside).fileName())
+                                 : QStringLiteral("文件“%1”超过 64 MB，没有读取").arg(path);
+        EXPECT_EQ(r.Label5->Caption(), told);
+        if (c.check) c.check(r);
+
+        discardWindow();
+        EXPECT_TRUE(fileLines("DocTempList.dat") == QStringList{item}) << QFileInfo(prog("DocTempList.dat")).size() << " bytes";
+        EXPECT_EQ(testenv::ReadFile(earlier), "set aside before");
+        if (c.writtenAnew) {
+            EXPECT_EQ(QFileInfo(aside).size(), kTooLarge);
+            EXPECT_LT(QFileInfo(path).size(), kTooLarge);
+        } else {
+            EXPECT_EQ(QFileInfo(path).size(), kTooLarge);
+            EXPECT_FALSE(QFile::exists(aside));
+        }
+    }
+}
