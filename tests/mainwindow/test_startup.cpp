@@ -24,7 +24,12 @@
 #include <QScreen>
 #include <QStringEncoder>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace platform;
 
@@ -640,5 +645,59 @@ TEST_F(StartUpTest, AFileTooLargeToReadIsRefusedAndKeptAside)
             EXPECT_EQ(QFileInfo(path).size(), kTooLarge);
             EXPECT_FALSE(QFile::exists(aside));
         }
+    }
+}
+
+// A program file that is a pipe is not read: nothing waits for a writer
+// that never comes. The start-up, the language switch, the lists and the
+// exit go on; a save into the pipe's place either replaces it or says why
+// it cannot.
+TEST_F(StartUpTest, AProgramFileThatIsAPipeHoldsNothingUp)
+{
+    const QString dir = testenv::Root() + "/piped";
+    QDir().mkpath(dir);
+    const QString item = dir + "/new.mp3";
+    struct Case {
+        const char* name;
+        std::function<QString()> path;
+        std::function<void(CReal&)> use;
+    } cases[] = {
+        {"list 7", [] { return prog("DocTempList.dat"); }, nullptr},
+        {"favourites", [] { return prog("TList.dat"); }, nullptr},
+        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { r.Menu_English_Click(); }},
+        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { r.Menu_连续播放_Click(); }},
+        {"channel list", [] { return prog("C2Tv.dat"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString path = c.path();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        ResetSettingsCache();
+
+        // Should a reader wait on the pipe after all, it is let go after a while, and the case fails.
+        std::atomic<bool> done{false}, heldUp{false};
+        std::thread valve([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    heldUp = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        CReal& r = start(u'"' + item + u'"');
+        if (c.use) c.use(r);
+        EXPECT_TRUE(r.List1->Items() == QStringList{item}) << r.List1->ListCount() << " entries";
+        discardWindow();
+        done = true;
+        valve.join();
+        EXPECT_FALSE(heldUp);
+        EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{item});
     }
 }
