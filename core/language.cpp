@@ -32,7 +32,9 @@ QString ReadLanguageCaption(const QString& section, const QString& key, const QS
 
 QStringList ReadLanguageCaptions(const QString& section, const QList<QPair<QString, QString>>& keysAndDefaults)
 {
-    platform::ProfileSection file(LanguageFilePath(), section);
+    QStringList keys;
+    for (const auto& kd : keysAndDefaults) keys << kd.first;
+    platform::ProfileSection file(LanguageFilePath(), section, keys);
     QStringList captions;
     captions.reserve(keysAndDefaults.size());
     for (const auto& [key, def] : keysAndDefaults) {

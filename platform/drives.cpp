@@ -57,11 +57,15 @@ const ConfigCache& readConfig()
     c.size = fi.size();
     c.modified = fi.lastModified();
     if (!exists) return c;
+    // One read of the file for all its keys.
+    QStringList keys{QStringLiteral("FirstLetter")};
+    for (char l = 'A'; l <= 'Z'; ++l) keys << QString(QChar(l));
+    const ProfileSection drives(path, QStringLiteral("Drives"), keys);
     for (char l = 'A'; l <= 'Z'; ++l) {
-        const QString target = GetProfileString(QStringLiteral("Drives"), QString(QChar(l)), QString(), path, 4096);
+        const QString target = drives.value(QString(QChar(l)), 4096).value_or(QString());
         if (!target.isEmpty()) c.mapped.append({QChar(l), target});
     }
-    const QString first = GetProfileString(QStringLiteral("Drives"), QStringLiteral("FirstLetter"), QStringLiteral("D"), path);
+    const QString first = drives.value(QStringLiteral("FirstLetter")).value_or(QStringLiteral("D"));
     QChar f = first.isEmpty() ? QChar(u'D') : first[0].toUpper();
     c.firstLetter = (f < u'A' || f > u'Z') ? QChar(u'D') : f;
     return c;
