@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
+#include "platform/wholefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -260,9 +261,9 @@ bool linkTo(const QString& path, const QString& target)
 // A sheet libcdio and libmpv read as written: its one file is "<sheet>.bin".
 QString playableSheet(const OpticalDrive& drive)
 {
-    QFile f(drive.device);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = f.read(1 << 20);
+    QByteArray raw;
+    // A sheet is a regular file: a pipe in its place would hold the reader.
+    if (ReadWholeFile(drive.device, &raw) != WholeFile::Read) return {};
     const QString text = QString::fromUtf8(raw);
     QStringList lines = text.split(u'\n');
     int fileLineIndex = -1;
