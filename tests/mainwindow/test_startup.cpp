@@ -605,6 +605,7 @@ TEST_F(StartUpTest, AFileTooLargeToReadIsRefusedAndKeptAside)
          [](CReal& r) { EXPECT_EQ(r.Tips.size(), 4); }},
         {"channel list", [] { return prog("C2Tv.dat"); }, nullptr, false,
          [](CReal& r) { EXPECT_EQ(r.Combo2->ListCount(), 0); }},
+        {"settings unchanged", [] { return SettingsFilePath(ProgramTitle()); }, nullptr, false, nullptr},
         {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { r.Menu_连续播放_Click(); },
          true,
          [](CReal&) {
