@@ -293,7 +293,16 @@ Outcome PlayRun::dispatch(const QString& path, bool remote, const QString& kind,
                 status(QStringLiteral("重加载：") + title + u' ' + numberText(attempt) + QStringLiteral("次"));
                 if (!mm.MPlayer1->MPFileName().isEmpty()) break;
                 if (attempt >= kMaxLoadAttempts) {
-                    status(QStringLiteral("无法加载:") + title);
+                    // The control's own report of the failed clip is told
+                    // here, with its reason; the clip is let go unheard.
+                    const QString why = mm.MPlayer1->MPErrorDescription();
+                    const bool noDevice = mm.MPlayer1->MPErrorCode() == players::kErrSoundOutput;
+                    mm.MPlayer1->setMPFileName(QString());
+                    if (noDevice) {
+                        status(NoSoundDeviceText());
+                        return Outcome::Finished;
+                    }
+                    status(CouldNotPlayText(title, why));
                     DoEvents();
                     return Outcome::Failed;
                 }
@@ -333,6 +342,37 @@ void PlayCurrentItem()
         return;
     }
     PlayRun().run();
+}
+
+QString CouldNotPlayText(const QString& title, const QString& why)
+{
+    QString text = QStringLiteral("无法加载:") + title;
+    if (!why.isEmpty()) text += QStringLiteral("，") + why;
+    return text;
+}
+
+QString NoSoundDeviceText() { return QStringLiteral("无法打开声音设备，播放已停止！"); }
+
+void PlayerCouldNotPlay(const QString& source, const QString& why)
+{
+    CReal* r = FormIfLoaded<CReal>();
+    if (!r || r->isUnloaded() || ExitRequested()) return;
+    r->Label5->setCaption(CouldNotPlayText(DisplayTitle(source), why));
+    const uint64_t runs = g_runSerial;
+    DoEvents();
+    // A stop, or another item started while the text showed: nothing more here.
+    if (g_runSerial != runs || ExitRequested() || !PS().ContinuousPlay) return;
+    PS().CurrentIndex += 1;
+    PlayCurrentItem();
+}
+
+void PlayerHasNoSoundDevice()
+{
+    CReal* r = FormIfLoaded<CReal>();
+    if (!r || r->isUnloaded()) return;
+    PS().CurrentPlayState = PS_STOPPED;
+    r->Label5->setCaption(NoSoundDeviceText());
+    r->播放状态判断();
 }
 
 void CancelPlayRuns()

@@ -2,6 +2,7 @@
 // every change of the play list goes through here.
 #pragma once
 
+#include <QString>
 #include <functional>
 
 namespace core {
@@ -23,6 +24,20 @@ inline std::function<void()> PlayCurrentItemHook;
 // Ends every run of PlayCurrentItem that is waiting on events (the user
 // stopped playback): such a run stops where it is and starts nothing.
 void CancelPlayRuns();
+
+// A player window could not play what it was handed after all (it does not
+// decode, its stream broke off): `source` is the item, `why` the player's
+// reason. As for a missing entry, the status line says which item and why,
+// and in continuous mode the next entry plays.
+void PlayerCouldNotPlay(const QString& source, const QString& why);
+
+// A player window found no sound device to play on: playback stops there
+// (the next entry would find none either) and the status line says so.
+void PlayerHasNoSoundDevice();
+
+// The status texts of the two.
+QString CouldNotPlayText(const QString& title, const QString& why);
+QString NoSoundDeviceText();
 
 // Copies real.List1 into PlayListArray after a change of the play list,
 // saving the list first and refreshing the display names last.

@@ -78,6 +78,8 @@ struct DiscToc {
 // image a sheet they can read. Both read "<sheet name>.bin" beside the sheet
 // whatever its FILE line says; for a sheet naming another single file a copy
 // of the sheet with a ".bin" link beside it is made in the runtime folder.
+// A sheet is read as the program's other text files are (UTF-8 when valid,
+// else GB18030), so one made on Chinese Windows finds its file.
 // "" when there is no disc: the door is open, the sheet or its file is
 // missing, the sheet names several files, or the drive is a folder.
 QString DiscSource(const OpticalDrive& drive);

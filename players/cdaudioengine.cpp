@@ -70,4 +70,9 @@ bool CdAudioEngine::discFinished() const
     return s == EngineState::Ended || s == EngineState::Closed;
 }
 
+bool CdAudioEngine::soundDeviceFailed() const
+{
+    return started_ && engine_->state() == EngineState::Closed && engine_->lastErrorCode() == kErrSoundOutput;
+}
+
 } // namespace players

@@ -34,6 +34,9 @@ public:
     void stopDisc() override;
     double discSeconds() const override;
     bool discFinished() const override;
+    // The disc started was never heard: no sound device could be opened.
+    // (It counts as finished for the commands; it did not play to its end.)
+    bool soundDeviceFailed() const;
 
 private:
     std::unique_ptr<MpvEngine> engine_;

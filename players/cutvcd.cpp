@@ -1,6 +1,7 @@
 #include "players/cutvcd.h"
 
 #include "platform/events.h"
+#include "platform/savefailure.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
 #include "players/form_cutvcd.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -85,7 +87,11 @@ bool writeAll(int fd, const char* buf, size_t n)
     while (put < n) {
         const ssize_t r = ::write(fd, buf + put, n - put);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
+        if (r < 0) return false;
+        if (r == 0) {
+            errno = EIO;  // nothing written, and no reason given
+            return false;
+        }
         put += size_t(r);
     }
     return true;
@@ -112,10 +118,28 @@ mode_t modeFor(const QByteArray& target)
     return 0666 & ~mask;
 }
 
+QString systemReason(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+QString readFailureText(const QString& file, const QString& reason)
+{
+    return QStringLiteral("无法读取“") + file + QStringLiteral("”：") + reason;
+}
+
 } // namespace
 
-bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QString& target)
+bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QString& target, QString* error)
 {
+    if (error) error->clear();
+    // Why the system refused, naming the file (the cutter's fields show its folder).
+    auto cannotRead = [&](int e) {
+        if (error) *error = readFailureText(QFileInfo(source).fileName(), systemReason(e));
+        return false;
+    };
+    auto cannotSave = [&](int e) {
+        if (error) *error = platform::SaveFailureText(QFileInfo(target).fileName(), systemReason(e));
+        return false;
+    };
+
     // A file size limit ends a write with an error here, not the process.
     static std::once_flag ignoreSizeSignal;
     std::call_once(ignoreSizeSignal, [] { std::signal(SIGXFSZ, SIG_IGN); });
@@ -130,11 +154,14 @@ bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QS
     Fd in;
     in.fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     struct stat src {};
-    if (in.fd < 0 || ::fstat(in.fd, &src) != 0 || !S_ISREG(src.st_mode)) return false;
+    if (in.fd < 0 || ::fstat(in.fd, &src) != 0) return cannotRead(errno);
+    if (S_ISDIR(src.st_mode)) return cannotRead(EISDIR);
+    if (!S_ISREG(src.st_mode)) return false;
     const QByteArray out = QFile::encodeName(realTarget(target));
     struct stat dst {};
     if (::stat(out.constData(), &dst) == 0) {
         if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) return false;  // never over its own source
+        if (S_ISDIR(dst.st_mode)) return cannotSave(EISDIR);
         if (!S_ISREG(dst.st_mode)) return false;
     }
     const int64_t available = src.st_size > start ? int64_t(src.st_size) - start : 0;
@@ -147,10 +174,11 @@ bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QS
     QByteArray tmpl = out.left(slash + 1) + '.' + out.mid(slash + 1) + ".XXXXXX";
     Fd tmp;
     tmp.fd = ::mkstemp(tmpl.data());
-    if (tmp.fd < 0) return false;
-    auto fail = [&tmpl] {
+    if (tmp.fd < 0) return cannotSave(errno);
+    // The temporary file goes; the reason stays.
+    auto fail = [&](auto say, int e) {
         ::unlink(tmpl.constData());
-        return false;
+        return say(e);
     };
     ::fchmod(tmp.fd, modeFor(out));
 
@@ -160,11 +188,13 @@ bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QS
         const int64_t offset = start + (k - 1) * kCutBlockBytes;
         const size_t want = size_t(k < blocks ? kCutBlockBytes : total - (blocks - 1) * kCutBlockBytes);
         const ssize_t got = readAll(in.fd, block.data(), want, off_t(offset));
-        if (got != ssize_t(want) || !writeAll(tmp.fd, block.data(), want)) return fail();
+        // A source that shrank meanwhile has no more to read at that place.
+        if (got != ssize_t(want)) return fail(cannotRead, got < 0 ? errno : EIO);
+        if (!writeAll(tmp.fd, block.data(), want)) return fail(cannotSave, errno);
         progress.step(k);
     }
-    if (::fdatasync(tmp.fd) != 0 || !tmp.close()) return fail();
-    if (::rename(tmpl.constData(), out.constData()) != 0) return fail();
+    if (::fdatasync(tmp.fd) != 0 || !tmp.close()) return fail(cannotSave, errno);
+    if (::rename(tmpl.constData(), out.constData()) != 0) return fail(cannotSave, errno);
     return true;
 }
 

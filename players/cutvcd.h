@@ -24,7 +24,13 @@ constexpr int64_t kCutBlockBytes = 2000000;
 // - the target is the source itself (also through a link);
 // - the source cannot be read or holds no byte at start (a range past its
 //   end copies what there is);
-// - the clip cannot be written completely (full disk, size limit).
-bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QString& target);
+// - the clip cannot be written completely (a folder it may not write, a
+//   full disk, a size limit).
+// When the system refused a read or a write, `error` (when given) names the
+// file and gives the system's reason ("无法保存“clip.dat”：<reason>" for the
+// clip, "无法读取“film.dat”：<reason>" for the source); otherwise it is left
+// empty.
+bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QString& target,
+                  QString* error = nullptr);
 
 } // namespace players

@@ -214,6 +214,15 @@ void CForm_CD::Timer1_Timer()
     if (isUnloaded()) return;
     core::PlaybackState& s = PS();
     s.CdPlayerActive = true;
+    // No sound device: the track was never heard, which is no end of it.
+    // Playback stops here; every further track would go the same way.
+    if (audio_ && audio_->soundDeviceFailed()) {
+        Timer1->setEnabled(false);
+        send(QStringLiteral("stop cd wait"));
+        reportState(core::PS_STOPPED);
+        core::PlayerHasNoSoundDevice();
+        return;
+    }
     if (!ask(QStringLiteral("status cd media present")).startsWith(QLatin1String("true"))) return;
 
     const QString position = ask(QStringLiteral("status cd position"));

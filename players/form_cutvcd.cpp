@@ -78,6 +78,8 @@ void CForm_CutVCD::buildControls()
     Label5 = label("Label5", "截取后文件保存路径:");
     Text4 = field("Text4", Label5->Caption(), "");
     Label7 = label("Label7", "提示");
+    // A long path may not fit the hint line: the whole text shows over it.
+    connect(Label7, &VbLabel::CaptionChanged, Label7, &VbLabel::setToolTipText);
     Command1 = button("Command1", "浏览(＊.dat)");
     Command2 = button("Command2", "保存为(＊.dat)");
     Command3 = button("Command3", "开始截取");
@@ -200,9 +202,11 @@ void CForm_CutVCD::Command3_Click()
         Label7->setCaption(kFillInEverything);
         return;
     }
-    const bool done = players::CopyVcdRange(Text1->Text(), *start, *length, Text4->Text());
+    QString why;
+    const bool done = players::CopyVcdRange(Text1->Text(), *start, *length, Text4->Text(), &why);
     if (isUnloaded()) return;
-    Label7->setCaption(done ? QStringLiteral("提示信息:文件截取操作已经圆满完成!") : QStringLiteral("提示信息:"));
+    // A failure the system gave a reason for says which file and why.
+    Label7->setCaption(done ? QStringLiteral("提示信息:文件截取操作已经圆满完成!") : QStringLiteral("提示信息:") + why);
 }
 
 void CForm_CutVCD::Command6_Click() { Unload(); }

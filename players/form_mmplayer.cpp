@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
 #include "platform/settings.h"
@@ -179,7 +180,7 @@ void CForm_MMPlayer::RestoreMainWindow()
 {
     CReal* r = mainWindow();
     if (!r) return;
-    r->setTopmost(GetProgramSetting(kOptions, QStringLiteral("check7")) == QLatin1String("1"));
+    r->setTopmost(core::kAlwaysOnTop.IsOn());
     const bool autoHide = GetProgramSetting(kOptions, QStringLiteral("check6")) == QLatin1String("1");
     r->Timer2->setEnabled(autoHide);
     r->Menu_DisableHide->setChecked(autoHide);
@@ -337,6 +338,19 @@ void CForm_MMPlayer::MPlayer1_Error()
     if (isUnloaded()) return;
     showStatus(QString::number(MPlayer1->MPErrorCode()) + u'/' + MPlayer1->MPErrorDescription() + u'/' +
                MPlayer1->MPErrorCorrection());
+    // Told once the control has closed the clip (its state change follows).
+    if (MPlayer1->MPErrorCode() != 0) clipFailed_ = true;
+}
+
+void CForm_MMPlayer::clipFailed()
+{
+    clipFailed_ = false;
+    const players::MpvEngine& e = MPlayer1->engine();
+    // Only a clip the control itself gave up on.
+    if (e.state() != players::EngineState::Closed || e.lastErrorCode() == 0) return;
+    if (e.lastErrorCode() == players::kErrSoundOutput) core::PlayerHasNoSoundDevice();
+    else core::PlayerCouldNotPlay(e.source(), e.lastErrorText());
+    // The play routine may have unloaded this window: nothing of it is touched now.
 }
 
 void CForm_MMPlayer::MPlayer1_NewStream()
@@ -350,6 +364,7 @@ void CForm_MMPlayer::MPlayer1_OpenStateChange(int32_t oldState, int32_t newState
 {
     (void)oldState;
     if (isUnloaded()) return;
+    if (newState == players::nsOpening) clipFailed_ = false;  // another clip
     showStatus(QStringLiteral("打开状态：") + OpenStateText(newState) + core::DisplayTitle(MPlayer1->MPFileName()));
 }
 
@@ -379,6 +394,12 @@ void CForm_MMPlayer::MPlayer1_PlayStateChange(int32_t oldState, int32_t newState
 
     s.CurrentPlayState = PlayStateOf(newState);
     if (CReal* r = mainWindow()) r->播放状态判断();
+    if (!self || isUnloaded()) return;
+    // A clip that failed has closed now: it does not count as played.
+    if (newState == players::mpClosed && clipFailed_) {
+        Hold hold(*this);
+        clipFailed();
+    }
 }
 
 void CForm_MMPlayer::MPlayer1_Warning(int32_t warningType, int32_t param, const QString& description)

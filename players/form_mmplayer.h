@@ -135,6 +135,10 @@ private:
     // the tick finds it ended without one.
     void endRule();
     bool endActed_ = false;
+    // The clip the control reported an error for has closed: the play
+    // routine hears why it could not be played.
+    void clipFailed();
+    bool clipFailed_ = false;  // the control reported that its clip cannot be played
 };
 
 // The Windows Media window, created (hidden) and loaded on first use.

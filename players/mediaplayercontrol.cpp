@@ -132,6 +132,8 @@ QString MediaPlayerControl::MPErrorCorrection() const
         return QStringLiteral("只能播放本地文件和 http、https、mms、mmst、mmsh、rtsp、cdda 地址");
     case kErrNotMidi:
         return QStringLiteral("请检查该文件是否为MIDI文件");
+    case kErrSoundOutput:
+        return QStringLiteral("请检查声音设备和声音服务");
     default:
         return QStringLiteral("请检查文件是否完整、格式是否受支持");
     }

@@ -460,6 +460,32 @@ void* MidiStreams::takeSynth()
     return synth;
 }
 
+bool MidiStreams::synthReads(const MidiSong& song, QString* why)
+{
+    why->clear();
+    // Nothing to play: nothing for FluidSynth to refuse either.
+    if (song.totalTicks <= 0) return true;
+    auto* synth = static_cast<fluid_synth_t*>(takeSynth());
+    if (!synth) return false;
+    const FluidSynthApi* fl = LoadFluidSynth();  // loaded: the synthesizer comes from it
+    bool reads = false;
+    if (fluid_player_t* p = fl->new_fluid_player(synth)) {
+        // The player reads its file when it first renders; a file it cannot
+        // read ends it there and then.
+        if (fl->fluid_player_add_mem(p, song.smf.constData(), size_t(song.smf.size())) == FLUID_OK &&
+            fl->fluid_player_play(p) == FLUID_OK) {
+            int16_t frames[2 * 64];
+            fl->fluid_synth_write_s16(synth, 64, frames, 0, 2, frames, 1, 2);
+            reads = fl->fluid_player_get_status(p) == FLUID_PLAYER_PLAYING;
+        }
+        fl->fluid_player_stop(p);
+        fl->delete_fluid_player(p);
+    }
+    returnSynth(synth);
+    if (!reads) *why = QStringLiteral("FluidSynth cannot read it");
+    return reads;
+}
+
 void MidiStreams::returnSynth(void* s)
 {
     if (!s) return;

@@ -66,6 +66,13 @@ public:
     // True when `url` is the address of a registered song.
     bool owns(const QString& url) const;
 
+    // Whether FluidSynth reads the song. Our own reading only finds the
+    // length; FluidSynth refuses some files it takes (a track cut short, a
+    // track missing), and would render them as silence of that length.
+    // False with a reason when it refuses; also false, with an empty reason,
+    // when no synthesizer can be made.
+    bool synthReads(const MidiSong& song, QString* why);
+
     // ---- used by the stream callbacks (libmpv's threads)
     std::shared_ptr<const MidiSong> find(const QString& url) const;
     // A synthesizer with the sound font loaded: a cached one when free.

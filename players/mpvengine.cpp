@@ -21,6 +21,8 @@
 
 namespace players {
 
+static_assert(kErrSoundOutput == MPV_ERROR_AO_INIT_FAILED);
+
 namespace {
 
 // Reply ids of the observed properties.
@@ -1026,6 +1028,11 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
         }
         if (!midiStreams_ || !midiStreams_->isRegistered() || MidiSoundFontPath().isEmpty()) {
             fail(MPV_ERROR_LOADING_FAILED, QStringLiteral("没有可用的MIDI音色库"));
+            return false;
+        }
+        if (!midiStreams_->synthReads(*song, &why)) {
+            if (why.isEmpty()) fail(kErrNoEngine, QStringLiteral("MIDI合成器无法启动"));
+            else fail(kErrNotMidi, QStringLiteral("不是有效的MIDI文件 (%1)").arg(why));
             return false;
         }
         midi_ = true;

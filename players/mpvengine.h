@@ -94,6 +94,7 @@ constexpr int kErrRefusedProtocol = -1002;  // a protocol the program does not p
 constexpr int kErrFileMissing = -1003;      // a local file that does not exist
 constexpr int kErrNotMidi = -1004;          // a .mid/.midi/.rmi file that is not MIDI
 constexpr int kErrNoEngine = -1005;         // libmpv (or FluidSynth, for MIDI) could not be loaded or started
+constexpr int kErrSoundOutput = -14;        // the sound device could not be opened (libmpv's own number)
 
 // How long a picture is shown (seconds).
 constexpr double kPictureSeconds = 5.0;

@@ -388,6 +388,19 @@ void CRealVideo::RealAudio1_RealPlayStateChange(int32_t state)
     real().播放状态判断();
     if (isUnloaded()) return;
     status(QStringLiteral("播放状态：") + PS().CurrentPlayState + u':' + core::DisplayTitle(RealAudio1->RealTitle()));
+    // A clip that failed has stopped now: it does not count as played.
+    if (state == players::rpStopped && clipFailed_) clipFailed();
+}
+
+void CRealVideo::clipFailed()
+{
+    clipFailed_ = false;
+    const players::MpvEngine& e = RealAudio1->engine();
+    // Only a clip the control itself gave up on.
+    if (e.state() != players::EngineState::Closed || e.lastErrorCode() == 0) return;
+    if (e.lastErrorCode() == players::kErrSoundOutput) core::PlayerHasNoSoundDevice();
+    else core::PlayerCouldNotPlay(e.source(), e.lastErrorText());
+    // The play routine may have unloaded this window: nothing of it is touched now.
 }
 
 void CRealVideo::RealAudio1_RealStateChange(int32_t, int32_t newState)
@@ -400,6 +413,7 @@ void CRealVideo::RealAudio1_RealStateChange(int32_t, int32_t newState)
 void CRealVideo::RealAudio1_RealConnecting(const QString&, const QString& target)
 {
     if (isUnloaded()) return;
+    clipFailed_ = false;  // another clip
     setLight(255);
     status(QStringLiteral("正在连接目标...") + target);
 }
@@ -438,11 +452,13 @@ void CRealVideo::RealAudio1_RealBuffering(int32_t percent)
     status(QStringLiteral("正在缓冲... %1% ").arg(percent) + core::DisplayTitle(RealAudio1->RealTitle()));
 }
 
-void CRealVideo::RealAudio1_RealErrorMessage(int32_t, int32_t, int32_t, const QString&, const QString&,
+void CRealVideo::RealAudio1_RealErrorMessage(int32_t severity, int32_t, int32_t, const QString&, const QString&,
                                              const QString& errorString)
 {
     if (isUnloaded()) return;
     status(QStringLiteral("出错信息：") + errorString);
+    // Told once the control has stopped (its state change follows).
+    if (severity == players::rpSeverityError) clipFailed_ = true;
 }
 
 // ------------------------------------------------------------------ menu commands

@@ -153,9 +153,13 @@ private:
     void toNormalSize();
     // Width and height (twips) set by a size command, in one step.
     void setSizeByCommand(int widthTw, int heightTw);
+    // The clip the control reported an error for has stopped: the play
+    // routine hears why it could not be played.
+    void clipFailed();
 
     QSize sizedByCommand_;    // the size the last size command gave (pixels)
     bool shownOnce_ = false;  // the window has been on the screen (its place is worth keeping)
+    bool clipFailed_ = false; // the control reported that its clip cannot be played
 };
 
 // The RealPlayer window, created (hidden) and loaded on first use.

@@ -12,6 +12,7 @@
 #include "players/cpvslider.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace platform;
 using core::PS;
@@ -57,6 +58,69 @@ TEST_F(PlayRoadSound, ContinuousPlayGoesThroughMissingFilesToTheEndOfTheList)
     EXPECT_EQ(PS().CurrentIndex, 4);
     EXPECT_TRUE(FormLoaded<CfrmMultCDdrives>());
     EXPECT_FALSE(frmMultCDdrives().isVisible());
+}
+
+namespace {
+
+// Files in a list that no player can decode, made in `dir`, each with a word
+// of the reason the status line gives for it.
+struct BrokenFile {
+    QString path;
+    QString reason;
+};
+QList<BrokenFile> brokenFiles(const QString& dir)
+{
+    // A MIDI file cut short: its header and track heading are whole, but
+    // the track ends before the length it announces.
+    const QByteArray tune = testenv::ReadFile(testenv::Fixture("tune.mid"));
+    return {
+        {testenv::WriteFile(dir + "/words.mp3", "no sound in here, only words\r\n"), QStringLiteral("无法识别")},
+        {testenv::WriteFile(dir + "/notes.txt", "shopping: bread, milk\r\n"), QStringLiteral("无法识别")},
+        {testenv::WriteFile(dir + "/cut.mid", tune.left(tune.size() * 2 / 3)), QStringLiteral("不是有效的MIDI文件")},
+        {testenv::WriteFile(dir + "/noise.wav", QByteArray(4096, '\x5a')), QStringLiteral("无法")},
+    };
+}
+
+QString couldNotPlay(const QString& path) { return QStringLiteral("无法加载:") + QFileInfo(path).fileName() + u'，'; }
+
+} // namespace
+
+TEST_F(PlayRoadSound, AFileThatCannotBeDecodedSaysWhyAndPlaybackStops)
+{
+    for (const BrokenFile& b : brokenFiles(tree)) {
+        SCOPED_TRACE(b.path.toStdString());
+        fill({b.path, fixture("tone440.wav")});
+        playFrom(1);
+        const auto told = [&] { return r.Label5->Caption().startsWith(couldNotPlay(b.path)); };
+        ASSERT_TRUE(waitFor(told, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(r.Label5->Caption().contains(b.reason)) << r.Label5->Caption().toStdString();
+        // The text stays, and nothing else plays.
+        EXPECT_FALSE(waitFor([&] { return !told(); }, 1000)) << r.Label5->Caption().toStdString();
+        EXPECT_EQ(PS().CurrentIndex, 1);
+        EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
+        EXPECT_FALSE(hears(440, 500));
+        unloadPlayers();
+    }
+}
+
+TEST_F(PlayRoadSound, ContinuousPlayPassesOverFilesThatCannotBeDecoded)
+{
+    QStringList list;
+    const QList<BrokenFile> broken = brokenFiles(tree);
+    for (const BrokenFile& b : broken) list << b.path;
+    fill(list << fixture("tone880.wav"));
+    continuousOn();
+    playFrom(1);
+    ASSERT_TRUE(waitFor([&] { return PS().CurrentIndex == list.size(); }, 10000))
+        << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(hears(880));
+    for (const BrokenFile& b : broken) {
+        const auto it = std::find_if(seen.begin(), seen.end(),
+                                     [&](const QString& t) { return t.startsWith(couldNotPlay(b.path)); });
+        ASSERT_NE(it, seen.end()) << b.path.toStdString() << ": " << seen.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(it->contains(b.reason)) << it->toStdString();
+    }
+    EXPECT_TRUE(seen.contains(wmaText(list.size(), list.size())));
 }
 
 TEST_F(PlayRoadSound, RepeatReplaysTheSameEntry)

@@ -9,6 +9,7 @@
 
 #include "players/cpvslider.h"
 #include "platform/vbdialogs.h"
+#include "platform/textcodec.h"
 #include "platform/vbfilecontrols.h"
 
 #include <QTimer>
@@ -172,6 +173,44 @@ TEST_F(CdRoad, AnItemOfAnotherDrivePlaysThatDrive)
     EXPECT_TRUE(silentAt(440));
 }
 
+TEST_F(CdRoad, ADiscWhoseSheetIsWrittenInGbkPlaysItsChineseNamedFile)
+{
+    // Sheets as Chinese Windows programs write them: GBK text naming a data
+    // file with a Chinese name, beside a sheet of the same name or of another.
+    QString tracks = QString::fromUtf8(testenv::ReadFile(discs::image("cd/cd.cue")));
+    tracks = tracks.mid(tracks.indexOf(u'\n') + 1).replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    struct Case {
+        char letter;
+        QString sheet;
+        QString data;
+    };
+    const Case cases[] = {
+        {'H', QStringLiteral("光盘.cue"), QStringLiteral("光盘.bin")},
+        {'I', QStringLiteral("disc.cue"), QStringLiteral("周杰伦 - 晴天.bin")},
+    };
+    for (const Case& c : cases) {
+        const QString dir = tree + u'/' + QChar(c.letter);
+        QDir().mkpath(dir);
+        ASSERT_TRUE(QFile::copy(discs::image("cd/cd.bin"), dir + u'/' + c.data));
+        const QString text = QStringLiteral("REM COMMENT \"刻录软件\"\r\nTITLE \"中文专辑\"\r\nFILE \"") + c.data +
+                             QStringLiteral("\" BINARY\r\n") + tracks;
+        const QString sheet = testenv::WriteFile(dir + u'/' + c.sheet, EncodeGbk(text));
+        WriteProfileString("Drives", QString(QChar(c.letter)), sheet, DrivesConfigPath());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        const QString drive = QChar(c.letter) + QStringLiteral(":\\");
+        fill({drive + "Track01.cda", drive + "Track02.cda", drive + "Track03.cda"});
+        playFrom(1);
+        EXPECT_EQ(seen.value(0), cdText(1, 3)) << seen.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Form_CD().OpenDrive(), drive);
+        EXPECT_TRUE(hears(440)) << "the disc's first track is not heard";
+        r.Menu5_StopContinuPlay_Click();
+        EXPECT_TRUE(silentAt(440));
+        unloadPlayers();
+    }
+}
+
 TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
 {
     // Audio: the tracks of every audio disc, sorted; the temporary list holds them.
@@ -210,19 +249,19 @@ TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
 
 TEST_F(CdRoad, WithEveryDoorOpenTheScansFindNothingAndNothingPlays)
 {
-    setList({"C:\\old.mp3"});
+    fill({"C:\\old.mp3"});
     frmMultCDdrives().Command1_Click();  // 全部打开
     for (char l : {'D', 'E', 'F', 'G'}) EXPECT_TRUE(doorOpen(l)) << l;
     r.Menu_CD_Click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱CD文件!!"));
-    EXPECT_TRUE(entries().isEmpty());
-    EXPECT_EQ(PS().ItemCount, 0);
+    EXPECT_EQ(entries(), QStringList{"C:\\old.mp3"});  // the play list stays
+    EXPECT_EQ(PS().ItemCount, 1);
     EXPECT_FALSE(FormLoaded<CForm_CD>());
     r.Menu_VCD_Click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱VCD文件!!"));
     r.menu播放所有MP3_Click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("光驱中没有MP3文件。"));
-    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(entries(), QStringList{"C:\\old.mp3"});
     EXPECT_NE(PS().CurrentPlayState, core::PS_PLAYING);
     EXPECT_TRUE(boxes.isEmpty());
 }

@@ -14,9 +14,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
+#include <cerrno>
+#include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -163,17 +167,57 @@ TEST_F(Cutter, NeverWritesOverItsSourceAndKeepsAnOldTargetWhenItFails)
 
     // A missing source, and a write cut short by the file size limit, keep it.
     const QByteArray old = testenv::ReadFile(target);
-    EXPECT_EQ(cut(path("missing.dat"), "0", "2000000", target), kRefused);
+    EXPECT_EQ(cut(path("missing.dat"), "0", "2000000", target),
+              kRefused + QStringLiteral("无法读取“missing.dat”：") +
+                  QString::fromLocal8Bit(std::strerror(ENOENT)));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
     small.rlim_cur = 2'500'000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = players::CopyVcdRange(source, 0, 3'000'000, target);
+    QString why;
+    const bool written = players::CopyVcdRange(source, 0, 3'000'000, target, &why);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(written);
+    EXPECT_EQ(why, QStringLiteral("无法保存“clip.dat”：") + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_TRUE(testenv::ReadFile(target) == old);
     EXPECT_TRUE(othersIn({"film.dat", "link.dat", "clip.dat"}).isEmpty()) << othersIn({}).join(u' ').toStdString();
+}
+
+TEST_F(Cutter, AClipThatCannotBeWrittenSaysWhereAndTheSystemsReason)
+{
+    const QString source = testenv::WriteFile(path("film.dat"), pattern(2'500'000));
+    const QString locked = path("locked");
+    QDir().mkpath(locked);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    // The superuser writes into a folder whatever its permissions say.
+    const bool lockedHolds = ::access(QFile::encodeName(locked).constData(), W_OK) != 0;
+    struct Case {
+        QString target;
+        int error;  // what the system says
+        bool applies;
+    };
+    const Case cases[] = {
+        {locked + QStringLiteral("/clip.dat"), EACCES, lockedHolds},
+        {source + QStringLiteral("/clip.dat"), ENOTDIR, true},  // "folder" that is a file
+        {path("none") + QStringLiteral("/clip.dat"), ENOENT, true},
+        {locked, EISDIR, true},  // a folder where the clip should go
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        if (!c.applies) {
+            std::printf("not tried, this user may write there: %s\n", qPrintable(c.target));
+            continue;
+        }
+        const QString hint = cut(source, "0", "2000000", c.target);
+        EXPECT_EQ(hint, QStringLiteral("提示信息:无法保存“") + QFileInfo(c.target).fileName() + QStringLiteral("”：") +
+                            QString::fromLocal8Bit(std::strerror(c.error)));
+        EXPECT_EQ(Form_CutVCD().Label7->ToolTipText(), hint);  // read whole where the line cuts it
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+    EXPECT_TRUE(QDir(locked).isEmpty());
+    EXPECT_TRUE(othersIn({"film.dat"}).isEmpty());
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)

@@ -275,6 +275,9 @@ TEST_F(PlayerErrors, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
     QTemporaryDir dir;
     const QString text = testenv::WriteFile(dir.filePath("words.mp3"), "just some words, no sound at all\n");
     const QString list = testenv::WriteFile(dir.filePath("bad.m3u"), "smb://server/share/song.mp3\n");
+    // Whole header, but the track ends before its announced length: FluidSynth refuses it.
+    const QByteArray tune = testenv::ReadFile(testenv::Fixture("tune.mid"));
+    const QString cutMidi = testenv::WriteFile(dir.filePath("cut.mid"), tune.left(tune.size() * 2 / 3));
     struct Case {
         QString source;
         QString textStart;
@@ -282,6 +285,7 @@ TEST_F(PlayerErrors, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
     const QList<Case> cases = {
         {dir.filePath("missing.wav"), "文件不存在"},
         {testenv::Fixture("notmidi.mid"), "不是有效的MIDI文件"},
+        {cutMidi, "不是有效的MIDI文件"},
         {text, "无法"},
         {"ftp://127.0.0.1/song.mp3", "不支持的协议：ftp"},
         {"javascript:alert(1)", "不支持的协议：javascript"},
