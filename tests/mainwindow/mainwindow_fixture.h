@@ -21,7 +21,7 @@ inline CReal& RealWithSoftButtons()
     return real();
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowWithSoftButtons : public ::testing::Test {
 protected:
     CReal& r = RealWithSoftButtons();
 

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
+#include <QApplication>
 
 using namespace platform;
 
@@ -61,7 +62,7 @@ void unnamed(QAccessibleInterface* i, QStringList& out, const QString& path)
 
 QStringList unnamedIn(QWidget* w)
 {
-    testenv::WaitFor(nullptr, 30);  // the window links its captions once it is shown
+    QApplication::processEvents();  // the window links its captions in a call it posts when it shows
     QStringList out;
     unnamed(QAccessible::queryAccessibleInterface(w), out, QString());
     return out;
@@ -106,7 +107,7 @@ TEST_F(Accessibility, NamesFollowWhatTheControlsShow)
     CReal& r = start();
     r.resize(1000, 1000);  // room for the file panel's rows
     r.show();
-    testenv::WaitFor(nullptr, 30);
+    QApplication::processEvents();
 
     // The seek bar: the position, with its value and range.
     r.HScroll1->setMax(200);
@@ -134,7 +135,7 @@ TEST_F(Accessibility, NamesFollowWhatTheControlsShow)
     // by the check box before it.
     CForm_Option& o = Form_Option();
     o.show();
-    testenv::WaitFor(nullptr, 30);
+    QApplication::processEvents();
     EXPECT_EQ(AccessibleNameOf(o.List1), o.Label1->Caption());
     o.Label1->setCaption(QStringLiteral("File types"));
     EXPECT_EQ(AccessibleNameOf(o.List1), QStringLiteral("File types"));
@@ -171,7 +172,7 @@ TEST_F(Accessibility, NamesFollowTheLanguageSwitch)
     CReal& r = start();
     r.show();
     r.Menu_English_Click();
-    testenv::WaitFor(nullptr, 30);
+    QApplication::processEvents();
     QStringList chinese;
     chineseNames(of(&r), chinese);
     EXPECT_EQ(chinese, QStringList());

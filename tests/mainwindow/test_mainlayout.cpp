@@ -91,7 +91,7 @@ bool saysSomething(const QString& name)
 
 } // namespace
 
-class MainLayoutTest : public MainWindowTest, public ::testing::WithParamInterface<PanelCase> {
+class MainLayoutTest : public MainWindowWithSoftButtons, public ::testing::WithParamInterface<PanelCase> {
 protected:
     // The window's own controls: named, not Qt's inner parts, shown in the window.
     QList<QWidget*> controls()
@@ -176,7 +176,7 @@ double contrast(QRgb a, QRgb b)
 }
 } // namespace
 
-TEST_F(MainWindowTest, TextsOnTheDisplayStandOutInEveryColourTheyTake)
+TEST_F(MainWindowWithSoftButtons, TextsOnTheDisplayStandOutInEveryColourTheyTake)
 {
     r.show();
     panels(false, false);
@@ -210,7 +210,7 @@ TEST_F(MainWindowTest, TextsOnTheDisplayStandOutInEveryColourTheyTake)
     r.Label_light->setForeColor(0);
 }
 
-TEST_F(MainWindowTest, SoftButtonsAreTheLibrarysControls)
+TEST_F(MainWindowWithSoftButtons, SoftButtonsAreTheLibrarysControls)
 {
     for (vhost::SoftBtnSite* b : {r.SoftBtn1, r.SoftBtn3, r.SoftBtn4, r.SoftBtn5, r.SoftBtn6, r.SoftBtn7, r.SoftBtn9})
         EXPECT_TRUE(b->IsCreated()) << b->objectName().toStdString() << ": " << b->LastError().toStdString();
@@ -233,7 +233,7 @@ TEST_F(MainWindowTest, SoftButtonsAreTheLibrarysControls)
     EXPECT_EQ(r.SoftBtn1->MousePointer(), 99);
 }
 
-TEST_F(MainWindowTest, ResizeLeavesAMinimisedWindowAlone)
+TEST_F(MainWindowWithSoftButtons, ResizeLeavesAMinimisedWindowAlone)
 {
     panels(false, false);
     r.setWindowStateVb(1);

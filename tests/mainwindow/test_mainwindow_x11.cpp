@@ -42,14 +42,14 @@ bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFo
 
 } // namespace
 
-class MainWindowX11 : public MainWindowTest {
+class MainWindowX11 : public MainWindowWithSoftButtons {
 protected:
     QString dir;
 
     void SetUp() override
     {
         REQUIRE_DISPLAY();
-        MainWindowTest::SetUp();
+        MainWindowWithSoftButtons::SetUp();
         static int n = 0;
         dir = testenv::Root() + QStringLiteral("/x11-%1").arg(++n);
         QDir().mkpath(dir);

@@ -30,13 +30,13 @@ bool samePicture(const QPixmap& a, const QPixmap& b) { return a.toImage() == b.t
 
 } // namespace
 
-class PanelButtonsTest : public MainWindowTest {
+class PanelButtonsTest : public MainWindowWithSoftButtons {
 protected:
     QList<int> played;  // CurrentIndex of every start of the play routine
 
     void SetUp() override
     {
-        MainWindowTest::SetUp();
+        MainWindowWithSoftButtons::SetUp();
         core::PlayCurrentItemHook = [this] { played << PS().CurrentIndex; };
         r.HideBorder();
         r.MenuBackColor();

@@ -46,7 +46,9 @@ public:
     }
 };
 
-class MainWindowTest : public ::testing::Test {
+// The main window shown at a known place, with no tray icon, no hook, no
+// auto-hide and neither the options dialog nor the timed-close dialog open.
+class ShownMainWindow : public ::testing::Test {
 protected:
     CReal& r = real();
     void SetUp() override
@@ -147,7 +149,7 @@ TEST(Regions, AnEmptyOutlineHidesTheWholeWindowAndClearingRestoresIt)
 
 // ---------------------------------------------------------------- skin frame and outline
 
-TEST_F(MainWindowTest, SkinFrameFollowsTheWindowSizeAndTheOutlineIsRounded)
+TEST_F(ShownMainWindow, SkinFrameFollowsTheWindowSizeAndTheOutlineIsRounded)
 {
     struct Case { int w, h; };
     for (const Case c : {Case{640, 480}, Case{688, 393}, Case{453, 200}}) {
@@ -178,7 +180,7 @@ TEST_F(MainWindowTest, SkinFrameFollowsTheWindowSizeAndTheOutlineIsRounded)
 
 // ---------------------------------------------------------------- dragging
 
-TEST_F(MainWindowTest, DragFormMovesTheWindowWithTheMouseUntilTheButtonIsReleased)
+TEST_F(ShownMainWindow, DragFormMovesTheWindowWithTheMouseUntilTheButtonIsReleased)
 {
     const QPoint start = r.pos();
     const QPoint press = r.mapToGlobal(QPoint(40, 20));
@@ -202,7 +204,7 @@ TEST_F(MainWindowTest, DragFormMovesTheWindowWithTheMouseUntilTheButtonIsRelease
 
 // ---------------------------------------------------------------- the tray hook
 
-TEST_F(MainWindowTest, TrayLeftPressSlidesTheHiddenWindowInAndFocusesIt)
+TEST_F(ShownMainWindow, TrayLeftPressSlidesTheHiddenWindowInAndFocusesIt)
 {
     QWidget other;
     hook();
@@ -223,7 +225,7 @@ TEST_F(MainWindowTest, TrayLeftPressSlidesTheHiddenWindowInAndFocusesIt)
     EXPECT_TRUE(testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }, 2000));
 }
 
-TEST_F(MainWindowTest, TrayRightPressPopsUpTheOptionsMenuAndEveryMessageGoesOn)
+TEST_F(ShownMainWindow, TrayRightPressPopsUpTheOptionsMenuAndEveryMessageGoesOn)
 {
     MessageCounter before;
     r.installEventFilter(&before);
@@ -249,7 +251,7 @@ TEST_F(MainWindowTest, TrayRightPressPopsUpTheOptionsMenuAndEveryMessageGoesOn)
     r.removeEventFilter(&before);
 }
 
-TEST_F(MainWindowTest, OnlyAHookedWindowAnswersTheTrayAndHookingTwiceActsOnce)
+TEST_F(ShownMainWindow, OnlyAHookedWindowAnswersTheTrayAndHookingTwiceActsOnce)
 {
     hideAbove();
     postTray(WM_LBUTTONDOWN);  // no hook yet
@@ -272,7 +274,7 @@ TEST_F(MainWindowTest, OnlyAHookedWindowAnswersTheTrayAndHookingTwiceActsOnce)
 
 // ---------------------------------------------------------------- the tray icon
 
-TEST_F(MainWindowTest, TheIconIsAddedAndRemovedOnceAndItsPressesReachTheHook)
+TEST_F(ShownMainWindow, TheIconIsAddedAndRemovedOnceAndItsPressesReachTheHook)
 {
     r.Menu_CreateP_Tray();
     r.Menu_CreateP_Tray();
@@ -319,7 +321,7 @@ TEST_F(MainWindowTest, TheIconIsAddedAndRemovedOnceAndItsPressesReachTheHook)
     EXPECT_NE(NotifyIconOf(&r, 1), nullptr);
 }
 
-TEST_F(MainWindowTest, WithoutATrayHostTheProgramCarriesOn)
+TEST_F(ShownMainWindow, WithoutATrayHostTheProgramCarriesOn)
 {
     ASSERT_FALSE(SystemTrayAvailable());
     NOTIFYICONDATA d;
@@ -355,7 +357,7 @@ TEST(TrayIcon, AnIconGoesWithItsWindow)
 
 // ---------------------------------------------------------------- window commands
 
-TEST_F(MainWindowTest, ShowPanelRestoresSlidesInAndFocuses)
+TEST_F(ShownMainWindow, ShowPanelRestoresSlidesInAndFocuses)
 {
     QWidget other;
     hideAbove();
@@ -373,7 +375,7 @@ TEST_F(MainWindowTest, ShowPanelRestoresSlidesInAndFocuses)
     EXPECT_EQ(r.Top(), 2400);
 }
 
-TEST_F(MainWindowTest, DisableHideSwitchesAutoHideAndStoresIt)
+TEST_F(ShownMainWindow, DisableHideSwitchesAutoHideAndStoresIt)
 {
     hideAbove();
     for (const bool on : {true, false, true}) {
@@ -387,7 +389,7 @@ TEST_F(MainWindowTest, DisableHideSwitchesAutoHideAndStoresIt)
     EXPECT_EQ(r.Top(), -r.Height());
 }
 
-TEST_F(MainWindowTest, EditTipsCreatesAMissingTipFileAndNeverEmptiesOne)
+TEST_F(ShownMainWindow, EditTipsCreatesAMissingTipFileAndNeverEmptiesOne)
 {
     const QString path = ProgramFolder() + QStringLiteral("/TipOfDay.TXT");
     r.Menu_EditTipOfDay->action()->trigger();
@@ -412,7 +414,7 @@ TEST_F(MainWindowTest, EditTipsCreatesAMissingTipFileAndNeverEmptiesOne)
     EXPECT_TRUE(RecordedEffects().isEmpty());
 }
 
-TEST_F(MainWindowTest, DialogCommandsOpenTheirPages)
+TEST_F(ShownMainWindow, DialogCommandsOpenTheirPages)
 {
     r.Menu3_Option->action()->trigger();
     ASSERT_TRUE(FormLoaded<CForm_Option>());
@@ -438,7 +440,7 @@ TEST_F(MainWindowTest, DialogCommandsOpenTheirPages)
 
 // ---------------------------------------------------------------- the hot key
 
-TEST_F(MainWindowTest, HotKeyIsRecordedUnderTestAndWorksAsAnApplicationShortcut)
+TEST_F(ShownMainWindow, HotKeyIsRecordedUnderTestAndWorksAsAnApplicationShortcut)
 {
     EXPECT_EQ(HotKeyText(CReal::WindowHotKey), QStringLiteral("Alt+Z"));
     EXPECT_EQ(r.SetWindowHotKey(CReal::WindowHotKey), HotKeyKind::ApplicationShortcut);

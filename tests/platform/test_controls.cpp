@@ -5,8 +5,10 @@
 #include "platform/vbcontrols.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -42,15 +44,24 @@ TEST(VbListBoxTest, KeepsClassicListSemantics)
     EXPECT_EQ(list.ListCount(), 3);
 }
 
+// No events are processed until the 80 ms are over, so the tick is due
+// however slowly the test runs; a count restarted at the 50 ms mark would
+// not be due yet at the 100 ms mark.
 TEST(VbTimerTest, EnablingARunningTimerChangesNothing)
 {
     VbTimer t("Timer1", 80);
     int ticks = 0;
     QObject::connect(&t, &VbTimer::Timer, [&] { ++ticks; });
+    QElapsedTimer clock;
+    const auto sleepUntil = [&clock](int ms) {
+        while (clock.elapsed() < ms) QThread::msleep(2);
+    };
+    clock.start();
     t.setEnabled(true);
-    testenv::WaitFor(nullptr, 50);
+    sleepUntil(50);
     t.setEnabled(true);  // must not restart the count
-    testenv::WaitFor([&] { return ticks > 0; }, 60);
+    sleepUntil(100);
+    QCoreApplication::processEvents();
     EXPECT_EQ(ticks, 1);
     t.setEnabled(false);
     testenv::WaitFor(nullptr, 150);

@@ -233,7 +233,7 @@ protected:
 TEST_P(DialogLayout, EveryControlIsWholeSeparateAndNamed)
 {
     VbForm& w = GetParam().open();
-    testenv::WaitFor(nullptr, 30);
+    QApplication::processEvents();  // the window links its captions in a call it posts when it shows
     ASSERT_TRUE(w.isVisible());
     const QStringList problems = faults(w);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();

@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -50,6 +51,18 @@ bool samePixels(const QPixmap& a, const QPixmap& b)
 {
     return a.toImage().convertToFormat(QImage::Format_RGB32) == b.toImage().convertToFormat(QImage::Format_RGB32);
 }
+
+// Where the pointer last moved over a widget, as the widget was told.
+class MovesSeen : public QObject {
+public:
+    explicit MovesSeen(QWidget* w) { w->installEventFilter(this); }
+    QPoint last{-1, -1};
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseMove) last = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+        return false;
+    }
+};
 
 QList<VbCommandButton*> faceButtons(CReal& r)
 {
@@ -186,9 +199,11 @@ TEST_F(SkinsTest, TheButtonFaceIsTheScreenUnderThePointerOnAllTenButtons)
     // Moving over the canvas copies nothing until the face box is clicked.
     const QPoint canvas = d.Picture2->mapToGlobal(QPoint(0, 0));
     const QPoint over = canvas + QPoint(200, 150);
+    MovesSeen moves(d.Picture2);
     QCursor::setPos(over);
-    QTest::qWait(100);
+    ASSERT_TRUE(testenv::WaitFor([&] { return moves.last == over; }, 3000)) << "the canvas never saw the pointer";
     EXPECT_FALSE(d.PickingButtonFace);
+    EXPECT_EQ(d.Caption(), tiles() + "/tile.bmp");
 
     QTest::mouseClick(d.Picture4, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(d.PickingButtonFace);
@@ -200,7 +215,7 @@ TEST_F(SkinsTest, TheButtonFaceIsTheScreenUnderThePointerOnAllTenButtons)
     EXPECT_FALSE(d.PickingButtonFace);
     // The face stays when the pointer moves on.
     QCursor::setPos(over + QPoint(40, 30));
-    QTest::qWait(100);
+    ASSERT_TRUE(testenv::WaitFor([&] { return moves.last == over + QPoint(40, 30); }, 3000));
 
     d.Command3->click();
     const QImage face(prog("ButtonSkin.bmp"));
