@@ -64,22 +64,12 @@ public:
     // the largest of its visible windows named by the program's title.
     unsigned long mainWindow(int ms = 15000)
     {
-        unsigned long found = 0;
-        testenv::WaitFor([&] {
-            const QString ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid()),
-                                                "--name", "Quorvella"});
-            int best = 0;
-            for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
-                const QString g = run("xdotool", {"getwindowgeometry", "--shell", id});
-                const int w = QRegularExpression("WIDTH=(\\d+)").match(g).captured(1).toInt();
-                if (w > best) {
-                    best = w;
-                    found = id.toULong();
-                }
-            }
-            return best >= 400;  // not the small message window
-        }, ms);
-        return found;
+        return titledWindow([](int width) { return width >= 400; }, ms);
+    }
+    // The program's small message window once it shows (0 when none came).
+    unsigned long messageWindow(int ms = 15000)
+    {
+        return titledWindow([](int width) { return width < 400; }, ms);
     }
     // The window's position on the screen (pixels).
     static QPoint positionOf(unsigned long window)
@@ -105,6 +95,28 @@ public:
     }
 
 private:
+    // The widest of the program's visible windows named by its title whose
+    // width `fits`, once one is on the display (0 when none came).
+    unsigned long titledWindow(const std::function<bool(int width)>& fits, int ms)
+    {
+        unsigned long found = 0;
+        testenv::WaitFor([&] {
+            const QString ids = run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid()),
+                                                "--name", "Quorvella"});
+            int best = -1;
+            for (const QString& id : ids.split(u'\n', Qt::SkipEmptyParts)) {
+                const QString g = run("xdotool", {"getwindowgeometry", "--shell", id});
+                const int w = QRegularExpression("WIDTH=(\\d+)").match(g).captured(1).toInt();
+                if (fits(w) && w > best) {
+                    best = w;
+                    found = id.toULong();
+                }
+            }
+            return found != 0;
+        }, ms);
+        return found;
+    }
+
     QProcess p_;
 };
 

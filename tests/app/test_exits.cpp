@@ -78,7 +78,7 @@ TEST_F(ExitsTest, SigtermEndsTheProgramWhileTheStartUpMessageShows)
     const QString item = testenv::Root() + "/no such folder/a.mp3";
     Program program({item});
     ASSERT_NE(program.mainWindow(), 0UL);
-    QThread::msleep(300);
+    ASSERT_NE(program.messageWindow(), 0UL) << "the start-up message did not show";
     const qint64 took = terminate(program);
     ASSERT_GE(took, 0) << "still running";
     EXPECT_LT(took, kExitLimitMs);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
@@ -11,7 +12,6 @@
 #include "softbtn/softbtnsite.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 inline CReal& RealWithSoftButtons()
@@ -41,26 +41,17 @@ protected:
         r.ResizeRealForm();
         QApplication::processEvents();
     }
-    static void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button = Qt::LeftButton, QPointF at = {3, 3})
-    {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
-        const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : button;
-        QMouseEvent e(type, at, w->mapToGlobal(at), b, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-    static void hover(QWidget* w) { mouse(w, QEvent::MouseMove); }
     // A real click on a soft button: the pointer comes onto the control's own
     // window, presses and releases.
     static void click(vhost::SoftBtnSite* site)
     {
         QWidget* control = site->findChild<QWidget*>();
         ASSERT_NE(control, nullptr) << site->objectName().toStdString() << ": no control";
-        mouse(control, QEvent::MouseMove);
-        mouse(control, QEvent::MouseButtonPress);
-        mouse(control, QEvent::MouseButtonRelease);
+        testenv::Hover(control);
+        testenv::Click(control);
     }
     static void hoverSoft(vhost::SoftBtnSite* site)
     {
-        if (QWidget* control = site->findChild<QWidget*>()) hover(control);
+        if (QWidget* control = site->findChild<QWidget*>()) testenv::Hover(control);
     }
 };

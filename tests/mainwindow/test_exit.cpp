@@ -336,7 +336,8 @@ TEST_F(ExitTest, ClosingDuringTheStartUpsFetchEndsAtOnce)
     writeProg("DocTempList.dat", "/music/kept.mp3\r\n");
     QPointer<CReal> window;
     QElapsedTimer t;
-    QTimer::singleShot(800, [&] {
+    QObject context;
+    testenv::When([&server] { return server.requestCount() > 0; }, &context, [&] {
         window = FormIfLoaded<CReal>();
         t.start();
         if (window) window->Unload(vbFormControlMenu);

@@ -115,8 +115,7 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
     const PanelCase& c = GetParam();
     r.show();
     panels(c.right, c.lower);
-    if (c.information) r.SoftBtn7_Click();
-    else r.SoftBtn6_Click();
+    click(c.information ? r.SoftBtn7 : r.SoftBtn6);
     ASSERT_EQ(r.size(), QSize(vb::TwipsToPixels(c.width), vb::TwipsToPixels(c.height)));
     EXPECT_EQ(r.LowerPanel()->isVisibleTo(&r), c.lowerShown);
     EXPECT_EQ(r.RightPanel()->isVisibleTo(&r), c.rightShown);

@@ -200,7 +200,7 @@ TEST_F(MainWindowX11, TheTagPanelTakesTypedTextAndItsButtonSaves)
     EXPECT_EQ(tag.Title(), QStringLiteral("Typed Title"));
     EXPECT_EQ(tag.Artist(), QStringLiteral("Someone"));
     EXPECT_EQ(tag.Year(), QStringLiteral("2024"));
-    r.SoftBtn6_Click();
+    ASSERT_TRUE(clickOn(r.SoftBtn6));
 }
 
 TEST_F(MainWindowX11, ALeftDragOnTitleEdgesOrBackgroundMovesTheWindowARightDragDoesNot)
@@ -328,7 +328,7 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
         if (c.mixerButton) {
             mixer = &openWithTheMixerButton();
         } else {
-            r.Menu_Volu->Click();
+            testenv::Choose(r.Menu_Volu);
             mixer = &Form_Spectrum();
         }
         // Up on the screen, and its first look at the lines taken.

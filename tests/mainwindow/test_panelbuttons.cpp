@@ -104,7 +104,7 @@ TEST_P(HoverText, SaysWhatTheButtonWouldPlay)
     r.Label5->setCaption(QStringLiteral("before"));
     auto* button = r.findChild<VbImage*>(QString::fromLatin1(c.button));
     ASSERT_NE(button, nullptr);
-    hover(button);
+    testenv::Hover(button);
     EXPECT_EQ(r.Label5->Caption(), c.status ? QString::fromUtf8(c.status) : QStringLiteral("before"));
     EXPECT_TRUE(r.Lines[0]->Visible());  // the raised frame, whatever the text
 }
@@ -123,10 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PanelButtonsTest, ThePlayButtonsTooltipNamesWhatAClickDoes)
 {
-    hover(r.Image13);
+    testenv::Hover(r.Image13);
     EXPECT_EQ(r.Image13->toolTip(), QStringLiteral("播放"));
     PS().CurrentPlayState = core::PS_PLAYING;
-    hover(r.Image13);
+    testenv::Hover(r.Image13);
     EXPECT_EQ(r.Image13->toolTip(), QStringLiteral("暂停"));
 }
 
@@ -137,20 +137,20 @@ TEST_F(PanelButtonsTest, TheFrameSitsAroundTheButtonRaisedOnHoverSunkenWhilePres
     panels(false, true);
     // The play button, 30 x 30 at (200, 129).
     ASSERT_EQ(r.Image13->geometry(), QRect(200, 129, 30, 30));
-    hover(r.Image13);
+    testenv::Hover(r.Image13);
     const QList<QList<double>> around = {
         {198, 127, 231, 127, 1}, {198, 160, 231, 160, 1}, {198, 127, 198, 160, 1}, {231, 127, 231, 160, 1}};
     EXPECT_EQ(frame(), around);
     EXPECT_EQ(frameColours(), (QList<long>{0xC0C0C0, 0x636363, 0xC0C0C0, 0x636363}));
-    mouse(r.Image13, QEvent::MouseButtonPress);
+    testenv::Mouse(r.Image13, QEvent::MouseButtonPress);
     EXPECT_EQ(frameColours(), (QList<long>{0x636363, 0xC0C0C0, 0x636363, 0xC0C0C0}));
     EXPECT_TRUE(r.PanelButtonDown);
-    mouse(r.Image13, QEvent::MouseButtonRelease, Qt::LeftButton, {-20, -20});  // let go beside it: no click
+    testenv::Mouse(r.Image13, QEvent::MouseButtonRelease, Qt::LeftButton, {-20, -20});  // let go beside it: no click
     EXPECT_FALSE(r.PanelButtonDown);
     EXPECT_EQ(frameColours(), (QList<long>{0xC0C0C0, 0x636363, 0xC0C0C0, 0x636363}));
 
     // A button inside the lower panel is framed where it is in the window.
-    hover(r.Image5);
+    testenv::Hover(r.Image5);
     EXPECT_EQ(frame()[0], (QList<double>{389, 345, 424, 345, 1}));
 
     // A menu-bar label's frame is wider, and its lower edge is the label's.
@@ -188,8 +188,7 @@ TEST_F(PanelButtonsTest, ThePanelTogglesSizeTheWindowAndCentreIt)
     for (const Step& s : steps) {
         SCOPED_TRACE(++n);
         VbImage* b = r.*(s.button);
-        mouse(b, QEvent::MouseButtonPress);
-        mouse(b, QEvent::MouseButtonRelease);
+        testenv::Click(b);
         EXPECT_EQ(PS().RightPanelShown, s.right);
         EXPECT_EQ(PS().LowerPanelShown, s.lower);
         EXPECT_EQ(r.size(), s.size);
@@ -212,8 +211,7 @@ TEST_F(PanelButtonsTest, HideSendsTheWindowAboveTheScreenAndTheMixerTakesItsPlac
     UnloadForm<CForm_Spectrum>();
 
     r.Move(3000, 3000);
-    mouse(r.Image17, QEvent::MouseButtonPress);
-    mouse(r.Image17, QEvent::MouseButtonRelease);
+    testenv::Click(r.Image17);
     EXPECT_EQ(r.Top(), -r.Height());
 }
 
@@ -221,24 +219,23 @@ TEST_F(PanelButtonsTest, HideSendsTheWindowAboveTheScreenAndTheMixerTakesItsPlac
 
 TEST_F(PanelButtonsTest, TheChannelCycleStepsBothLeftRightMuteAndBack)
 {
-    r.Menu_DoubleSound_Click();
-    if (r.Menu_Mute->Checked()) r.Menu_Mute_Click();
+    testenv::Choose(r.Menu_DoubleSound);
+    if (r.Menu_Mute->Checked()) testenv::Choose(r.Menu_Mute);
     ASSERT_EQ(channels(), QStringLiteral("LR- both"));
     const char* const cycle[] = {"L-- left", "-R- right", "--M right", "LR- both", "L-- left"};
     for (const char* expected : cycle) {
-        mouse(r.Image7, QEvent::MouseButtonPress);
-        mouse(r.Image7, QEvent::MouseButtonRelease);
+        testenv::Click(r.Image7);
         EXPECT_EQ(channels(), QString::fromLatin1(expected));
     }
     // Muted with both indicators shown: the sound comes back, then the left channel.
-    r.Menu_DoubleSound_Click();
+    testenv::Choose(r.Menu_DoubleSound);
     r.Menu_Mute->setChecked(true);
-    r.Image7_Click();
+    testenv::Click(r.Image7);
     EXPECT_EQ(channels(), QStringLiteral("L-- left"));
     // The indicators are buttons of their own.
-    r.Image9_Click();
+    testenv::Click(r.Image9);
     EXPECT_EQ(channels(), QStringLiteral("-R- right"));
-    r.Image8_Click();
+    testenv::Click(r.Image8);
     EXPECT_EQ(channels(), QStringLiteral("L-- left"));
 }
 
@@ -358,7 +355,7 @@ TEST_F(PanelButtonsTest, TheSidePanelButtonsAreARadioPair)
             .arg(r.SoftBtn6->Value())
             .arg(r.SoftBtn7->Value());
     };
-    r.SoftBtn6_Click();
+    click(r.SoftBtn6);
     EXPECT_EQ(state(), QStringLiteral("info 0 search 1 buttons 11 soft 10"));
     click(r.SoftBtn7);
     EXPECT_EQ(state(), QStringLiteral("info 1 search 0 buttons 00 soft 01"));
@@ -366,10 +363,10 @@ TEST_F(PanelButtonsTest, TheSidePanelButtonsAreARadioPair)
     EXPECT_EQ(state(), QStringLiteral("info 1 search 0 buttons 00 soft 01"));
     click(r.SoftBtn6);
     EXPECT_EQ(state(), QStringLiteral("info 0 search 1 buttons 11 soft 10"));
-    r.SoftBtn6_Click();
-    r.SoftBtn7_Click();
+    click(r.SoftBtn6);
+    click(r.SoftBtn7);
     EXPECT_EQ(state(), QStringLiteral("info 1 search 0 buttons 00 soft 01"));
-    r.SoftBtn6_Click();
+    click(r.SoftBtn6);
 }
 
 TEST_F(PanelButtonsTest, TheHoverTextsOfTheSideButtons)
@@ -400,7 +397,7 @@ TEST_F(PanelButtonsTest, TheRepeatButtonTurnsRepeatOnAndSaysSo)
     QStringList said;
     QObject probe;
     QObject::connect(r.Label5, &VbLabel::CaptionChanged, &probe, [&](const QString& t) { said << t; });
-    r.Menu_RePlay_Click();
+    testenv::Choose(r.Menu_RePlay);
     EXPECT_FALSE(r.SoftBtn1->Value());
     EXPECT_TRUE(said.contains(QStringLiteral("循环播放状态:False")));
     EXPECT_FALSE(said.contains(QStringLiteral("循环播放状态:True")));
@@ -414,16 +411,16 @@ TEST_F(PanelButtonsTest, StopTurnsTheContinuousPlayButtonOff)
     EXPECT_TRUE(PS().ContinuousPlay);
     EXPECT_TRUE(r.SoftBtn3->Value());
     EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QString()), QStringLiteral("1"));
-    r.Menu5_StopContinuPlay_Click();
+    testenv::Choose(r.Menu5_StopContinuPlay);
     EXPECT_FALSE(PS().ContinuousPlay);
     EXPECT_FALSE(r.SoftBtn3->Value());
     EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QString()), QStringLiteral("0"));
     // Playing from the beginning turns it on again without storing it.
     items(2);
-    r.Menu_FromBeginPlay_Click();
+    testenv::Choose(r.Menu_FromBeginPlay);
     EXPECT_TRUE(r.SoftBtn3->Value());
     EXPECT_EQ(played, QList<int>{1});
-    r.Menu5_StopContinuPlay_Click();
+    testenv::Choose(r.Menu5_StopContinuPlay);
 }
 
 // ---------------------------------------------------------------- tooltips of the play panel
@@ -443,7 +440,7 @@ TEST_F(PanelButtonsTest, ThePositionTooltipIsAShareOfTheLength)
     for (const Case& c : cases) {
         r.HScroll1->setMax(c.max);
         r.HScroll1->setValue(c.value);
-        hover(r.Label1);
+        testenv::Hover(r.Label1);
         EXPECT_EQ(r.Label1->toolTip(), QString::fromLatin1(c.tip)) << c.value << " of " << c.max;
     }
     r.HScroll1->setMax(10);
@@ -457,7 +454,7 @@ TEST_F(PanelButtonsTest, ThePlayStateTooltipReadsTheGlyph)
                                                          {"", "播放状态未知"},       {"?", "播放状态未知"}};
     for (const auto& [glyph, tip] : cases) {
         r.Label12->setCaption(QString::fromUtf8(glyph));
-        hover(r.Label12);
+        testenv::Hover(r.Label12);
         EXPECT_EQ(r.Label12->toolTip(), QString::fromUtf8(tip)) << glyph;
     }
     r.Label12->setCaption(QStringLiteral("□"));
@@ -468,23 +465,23 @@ TEST_F(PanelButtonsTest, ThePlayStateTooltipReadsTheGlyph)
 TEST_F(PanelButtonsTest, TheResumeButtonsShowTheirPressedAndRestingLooks)
 {
     r.ShowResumePointLook(false);  // Picture10 enabled
-    mouse(r.Picture10, QEvent::MouseButtonPress);
+    testenv::Mouse(r.Picture10, QEvent::MouseButtonPress);
     EXPECT_TRUE(samePicture(r.Picture10->Picture(), listImage(28)));
     EXPECT_TRUE(r.PanelButtonDown);
-    mouse(r.Picture10, QEvent::MouseButtonRelease, Qt::LeftButton, {-5, -5});
+    testenv::Mouse(r.Picture10, QEvent::MouseButtonRelease, Qt::LeftButton, {-5, -5});
     EXPECT_FALSE(r.PanelButtonDown);
     EXPECT_TRUE(samePicture(r.Picture10->Picture(), listImage(28)));  // until the next move
-    hover(r.Picture10);
+    testenv::Hover(r.Picture10);
     EXPECT_TRUE(samePicture(r.Picture10->Picture(), listImage(22)));
 
     r.Menu_BeginReListen->setCaption(QStringLiteral("开启『选听复听』"));
-    hover(r.Picture17);
+    testenv::Hover(r.Picture17);
     EXPECT_EQ(r.Picture17->toolTip(), QStringLiteral("开启『选听复听』"));
 }
 
 TEST_F(PanelButtonsTest, MovingOverTheBareWindowPutsEveryHoverLookBackToRest)
 {
-    hover(r.Label4);
+    testenv::Hover(r.Label4);
     ASSERT_EQ(r.Label4->ForeColor(), 255);
     ASSERT_TRUE(r.Lines[0]->Visible());
     r.Picture18->setEnabled(false);
@@ -494,14 +491,14 @@ TEST_F(PanelButtonsTest, MovingOverTheBareWindowPutsEveryHoverLookBackToRest)
     r.SeekBarPressed = true;
     r.PanelButtonDown = true;
 
-    hover(&r);
+    testenv::Hover(&r);
     EXPECT_EQ(r.Label4->ForeColor(), vbButtonText);
     for (const VbLine* l : r.Lines) EXPECT_FALSE(l->Visible());
     EXPECT_TRUE(samePicture(r.Picture18->Picture(), listImage(37)));
     EXPECT_TRUE(samePicture(r.Picture19->Picture(), listImage(38)));
     EXPECT_FALSE(r.SeekBarPressed);
     EXPECT_TRUE(r.PanelButtonDown);  // only a release lets go of it
-    mouse(&r, QEvent::MouseButtonRelease);
+    testenv::Mouse(&r, QEvent::MouseButtonRelease);
     EXPECT_FALSE(r.PanelButtonDown);
     r.Picture18->setEnabled(false);
     r.Picture19->setEnabled(false);
@@ -511,12 +508,12 @@ TEST_F(PanelButtonsTest, TheCdButtonWithNothingFoundOpensTheDriveChooserAndKeeps
 {
     r.List1->AddItem(QStringLiteral("/m/old.mp3"));
     bool chooserShown = false;
-    QTimer::singleShot(50, [&] {
-        CfrmMultCDdrives* f = FormIfLoaded<CfrmMultCDdrives>();
-        chooserShown = f && f->isVisible();
-        if (f) f->Hide();
+    QObject context;
+    testenv::When([] { return FormLoaded<CfrmMultCDdrives>() && frmMultCDdrives().isVisible(); }, &context, [&] {
+        chooserShown = true;
+        frmMultCDdrives().Hide();
     });
-    r.Image11_Click();
+    testenv::Click(r.Image11);
     EXPECT_TRUE(chooserShown);
     EXPECT_EQ(r.List1->Items(), QStringList{"/m/old.mp3"});
     EXPECT_TRUE(played.isEmpty());
@@ -525,7 +522,7 @@ TEST_F(PanelButtonsTest, TheCdButtonWithNothingFoundOpensTheDriveChooserAndKeeps
 
 TEST_F(PanelButtonsTest, TheTimerButtonShowsTheTimedShutdownDialog)
 {
-    r.Image12_Click();
+    testenv::Click(r.Image12);
     EXPECT_TRUE(Real_TimeOut().isVisible());
     UnloadForm<CReal_TimeOut>();
 }

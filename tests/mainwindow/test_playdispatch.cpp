@@ -13,7 +13,6 @@
 
 #include <QElapsedTimer>
 #include <QLocalServer>
-#include <QTimer>
 
 using namespace platform;
 using core::PS;
@@ -229,7 +228,8 @@ TEST_F(PlayDispatchPages, AListChangedDuringTheFetchKeepsItsEntries)
     server.route("/page.htm", slow);
     fill({url("/page.htm"), tree + "/b.wav"});
     // An entry arrives at the top while the page is on its way.
-    QTimer::singleShot(100, &r, [this] {
+    QObject context;
+    testenv::When([this] { return requestsFor("/page.htm") > 0; }, &context, [this] {
         r.List1->AddItem(tree + "/new.wav", 0);
         core::RebuildPlayListArray();
     });
@@ -244,7 +244,8 @@ TEST_F(PlayDispatchPages, ANewerPlayRequestOvertakesAFetchingOne)
     slow.headerDelayMs = 400;
     server.route("/page.htm", slow);
     fill({url("/page.htm"), tree + "/b.wav"});
-    QTimer::singleShot(100, &r, [] {
+    QObject context;
+    testenv::When([this] { return requestsFor("/page.htm") > 0; }, &context, [] {
         PS().CurrentIndex = 2;
         core::PlayCurrentItem();
     });
@@ -263,7 +264,8 @@ TEST_F(PlayDispatchPages, StoppingDuringTheFetchStartsNothing)
     server.route("/page.htm", slow);
     fill({url("/page.htm")});
     continuousOn();
-    QTimer::singleShot(100, &r, [this] { r.Menu5_StopContinuPlay_Click(); });
+    QObject context;
+    testenv::When([this] { return requestsFor("/page.htm") > 0; }, &context, [this] { r.Menu5_StopContinuPlay_Click(); });
     playFrom(1);
     EXPECT_EQ(r.List1->Items(), QStringList{url("/page.htm")});
     EXPECT_FALSE(PS().ContinuousPlay);

@@ -1,6 +1,7 @@
 // The play-state display and the transport commands of the play menu, with
 // the play routine replaced by a recorder.
 #include "tests/mainwindow/playroad_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "players/cpvslider.h"
 #include "players/realplayercontrol.h"
@@ -68,7 +69,7 @@ TEST_F(Transport, PlayPauseStartsPausesAndResumesByState)
     fill({"/m/a.wav", "/m/b.wav"});
     PS().CurrentIndex = 2;
     PS().CurrentPlayState = core::PS_STOPPED;
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     ASSERT_EQ(played.size(), 1);
     EXPECT_EQ(played[0].index, 2);
     EXPECT_EQ(played[0].caption, QStringLiteral("播放(Play)"));
@@ -76,23 +77,23 @@ TEST_F(Transport, PlayPauseStartsPausesAndResumesByState)
     // Pause and resume reach the player of the current kind, created when missing.
     PS().CurrentPlayerKind = core::PK_WMA;
     PS().CurrentPlayState = core::PS_PLAYING;
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     EXPECT_TRUE(FormLoaded<CForm_MMPlayer>());
     EXPECT_FALSE(Form_MMPlayer().isVisible());
     PS().CurrentPlayerKind = core::PK_REAL;
     PS().CurrentPlayState = core::PS_PAUSED;
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     EXPECT_TRUE(FormLoaded<CRealVideo>());
     EXPECT_EQ(played.size(), 1);
     // An unknown kind gets no player call; an unknown state changes nothing but the look.
     unloadPlayers();
     PS().CurrentPlayerKind = core::PK_UNKNOWN;
     PS().CurrentPlayState = core::PS_PLAYING;
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     PS().CurrentPlayState = core::PS_PAUSED;
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     PS().CurrentPlayState = QStringLiteral("?");
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>() || FormLoaded<CRealVideo>() || FormLoaded<CForm_CD>());
     EXPECT_EQ(played.size(), 1);
 }
@@ -101,13 +102,13 @@ TEST_F(Transport, PreviousNextAndReplayWrapAtTheEnds)
 {
     fill({"/m/1.wav", "/m/2.wav", "/m/3.wav"});
     PS().CurrentIndex = 1;
-    r.menu1_PlayLast_Click();  // item 1 replays
-    r.Menu1_PlayNext_Click();
-    r.Menu1_PlayNext_Click();
-    r.Menu1_PlayNext_Click();  // past the last: item 1
-    r.Menu1_Play_Click();
+    testenv::Choose(r.menu1_PlayLast);  // item 1 replays
+    testenv::Choose(r.Menu1_PlayNext);
+    testenv::Choose(r.Menu1_PlayNext);
+    testenv::Choose(r.Menu1_PlayNext);  // past the last: item 1
+    testenv::Choose(r.Menu1_Play);
     PS().CurrentIndex = 3;
-    r.menu1_PlayLast_Click();
+    testenv::Choose(r.menu1_PlayLast);
     QList<int> idx;
     for (const Request& q : played) {
         idx << q.index;
@@ -118,7 +119,7 @@ TEST_F(Transport, PreviousNextAndReplayWrapAtTheEnds)
     // An empty list: next sets 1 and leaves the rest to the play routine.
     fill({});
     played.clear();
-    r.Menu1_PlayNext_Click();
+    testenv::Choose(r.Menu1_PlayNext);
     ASSERT_EQ(played.size(), 1);
     EXPECT_EQ(played[0].index, 1);
 }
@@ -126,8 +127,8 @@ TEST_F(Transport, PreviousNextAndReplayWrapAtTheEnds)
 TEST_F(Transport, StopSwitchesRepeatAndContinuousOffAndFromBeginTurnsContinuousOn)
 {
     fill({"/m/1.wav", "/m/2.wav"});
-    r.Menu_RePlay_Click();
-    r.Menu_连续播放_Click();
+    testenv::Choose(r.Menu_RePlay);
+    testenv::Choose(r.Menu_连续播放);
     EXPECT_TRUE(PS().RepeatCurrentItem);
     EXPECT_TRUE(PS().ContinuousPlay);
     EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否")), QStringLiteral("1"));
@@ -136,7 +137,7 @@ TEST_F(Transport, StopSwitchesRepeatAndContinuousOffAndFromBeginTurnsContinuousO
     PS().CurrentPlayerKind = core::PK_WMA;
     PS().CurrentPlayState = core::PS_PLAYING;
     r.Menu_Pause->setCaption(QStringLiteral("暂停播放(Pause)"));
-    r.Menu5_StopContinuPlay->action()->trigger();
+    testenv::Choose(r.Menu5_StopContinuPlay);
     EXPECT_FALSE(PS().RepeatCurrentItem);
     EXPECT_FALSE(r.Menu_RePlay->Checked());
     EXPECT_FALSE(PS().ContinuousPlay);
@@ -147,7 +148,7 @@ TEST_F(Transport, StopSwitchesRepeatAndContinuousOffAndFromBeginTurnsContinuousO
     EXPECT_TRUE(FormLoaded<CForm_MMPlayer>());
 
     PS().CurrentIndex = 2;
-    r.Menu_FromBeginPlay->action()->trigger();
+    testenv::Choose(r.Menu_FromBeginPlay);
     ASSERT_EQ(played.size(), 1);
     EXPECT_EQ(played[0].index, 1);
     EXPECT_TRUE(played[0].continuous);
@@ -159,10 +160,10 @@ TEST_F(Transport, StopSwitchesRepeatAndContinuousOffAndFromBeginTurnsContinuousO
 
 TEST_F(Transport, SegmentRepeatSwitchArmsAndSwitchesOff)
 {
-    r.Menu_BeginReListen_Click();  // no item played yet: nothing
+    testenv::Choose(r.Menu_BeginReListen);  // no item played yet: nothing
     EXPECT_EQ(r.Menu_BeginReListen->Caption(), QStringLiteral("开启『选听复听』"));
     PS().CurrentPath = QStringLiteral("/m/a.wav");
-    r.Menu_BeginReListen->action()->trigger();
+    testenv::Choose(r.Menu_BeginReListen);
     EXPECT_EQ(r.Menu_BeginReListen->Caption(), QStringLiteral("关闭『选听复听』"));
     EXPECT_TRUE(r.Menu_BeginPoint->Enabled());
     EXPECT_FALSE(r.Menu_EndPoint->Enabled());
@@ -170,7 +171,7 @@ TEST_F(Transport, SegmentRepeatSwitchArmsAndSwitchesOff)
     r.Menu_EndPoint->setEnabled(true);
     PS().SegmentRepeatOn = true;
     r.Timer5->setEnabled(true);
-    r.Menu_BeginReListen_Click();
+    testenv::Choose(r.Menu_BeginReListen);
     EXPECT_EQ(r.Menu_BeginReListen->Caption(), QStringLiteral("开启『选听复听』"));
     EXPECT_FALSE(PS().SegmentRepeatOn);
     EXPECT_FALSE(r.Menu_BeginPoint->Enabled());
@@ -184,17 +185,17 @@ TEST_F(Transport, FullScreenOriginalSizeAndThePlayersOptions)
     r.setTopmost(false);
     r.Timer2->setEnabled(false);
     PS().CurrentPlayerKind = core::PK_CD;
-    r.x2->action()->trigger();
+    testenv::Choose(r.x2);
     EXPECT_TRUE(r.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(r.Timer2->Enabled());
-    r.x3->action()->trigger();
+    testenv::Choose(r.x3);
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>() || FormLoaded<CRealVideo>());
 
     PS().CurrentPlayerKind = core::PK_WMA;
-    r.x2->action()->trigger();
+    testenv::Choose(r.x2);
     ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
     EXPECT_EQ(Form_MMPlayer().MPlayer1->MPDisplaySize(), players::mpFullScreen);
-    r.x3->action()->trigger();
+    testenv::Choose(r.x3);
     EXPECT_EQ(Form_MMPlayer().MPlayer1->MPDisplaySize(), players::mpFitToSize);
     EXPECT_FALSE(FormLoaded<CRealVideo>());
 

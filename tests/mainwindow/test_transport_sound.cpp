@@ -3,11 +3,12 @@
 // segment repeat in each player's own unit.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/support/userinput.h"
 
 #include "players/cpvslider.h"
 #include "players/realplayercontrol.h"
 
-#include <QMouseEvent>
+#include <QElapsedTimer>
 #include <algorithm>
 
 using namespace platform;
@@ -49,13 +50,10 @@ protected:
             },
             ms);
     }
+    // The left button on the seek bar at `x`, half-way down.
     static void mouse(QWidget* w, QEvent::Type type, double x)
     {
-        const QPointF at(x, w->height() / 2.0);
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
+        testenv::Mouse(w, type, Qt::LeftButton, QPointF(x, w->height() / 2.0));
     }
 };
 
@@ -67,24 +65,24 @@ TEST_F(TransportSound, TheCommandsChangeWhatIsHeard)
     PS().CurrentIndex = 1;
     PS().CurrentPlayState = core::PS_STOPPED;
 
-    r.Menu_Pause->action()->trigger();  // play
+    testenv::Choose(r.Menu_Pause);  // play
     ASSERT_TRUE(hears(440)) << "play: no 440 Hz";
     ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
 
-    r.Menu_Pause->action()->trigger();  // pause
+    testenv::Choose(r.Menu_Pause);  // pause
     EXPECT_TRUE(silentAt(440)) << "pause: still sounding";
     ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral("Ⅱ"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("播放(Play)"));
 
-    r.Menu_Pause->action()->trigger();  // resume
+    testenv::Choose(r.Menu_Pause);  // resume
     EXPECT_TRUE(hears(440, 2000)) << "resume: silent";
     ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
 
     // Next: the MP3 goes to the RealPlayer control.
-    r.Menu1_PlayNext->action()->trigger();
+    testenv::Choose(r.Menu1_PlayNext);
     EXPECT_EQ(PS().CurrentIndex, 2);
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
     EXPECT_TRUE(hears(660)) << "next: no 660 Hz";
@@ -93,27 +91,27 @@ TEST_F(TransportSound, TheCommandsChangeWhatIsHeard)
     ASSERT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
     realReports();
 
-    r.Menu_Pause->action()->trigger();  // RealPlayer pauses
+    testenv::Choose(r.Menu_Pause);  // RealPlayer pauses
     EXPECT_TRUE(silentAt(660)) << "RealPlayer pause: still sounding";
     EXPECT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPaused; }, 2000));
     realReports();
-    r.Menu_Pause->action()->trigger();  // and resumes
+    testenv::Choose(r.Menu_Pause);  // and resumes
     EXPECT_TRUE(hears(660, 2000)) << "RealPlayer resume: silent";
     realReports();
 
-    r.Menu1_PlayNext->action()->trigger();  // the WMA file, Windows Media again
+    testenv::Choose(r.Menu1_PlayNext);  // the WMA file, Windows Media again
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_WMA);
     EXPECT_TRUE(hears(440)) << "next: no 440 Hz";
     EXPECT_TRUE(silentAt(660));
     EXPECT_FALSE(FormLoaded<CRealVideo>());
 
-    r.menu1_PlayLast->action()->trigger();  // previous
+    testenv::Choose(r.menu1_PlayLast);  // previous
     EXPECT_EQ(PS().CurrentIndex, 2);
     EXPECT_TRUE(hears(660)) << "previous: no 660 Hz";
     EXPECT_TRUE(silentAt(440));
     realReports();
 
-    r.Menu5_StopContinuPlay->action()->trigger();
+    testenv::Choose(r.Menu5_StopContinuPlay);
     EXPECT_TRUE(silentAt(660)) << "stop: still sounding";
     EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
 }
@@ -141,11 +139,15 @@ TEST_F(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     EXPECT_FALSE(r.SeekBarPressed);
     EXPECT_EQ(bar->toolTip(), QString::number(bar->Value()));
 
-    // Let go, the player's own reports move the bar without seeking.
+    // Let go, the player's own reports move the bar without seeking: it
+    // runs on as the clock does.
     const double from = position();
-    waitFor([] { return false; }, 1200);
-    EXPECT_GT(position(), from + 0.7);
-    EXPECT_LT(position(), from + 2.0);
+    QElapsedTimer clock;
+    clock.start();
+    testenv::WaitFor(nullptr, 1200);
+    const double ran = clock.elapsed() / 1000.0;
+    EXPECT_GT(position(), from + ran - 0.5);
+    EXPECT_LT(position(), from + ran + 0.8);
     EXPECT_TRUE(hears(550, 1000));
 }
 
@@ -179,14 +181,14 @@ TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     auto position = [&] { return mp->MPCurrentPosition(); };
 
-    r.Menu_BeginReListen->action()->trigger();
+    testenv::Choose(r.Menu_BeginReListen);
     ASSERT_TRUE(waitFor([&] { return position() >= 1.0; }, 3000));
-    r.Menu_BeginPoint->action()->trigger();
+    testenv::Choose(r.Menu_BeginPoint);
     const float a = PS().SegmentBegin;  // seconds
     EXPECT_GE(a, 1.0f);
     EXPECT_LT(a, 1.6f);
     ASSERT_TRUE(waitFor([&] { return position() >= 2.5; }, 3000));
-    r.Menu_EndPoint->action()->trigger();
+    testenv::Choose(r.Menu_EndPoint);
     const float b = PS().SegmentEnd;
     EXPECT_GE(b, 2.5f);
     EXPECT_LT(b, 3.1f);
@@ -201,7 +203,7 @@ TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
     EXPECT_TRUE(hears(550, 1000));
 
     // Paused past B: the next tick plays on from A.
-    r.Menu_Pause->action()->trigger();
+    testenv::Choose(r.Menu_Pause);
     ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
     EXPECT_TRUE(silentAt(550));
     PS().SegmentEnd = 0.5f;
@@ -209,7 +211,7 @@ TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
     EXPECT_TRUE(waitFor([&] { return std::abs(position() - a) < 0.5; }, 1000)) << position();
 
     // Off: playback goes on past B.
-    r.Menu_BeginReListen->action()->trigger();
+    testenv::Choose(r.Menu_BeginReListen);
     EXPECT_FALSE(r.Timer5->Enabled());
     EXPECT_TRUE(waitFor([&] { return position() > b + 0.8; }, 4000)) << position();
 }
@@ -224,14 +226,14 @@ TEST_F(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
     realReports();
     auto position = [&] { return double(ra->RealGetPosition()); };
 
-    r.Menu_BeginReListen_Click();
+    testenv::Choose(r.Menu_BeginReListen);
     ASSERT_TRUE(waitFor([&] { return position() >= 400; }, 3000));
-    r.Menu_BeginPoint_Click();
+    testenv::Choose(r.Menu_BeginPoint);
     const float a = PS().SegmentBegin;  // milliseconds
     EXPECT_GE(a, 400.0f);
     EXPECT_LT(a, 1000.0f);
     ASSERT_TRUE(waitFor([&] { return position() >= 1400; }, 3000));
-    r.Menu_EndPoint_Click();
+    testenv::Choose(r.Menu_EndPoint);
     const float b = PS().SegmentEnd;
     EXPECT_GE(b, 1400.0f);
     EXPECT_LT(b, 2000.0f);

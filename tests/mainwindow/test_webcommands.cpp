@@ -196,7 +196,8 @@ TEST_F(WebCommandsTest, ASecondCheckWhileOneWaitsDoesNothing)
     server.route("/quorvella/vertion.txt", slow);
     r.InetVersion->RequestWaitMs = 5000;
     bool tried = false;
-    QTimer::singleShot(50, &r, [&] {
+    QObject context;
+    testenv::When([this] { return server.requestCount() == 1; }, &context, [&] {
         tried = true;
         r.menu查看最新版本_Click();  // returns at once
     });

@@ -337,9 +337,8 @@ TEST_F(CdRoad, WithoutADriveOnlyTheUsersCommandsSaySo)
     UnloadForm<CfrmMultCDdrives>();
 
     // The menu: one box, then the (empty) chooser, which 取消 closes.
-    QTimer::singleShot(50, &recorder, [] {
-        if (CfrmMultCDdrives* c = FormIfLoaded<CfrmMultCDdrives>()) c->Command3_Click();
-    });
+    testenv::When([] { return FormLoaded<CfrmMultCDdrives>() && frmMultCDdrives().isVisible(); }, &recorder,
+                  [] { frmMultCDdrives().Command3->click(); });
     r.Menu_OpenCD_Click();
     EXPECT_EQ(boxes, QStringList{CfrmMultCDdrives::NoDriveText});
     EXPECT_FALSE(FormLoaded<CfrmMultCDdrives>());

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,19 @@ bool WaitFor(const std::function<bool()>& cond, int ms)
         QThread::msleep(2);
     }
     return cond ? cond() : true;
+}
+
+void When(const std::function<bool()>& cond, QObject* context, const std::function<void()>& action)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, cond, action] {
+        if (!cond()) return;
+        poll->stop();
+        poll->deleteLater();
+        action();
+    });
+    poll->start();
 }
 
 } // namespace testenv

@@ -3,6 +3,7 @@
 // offscreen platform unless it asks for the display.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,11 @@ QString WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 // Processes events for about `ms` milliseconds, or until cond() holds.
 bool WaitFor(const std::function<bool()>& cond, int ms);
+// Runs `action` from the event loop as soon as cond() holds (asked every few
+// milliseconds while events are processed, for as long as `context` lives):
+// a step that must come while the program waits, such as a stop once a fetch
+// has begun, or an answer to a modal window once it shows.
+void When(const std::function<bool()>& cond, QObject* context, const std::function<void()>& action);
 
 } // namespace testenv
 
