@@ -6,6 +6,7 @@
 #include "tests/mainwindow/library_fixture.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
+#include "tests/support/userinput.h"
 
 #include "core/playroad.h"
 #include "platform/settings.h"
@@ -58,7 +59,7 @@ protected:
     // Continuous play switched on through its menu, as the user does.
     void continuousOn()
     {
-        if (!r.Menu_连续播放->Checked()) r.Menu_连续播放_Click();
+        if (!r.Menu_连续播放->Checked()) testenv::Choose(r.Menu_连续播放);
     }
     void playFrom(int index)
     {

@@ -3,6 +3,7 @@
 // what the control shows (its caption, its tool tip or hover text, the label
 // beside it), so the name changes with what the window shows.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "platform/accessibility.h"
 #include "players/cpvslider.h"
@@ -171,7 +172,7 @@ TEST_F(Accessibility, NamesFollowTheLanguageSwitch)
     ASSERT_TRUE(vhost::EnsureSoftBtnRegistered());  // the soft buttons shown too
     CReal& r = start();
     r.show();
-    r.Menu_English_Click();
+    testenv::Choose(r.Menu_English);
     QApplication::processEvents();
     QStringList chinese;
     chineseNames(of(&r), chinese);
@@ -180,7 +181,7 @@ TEST_F(Accessibility, NamesFollowTheLanguageSwitch)
     EXPECT_EQ(AccessibleNameOf(r.SoftBtn1), QStringLiteral("Repeat this item"));
     EXPECT_EQ(AccessibleNameOf(r.HScroll1), QStringLiteral("Position"));
 
-    r.Menu_Chinese_Click();
+    testenv::Choose(r.Menu_Chinese);
     EXPECT_EQ(AccessibleNameOf(r.Image14), QStringLiteral("播放上一首"));
     EXPECT_EQ(AccessibleNameOf(r.SoftBtn1), QStringLiteral("循环播放这一首"));
     EXPECT_EQ(AccessibleNameOf(r.Image13), QStringLiteral("播放"));

@@ -3,6 +3,7 @@
 // slides the window out, the band of 29 pixels above the window keeps it,
 // and the window's side edges count as outside.
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
@@ -37,7 +38,7 @@ protected:
         r.show();
         // Auto-hide switched on from its menu item, as the user does.
         r.Menu_DisableHide->setChecked(false);
-        r.Menu_DisableHide_Click();
+        testenv::Choose(r.Menu_DisableHide);
         ASSERT_TRUE(r.Timer2->Enabled());
         ASSERT_EQ(GetProgramSetting(QStringLiteral("选项设置"), QStringLiteral("check6"), QString()), QStringLiteral("1"));
     }

@@ -1,4 +1,5 @@
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "platform/events.h"
 
@@ -184,7 +185,7 @@ TEST_F(BrowserTest, ASecondSearchCannotStartWhileOneRuns)
     QTimer::singleShot(0, &r, [&] {
         nested = r.Command7_Click();
         said = r.Label5->Caption();
-        r.Menu1_AddDir_Click();
+        testenv::Choose(r.Menu1_AddDir);
     });
     ASSERT_TRUE(r.Command7_Click());
     EXPECT_FALSE(nested);
@@ -263,31 +264,31 @@ TEST_F(BrowserTest, NamedFolderSearchesUseTheUserDirectories)
     media("fontconfig/other.mp3");
     useFilter(0);
 
-    r.Menu_搜索我的文档和桌面_Click();
+    testenv::Choose(r.Menu_搜索我的文档和桌面);
     EXPECT_EQ(entries(), (QStringList{home + "/Schreibtisch/desk.mp3", home + "/Dokumente/doc.mp3"}));
     EXPECT_TRUE(core::PS().LowerPanelShown);
     EXPECT_TRUE(core::PS().RightPanelShown);
 
     setList({});
-    r.Menu_搜索IE缓存_Click();
+    testenv::Choose(r.Menu_搜索IE缓存);
     EXPECT_EQ(entries(), (QStringList{cache + "/mozilla/firefox/x.default/cache2/ff.mp3",
                                       cache + "/chromium/Default/Cache/cr.rm"}));
 
     setList({});
-    r.menu搜索系统缓存_Click();
+    testenv::Choose(r.menu搜索系统缓存);
     EXPECT_EQ(entries().size(), 3);
     EXPECT_TRUE(entries().contains(cache + "/fontconfig/other.mp3"));
 
     setList({});
     QDir(cache + "/mozilla").removeRecursively();
     QDir(cache + "/chromium").removeRecursively();
-    r.Menu_搜索IE缓存_Click();
+    testenv::Choose(r.Menu_搜索IE缓存);
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到浏览器的缓存文件夹：") + cache);
 
     // The folder shown in the browser.
     r.Dir1->setPath(home + "/Dokumente");
-    r.Menu1_AddDir_Click();
+    testenv::Choose(r.Menu1_AddDir);
     EXPECT_EQ(entries(), QStringList{home + "/Dokumente/doc.mp3"});
 }
 

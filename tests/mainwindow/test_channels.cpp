@@ -1,4 +1,5 @@
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
@@ -176,7 +177,7 @@ TEST_F(Channels, PlayingShowsTheConnectionOrThatNoPlayerTakesIt)
     for (const auto& c : cases) {
         r->加载节目表到Combo2(channelFile("play.dat", {"P -> " + c.address}));
         seen.clear();
-        r->Menu_自动选择格式播放->action()->trigger();
+        testenv::Choose(r->Menu_自动选择格式播放);
         EXPECT_TRUE(seen.contains(c.status)) << c.address.toStdString() << " " << seen.join(" | ").toStdString();
         EXPECT_EQ(core::PS().CurrentProtocol, c.protocol) << c.address.toStdString();
     }
@@ -189,7 +190,7 @@ TEST_F(Channels, PlayingShowsTheConnectionOrThatNoPlayerTakesIt)
 TEST_F(Channels, NothingToPlayDoesNothing)
 {
     r->Label5->setCaption(QStringLiteral("unchanged"));
-    r->Menu_自动选择格式播放_Click();
+    testenv::Choose(r->Menu_自动选择格式播放);
     r->CallAutoFormatPlay();
     r->PlayChannelInReal();
     r->PlayChannelInWmp();

@@ -3,6 +3,7 @@
 // file as they were; nothing plays.
 #include "tests/mainwindow/library_fixture.h"
 #include "tests/players/discs_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "core/playroad.h"
 #include "players/frmmultcddrives.h"
@@ -70,9 +71,9 @@ TEST_F(DiscScansTest, AScanThatFindsNoDiscKeepsThePlayListAndItsFile)
         std::function<void()> choose;
         const char* said;
     } commands[] = {
-        {"播放VCD光盘", [&] { r.Menu_VCD->action()->trigger(); }, "找不到光驱VCD文件!!"},
-        {"播放CD光盘", [&] { r.Menu_CD->action()->trigger(); }, "找不到光驱CD文件!!"},
-        {"播放所有MP3", [&] { r.menu播放所有MP3->action()->trigger(); }, "光驱中没有MP3文件。"},
+        {"播放VCD光盘", [&] { testenv::Choose(r.Menu_VCD); }, "找不到光驱VCD文件!!"},
+        {"播放CD光盘", [&] { testenv::Choose(r.Menu_CD); }, "找不到光驱CD文件!!"},
+        {"播放所有MP3", [&] { testenv::Choose(r.menu播放所有MP3); }, "光驱中没有MP3文件。"},
         {"the disc button", pressDiscButton, nullptr},
     };
     for (Drives drives : {Drives::None, Drives::AllDoorsOpen}) {
@@ -81,7 +82,7 @@ TEST_F(DiscScansTest, AScanThatFindsNoDiscKeepsThePlayListAndItsFile)
             SCOPED_TRACE(std::string(c.command) + (drives == Drives::None ? ", no drive" : ", every door open"));
             testenv::WriteFile(CReal::ListFilePath(3), stored);
             testenv::WriteFile(CReal::ListFilePath(7), temporary);
-            r.Menu_Load2_Click();  // 加载『较好』
+            testenv::Choose(r.Menu_Load2);  // 加载『较好』
             ASSERT_EQ(entries(), (QStringList{"/m/a.mp3", "/m/b.wav"}));
             const QStringList shown = r.List3->Items();
             const QStringList array = core::PS().PlayListArray;

@@ -1,4 +1,5 @@
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "platform/textcodec.h"
 #include "platform/vbrnd.h"
@@ -33,13 +34,13 @@ protected:
 TEST_F(EditingTest, SortOrdersCaseBlindAndDropsEmptyEntries)
 {
     setList({"b.mp3", "", "A.mp3", "c.rm"});
-    r.Menu1_Order_Click();
+    testenv::Choose(r.Menu1_Order);
     EXPECT_EQ(entries(), (QStringList{"A.mp3", "b.mp3", "c.rm"}));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("按序排列结束!"));
     EXPECT_EQ(core::PS().ItemCount, 3);
     EXPECT_EQ(fileLines(7), entries());
     setList({});
-    r.Menu1_Order_Click();
+    testenv::Choose(r.Menu1_Order);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("按序排列结束!"));
 }
 
@@ -48,7 +49,7 @@ TEST_F(EditingTest, DuplicatesAreExactNeighboursAndTheShownListStaysShown)
     setList({"b.mp3", "a.mp3", "A.mp3", "a.mp3", "b.mp3"});
     r.List1->setVisible(false);  // the display names are on screen
     r.List3->setVisible(true);
-    r.Menu1_ClearRepeat_Click();
+    testenv::Choose(r.Menu1_ClearRepeat);
     EXPECT_EQ(entries(), (QStringList{"A.mp3", "a.mp3", "b.mp3"}));  // A.mp3 and a.mp3 differ in case: both stay
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("清除重复完毕！"));
     EXPECT_TRUE(r.List1->isHidden());
@@ -56,7 +57,7 @@ TEST_F(EditingTest, DuplicatesAreExactNeighboursAndTheShownListStaysShown)
     EXPECT_EQ(r.List3->ListCount(), 3);
     r.List3->setVisible(false);
     r.List1->setVisible(true);
-    r.Menu1_ClearRepeat_Click();
+    testenv::Choose(r.Menu1_ClearRepeat);
     EXPECT_FALSE(r.List1->isHidden());
 }
 
@@ -64,18 +65,18 @@ TEST_F(EditingTest, ShuffleKeepsEveryEntryAndASingleOne)
 {
     vb::ResetRnd();
     setList({"only.mp3"});
-    r.Menu1_Random_Click();
+    testenv::Choose(r.Menu1_Random);
     EXPECT_EQ(entries(), QStringList{"only.mp3"});
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("随机排序结束！"));
 
     setList({"one", "two"});
-    r.Menu1_Random_Click();
+    testenv::Choose(r.Menu1_Random);
     EXPECT_EQ(entries(), (QStringList{"one", "two"}));
 
     QStringList many;
     for (int i = 0; i < 50; ++i) many << QStringLiteral("/m/%1.mp3").arg(i);
     setList(many);
-    r.Menu1_Random_Click();
+    testenv::Choose(r.Menu1_Random);
     QStringList after = entries();
     EXPECT_NE(after, many);
     after.sort();
@@ -84,7 +85,7 @@ TEST_F(EditingTest, ShuffleKeepsEveryEntryAndASingleOne)
     EXPECT_EQ(after, sorted);
 
     setList({"a", "  ", "b", "c"});
-    r.Menu1_Random_Click();
+    testenv::Choose(r.Menu1_Random);
     EXPECT_EQ(entries().size(), 3);  // the blank one is gone
     EXPECT_FALSE(entries().contains("  "));
 }
@@ -93,11 +94,11 @@ TEST_F(EditingTest, MissingLocalFilesGoAddressesStay)
 {
     const QString here = testenv::WriteFile(tree + "/here.mp3", "x");
     r.Label5->setCaption(QStringLiteral("untouched"));
-    r.menu_移去所有不存在的文件_Click();  // empty list: nothing at all
+    testenv::Choose(r.menu_移去所有不存在的文件);  // empty list: nothing at all
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("untouched"));
     setList({here, tree + "/gone.mp3", "C:\\gone.mp3", "http://h/x.mp3", "\\\\server\\share\\gone.mp3",
              "file:///nowhere/x.mp3", tree});
-    r.menu_移去所有不存在的文件_Click();
+    testenv::Choose(r.menu_移去所有不存在的文件);
     EXPECT_EQ(entries(), (QStringList{here, "http://h/x.mp3", "\\\\server\\share\\gone.mp3", "file:///nowhere/x.mp3"}));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("目前可播放的文件数为：4 个"));
 }
@@ -107,7 +108,7 @@ TEST_F(EditingTest, SelectedEntriesGoFromTheListOnScreen)
     setList({"a", "b", "c", "d"});
     r.List1->setSelected(0, true);
     r.List1->setSelected(2, true);
-    r.Menu2_RemoveSeleFile_Click();
+    testenv::Choose(r.Menu2_RemoveSeleFile);
     EXPECT_EQ(entries(), (QStringList{"b", "d"}));
     EXPECT_EQ(r.List3->Items(), (QStringList{"b", "d"}));
 
@@ -116,7 +117,7 @@ TEST_F(EditingTest, SelectedEntriesGoFromTheListOnScreen)
     r.List1->setVisible(false);
     r.List3->setVisible(true);
     r.List3->setSelected(1, true);
-    r.Menu2_RemoveSeleFile_Click();
+    testenv::Choose(r.Menu2_RemoveSeleFile);
     EXPECT_EQ(entries(), (QStringList{"/x/a", "/x/c"}));
     EXPECT_EQ(r.List3->Items(), (QStringList{"a", "c"}));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("多媒体文件列表已被更新！"));  // the rebuild speaks last
@@ -139,7 +140,7 @@ TEST_F(EditingTest, OneTypeIsRemovedThroughTheDialog)
         EXPECT_TRUE(d.Command1->isEnabled());
         d.Command2->click();
     });
-    r.menu移去指定类型的文件_Click();
+    testenv::Choose(r.menu移去指定类型的文件);
     EXPECT_EQ(offered, (QStringList{"wav", "mp", "mp3"}));  // each once, the newest on top; "mp" too
     EXPECT_EQ(entries(), (QStringList{"/a/w.mp", "/a/v.wav", "http://h/noext", "/a/long.abcdef"}));
     EXPECT_EQ(fileLines(7), entries());
@@ -152,21 +153,21 @@ TEST_F(EditingTest, ClearFindAndCopy)
     r.Menu_Refrash_Click();
     r.List1->setSelected(0, true);
     r.List3->setSelected(3, true);
-    r.Menu1_Find_Click();  // CurrentIndex is 1 after the rebuild
+    testenv::Choose(r.Menu1_Find);  // CurrentIndex is 1 after the rebuild
     core::PS().CurrentIndex = 0;
-    r.Menu1_Find_Click();  // 0: nothing
+    testenv::Choose(r.Menu1_Find);  // 0: nothing
     core::PS().CurrentIndex = 3;
     core::PS().LowerPanelShown = false;
-    r.Menu1_Find_Click();
+    testenv::Choose(r.Menu1_Find);
     EXPECT_TRUE(core::PS().LowerPanelShown);
     EXPECT_EQ(r.List1->ListIndex(), 2);
     EXPECT_EQ(selectedIn(r.List1), QStringList{"/m/3.mp3"});
     EXPECT_EQ(selectedIn(r.List3), QStringList{"3.mp3"});
 
-    r.menu复制当前文件名_Click();
+    testenv::Choose(r.menu复制当前文件名);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("/m/3.mp3"));
 
-    r.Menu_ClearList_Click();
+    testenv::Choose(r.Menu_ClearList);
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(r.List3->ListCount(), 0);
     EXPECT_EQ(core::PS().ItemCount, 0);
@@ -180,7 +181,7 @@ TEST_F(EditingTest, RenameKeepsFolderAndExtensionAndRefusesBadNames)
     testenv::WriteFile(tree + "/Taken.mp3", "other");
     setList({"/first.mp3", song});
     r.List1->setListIndex(1);
-    r.Menu1_RealReName_Click();
+    testenv::Choose(r.Menu1_RealReName);
     ASSERT_TRUE(FormLoaded<CRealReName>());
     CRealReName& d = RealReName();
     EXPECT_EQ(d.Label3->Caption(), QStringLiteral("Song.mp3"));
@@ -212,7 +213,7 @@ TEST_F(EditingTest, RenameKeepsFolderAndExtensionAndRefusesBadNames)
     const QString readme = testenv::WriteFile(tree + "/README", "r");
     setList({readme});
     r.List1->setListIndex(0);
-    r.Menu1_RealReName_Click();
+    testenv::Choose(r.Menu1_RealReName);
     RealReName().Text1->setText("X");
     RealReName().Command1_Click();
     EXPECT_EQ(entries(), QStringList{tree + "/XREADME"});
@@ -233,7 +234,7 @@ TEST_F(EditingTest, RenameOfAWebEntryEditsTheTextOnly)
         d.Text2->setText("http://mirror/x/");
         d.Command1_Click();
     });
-    r.Menu1_RealReName_Click();  // modal
+    testenv::Choose(r.Menu1_RealReName);  // modal
     EXPECT_EQ(base, QStringLiteral("HTTP://h/dir/"));
     EXPECT_EQ(name, QStringLiteral("name.rm"));
     EXPECT_EQ(ext, QStringLiteral(".rm"));
@@ -243,7 +244,7 @@ TEST_F(EditingTest, RenameOfAWebEntryEditsTheTextOnly)
     // A missing local file only rebuilds.
     setList({tree + "/missing.mp3"});
     r.List1->setListIndex(0);
-    r.Menu1_RealReName_Click();
+    testenv::Choose(r.Menu1_RealReName);
     EXPECT_FALSE(FormLoaded<CRealReName>());
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("多媒体文件列表已被更新！"));
 }
@@ -259,7 +260,7 @@ TEST_F(EditingTest, DeleteRemovesTheConfirmedFileAndEntry)
     for (const Case& c : refused) {
         setList({c.entry});
         r.List1->setListIndex(0);
-        r.Menu1_RealDele_Click();
+        testenv::Choose(r.Menu1_RealDele);
         EXPECT_EQ(r.Label5->Caption(), QString::fromUtf8(c.said));
         EXPECT_FALSE(FormLoaded<CRealDelForm>());
     }
@@ -268,7 +269,7 @@ TEST_F(EditingTest, DeleteRemovesTheConfirmedFileAndEntry)
     QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::ReadGroup);  // read-only
     setList({"/a.mp3", victim, "/b.mp3"});
     r.List1->setListIndex(1);
-    r.Menu1_RealDele_Click();
+    testenv::Choose(r.Menu1_RealDele);
     ASSERT_TRUE(FormLoaded<CRealDelForm>());
     EXPECT_EQ(RealDelForm().Label1->Caption(), victim);
     // Meanwhile another entry is selected and the list moves.
@@ -287,7 +288,7 @@ TEST_F(EditingTest, DeleteOfAFileThatWentAwayIsToldInTheMessageWindow)
     const QString f = testenv::WriteFile(tree + "/soon.mp3", "x");
     setList({f});
     r.List1->setListIndex(0);
-    r.Menu1_RealDele_Click();
+    testenv::Choose(r.Menu1_RealDele);
     ASSERT_TRUE(FormLoaded<CRealDelForm>());
     QFile::remove(f);
     QString told;

@@ -2,6 +2,7 @@
 // entry of a session's end, and that it runs once per exit.
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/userinput.h"
 
 #include "app/startup.h"
 #include "mainwindow/phaseout.h"
@@ -45,7 +46,7 @@ TEST_F(ExitTest, SavesThePlayListIntoListSevenAndTheFavourites)
     writeProg("DocTempList.dat", "/temp.mp3\r\n");
     CReal& r = start();
     // Another list is shown and changed, a node renamed, a dialog open, a search flag down.
-    r.Menu_Load1_Click();
+    testenv::Choose(r.Menu_Load1);
     r.List1->AddItem(QStringLiteral("/added.mp3"));
     r.TreeView1->setNodeText(r.TreeView1->Node(3), QStringLiteral("新名"));
     Form_Option();
@@ -97,7 +98,7 @@ TEST_F(ExitTest, TheExitCommandClosesTheWindowThroughItsExit)
     CReal& r = start();
     QPointer<CReal> window(&r);
     r.List1->AddItem(QStringLiteral("/last.mp3"));
-    r.Menu5_logout->action()->trigger();
+    testenv::Choose(r.Menu5_logout);
     EXPECT_FALSE(FormLoaded<CReal>());
     EXPECT_TRUE(!window || (window->isUnloaded() && window->ExitStateSaved()));
     EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{"/last.mp3"});
@@ -117,7 +118,7 @@ TEST_F(ExitTest, TheExitDuringASearchEndsTheSearchAndTheWindowGoes)
     int searched = 0;
     QObject::connect(r.Label5, &VbLabel::CaptionChanged, &r, [&](const QString& t) {
         if (t.startsWith(tree + QStringLiteral("/d")) && ++searched == 3)
-            QTimer::singleShot(0, &r, [&r] { r.Menu5_logout_Click(); });
+            QTimer::singleShot(0, &r, [&r] { testenv::Choose(r.Menu5_logout); });
     });
     EXPECT_FALSE(r.Command7_Click());
     flushDeletes();
@@ -261,9 +262,9 @@ TEST_F(ExitTest, AFailedSaveAtTheExitIsAskedAboutOrReported)
         std::function<void(CReal&)> exit;
         bool ends;
     } cases[] = {
-        {"exit command, stay", vbNo, [](CReal& r) { r.Menu5_logout_Click(); }, false},
+        {"exit command, stay", vbNo, [](CReal& r) { testenv::Choose(r.Menu5_logout); }, false},
         {"close button, stay", vbNo, [](CReal& r) { r.Unload(vbFormControlMenu); }, false},
-        {"exit command, go anyway", vbYes, [](CReal& r) { r.Menu5_logout_Click(); }, true},
+        {"exit command, go anyway", vbYes, [](CReal& r) { testenv::Choose(r.Menu5_logout); }, true},
         {"session's end", 0, [](CReal&) { app::SessionEnds(); }, true},
         {"idle close", 0,
          [](CReal& r) {
@@ -272,7 +273,7 @@ TEST_F(ExitTest, AFailedSaveAtTheExitIsAskedAboutOrReported)
          },
          true},
         // The session ends while the question is open: the box goes, the exit goes on.
-        {"session's end during the question", -1, [](CReal& r) { r.Menu5_logout_Click(); }, true},
+        {"session's end during the question", -1, [](CReal& r) { testenv::Choose(r.Menu5_logout); }, true},
     };
     for (const Case& c : cases) {
         TearDown();

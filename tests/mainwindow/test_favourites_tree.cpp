@@ -1,4 +1,5 @@
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "core/favourites.h"
 #include "platform/settings.h"
@@ -80,7 +81,7 @@ TEST_F(FavouritesTreeTest, DefaultTreeRoundTripsThroughTheFile)
 TEST_F(FavouritesTreeTest, ARenamedNodeKeepsItsFileAndNamesItsMenus)
 {
     r.Menu_SaveMyFavrate_Click();
-    r.Menu_Load2_Click();  // loading list 3 through its menu makes node 3 current
+    testenv::Choose(r.Menu_Load2);  // loading list 3 through its menu makes node 3 current
     EXPECT_EQ(selected(), 3);
     editCaption(3, QStringLiteral("Jazz"));
     EXPECT_FALSE(r.TreeLabelEdited);

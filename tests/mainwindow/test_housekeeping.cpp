@@ -3,6 +3,7 @@
 // carried out once their time has come on the system clock, and the stored
 // auto-hide option applied at every tick.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "core/playroad.h"
 #include "platform/tick.h"
@@ -40,7 +41,7 @@ protected:
     // Arms the timer the way the user does: the menu command, the action, the minutes, the button.
     static void arm(bool powerOff, const QString& minutes)
     {
-        real().Menu_SetTime_Click();
+        testenv::Choose(real().Menu_SetTime);
         CReal_TimeOut& d = Real_TimeOut();
         QAbstractButton* option = powerOff ? static_cast<QAbstractButton*>(d.Option2) : d.Option1;
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, option->height() / 2));

@@ -8,6 +8,7 @@
 #include "tests/mainwindow/tonefile.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
+#include "tests/support/userinput.h"
 
 #include "platform/tick.h"
 
@@ -70,7 +71,7 @@ protected:
     void stop(CReal& r)
     {
         shown.clear();
-        r.Menu5_StopContinuPlay_Click();
+        testenv::Choose(r.Menu5_StopContinuPlay);
         EXPECT_TRUE(testenv::ToneGone(rec, 440, 3000));
     }
     QStringList countdown(const QString& prefix) const
@@ -149,10 +150,10 @@ TEST_F(IdleSound, PlayingOrPausingDisarmsAndTheNextStopStartsTheCountAfresh)
     stop(r);
     ASSERT_TRUE(testenv::WaitFor([this] { return countdown(kClose).size() == 2; }, 5000));  // 3, 2
 
-    r.Menu_pause_Click();  // plays the item again
+    testenv::Choose(r.Menu_Pause);  // plays the item again
     ASSERT_TRUE(hears(440));
     EXPECT_TRUE(testenv::WaitFor([&r] { return !r.Timer3->Enabled(); }, 2000));
-    r.Menu_pause_Click();  // pauses it
+    testenv::Choose(r.Menu_Pause);  // pauses it
     ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PAUSED; }, 3000));
     shown.clear();
     testenv::WaitFor(nullptr, 1500);  // several ticks

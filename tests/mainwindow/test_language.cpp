@@ -3,6 +3,7 @@
 // the captions it lacks, and keep the choice across starts.
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/userinput.h"
 
 #include "core/language.h"
 #include "mainwindow/webcommands.h"
@@ -69,8 +70,6 @@ QStringList keysOfSection(const QString& path, const QString& section)
 
 QString shippedFile() { return qEnvironmentVariable("QUORVELLA_BINARY_DIR") + "/share/quorvella/language.dat"; }
 
-void choose(VbMenu* item) { item->action()->trigger(); }
-
 // The menu-bar labels stand 20 pixels apart, from Label4's own place.
 void expectPackedMenuBar(CReal& r, int label4Left)
 {
@@ -131,7 +130,7 @@ TEST_F(LanguageTest, TheShippedFileSwitchesEveryControlToEnglishAndBackToTheExac
     for (const QString& key : CReal::LanguageKeys()) ASSERT_NE(controlOf(*r, key), nullptr) << key.toStdString();
     r->Command7->setAccessibleName(QStringLiteral("搜索"));
 
-    choose(r->Menu_English);
+    testenv::Choose(r->Menu_English);
     EXPECT_EQ(GetProgramSetting("选项设置", "Language"), "english");
     for (const QString& key : CReal::LanguageKeys()) {
         const QString english = GetProfileString("ENGLISH", key, "", file());
@@ -152,7 +151,7 @@ TEST_F(LanguageTest, TheShippedFileSwitchesEveryControlToEnglishAndBackToTheExac
     EXPECT_EQ(r->menu更改标题栏皮肤->Caption(), QStringLiteral("更改标题栏皮肤"));
     EXPECT_FALSE(r->Menu_English->Checked());
 
-    choose(r->Menu_Chinese);
+    testenv::Choose(r->Menu_Chinese);
     EXPECT_EQ(GetProgramSetting("选项设置", "Language"), "chinese");
     EXPECT_EQ(captions(*r), design);
     expectPackedMenuBar(*r, label4Left);
@@ -165,7 +164,7 @@ TEST_F(LanguageTest, WithoutALanguageFileTheFirstSwitchStoresTheCaptionsShown)
     ASSERT_FALSE(QFile::exists(file()));
     const QHash<QString, QString> design = captions(*r);
 
-    choose(r->Menu_English);
+    testenv::Choose(r->Menu_English);
     EXPECT_EQ(captions(*r), design);  // the window looks unchanged
     EXPECT_EQ(GetProgramSetting("选项设置", "Language"), "english");
     QStringList trimmed;
@@ -177,10 +176,10 @@ TEST_F(LanguageTest, WithoutALanguageFileTheFirstSwitchStoresTheCaptionsShown)
 
     // Translated by hand afterwards, the file takes effect on the next switch.
     WriteProfileString("ENGLISH", "Label9", "Options", file());
-    choose(r->Menu_English);
+    testenv::Choose(r->Menu_English);
     EXPECT_EQ(r->Label9->Caption(), "Options");
     // A section missing in turn is seeded with what the window shows now.
-    choose(r->Menu_Chinese);
+    testenv::Choose(r->Menu_Chinese);
     EXPECT_EQ(r->Label9->Caption(), "Options");
     EXPECT_EQ(GetProfileString("CHINESE", "Label9", "", file()), "Options");
     EXPECT_EQ(keysOfSection(file(), "CHINESE"), trimmed);
@@ -190,7 +189,7 @@ TEST_F(LanguageTest, EmptyValuesAndTheSearchBoxTakeWhatTheControlShows)
 {
     testenv::WriteFile(file(), "[ENGLISH]\r\nLabel4=\r\nCommand9=Find\r\n");
     r->Text1->setTextVb(QStringLiteral("周杰伦"));  // typed by the user
-    choose(r->Menu_English);
+    testenv::Choose(r->Menu_English);
     EXPECT_EQ(r->Label4->Caption(), QStringLiteral("加载点歌单"));
     EXPECT_EQ(GetProfileString("ENGLISH", "Label4", "", file()), QStringLiteral("加载点歌单"));
     EXPECT_EQ(r->Text1->Text(), QStringLiteral("周杰伦"));
@@ -200,7 +199,7 @@ TEST_F(LanguageTest, EmptyValuesAndTheSearchBoxTakeWhatTheControlShows)
     // With the key present, the box shows the file's text whatever was typed.
     WriteProfileString("ENGLISH", "Text1", "Type words to find", file());
     r->Text1->setTextVb(QStringLiteral("abc"));
-    choose(r->Menu_English);
+    testenv::Choose(r->Menu_English);
     EXPECT_EQ(r->Text1->Text(), "Type words to find");
 }
 
@@ -213,7 +212,7 @@ TEST_F(StartUpTest, TheLanguageChoiceSurvivesARestartWithAnEmptyProgramFolder)
     EXPECT_EQ(testenv::ReadFile(prog("language.dat")), testenv::ReadFile(shippedFile()));
     EXPECT_EQ(r->Label4->Caption(), QStringLiteral("加载点歌单"));
 
-    choose(r->Menu_English);
+    testenv::Choose(r->Menu_English);
     EXPECT_EQ(r->Label4->Caption(), GetProfileString("ENGLISH", "Label4", "", shippedFile()));
     r = &restart();
     EXPECT_EQ(messages, 0) << message.toStdString();
@@ -223,7 +222,7 @@ TEST_F(StartUpTest, TheLanguageChoiceSurvivesARestartWithAnEmptyProgramFolder)
     EXPECT_EQ(r->Menu_Load1->Caption(), QStringLiteral("Load『") + r->TreeView1->Node(2)->text(0) + QStringLiteral("』"));
     EXPECT_EQ(r->Menu_MyLove->Caption(), QStringLiteral("Save To『") + r->TreeView1->Node(2)->text(0) + QStringLiteral("』"));
 
-    choose(r->Menu_Chinese);
+    testenv::Choose(r->Menu_Chinese);
     r = &restart();
     EXPECT_EQ(r->Label9->Caption(), QStringLiteral("选项"));
     EXPECT_EQ(r->Menu_Load1->Caption(), QStringLiteral("加载『") + r->TreeView1->Node(2)->text(0) + QStringLiteral("』"));
@@ -295,7 +294,7 @@ ToolkitTexts lookAt(CReal& r, const QString& closedPage, const QString& file)
         box->button(QMessageBox::No)->click();
     });
     answer.start(10);
-    r.menu查看最新版本->action()->trigger();
+    testenv::Choose(r.menu查看最新版本);
     answer.stop();
     qputenv("QUORVELLA_TEST", testMode);
 
@@ -350,9 +349,9 @@ TEST_F(StartUpTest, TheToolkitsOwnTextsAndFileTimesFollowTheLanguage)
         const QRegularExpression& time;
     } steps[] = {
         {"a fresh start in Chinese", [&]() -> CReal& { return start(); }, chinese, chineseTime},
-        {"switched to English", [&]() -> CReal& { choose(real().Menu_English); return real(); }, english, englishTime},
+        {"switched to English", [&]() -> CReal& { testenv::Choose(real().Menu_English); return real(); }, english, englishTime},
         {"started again in English", [&]() -> CReal& { return restart(); }, english, englishTime},
-        {"switched back to Chinese", [&]() -> CReal& { choose(real().Menu_Chinese); return real(); }, chinese, chineseTime},
+        {"switched back to Chinese", [&]() -> CReal& { testenv::Choose(real().Menu_Chinese); return real(); }, chinese, chineseTime},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);

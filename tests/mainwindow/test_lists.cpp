@@ -1,4 +1,5 @@
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/favourites.h"
 #include "core/playbackstate.h"
@@ -134,7 +135,7 @@ TEST_F(ListFilesTest, MenuLoadSelectsItsNodeSoTheSaveGoesBackToIt)
     testenv::WriteFile(CReal::ListFilePath(2), "/fav/one.mp3\r\n");
     testenv::WriteFile(CReal::ListFilePath(7), "/tmp/keep.mp3\r\n");
     select(7);
-    r.Menu_Load1_Click();
+    testenv::Choose(r.Menu_Load1);
     EXPECT_EQ(r.TreeView1->IndexOf(r.TreeView1->SelectedNode()), 2);
     EXPECT_EQ(r.List1->Items(), QStringList{"/fav/one.mp3"});
     EXPECT_EQ(file(7), QByteArray("/tmp/keep.mp3\r\n"));  // list 7 untouched
@@ -164,14 +165,14 @@ TEST_F(ListFilesTest, TheSaveMenuItemWritesThePlayListIntoTheSelectedNodesList)
         SCOPED_TRACE(c.name);
         QFile::remove(CReal::ListFilePath(5));
         testenv::WriteFile(CReal::ListFilePath(3), shown);
-        r.Menu_Load2_Click();
+        testenv::Choose(r.Menu_Load2);
         ASSERT_EQ(r.List1->Items(), (QStringList{"/m/a.mp3", "/m/b.mp3"}));
         if (QByteArray(c.meanwhile) == "remove") QFile::remove(CReal::ListFilePath(3));
         else testenv::WriteFile(CReal::ListFilePath(3), other);
         r.TreeView1->SelectNode(c.node ? r.TreeView1->Node(c.node) : nullptr);
         r.Label5->setCaption(QStringLiteral("标记"));
 
-        r.Menu_SaveList->action()->trigger();
+        testenv::Choose(r.Menu_SaveList);
 
         const auto fileOr = [](int n) { return QFile::exists(CReal::ListFilePath(n)) ? file(n) : QByteArray("-"); };
         EXPECT_EQ(fileOr(3), c.list3After);
@@ -213,7 +214,7 @@ TEST_F(ListFilesTest, AMixedEncodingListKeepsEveryEntrysCharacters)
     QByteArray bytes = "\xEF\xBB\xBF" + want[0].toUtf8() + "\r\n" + EncodeGbk(want[1]) + "\r\n" + want[2].toUtf8() + "\n";
     testenv::WriteFile(CReal::ListFilePath(7), bytes);
     for (int round = 1; round <= 2; ++round) {
-        r.Menu_LoadSelfD_Click();
+        testenv::Choose(r.Menu_LoadSelfD);
         EXPECT_EQ(r.List1->Items(), want) << round;
         want << QStringLiteral("/新歌/第%1首.mp3").arg(round);
         r.List1->AddItem(want.last());

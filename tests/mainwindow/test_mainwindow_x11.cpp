@@ -8,6 +8,7 @@
 #include "tests/players/mixertest.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
+#include "tests/support/userinput.h"
 
 #include "core/id3v1tag.h"
 #include "core/playroad.h"
@@ -63,7 +64,7 @@ protected:
     {
         if (!testenv::OnDisplay() || !testenv::ServicesUp()) return;
         core::PlayCurrentItemHook = nullptr;
-        if (PS().CurrentPlayState != core::PS_STOPPED) r.Menu5_StopContinuPlay_Click();
+        if (PS().CurrentPlayState != core::PS_STOPPED) testenv::Choose(r.Menu5_StopContinuPlay);
         UnloadForm<CForm_MMPlayer>();
         UnloadForm<CRealVideo>();
         r.List1->Clear();

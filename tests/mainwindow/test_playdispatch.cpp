@@ -5,6 +5,7 @@
 // to themselves.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/support/httpserver.h"
+#include "tests/support/userinput.h"
 
 #include "core/harvest.h"
 #include "platform/drives.h"
@@ -176,7 +177,7 @@ TEST_F(PlayDispatch, EveryItemStartsWithSegmentRepeatOff)
 {
     fill({tree + "/a.wav"});
     PS().CurrentPath = QStringLiteral("/previous.wav");
-    r.Menu_BeginReListen_Click();
+    testenv::Choose(r.Menu_BeginReListen);
     ASSERT_EQ(r.Menu_BeginReListen->Caption(), QStringLiteral("关闭『选听复听』"));
     PS().SegmentRepeatOn = true;
     r.Timer5->setEnabled(true);
@@ -265,7 +266,7 @@ TEST_F(PlayDispatchPages, StoppingDuringTheFetchStartsNothing)
     fill({url("/page.htm")});
     continuousOn();
     QObject context;
-    testenv::When([this] { return requestsFor("/page.htm") > 0; }, &context, [this] { r.Menu5_StopContinuPlay_Click(); });
+    testenv::When([this] { return requestsFor("/page.htm") > 0; }, &context, [this] { testenv::Choose(r.Menu5_StopContinuPlay); });
     playFrom(1);
     EXPECT_EQ(r.List1->Items(), QStringList{url("/page.htm")});
     EXPECT_FALSE(PS().ContinuousPlay);

@@ -8,6 +8,7 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/tlscert.h"
+#include "tests/support/userinput.h"
 
 #include "players/cpvslider.h"
 
@@ -126,7 +127,7 @@ TEST_F(PlayRoadSound, ContinuousPlayPassesOverFilesThatCannotBeDecoded)
 TEST_F(PlayRoadSound, RepeatReplaysTheSameEntry)
 {
     fill({fixture("tone660.wav"), fixture("tone880.wav")});
-    r.Menu_RePlay_Click();
+    testenv::Choose(r.Menu_RePlay);
     continuousOn();  // repeat goes first
     playFrom(1);
     ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());

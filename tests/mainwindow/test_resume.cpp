@@ -2,6 +2,7 @@
 // their texts, the two looks of the buttons and menu items, and every way
 // recording or continuing is refused.
 #include "tests/mainwindow/playroad_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "mainwindow/resumerecord.h"
 #include "platform/textcodec.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMouseEvent>
 #include <QStringEncoder>
 
 using namespace platform;
@@ -29,13 +29,6 @@ QByteArray recordBytes(const QList<QByteArray>& texts)
         file.replace(i * 200 + 2, texts[i].size(), texts[i]);
     }
     return file;
-}
-
-void click(QWidget* w)
-{
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &release);
 }
 
 bool sameRecord(const resume::ResumeRecord& a, const resume::ResumeRecord& b)
@@ -218,7 +211,7 @@ TEST_F(ResumePoints, RecordingNeedsALocalItem)
     for (const char* item : {"http://127.0.0.1/a.mp3", "mms://host/a.wma", "\\\\server\\share\\a.mp3", ""}) {
         PS().CurrentPath = QString::fromUtf8(item);
         r.Label5->setCaption(QString());
-        r.Menu_PauseRec_Click();
+        r.Menu_PauseRec_Click();  // as the housekeeping timer does, the menu item being disabled
         EXPECT_EQ(r.Label5->Caption(), QStringLiteral("此为网络文件，无法记录暂停位置！")) << item;
         EXPECT_TRUE(sameRecord(stored(), rec)) << item;
         EXPECT_TRUE(looksPresent());
@@ -280,7 +273,8 @@ TEST_F(ResumePoints, ContinuingIsRefusedWithoutTheRightDiskOrARecordThatMakesSen
         resume::ResumeRecord rec = aRecord();
         c.spoil(rec);
         store(rec);
-        click(r.Picture11);  // the button continues as the menu does
+        testenv::Click(r.Picture11);  // the button continues as the menu does
+        testenv::Hover(r.Picture11);  // the pressed look lasts until the pointer moves
         EXPECT_EQ(r.Label5->Caption(), c.message) << c.name;
         // The resume point stays for the right disk, and nothing plays.
         EXPECT_TRUE(sameRecord(stored(), rec)) << c.name;
@@ -296,7 +290,7 @@ TEST_F(ResumePoints, AnIncompleteRecordIsNoResumePoint)
     ASSERT_TRUE(resume::WriteResumeRecord(file, rec));
     r.ShowResumePointLook(true);
     r.Label5->setCaption(QStringLiteral("-"));
-    r.Menu_ConPause->action()->trigger();
+    testenv::Choose(r.Menu_ConPause);
     EXPECT_EQ(testenv::ReadFile(file), QByteArray(800, '\0'));
     EXPECT_TRUE(looksAbsent());
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("-"));
@@ -308,21 +302,21 @@ TEST_F(ResumePoints, ClearingAndAutomaticRecording)
     const resume::ResumeRecord rec = aRecord();
     store(rec);
     // A disabled button does nothing; the enabled one clears.
-    click(r.Picture10);
+    testenv::Click(r.Picture10);
     EXPECT_TRUE(sameRecord(stored(), rec));
-    click(r.Picture12);
+    testenv::Click(r.Picture12);
     EXPECT_EQ(testenv::ReadFile(file), QByteArray(800, '\0'));
     EXPECT_TRUE(looksAbsent());
 
     // Automatic recording on: nothing is cleared yet, the housekeeping tick records.
     store(rec);
-    r.Menu_AutoRECPosition->action()->trigger();
+    testenv::Choose(r.Menu_AutoRECPosition);
     EXPECT_TRUE(r.Menu_AutoRECPosition->Checked());
     EXPECT_FALSE(PS().AutoRecordPosition);
     EXPECT_EQ(GetProgramSetting(QStringLiteral("选项设置"), QStringLiteral("AutoRECPosition")), QStringLiteral("True"));
     EXPECT_TRUE(sameRecord(stored(), rec));
     // Off again: no resume point is left.
-    r.Menu_AutoRECPosition->action()->trigger();
+    testenv::Choose(r.Menu_AutoRECPosition);
     EXPECT_FALSE(r.Menu_AutoRECPosition->Checked());
     EXPECT_TRUE(PS().AutoRecordPosition);
     EXPECT_EQ(GetProgramSetting(QStringLiteral("选项设置"), QStringLiteral("AutoRECPosition")), QStringLiteral("False"));
@@ -336,7 +330,7 @@ TEST_F(ResumePoints, ARecordThatCannotBeClearedKeepsItsLook)
     // A folder stands where the record file goes: it cannot be written.
     QFile::remove(file);
     QDir().mkpath(file + QStringLiteral("/x"));
-    r.Menu_ClearPauseRec_Click();
+    testenv::Choose(r.Menu_ClearPauseRec);
     // The status names the file and why, and stays until the user acts.
     const QString failure = r.Label5->Caption();
     EXPECT_TRUE(failure.startsWith(QStringLiteral("无法保存“") + file + QStringLiteral("”："))) << failure.toStdString();

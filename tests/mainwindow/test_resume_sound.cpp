@@ -6,6 +6,7 @@
 #include "tests/mainwindow/tonefile.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
+#include "tests/support/userinput.h"
 
 #include "core/playroad.h"
 #include "mainwindow/resumerecord.h"
@@ -54,7 +55,7 @@ protected:
         core::RebuildPlayListArray();
         PS().CurrentIndex = 1;
         PS().CurrentPlayState = core::PS_STOPPED;
-        r.Menu_pause_Click();
+        testenv::Choose(r.Menu_Pause);
     }
     // The program ends and starts again in the same home.
     CReal& restart()
@@ -83,7 +84,7 @@ TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     ASSERT_TRUE(waitFor([&] { return mp->MPCurrentPosition() >= 4.5 && PS().CurrentPlayState == core::PS_PLAYING; },
                         8000));
-    r.Menu_PauseRec->action()->trigger();
+    testenv::Choose(r.Menu_PauseRec);
     const resume::ResumeRecord recorded = stored();
     EXPECT_EQ(recorded.path, tone);
     EXPECT_EQ(recorded.serial, serialOf(tone));
@@ -106,7 +107,7 @@ TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
     resume::ResumeRecord otherDisk = recorded;
     otherDisk.serial = VolumeSerialText(recorded.serial.toUInt(nullptr, 16) ^ 0x5A5A0000u);
     ASSERT_TRUE(resume::WriteResumeRecord(resume::ResumeRecordPath(), otherDisk));
-    next.Menu_ConPause->action()->trigger();
+    testenv::Choose(next.Menu_ConPause);
     EXPECT_EQ(next.Label5->Caption(), QStringLiteral("没有所需的文件! 磁盘错误.更换磁盘重试！"));
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
     EXPECT_EQ(stored().serial, otherDisk.serial);
@@ -115,7 +116,7 @@ TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
 
     // Its own disk: playback goes on from the recorded place.
     ASSERT_TRUE(resume::WriteResumeRecord(resume::ResumeRecordPath(), recorded));
-    next.Menu_ConPause->action()->trigger();
+    testenv::Choose(next.Menu_ConPause);
     ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
     players::MediaPlayerControl* again = Form_MMPlayer().MPlayer1;
     EXPECT_EQ(Form_MMPlayer().Caption(), QStringLiteral("长音.wav"));
@@ -140,7 +141,7 @@ TEST_F(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
     ASSERT_TRUE(waitFor([&] { return ra->RealGetPosition() >= 1500; }, 4000));
     PS().CurrentPlayState = core::PS_PLAYING;  // as the RealPlayer window reports it
-    r.Menu_PauseRec_Click();
+    testenv::Choose(r.Menu_PauseRec);
     const resume::ResumeRecord recorded = stored();
     EXPECT_EQ(recorded.path, tone);
     EXPECT_EQ(recorded.kind, core::PK_REAL);
@@ -153,7 +154,7 @@ TEST_F(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
     CReal& next = restart();
     EXPECT_TRUE(silentAt(660));
     ASSERT_TRUE(next.Menu_ConPause->Enabled());
-    next.Menu_ConPause_Click();
+    testenv::Choose(next.Menu_ConPause);
     ASSERT_TRUE(FormLoaded<CRealVideo>());
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
@@ -187,7 +188,7 @@ TEST_F(ResumeSound, AnItemWhosePathDoesNotFitTheRecordIsNotRecorded)
     playOnly(r, tone);
     ASSERT_TRUE(hears(440));
     ASSERT_TRUE(waitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }, 2000));
-    r.Menu_PauseRec_Click();
+    r.Menu_PauseRec_Click();  // as the housekeeping timer does, the menu item being disabled
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("[暂停记录]没有成功，请重试！"));
     EXPECT_EQ(testenv::ReadFile(resume::ResumeRecordPath()), QByteArray(800, '\0'));
     EXPECT_TRUE(r.Menu_PauseRec->Enabled());

@@ -2,10 +2,9 @@
 // menu items and buttons, points kept while nothing plays, the timer idle for
 // a CD, and the switch working whatever language its caption is in.
 #include "tests/mainwindow/playroad_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "platform/vbimagelist.h"
-
-#include <QMouseEvent>
 
 using namespace platform;
 using core::PS;
@@ -47,7 +46,7 @@ TEST_F(SegmentRepeat, OffArmedAMarkedRepeatingAndOffAgain)
     EXPECT_EQ(state(), kOff + " A00 B00 0 0");
     EXPECT_TRUE(shows(r.Picture17, 34));
 
-    r.Menu_BeginReListen->action()->trigger();
+    testenv::Choose(r.Menu_BeginReListen);
     EXPECT_EQ(state(), kOn + " A11 B00 1 0");
     EXPECT_TRUE(shows(r.Picture17, 35));
     EXPECT_EQ(r.Picture17->ToolTipText(), kOn);
@@ -56,7 +55,7 @@ TEST_F(SegmentRepeat, OffArmedAMarkedRepeatingAndOffAgain)
     // A while nothing plays keeps its value (0 at first): the repeat would start at the beginning.
     PS().CurrentPlayState = core::PS_STOPPED;
     PS().CurrentPlayerKind = core::PK_WMA;
-    r.Menu_BeginPoint->action()->trigger();
+    testenv::Choose(r.Menu_BeginPoint);
     EXPECT_EQ(state(), kOn + " A00 B11 1 0");
     EXPECT_EQ(PS().SegmentBegin, 0.0f);
     EXPECT_TRUE(shows(r.Picture18, 37));
@@ -67,7 +66,7 @@ TEST_F(SegmentRepeat, OffArmedAMarkedRepeatingAndOffAgain)
     PS().SegmentEnd = 7.5f;
     PS().CurrentPlayerKind = core::PK_CD;
     PS().CurrentPlayState = core::PS_PLAYING;
-    r.Menu_EndPoint_Click();
+    testenv::Choose(r.Menu_EndPoint);
     EXPECT_EQ(state(), kOn + " A00 B00 1 1");
     EXPECT_EQ(PS().SegmentEnd, 7.5f);
     EXPECT_TRUE(shows(r.Picture19, 39));
@@ -75,7 +74,7 @@ TEST_F(SegmentRepeat, OffArmedAMarkedRepeatingAndOffAgain)
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>() || FormLoaded<CRealVideo>() || FormLoaded<CForm_CD>());
 
     // Off: the buttons keep their pictures.
-    r.Menu_BeginReListen_Click();
+    testenv::Choose(r.Menu_BeginReListen);
     EXPECT_EQ(state(), kOff + " A00 B00 0 0");
     EXPECT_TRUE(shows(r.Picture17, 34));
     EXPECT_EQ(r.Picture17->ToolTipText(), kOff);
@@ -85,36 +84,31 @@ TEST_F(SegmentRepeat, OffArmedAMarkedRepeatingAndOffAgain)
 
 TEST_F(SegmentRepeat, TheButtonsCallTheSameCommands)
 {
-    auto click = [](QWidget* w) {
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), w->mapToGlobal(QPointF(3, 3)), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    };
-    click(r.Picture18);  // disabled: nothing
+    testenv::Click(r.Picture18);  // disabled: nothing
     EXPECT_EQ(state(), kOff + " A00 B00 0 0");
-    click(r.Picture17);
-    click(r.Picture18);
-    click(r.Picture19);
+    testenv::Click(r.Picture17);
+    testenv::Click(r.Picture18);
+    testenv::Click(r.Picture19);
     EXPECT_EQ(state(), kOn + " A00 B00 1 1");
-    click(r.Picture17);
+    testenv::Click(r.Picture17);
     EXPECT_EQ(state(), kOff + " A00 B00 0 0");
 }
 
 TEST_F(SegmentRepeat, WithNoItemPlayedTheSwitchDoesNothing)
 {
     PS().CurrentPath.clear();
-    r.Menu_BeginReListen_Click();
+    testenv::Choose(r.Menu_BeginReListen);
     EXPECT_EQ(state(), kOff + " A00 B00 0 0");
 }
 
 TEST_F(SegmentRepeat, AnEnglishCaptionSwitchesOnAtTheFirstClick)
 {
     r.Menu_BeginReListen->setCaption(QStringLiteral("Start A-B repeat"));
-    r.Menu_BeginReListen_Click();
+    testenv::Choose(r.Menu_BeginReListen);
     EXPECT_TRUE(PS().SegmentRepeatOn);
     EXPECT_TRUE(r.Menu_BeginPoint->Enabled());
-    r.Menu_BeginPoint_Click();
-    r.Menu_EndPoint_Click();
+    testenv::Choose(r.Menu_BeginPoint);
+    testenv::Choose(r.Menu_EndPoint);
     EXPECT_TRUE(r.Timer5->Enabled());
     // The next item starts with it off, whatever the caption says.
     r.Menu_BeginReListen->setCaption(QStringLiteral("Stop A-B repeat"));
@@ -127,9 +121,9 @@ TEST_F(SegmentRepeat, AnEnglishCaptionSwitchesOnAtTheFirstClick)
 
 TEST_F(SegmentRepeat, TheTimerWaitsForPlaybackAndCreatesNoPlayer)
 {
-    r.Menu_BeginReListen_Click();
-    r.Menu_BeginPoint_Click();
-    r.Menu_EndPoint_Click();
+    testenv::Choose(r.Menu_BeginReListen);
+    testenv::Choose(r.Menu_BeginPoint);
+    testenv::Choose(r.Menu_EndPoint);
     for (const QString& kind : {core::PK_WMA, core::PK_REAL}) {
         PS().CurrentPlayerKind = kind;
         PS().CurrentPlayState = core::PS_STOPPED;

@@ -2,6 +2,7 @@
 // line, with each of its settings, and with missing or broken tip, favourites,
 // resume and skin files; then the window, PlaybackState and the files.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "platform/vb.h"
 
@@ -362,7 +363,7 @@ TEST_F(StartUpTest, AFreshHomeShowsAndKeepsTheWindowNotOnTop)
     EXPECT_EQ(messages, 0) << message.toStdString();
     EXPECT_FALSE(r.windowFlags() & Qt::WindowStaysOnTopHint);
 
-    r.Menu3_Option->action()->trigger();
+    testenv::Choose(r.Menu3_Option);
     ASSERT_TRUE(FormLoaded<CForm_Option>());
     CForm_Option& options = Form_Option();
     EXPECT_EQ(options.Check7->Value(), 0);
@@ -623,14 +624,14 @@ TEST_F(StartUpTest, AFileTooLargeToReadIsRefusedAndKeptAside)
              EXPECT_EQ(r.TreeView1->SelectedNode(), r.TreeView1->Node(7));
              EXPECT_TRUE(r.List1->Items() == QStringList{item}) << r.List1->ListCount() << " entries";
          }},
-        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { r.Menu_English_Click(); }, false,
+        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { testenv::Choose(r.Menu_English); }, false,
          [](CReal& r) { EXPECT_EQ(r.Menu_SaveList->Caption(), QStringLiteral("保存点歌单到当前收藏")); }},
         {"tips", [] { return prog("TipOfDay.TXT"); }, nullptr, false,
          [](CReal& r) { EXPECT_EQ(r.Tips.size(), 4); }},
         {"channel list", [] { return prog("C2Tv.dat"); }, nullptr, false,
          [](CReal& r) { EXPECT_EQ(r.Combo2->ListCount(), 0); }},
         {"settings unchanged", [] { return SettingsFilePath(ProgramTitle()); }, nullptr, false, nullptr},
-        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { r.Menu_连续播放_Click(); },
+        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { testenv::Choose(r.Menu_连续播放); },
          true,
          [](CReal&) {
              EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), "0"), QStringLiteral("1"));
@@ -689,8 +690,8 @@ TEST_F(StartUpTest, AProgramFileThatIsAPipeHoldsNothingUp)
     } cases[] = {
         {"list 7", [] { return prog("DocTempList.dat"); }, nullptr},
         {"favourites", [] { return prog("TList.dat"); }, nullptr},
-        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { r.Menu_English_Click(); }},
-        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { r.Menu_连续播放_Click(); }},
+        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { testenv::Choose(r.Menu_English); }},
+        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { testenv::Choose(r.Menu_连续播放); }},
         {"channel list", [] { return prog("C2Tv.dat"); }, nullptr},
     };
     for (const Case& c : cases) {

@@ -199,12 +199,12 @@ TEST_F(Transport, FullScreenOriginalSizeAndThePlayersOptions)
     EXPECT_EQ(Form_MMPlayer().MPlayer1->MPDisplaySize(), players::mpFitToSize);
     EXPECT_FALSE(FormLoaded<CRealVideo>());
 
-    r.MediaPlayer选项->action()->trigger();
+    testenv::Choose(r.MediaPlayer选项);
     auto* options = Form_MMPlayer().MPlayer1->findChild<QDialog*>();
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->isVisible());
     options->close();
-    r.Real选项->action()->trigger();
+    testenv::Choose(r.Real选项);
     ASSERT_TRUE(FormLoaded<CRealVideo>());
     auto* preferences = RealVideo().RealAudio1->findChild<QDialog*>();
     ASSERT_TRUE(preferences);

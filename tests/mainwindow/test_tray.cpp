@@ -3,6 +3,7 @@
 // offscreen platform, where no tray host runs.
 #include "tests/support/popups.h"
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "core/windowshape.h"
@@ -337,7 +338,7 @@ TEST_F(ShownMainWindow, WithoutATrayHostTheProgramCarriesOn)
 
     r.Menu_CreateP_Tray();
     EXPECT_TRUE(TrayIconAdded);
-    r.Menu_ShowPanel->action()->trigger();
+    testenv::Choose(r.Menu_ShowPanel);
     r.Menu_DeleteP_Tray();
     EXPECT_FALSE(TrayIconAdded);
 }
@@ -363,7 +364,7 @@ TEST_F(ShownMainWindow, ShowPanelRestoresSlidesInAndFocuses)
     hideAbove();
     r.setWindowStateVb(1);
     focusElsewhere(other);
-    r.Menu_ShowPanel->action()->trigger();
+    testenv::Choose(r.Menu_ShowPanel);
     EXPECT_EQ(r.WindowState(), 0);
     EXPECT_GE(r.Top(), 20);
     EXPECT_TRUE(core::PS().AutoHideVisible);
@@ -371,7 +372,7 @@ TEST_F(ShownMainWindow, ShowPanelRestoresSlidesInAndFocuses)
 
     // A window in view does not move.
     r.setTop(2400);
-    r.Menu_ShowPanel_Click();
+    testenv::Choose(r.Menu_ShowPanel);
     EXPECT_EQ(r.Top(), 2400);
 }
 
@@ -379,12 +380,12 @@ TEST_F(ShownMainWindow, DisableHideSwitchesAutoHideAndStoresIt)
 {
     hideAbove();
     for (const bool on : {true, false, true}) {
-        r.Menu_DisableHide->action()->trigger();
+        testenv::Choose(r.Menu_DisableHide);
         EXPECT_EQ(r.Menu_DisableHide->Checked(), on);
         EXPECT_EQ(r.Timer2->Enabled(), on);
         EXPECT_EQ(GetProgramSetting(QStringLiteral("选项设置"), "check6", "-"), on ? "1" : "0");
     }
-    r.Menu_DisableHide_Click();
+    testenv::Choose(r.Menu_DisableHide);
     // Switching it off leaves a hidden window where it is.
     EXPECT_EQ(r.Top(), -r.Height());
 }
@@ -392,7 +393,7 @@ TEST_F(ShownMainWindow, DisableHideSwitchesAutoHideAndStoresIt)
 TEST_F(ShownMainWindow, EditTipsCreatesAMissingTipFileAndNeverEmptiesOne)
 {
     const QString path = ProgramFolder() + QStringLiteral("/TipOfDay.TXT");
-    r.Menu_EditTipOfDay->action()->trigger();
+    testenv::Choose(r.Menu_EditTipOfDay);
     EXPECT_TRUE(QFileInfo(path).isFile());
     EXPECT_EQ(QFileInfo(path).size(), 0);
     EXPECT_EQ(RecordedEffects(), QStringList{"open " + path});
@@ -401,7 +402,7 @@ TEST_F(ShownMainWindow, EditTipsCreatesAMissingTipFileAndNeverEmptiesOne)
     QFile::remove(path);
     const QString lower = testenv::WriteFile(ProgramFolder() + "/tipofday.txt", "one tip\r\n");
     ClearRecordedEffects();
-    r.Menu_EditTipOfDay_Click();
+    testenv::Choose(r.Menu_EditTipOfDay);
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(testenv::ReadFile(lower), QByteArray("one tip\r\n"));
     EXPECT_EQ(RecordedEffects(), QStringList{"open " + lower});
@@ -410,28 +411,28 @@ TEST_F(ShownMainWindow, EditTipsCreatesAMissingTipFileAndNeverEmptiesOne)
     QFile::remove(lower);
     QDir().mkpath(path);
     ClearRecordedEffects();
-    r.Menu_EditTipOfDay_Click();
+    testenv::Choose(r.Menu_EditTipOfDay);
     EXPECT_TRUE(RecordedEffects().isEmpty());
 }
 
 TEST_F(ShownMainWindow, DialogCommandsOpenTheirPages)
 {
-    r.Menu3_Option->action()->trigger();
+    testenv::Choose(r.Menu3_Option);
     ASSERT_TRUE(FormLoaded<CForm_Option>());
     EXPECT_TRUE(Form_Option().isVisible());
     EXPECT_EQ(Form_Option().SSTab1->Tab(), 1);
 
-    r.Menu5_About->action()->trigger();
+    testenv::Choose(r.Menu5_About);
     EXPECT_EQ(Form_Option().SSTab1->Tab(), 2);
     EXPECT_TRUE(Form_Option().isVisible());
     UnloadForm<CForm_Option>();
     flushDeletes();
 
     // The about page also when the dialog is opened fresh.
-    r.Menu5_About_Click();
+    testenv::Choose(r.Menu5_About);
     EXPECT_EQ(Form_Option().SSTab1->Tab(), 2);
 
-    r.Menu_SetTime->action()->trigger();
+    testenv::Choose(r.Menu_SetTime);
     ASSERT_TRUE(FormLoaded<CReal_TimeOut>());
     EXPECT_TRUE(Real_TimeOut().isVisible());
     EXPECT_EQ(Real_TimeOut().Caption(), QStringLiteral("定时"));

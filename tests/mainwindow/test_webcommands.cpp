@@ -6,6 +6,7 @@
 #include "tests/support/proxyserver.h"
 #include "tests/support/testenv.h"
 #include "tests/support/tlscert.h"
+#include "tests/support/userinput.h"
 
 #include "core/makerinfo.h"
 #include "core/playroad.h"
@@ -158,7 +159,7 @@ TEST_F(WebCommandsTest, VersionCheckReadsTheVersionFileOnceAndComparesPartByPart
         server.clearRequests();
         told.clear();
         asked.clear();
-        r.menu查看最新版本->action()->trigger();
+        testenv::Choose(r.menu查看最新版本);
         EXPECT_EQ(server.requestCount(), 1);
         if (c.expect == question) {
             EXPECT_TRUE(told.isEmpty());
@@ -179,12 +180,12 @@ TEST_F(WebCommandsTest, YesToTheQuestionOpensTheSetupProgramAndNoOpensNothing)
 {
     server.route("/quorvella/vertion.txt", Response::Fixed("5.4.1261"));
     answer = vbNo;
-    r.menu查看最新版本_Click();
+    testenv::Choose(r.menu查看最新版本);
     EXPECT_TRUE(opened().isEmpty());
     EXPECT_FALSE(r.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     answer = vbYes;
-    r.menu查看最新版本_Click();
+    testenv::Choose(r.menu查看最新版本);
     EXPECT_EQ(opened(), QStringList{server.url("/quorvella/quorvella_setup.exe")});
     EXPECT_EQ(asked.size(), 2);
 }
@@ -199,9 +200,9 @@ TEST_F(WebCommandsTest, ASecondCheckWhileOneWaitsDoesNothing)
     QObject context;
     testenv::When([this] { return server.requestCount() == 1; }, &context, [&] {
         tried = true;
-        r.menu查看最新版本_Click();  // returns at once
+        testenv::Choose(r.menu查看最新版本);  // returns at once
     });
-    r.menu查看最新版本_Click();
+    testenv::Choose(r.menu查看最新版本);
     EXPECT_TRUE(tried);
     EXPECT_EQ(server.requestCount(), 1);
     EXPECT_EQ(told, QStringList{kNewest});
@@ -209,7 +210,7 @@ TEST_F(WebCommandsTest, ASecondCheckWhileOneWaitsDoesNothing)
 
 TEST_F(WebCommandsTest, SuggestionMailCarriesTheNineLinesEncoded)
 {
-    r.Menu给作者提建议->action()->trigger();
+    testenv::Choose(r.Menu给作者提建议);
     ASSERT_EQ(opened().size(), 1);
     const QString address = opened().first();
     // Only the three separators of the keys stand raw in it.
@@ -244,7 +245,7 @@ TEST_F(WebCommandsTest, SuggestionMailCarriesTheNineLinesEncoded)
 
 TEST_F(WebCommandsTest, HomePageOpensTheMakersSite)
 {
-    r.Menu_WebPage->action()->trigger();
+    testenv::Choose(r.Menu_WebPage);
     EXPECT_EQ(opened(), QStringList{core::MakerSite + u'/'});
 }
 
@@ -259,13 +260,13 @@ TEST_F(WebCommandsTest, WithoutSettingsBothServicesAskTheHomePagesPlaceholderHos
     qputenv("http_proxy", proxy.address().toLatin1());
     qunsetenv("no_proxy");
 
-    r.Menu_WebPage->action()->trigger();
+    testenv::Choose(r.Menu_WebPage);
     ASSERT_EQ(opened().size(), 1);
     const QString site = QUrl(opened()[0]).host();
-    r.menu查看最新版本->action()->trigger();
+    testenv::Choose(r.menu查看最新版本);
     setList({QStringLiteral("/music/晴天.mp3")});
     r.List1->setListIndex(0);
-    r.menu歌词->action()->trigger();
+    testenv::Choose(r.menu歌词);
 
     qputenv("http_proxy", savedProxy);
     if (!savedNoProxy.isEmpty()) qputenv("no_proxy", savedNoProxy);
@@ -287,7 +288,7 @@ TEST_F(WebCommandsTest, AServiceThatCannotBeReachedIsToldAsANetworkProblem)
     const QString told127 = kNetwork + QStringLiteral("（127.0.0.1：");
 
     // The MP3 search of the link extractor.
-    r.menu提取多媒体网址->action()->trigger();
+    testenv::Choose(r.menu提取多媒体网址);
     CTestFileNumber& t = TestFileNumber();
     t.Option4->setValue(true);
     t.Text1->setText(QStringLiteral("晴天"));
@@ -297,13 +298,13 @@ TEST_F(WebCommandsTest, AServiceThatCannotBeReachedIsToldAsANetworkProblem)
     // The lyrics command: the lyrics window says it.
     setList({QStringLiteral("/music/晴天.mp3")});
     r.List1->setListIndex(0);
-    r.menu歌词->action()->trigger();
+    testenv::Choose(r.menu歌词);
     ASSERT_TRUE(FormLoaded<CSong>());
     EXPECT_TRUE(Song().WebBrowser1->toPlainText().startsWith(told127)) << Song().WebBrowser1->toPlainText().toStdString();
 
     // The version check.
     told.clear();
-    r.menu查看最新版本->action()->trigger();
+    testenv::Choose(r.menu查看最新版本);
     EXPECT_EQ(told, QStringList{kNetwork});
 }
 
@@ -324,7 +325,7 @@ TEST_F(WebCommandsTest, CommandsOpenTheirWindows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         r.Move(0, 600);
-        c.menu->action()->trigger();
+        testenv::Choose(c.menu);
         VbForm* w = c.window();
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->isVisible());
@@ -357,7 +358,7 @@ TEST_F(WebCommandsTest, DownloadCommandChecksTheEntryAndOffersItsName)
     for (const Case& c : refused) {
         setList({QString::fromUtf8(c.entry)});
         r.List1->setListIndex(0);
-        r.menu下载->action()->trigger();
+        testenv::Choose(r.menu下载);
         EXPECT_EQ(r.Label5->Caption(), QString::fromUtf8(c.status)) << c.entry;
         EXPECT_TRUE(offeredName.isEmpty()) << c.entry;
         EXPECT_FALSE(FormLoaded<CFormDown>()) << c.entry;
@@ -367,7 +368,7 @@ TEST_F(WebCommandsTest, DownloadCommandChecksTheEntryAndOffersItsName)
     setList({QStringLiteral("HTTP://host/a/b.MP3")});
     r.List1->setListIndex(0);
     choice.clear();
-    r.menu下载_Click();
+    testenv::Choose(r.menu下载);
     EXPECT_EQ(offeredName, QStringLiteral("b.MP3"));
     EXPECT_EQ(offeredFilter, QStringLiteral("*.MP3|*.MP3"));
     EXPECT_EQ(offeredExt, QStringLiteral("MP3"));
@@ -375,7 +376,7 @@ TEST_F(WebCommandsTest, DownloadCommandChecksTheEntryAndOffersItsName)
     EXPECT_EQ(r.Top(), 600);
 
     choice = testenv::Root() + QStringLiteral("/saved.MP3");
-    r.menu下载_Click();
+    testenv::Choose(r.menu下载);
     ASSERT_TRUE(FormLoaded<CFormDown>());
     EXPECT_TRUE(FormDown().isVisible());
     EXPECT_EQ(FormDown().Label7->Caption(), QStringLiteral("HTTP://host/a/b.MP3"));
@@ -394,7 +395,7 @@ TEST_F(WebCommandsTest, AnHttpsEntryIsDownloadedWhole)
     const QString entry = tls.url("/a/b.mp3").replace(QStringLiteral("https://"), QStringLiteral("HTTPS://"));
     setList({entry});
     r.List1->setListIndex(0);
-    r.menu下载->action()->trigger();
+    testenv::Choose(r.menu下载);
     ASSERT_TRUE(FormLoaded<CFormDown>());
     EXPECT_EQ(FormDown().Label7->Caption(), entry);
     FormDown().Command1_Click();
@@ -407,7 +408,7 @@ TEST_F(WebCommandsTest, LyricsCommandSearchesTheNameWithoutItsExtension)
     server.route("/m", Response::Fixed("<html><body>没有结果</body></html>"));
     setList({QStringLiteral("/music/track01.live.mp3")});
     r.List1->setListIndex(0);
-    r.menu歌词->action()->trigger();
+    testenv::Choose(r.menu歌词);
     ASSERT_EQ(server.requestCount(), 1);
     EXPECT_EQ(server.lastRequest().queryValue("word"), QByteArray("track01.live"));
     ASSERT_TRUE(FormLoaded<CSong>());

@@ -4,6 +4,7 @@
 // screen, on the offscreen platform it is the engine's own frame.
 #include "tests/players/playertest.h"
 #include "tests/support/pictures.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "core/playroad.h"
@@ -74,13 +75,13 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
 
     // Cancelled: the clip waits paused, nothing is written, nothing is said.
     const QString path = testenv::Root() + "/frame.bmp";
-    mm.Menu_截取图片_Click();
+    testenv::Choose(mm.Menu_截取图片);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(mm.MPlayer1->MPPlayState(), mpPaused);
     EXPECT_TRUE(boxes.isEmpty());
 
     answer = path;
-    mm.Menu_截取图片_Click();
+    testenv::Choose(mm.Menu_截取图片);
     EXPECT_EQ(boxes, QStringList{"截取图片完毕"});
     QImage shot;
     ASSERT_TRUE(shot.load(path, "BMP"));
@@ -90,7 +91,7 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
     // A capture that cannot be written says nothing and leaves no file.
     boxes.clear();
     answer = testenv::Root() + "/no such folder/frame.bmp";
-    mm.Menu_截取图片_Click();
+    testenv::Choose(mm.Menu_截取图片);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(QFile::exists(answer));
 }

@@ -6,6 +6,7 @@
 // lists the drives and moves their doors.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/discs_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "players/cpvslider.h"
 #include "platform/vbdialogs.h"
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        if (r.Menu_RePlay->Checked()) r.Menu_RePlay_Click();
+        if (r.Menu_RePlay->Checked()) testenv::Choose(r.Menu_RePlay);
         PlayRoadTest::TearDown();
         SetMsgBoxHandler(nullptr);
         ResetMci();
@@ -97,7 +98,7 @@ TEST_F(CdRoad, ThreeTracksPlayInOrderAndTheListEndsWithTheDoorOpen)
 TEST_F(CdRoad, RepeatPlaysTheLastTrackAgain)
 {
     fill({"D:\\Track03.cda"});
-    r.Menu_RePlay_Click();
+    testenv::Choose(r.Menu_RePlay);
     playFrom(1);
     ASSERT_TRUE(hears(880));
     // The disc stops after its last track; repeat starts the track again.
@@ -114,19 +115,19 @@ TEST_F(CdRoad, PauseResumesFromTheTrackStartAndStopGoesBackToTrackOne)
     ASSERT_TRUE(hears(660));
     ASSERT_TRUE(waitFor([] { return Mci("status cd position").startsWith("0|02:00:01"); }, 3000));
 
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     EXPECT_EQ(PS().CurrentPlayState, core::PS_PAUSED);
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral("Ⅱ"));
     EXPECT_EQ(Mci("status cd mode"), "0|paused");
     EXPECT_TRUE(silentAt(660));
 
     // Resuming plays the track from its start.
-    r.Menu_pause_Click();
+    testenv::Choose(r.Menu_Pause);
     EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
     EXPECT_TRUE(Mci("status cd position").startsWith("0|02:00:00")) << Mci("status cd position").toStdString();
     EXPECT_TRUE(hears(660));
 
-    r.Menu5_StopContinuPlay_Click();
+    testenv::Choose(r.Menu5_StopContinuPlay);
     EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
     EXPECT_EQ(Mci("status cd position"), "0|01:00:00:00");
     EXPECT_EQ(Mci("status cd mode"), "0|stopped");
@@ -205,7 +206,7 @@ TEST_F(CdRoad, ADiscWhoseSheetIsWrittenInGbkPlaysItsChineseNamedFile)
         EXPECT_EQ(seen.value(0), cdText(1, 3)) << seen.join(QStringLiteral(" | ")).toStdString();
         EXPECT_EQ(Form_CD().OpenDrive(), drive);
         EXPECT_TRUE(hears(440)) << "the disc's first track is not heard";
-        r.Menu5_StopContinuPlay_Click();
+        testenv::Choose(r.Menu5_StopContinuPlay);
         EXPECT_TRUE(silentAt(440));
         unloadPlayers();
     }
@@ -214,7 +215,7 @@ TEST_F(CdRoad, ADiscWhoseSheetIsWrittenInGbkPlaysItsChineseNamedFile)
 TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
 {
     // Audio: the tracks of every audio disc, sorted; the temporary list holds them.
-    r.Menu_CD_Click();
+    testenv::Choose(r.Menu_CD);
     const QStringList tracks = {"D:\\Track01.cda", "D:\\Track02.cda", "D:\\Track03.cda", "E:\\Track01.cda",
                                 "E:\\Track02.cda", "G:\\Track01.cda", "G:\\Track02.cda"};
     EXPECT_EQ(entries(), tracks);
@@ -225,26 +226,26 @@ TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
     EXPECT_EQ(PS().CurrentIndex, 1);
     EXPECT_TRUE(PS().ContinuousPlay);
     EXPECT_TRUE(hears(440)) << "the first track does not play";
-    r.Menu5_StopContinuPlay_Click();
+    testenv::Choose(r.Menu5_StopContinuPlay);
 
     // Video: the film of the data disc, whatever the case of its folder.
     seen.clear();
-    r.Menu_VCD_Click();
+    testenv::Choose(r.Menu_VCD);
     EXPECT_EQ(entries(), QStringList{"F:\\Mpegav\\AVSEQ01.DAT"});
     EXPECT_TRUE(seen.contains(QStringLiteral("光驱F:\\中有VCD文件！")));
     EXPECT_TRUE(seen.contains(QStringLiteral("搜索光驱VCD影像文件完毕。")));
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_WMA);
-    r.Menu5_StopContinuPlay_Click();
+    testenv::Choose(r.Menu5_StopContinuPlay);
 
     // MP3: the media search over every disc, in its sub-folders.
     seen.clear();
-    r.menu播放所有MP3_Click();
+    testenv::Choose(r.menu播放所有MP3);
     EXPECT_EQ(entries(), (QStringList{"F:\\MP3\\tone440.mp3", "F:\\MP3\\More\\tone880.mp3"}));
     EXPECT_TRUE(seen.contains(QStringLiteral("正在读光驱MP3文件...")));
     EXPECT_TRUE(seen.contains(QStringLiteral("搜索光驱MP3文件完毕。")));
     EXPECT_EQ(r.Dir1->Path(), tree);  // the browser is back where it was
     EXPECT_TRUE(hears(440)) << "the first MP3 does not play";
-    r.Menu5_StopContinuPlay_Click();
+    testenv::Choose(r.Menu5_StopContinuPlay);
 }
 
 TEST_F(CdRoad, WithEveryDoorOpenTheScansFindNothingAndNothingPlays)
@@ -252,14 +253,14 @@ TEST_F(CdRoad, WithEveryDoorOpenTheScansFindNothingAndNothingPlays)
     fill({"C:\\old.mp3"});
     frmMultCDdrives().Command1_Click();  // 全部打开
     for (char l : {'D', 'E', 'F', 'G'}) EXPECT_TRUE(doorOpen(l)) << l;
-    r.Menu_CD_Click();
+    testenv::Choose(r.Menu_CD);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱CD文件!!"));
     EXPECT_EQ(entries(), QStringList{"C:\\old.mp3"});  // the play list stays
     EXPECT_EQ(PS().ItemCount, 1);
     EXPECT_FALSE(FormLoaded<CForm_CD>());
-    r.Menu_VCD_Click();
+    testenv::Choose(r.Menu_VCD);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱VCD文件!!"));
-    r.menu播放所有MP3_Click();
+    testenv::Choose(r.menu播放所有MP3);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("光驱中没有MP3文件。"));
     EXPECT_EQ(entries(), QStringList{"C:\\old.mp3"});
     EXPECT_NE(PS().CurrentPlayState, core::PS_PLAYING);
@@ -271,7 +272,7 @@ TEST_F(CdRoad, AScanAskedForWhileOneRunsDoesNothing)
     bool inner = false;
     QTimer::singleShot(0, &recorder, [&] {
         inner = r.DiscScanRunning();
-        r.Menu_CD_Click();
+        testenv::Choose(r.Menu_CD);
         r.SearchCdAudioTracks();
     });
     r.SearchCdAudioTracks();
@@ -339,7 +340,7 @@ TEST_F(CdRoad, WithoutADriveOnlyTheUsersCommandsSaySo)
     // The menu: one box, then the (empty) chooser, which 取消 closes.
     testenv::When([] { return FormLoaded<CfrmMultCDdrives>() && frmMultCDdrives().isVisible(); }, &recorder,
                   [] { frmMultCDdrives().Command3->click(); });
-    r.Menu_OpenCD_Click();
+    testenv::Choose(r.Menu_OpenCD);
     EXPECT_EQ(boxes, QStringList{CfrmMultCDdrives::NoDriveText});
     EXPECT_FALSE(FormLoaded<CfrmMultCDdrives>());
 

@@ -2,6 +2,7 @@
 // old target replaced whole or kept whole, the range taken from the play
 // position, and a clip cut from the middle of a VCD film that plays.
 #include "tests/players/playertest.h"
+#include "tests/support/userinput.h"
 
 #include "mainwindow/real.h"
 #include "platform/vbcontrols.h"
@@ -236,7 +237,7 @@ TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)
     mp->setMPFileName(clip);
     mp->MPPlay();
     ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPPlayState() == players::mpPlaying && mp->MPDuration() > 0; }, 6000));
-    Form_MMPlayer().Menu_CutVCDFilm_Click();
+    testenv::Choose(Form_MMPlayer().Menu_CutVCDFilm);
     EXPECT_EQ(mp->MPPlayState(), players::mpPaused);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.Text1->Text(), clip);

@@ -2,6 +2,7 @@
 // the restore step, the status text of every event of its control, the
 // resize rules, the end rule with a length not yet known, and its keys.
 #include "tests/mainwindow/playroad_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "core/harvest.h"
 #include "platform/vb.h"
@@ -75,7 +76,7 @@ TEST_F(MMPlayerWindow, LoadAndUnloadKeepTheSettings)
     save("保持图像比例", "WMA播放器", "0");
     CForm_MMPlayer& g = Form_MMPlayer();
     EXPECT_FALSE(g.Menu_保持图像比例->Checked());
-    g.Menu_保持图像比例_Click();
+    testenv::Choose(g.Menu_保持图像比例);
     EXPECT_EQ(setting("保持图像比例", "WMA播放器"), QStringLiteral("1"));
     g.RestoreMainWindow();
     EXPECT_TRUE(r.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -154,7 +155,7 @@ TEST_F(MMPlayerWindow, ResizeKeepsTheControlInsideAndTheAspectOfThePicture)
     EXPECT_EQ(setting("窗体大小", "MMplayerForm"), QStringLiteral("0"));
 
     // Keeping the aspect of a clip without a picture (0 x 0) leaves the fixed part alone.
-    f.Menu_保持图像比例_Click();
+    testenv::Choose(f.Menu_保持图像比例);
     f.setWidth(6300);
     QApplication::processEvents();
     EXPECT_NEAR(f.Height(), 1100, 15);
@@ -166,9 +167,9 @@ TEST_F(MMPlayerWindow, ALengthNotKnownYetIsNoEnd)
     CForm_MMPlayer& f = Form_MMPlayer();
     ASSERT_EQ(f.MPlayer1->MPDuration(), 0.0);
     PS().CurrentIndex = 1;
-    r.Menu_连续播放_Click();
+    testenv::Choose(r.Menu_连续播放);
     f.Timer1_Timer();
-    r.Menu_RePlay_Click();
+    testenv::Choose(r.Menu_RePlay);
     f.Timer1_Timer();
     EXPECT_EQ(requests, 0);
     EXPECT_EQ(PS().CurrentIndex, 1);
@@ -199,7 +200,7 @@ TEST_F(MMPlayerWindow, CtrlArrowsStepThroughTheList)
     EXPECT_EQ(requests, 3);
 
     // Esc: back to a normal window fitted to its control.
-    f.Menu_Fullscreen_Click();
+    testenv::Choose(f.Menu_Fullscreen);
     EXPECT_EQ(f.MPlayer1->MPDisplaySize(), players::mpFullScreen);
     EXPECT_TRUE(r.Timer2->Enabled());
     key(f, Qt::Key_Escape, Qt::NoModifier);

@@ -6,6 +6,7 @@
 // This process talks to a socket of its own, where a private server is
 // started and stopped by the tests.
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "mainwindow/real.h"
 #include "platform/soundserver.h"
@@ -112,18 +113,18 @@ TEST_F(NoServer, LinesReadNothingAndTheCommandsStillSetMenusAndIndicators)
     EXPECT_EQ(v.CurrentVolumeMeterOutput(), 0);
 
     CReal& r = real();
-    r.Menu_LeftSound_Click();
+    testenv::Choose(r.Menu_LeftSound);
     EXPECT_TRUE(r.Menu_LeftSound->Checked());
     EXPECT_FALSE(r.Menu_DoubleSound->Checked());
     EXPECT_FALSE(r.Image8->isHidden());
     EXPECT_TRUE(r.Image9->isHidden());
-    r.Menu_Mute_Click();
+    testenv::Choose(r.Menu_Mute);
     EXPECT_TRUE(r.Menu_Mute->Checked());
     EXPECT_EQ(Form_Spectrum().chkVolMute->Value(), vbChecked);
     EXPECT_TRUE(r.Image8->isHidden());
-    r.Menu_Mute_Click();
+    testenv::Choose(r.Menu_Mute);
     EXPECT_FALSE(r.Image8->isHidden());
-    r.Menu_DoubleSound_Click();
+    testenv::Choose(r.Menu_DoubleSound);
     EXPECT_FALSE(r.Image9->isHidden());
     Form_Spectrum().Show();
     Form_Spectrum().RefreshMixerView();

@@ -3,6 +3,7 @@
 // the menus and indicators follow, the exit puts both channels back; the
 // panel's sliders show and set the server's levels.
 #include "tests/players/mixertest.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
@@ -226,7 +227,7 @@ TEST_F(MixerPanel, SoundMenusKeepChecksIndicatorsAndMuteInStep)
 TEST_F(MixerPanel, TheExitPutsBothChannelsBack)
 {
     CReal& r = real();
-    r.Menu_RightSound_Click();
+    testenv::Choose(r.Menu_RightSound);
     ASSERT_EQ(platform::SoundServer::Instance().WaveBalance().first, 0u);
     ASSERT_TRUE(r.Unload());
     EXPECT_EQ(platform::SoundServer::Instance().WaveBalance(),
@@ -318,8 +319,8 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
 
 TEST_F(MixerPanel, TheVolumeCommandsOfBothPlayersOpenThePanelAtTheMouse)
 {
-    const std::function<void()> commands[] = {[] { Form_MMPlayer().Menu_Volum_Click(); },
-                                               [] { RealVideo().Menu_音量_Click(); }};
+    const std::function<void()> commands[] = {[] { testenv::Choose(Form_MMPlayer().Menu_Volum); },
+                                               [] { testenv::Choose(RealVideo().Menu_音量); }};
     int n = 0;
     for (const auto& command : commands) {
         const QPoint at(120 + 40 * n, 90 + 30 * n);

@@ -10,6 +10,7 @@
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/x11util.h"
+#include "tests/support/userinput.h"
 
 #include "core/harvest.h"
 #include "platform/x11errors.h"
@@ -270,12 +271,12 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     QPointer<CForm_MMPlayer> mm = playFirstOf(r, {fixture("clip.mpg"), fixture("clip.rm"), fixture("clip.wmv")});
     ASSERT_TRUE(mm) << "the video's window did not show";
 
-    mm->Menu_Fullscreen_Click();
+    testenv::Choose(mm->Menu_Fullscreen);
     EXPECT_TRUE(fullScreenPictureShown());
     EXPECT_TRUE(check.moves(screenMiddle, *mm)) << "no full-screen picture";
 
     // 下一首 from the popup: a Real item, so this window goes.
-    mm->Menu_下一首_Click();
+    testenv::Choose(mm->Menu_下一首);
     EXPECT_TRUE(!mm || mm->isUnloaded());
     ASSERT_TRUE(FormLoaded<CRealVideo>());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -285,7 +286,7 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
 
     // The next video: the stored full screen is honoured, and Esc brings the
     // window back as a normal window.
-    r.Menu1_PlayNext_Click();
+    testenv::Choose(r.Menu1_PlayNext);
     mm = FormIfLoaded<CForm_MMPlayer>();
     ASSERT_TRUE(mm);
     EXPECT_EQ(mm->MPlayer1->MPDisplaySize(), players::mpFullScreen);
@@ -300,10 +301,10 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     EXPECT_FALSE(fullScreenPictureShown());
 
     // The exit in full screen.
-    mm->Menu_Fullscreen_Click();
+    testenv::Choose(mm->Menu_Fullscreen);
     ASSERT_TRUE(fullScreenPictureShown());
     QPointer<CReal> window(&r);
-    r.Menu5_logout->action()->trigger();
+    testenv::Choose(r.Menu5_logout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(mm.isNull());
     EXPECT_FALSE(fullScreenPictureShown());
@@ -321,10 +322,10 @@ TEST_F(MMPlayerFullScreen, FullScreenThenACdTrackThenTheExit)
     const int64_t xErrors = X11ErrorCount();
     QPointer<CForm_MMPlayer> mm = playFirstOf(r, {fixture("clip.mpg"), QStringLiteral("D:\\Track02.cda")});
     ASSERT_TRUE(mm) << "the video's window did not show";
-    mm->Menu_Fullscreen_Click();
+    testenv::Choose(mm->Menu_Fullscreen);
     ASSERT_TRUE(fullScreenPictureShown());
 
-    mm->Menu_下一首_Click();
+    testenv::Choose(mm->Menu_下一首);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(mm.isNull());
     EXPECT_FALSE(fullScreenPictureShown()) << "the full-screen picture stayed behind";
@@ -333,7 +334,7 @@ TEST_F(MMPlayerFullScreen, FullScreenThenACdTrackThenTheExit)
     EXPECT_TRUE(check.hears(660)) << "the CD track is not heard";
 
     QPointer<CReal> window(&r);
-    r.Menu5_logout->action()->trigger();
+    testenv::Choose(r.Menu5_logout);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(FormLoaded<CForm_CD>());
     EXPECT_TRUE(!window || window->ExitStateSaved());

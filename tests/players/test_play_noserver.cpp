@@ -7,6 +7,7 @@
 // machine's own sound server, sound card or JACK server).
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/discs_fixture.h"
+#include "tests/support/userinput.h"
 
 #include <QDir>
 
@@ -73,7 +74,7 @@ TEST_F(NoSoundServer, EachPlayerStopsAtTheFirstItemAndSaysTheSoundDeviceCouldNot
         EXPECT_EQ(r.Label5->Caption(), noDevice);
         EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
         EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">>"));  // continuous play stays chosen
-        r.Menu5_StopContinuPlay_Click();
+        testenv::Choose(r.Menu5_StopContinuPlay);
         unloadPlayers();
     }
 }

@@ -5,6 +5,7 @@
 #include "tests/players/playertest.h"
 #include "tests/support/pictures.h"
 #include "tests/support/popups.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "core/playroad.h"
@@ -337,7 +338,7 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     EXPECT_EQ(rv.RealAudio1->geometry().united(rv.StatusBar1->geometry()), rv.rect());
     EXPECT_EQ(rv.RealAudio1->geometry().bottom() + 1, rv.StatusBar1->y());
 
-    rv.menu_两倍大小_Click();
+    testenv::Choose(rv.menu_两倍大小);
     EXPECT_EQ(rv.Width(), 2 * 320 * 15 + 120);
     EXPECT_EQ(rv.Height(), onScreen(2 * 240 * 15 + 650));
     // There the status texts show whole, none cut at the bar's edges.
@@ -348,9 +349,9 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
         EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text())) << i;
         EXPECT_GE(panel->contentsRect().height(), panel->fontMetrics().height()) << i;
     }
-    rv.Menu_最大化_Click();
+    testenv::Choose(rv.Menu_最大化);
     EXPECT_EQ(rv.WindowState(), 2);
-    rv.Menu_原始大小_Click();
+    testenv::Choose(rv.menu_原始大小);
     EXPECT_EQ(rv.WindowState(), 0);
     EXPECT_EQ(rv.Width(), 320 * 15 + 120);
     EXPECT_EQ(rv.Height(), onScreen(240 * 15 + 650));
@@ -358,7 +359,7 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     // Full screen: the main window goes topmost and its auto-hide timer runs.
     r.setTopmost(false);
     r.Timer2->setEnabled(false);
-    rv.Menu_全屏幕_Click();
+    testenv::Choose(rv.Menu_全屏幕);
     EXPECT_TRUE(rv.RealAudio1->RealIsFullScreen());
     EXPECT_TRUE(r.windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(r.Timer2->Enabled());
@@ -370,10 +371,10 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     });
     bool asked = false;
     platform::SetFileDialogHandler([&](const platform::VbCommonDialog&, bool) { asked = true; return QString(); });
-    rv.Menu_抓图_Click();
+    testenv::Choose(rv.Menu_抓图);
     EXPECT_EQ(boxes, QStringList{"全屏下截取图,将在下个版本完成,请关注! 64"});
     EXPECT_FALSE(asked);
-    rv.Menu_原始大小_Click();
+    testenv::Choose(rv.menu_原始大小);
     EXPECT_FALSE(rv.RealAudio1->RealIsFullScreen());
     r.setTopmost(false);
     r.Timer2->setEnabled(false);
@@ -383,7 +384,7 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
 TEST_F(RealVideoTest, WithoutKeepAspectTheWindowKeepsItsSize)
 {
     CRealVideo& rv = RealVideo();
-    rv.Menu_维持图像原始大小_Click();
+    testenv::Choose(rv.Menu_维持图像原始大小);
     EXPECT_FALSE(rv.KeepAspect());
     rv.Move(1500, 1500, 6000, 5010);
     start(testenv::Fixture("clip.rm"));
@@ -400,10 +401,10 @@ TEST_F(RealVideoTest, SizeCommandsOnASoundOnlyClip)
     CRealVideo& rv = start(testenv::Fixture("tone440.mp3"));
     ASSERT_TRUE(waitPlaying(rv));
     rv.Move(1500, 1500, 5010, 4005);
-    rv.menu_两倍大小_Click();
+    testenv::Choose(rv.menu_两倍大小);
     EXPECT_EQ(rv.Width(), 5010) << "double size of no picture changes nothing";
     EXPECT_EQ(rv.Height(), 4005);
-    rv.Menu_原始大小_Click();
+    testenv::Choose(rv.menu_原始大小);
     EXPECT_EQ(rv.Width(), 120);
     EXPECT_EQ(rv.Height(), onScreen(650));
     // Keep aspect with a 0 x 0 clip: height = width, no division by zero.
@@ -419,15 +420,15 @@ TEST_F(RealVideoTest, TransportCommandsOfThePopupMenu)
     CRealVideo& rv = RealVideo();
     RealPlayerControl* c = rv.RealAudio1;
 
-    rv.Menu_播放_Click();
+    testenv::Choose(rv.Menu_播放);
     EXPECT_EQ(c->RealGetPlayState(), rpStopped) << "play/pause on nothing does nothing";
     start(wav);
     ASSERT_TRUE(waitPlaying(rv));
-    rv.Menu_播放_Click();
+    testenv::Choose(rv.Menu_播放);
     ASSERT_TRUE(WaitUntil([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
-    rv.Menu_播放_Click();
+    testenv::Choose(rv.Menu_播放);
     ASSERT_TRUE(WaitUntil([&] { return c->RealGetPlayState() == rpPlaying; }, 3000));
-    rv.Menu_播放_Click();
+    testenv::Choose(rv.Menu_播放);
     ASSERT_TRUE(WaitUntil([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
 
     auto seekTo = [&](int32_t ms) {
@@ -454,25 +455,25 @@ TEST_F(RealVideoTest, TransportCommandsOfThePopupMenu)
 
     QElapsedTimer t;
     t.start();
-    rv.Menu_停止_Click();
+    testenv::Choose(rv.Menu_停止);
     EXPECT_GE(t.elapsed(), 290) << "stop waits 0.3 s";
     EXPECT_EQ(c->RealGetPlayState(), rpStopped);
-    rv.Menu_播放_Click();
+    testenv::Choose(rv.Menu_播放);
     EXPECT_EQ(c->RealGetPlayState(), rpStopped);
 
     // The main window's commands are raised through its own menu items.
     QStringList raised;
     for (platform::VbMenu* m : {r.Menu1_Play, r.menu1_PlayLast, r.Menu1_PlayNext, r.Menu5_logout})
         QObject::connect(m, &platform::VbMenu::Click, &rv, [&raised, m] { raised << m->Name(); });
-    emit rv.menu重放一遍->Click();
-    emit rv.Menu_上一首->Click();
-    emit rv.Menu_下一首->Click();
-    emit rv.Menu_退出程序->Click();
+    testenv::Choose(rv.menu重放一遍);
+    testenv::Choose(rv.Menu_上一首);
+    testenv::Choose(rv.Menu_下一首);
+    testenv::Choose(rv.Menu_退出程序);
     EXPECT_EQ(raised, (QStringList{"Menu1_Play", "menu1_PlayLast", "Menu1_PlayNext", "Menu5_logout"}));
 
     // Volume notes where the mixer panel is to open.
     QCursor::setPos(321, 123);
-    rv.Menu_音量_Click();
+    testenv::Choose(rv.Menu_音量);
     EXPECT_EQ(PS().MixerCursorPos.x, QCursor::pos().x());
     EXPECT_EQ(PS().MixerCursorPos.y, QCursor::pos().y());
 }
@@ -483,7 +484,7 @@ TEST_F(RealVideoTest, KeepAspectAndWindowSizeAreRemembered)
     {
         CRealVideo& rv = RealVideo();
         EXPECT_TRUE(rv.KeepAspect()) << "no setting: checked as designed";
-        rv.Menu_维持图像原始大小_Click();
+        testenv::Choose(rv.Menu_维持图像原始大小);
         EXPECT_FALSE(rv.KeepAspect());
         EXPECT_EQ(platform::GetProgramSetting("保持图像比例", keepKey), QStringLiteral("False"));
         rv.show();
@@ -499,7 +500,7 @@ TEST_F(RealVideoTest, KeepAspectAndWindowSizeAreRemembered)
         EXPECT_EQ(rv.Height(), 5505);
         EXPECT_EQ(rv.Left(), 1200);
         EXPECT_EQ(rv.Top(), 900);
-        rv.Menu_维持图像原始大小_Click();
+        testenv::Choose(rv.Menu_维持图像原始大小);
         EXPECT_EQ(platform::GetProgramSetting("保持图像比例", keepKey), QStringLiteral("True"));
         UnloadForm<CRealVideo>();
         settle();
@@ -581,7 +582,7 @@ TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
         EXPECT_EQ(d.Filter, QStringLiteral("*.BMP|*.BMP"));
         return QString();
     });
-    rv.Menu_抓图_Click();
+    testenv::Choose(rv.Menu_抓图);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(folders, QStringList{platform::ProgramFolder()});
     EXPECT_TRUE(WaitUntil([&] { return rv.RealAudio1->RealGetPlayState() == rpPaused; }, 3000));
@@ -589,7 +590,7 @@ TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
     const QString path = testenv::Root() + "/shot.BMP";
     testenv::WriteFile(path, "old");
     platform::SetFileDialogHandler([&](const platform::VbCommonDialog&, bool) { return path; });
-    rv.Menu_抓图_Click();
+    testenv::Choose(rv.Menu_抓图);
     EXPECT_EQ(boxes, QStringList{"抓图完毕 64"});
     const QByteArray bytes = testenv::ReadFile(path);
     ASSERT_TRUE(bytes.startsWith("BM")) << "a bitmap file";
@@ -603,7 +604,7 @@ TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
     boxes.clear();
     const QString bad = testenv::Root() + "/no-such-folder/x.bmp";
     platform::SetFileDialogHandler([&](const platform::VbCommonDialog&, bool) { return bad; });
-    rv.Menu_抓图_Click();
+    testenv::Choose(rv.Menu_抓图);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_FALSE(QFile::exists(bad));
     rv.RealAudio1->RealStop();
@@ -652,7 +653,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
         QTimer::singleShot(50, [] { UnloadForm<CRealVideo>(); });
         QElapsedTimer t;
         t.start();
-        rv.Menu_停止_Click();
+        testenv::Choose(rv.Menu_停止);
         EXPECT_LT(t.elapsed(), 290) << "the wait ends with the window";
         EXPECT_FALSE(FormLoaded<CRealVideo>());
         EXPECT_FALSE(alive.isNull());

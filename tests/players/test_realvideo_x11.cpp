@@ -4,6 +4,7 @@
 #include "tests/players/playertest.h"
 #include "tests/support/pictures.h"
 #include "tests/support/popups.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "core/playroad.h"
@@ -75,7 +76,7 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     });
     const QString path = testenv::Root() + "/screen.bmp";
     platform::SetFileDialogHandler([&](const platform::VbCommonDialog&, bool) { return path; });
-    rv.Menu_抓图_Click();
+    testenv::Choose(rv.Menu_抓图);
     EXPECT_EQ(boxes, QStringList{"抓图完毕"});
     QImage shot;
     ASSERT_TRUE(shot.load(path, "BMP"));

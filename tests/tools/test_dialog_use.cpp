@@ -4,6 +4,7 @@
 // window opens belongs to that window, so a window that keeps itself on top
 // does not hide it.
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "platform/vbdialogs.h"
 #include "players/form_cutvcd.h"
@@ -56,14 +57,14 @@ TEST_F(DialogUseTest, EnterConfirmsAndEscapeCancelsTheEntryDialogs)
 {
     // Adding an address: Escape leaves the list alone, Enter adds it.
     setList({"/old.mp3"});
-    r.Menu1_AddRealFileWebAdd_Click();
+    testenv::Choose(r.Menu1_AddRealFileWebAdd);
     CAddRealWebAddr* add = &active(FormIfLoaded<CAddRealWebAddr>());
     typeInto(add->Text1, QStringLiteral("http://h/escaped.mp3"));
     QTest::keyClick(add->Text1, Qt::Key_Escape);
     EXPECT_FALSE(FormLoaded<CAddRealWebAddr>());
     EXPECT_EQ(entries(), QStringList{"/old.mp3"});
 
-    r.Menu1_AddRealFileWebAdd_Click();
+    testenv::Choose(r.Menu1_AddRealFileWebAdd);
     add = &active(FormIfLoaded<CAddRealWebAddr>());
     typeInto(add->Text1, QStringLiteral("no address"));
     QTest::keyClick(add->Text1, Qt::Key_Return);
@@ -77,7 +78,7 @@ TEST_F(DialogUseTest, EnterConfirmsAndEscapeCancelsTheEntryDialogs)
     const QString song = testenv::WriteFile(tree + "/Song.mp3", "audio");
     setList({song});
     r.List1->setListIndex(0);
-    r.Menu1_RealReName_Click();
+    testenv::Choose(r.Menu1_RealReName);
     CRealReName& rename = active(FormIfLoaded<CRealReName>());
     typeInto(rename.Text1, QStringLiteral("Renamed"));
     QTest::keyClick(rename.Text1, Qt::Key_Enter);
@@ -94,7 +95,7 @@ TEST_F(DialogUseTest, EnterConfirmsAndEscapeCancelsTheEntryDialogs)
         typeInto(web.Text2, QStringLiteral("http://mirror/"));
         QTest::keyClick(web.Text2, Qt::Key_Return);
     });
-    r.Menu1_RealReName_Click();  // modal: returns once the dialog has gone
+    testenv::Choose(r.Menu1_RealReName);  // modal: returns once the dialog has gone
     EXPECT_FALSE(FormLoaded<CReNameWebFileName_Real>());
     EXPECT_EQ(entries(), QStringList{"http://mirror/other.rm"});
 }
@@ -120,7 +121,7 @@ TEST_F(DialogUseTest, AListThatTakesTheFocusChoosesNothingByItself)
         afterDown = entries();
         d.Command2->click();
     });
-    r.menu移去指定类型的文件_Click();
+    testenv::Choose(r.menu移去指定类型的文件);
     EXPECT_EQ(afterFocus, (QStringList{"/a/x.mp3", "/a/y.wma"}));
     EXPECT_EQ(afterDown, QStringList{"/a/x.mp3"});
 }
@@ -138,7 +139,7 @@ TEST_F(DialogUseTest, FileAndMessageBoxesBelongToTheWindowThatOpensThem)
     });
 
     // The link extractor's local file: it keeps itself on top.
-    r.menu提取多媒体网址_Click();
+    testenv::Choose(r.menu提取多媒体网址);
     CTestFileNumber& links = active(FormIfLoaded<CTestFileNumber>());
     EXPECT_TRUE(links.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     links.Option1->setValue(true);

@@ -2,6 +2,7 @@
 // refused, Enter, what it shows when opened again, disarming, closing, and
 // losing activation.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "platform/tick.h"
 #include "tools/real_timeout.h"
@@ -33,7 +34,7 @@ protected:
     // Opened from the main window's menu command, active as after a click.
     static CReal_TimeOut& open()
     {
-        real().Menu_SetTime_Click();
+        testenv::Choose(real().Menu_SetTime);
         CReal_TimeOut* d = FormIfLoaded<CReal_TimeOut>();
         EXPECT_NE(d, nullptr);
         testenv::WaitFor([d] { return d->isActiveWindow(); }, 2000);

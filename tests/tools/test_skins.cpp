@@ -4,6 +4,7 @@
 // the next start. Either dialog brings the main window back when it closes.
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/support/pictures.h"
+#include "tests/support/userinput.h"
 
 #include "platform/vbfilecontrols.h"
 #include "platform/vbinputs.h"
@@ -93,7 +94,7 @@ protected:
     // Opens the skin maker through the options menu and shows the tile folder.
     CSkinMake& openSkinMaker(const QString& folder)
     {
-        r->Menu_定制皮肤->action()->trigger();
+        testenv::Choose(r->Menu_定制皮肤);
         EXPECT_EQ(r->Top(), -r->Height());
         EXPECT_TRUE(FormLoaded<CSkinMake>());
         CSkinMake& d = SkinMake();
@@ -307,12 +308,12 @@ TEST_F(SkinsTest, ClosingEitherDialogBringsTheMainWindowBack)
     EXPECT_FALSE(FormLoaded<CSkinMake>());
     EXPECT_TRUE(mainWindowBack());
 
-    r->menu更改标题栏皮肤->action()->trigger();
+    testenv::Choose(r->menu更改标题栏皮肤);
     EXPECT_EQ(r->Top(), -r->Height());
     SkinPic().close();
     EXPECT_TRUE(mainWindowBack());
 
-    r->menu更改标题栏皮肤->action()->trigger();
+    testenv::Choose(r->menu更改标题栏皮肤);
     SkinPic().Command1->click();
     EXPECT_FALSE(FormLoaded<CSkinPic>());
     EXPECT_TRUE(mainWindowBack());
@@ -397,7 +398,7 @@ int titleLook(CReal& r)
 TEST_F(SkinsTest, AChosenTitleLookShowsAtOnceAndComesBackWithTheNextStart)
 {
     EXPECT_EQ(titleLook(*r), 0);  // the window's own design is the blue look
-    r->menu更改标题栏皮肤->action()->trigger();
+    testenv::Choose(r->menu更改标题栏皮肤);
     CSkinPic& d = SkinPic();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_TRUE(d.Option1[0]->Value());

@@ -5,6 +5,7 @@
 // during a run, and a replacement that cannot be made.
 #include "tests/support/httpserver.h"
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
@@ -58,7 +59,7 @@ protected:
     {
         if (w) w->Unload();
         r.Move(0, 600);
-        r.menu_下载网络多媒体文件清单_Click();
+        testenv::Choose(r.menu_下载网络多媒体文件清单);
         w = FormIfLoaded<CDownLoadWebListPro>();
         ASSERT_NE(w, nullptr);
         w->Inet1->RequestWaitMs = 2000;
@@ -291,7 +292,7 @@ TEST_F(UpdateTest, VersionCheckDuringARunLeavesItRunning)
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
         if (w->Label5->Caption() != QStringLiteral("正在下载网络电影清单文件...") || w->ProgressBar1->Value() <= 0) return;
         poll->stop();
-        r.menu查看最新版本_Click();
+        testenv::Choose(r.menu查看最新版本);
         checked = true;
     });
     poll->start(2);
