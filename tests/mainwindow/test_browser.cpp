@@ -102,7 +102,7 @@ TEST_F(BrowserTest, StopKeepsWhatWasFoundAndStillCounts)
     makeSearchTree();
     useFilter(0);
     // The stop button is pressed while the search yields after the first folder.
-    QTimer::singleShot(0, &r, [this] { r.Command1_Click(); });
+    QTimer::singleShot(0, &r, [this] { r.Command1->click(); });
     ASSERT_TRUE(r.Command7_Click());
     EXPECT_EQ(entries(), (QStringList{tree + "/a.mp3", tree + "/b.MP3"}));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("目前可播放的文件数为：2 个"));
@@ -224,10 +224,10 @@ TEST_F(BrowserTest, LoadTakesTheOpenFolderOnly)
     REQUIRE_FIXTURES();
     makeSearchTree();
     r.Dir1->setPath(tree + "/Sub1");
-    r.Command8_Click();
+    r.Command8->click();
     EXPECT_EQ(entries(), QStringList{tree + "/Sub1/c.Mp3"});  // pattern *.*: deep/ is not entered
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("目前可播放的文件数为：1 个"));
-    r.Command8_Click();
+    r.Command8->click();
     EXPECT_EQ(entries().size(), 1);
 }
 

@@ -8,7 +8,6 @@
 #include "core/playroad.h"
 #include "players/frmmultcddrives.h"
 
-#include <QTimer>
 #include <functional>
 
 using namespace platform;
@@ -56,15 +55,12 @@ TEST_F(DiscScansTest, AScanThatFindsNoDiscKeepsThePlayListAndItsFile)
     // The disc button shows the drive chooser when it finds nothing; it is closed as it shows.
     bool chooserShown = false;
     const auto pressDiscButton = [&] {
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (CfrmMultCDdrives* c = FormIfLoaded<CfrmMultCDdrives>(); c && c->isVisible()) {
-                chooserShown = true;
-                c->Hide();
-            }
+        QObject context;
+        testenv::When([] { return FormLoaded<CfrmMultCDdrives>() && frmMultCDdrives().isVisible(); }, &context, [&] {
+            chooserShown = true;
+            frmMultCDdrives().Hide();
         });
-        closer.start(10);
-        r.Image11_Click();
+        testenv::Click(r.Image11);
     };
     const struct {
         const char* command;

@@ -131,12 +131,12 @@ TEST_F(EditingTest, OneTypeIsRemovedThroughTheDialog)
         CMoveFileType& d = MoveFileType();
         offered = d.List1->Items();
         d.List1->setListIndex(d.List1->FindStringExact("MP3"));
-        d.Command1_Click();
+        d.Command1->click();
         EXPECT_TRUE(d.Command1->isEnabled());
         EXPECT_EQ(d.ProgressBar1->Value(), 0);
         EXPECT_EQ(d.List1->Items(), (QStringList{"wav", "mp"}));
         d.List1->setListIndex(-1);
-        d.Command1_Click();  // nothing chosen: nothing done, the button stays usable
+        d.Command1->click();  // nothing chosen: nothing done, the button stays usable
         EXPECT_TRUE(d.Command1->isEnabled());
         d.Command2->click();
     });
@@ -190,11 +190,11 @@ TEST_F(EditingTest, RenameKeepsFolderAndExtensionAndRefusesBadNames)
 
     for (const char* bad : {"sub/dir", "back\\slash"}) {
         d.Text1->setText(QString::fromUtf8(bad));
-        d.Command1_Click();
+        d.Command1->click();
         EXPECT_EQ(r.Label5->Caption(), QStringLiteral("新文件名不能含有“/”或“\\”！"));
     }
     d.Text1->setText("Taken");
-    d.Command1_Click();
+    d.Command1->click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("已有同名文件，不能改名！"));
     EXPECT_EQ(testenv::ReadFile(tree + "/Taken.mp3"), QByteArray("other"));
     EXPECT_TRUE(QFile::exists(song));
@@ -202,7 +202,7 @@ TEST_F(EditingTest, RenameKeepsFolderAndExtensionAndRefusesBadNames)
 
     r.List1->AddItem("/new/top.mp3", 0);  // the list moves while the dialog is open
     d.Text1->setText("New Name");
-    d.Command1_Click();
+    d.Command1->click();
     EXPECT_FALSE(QFile::exists(song));
     EXPECT_EQ(testenv::ReadFile(tree + "/New Name.mp3"), QByteArray("audio"));
     EXPECT_EQ(entries(), (QStringList{"/new/top.mp3", "/first.mp3", tree + "/New Name.mp3"}));
@@ -215,7 +215,7 @@ TEST_F(EditingTest, RenameKeepsFolderAndExtensionAndRefusesBadNames)
     r.List1->setListIndex(0);
     testenv::Choose(r.Menu1_RealReName);
     RealReName().Text1->setText("X");
-    RealReName().Command1_Click();
+    RealReName().Command1->click();
     EXPECT_EQ(entries(), QStringList{tree + "/XREADME"});
     EXPECT_TRUE(QFile::exists(tree + "/XREADME"));
 }
@@ -232,7 +232,7 @@ TEST_F(EditingTest, RenameOfAWebEntryEditsTheTextOnly)
         ext = d.Label4->Caption();
         d.Text1->setText("other");
         d.Text2->setText("http://mirror/x/");
-        d.Command1_Click();
+        d.Command1->click();
     });
     testenv::Choose(r.Menu1_RealReName);  // modal
     EXPECT_EQ(base, QStringLiteral("HTTP://h/dir/"));
@@ -275,7 +275,7 @@ TEST_F(EditingTest, DeleteRemovesTheConfirmedFileAndEntry)
     // Meanwhile another entry is selected and the list moves.
     r.List1->AddItem("/top.mp3", 0);
     r.List1->setListIndex(3);
-    RealDelForm().Command1_Click();
+    RealDelForm().Command1->click();
     EXPECT_FALSE(QFile::exists(victim));
     EXPECT_EQ(entries(), (QStringList{"/top.mp3", "/a.mp3", "/b.mp3"}));
     EXPECT_EQ(r.Label5->Caption(), victim + QStringLiteral(" 已被删除！"));
@@ -296,7 +296,7 @@ TEST_F(EditingTest, DeleteOfAFileThatWentAwayIsToldInTheMessageWindow)
         told = MsgBoxForm().Label1->Caption();
         MsgBoxForm().Command1->click();
     });
-    RealDelForm().Command1_Click();
+    RealDelForm().Command1->click();
     EXPECT_EQ(told, QStringLiteral("文件不存在，不能删除！"));
     EXPECT_FALSE(FormLoaded<CRealDelForm>());
     EXPECT_FALSE(FormLoaded<CMsgBoxForm>());
@@ -321,14 +321,14 @@ TEST_F(EditingTest, AnAddressIsAddedOnTopOnlyWhenItIsOne)
     EXPECT_EQ(d.Text1->Text(), QStringLiteral("see rtsp://h/a.rm now"));
     EXPECT_EQ(d.Caption(), QStringLiteral("奎维拉"));
     d.Text1->setText("www.example.com/a.mp3");
-    d.Command1_Click();
+    d.Command1->click();
     EXPECT_EQ(d.Label2->Caption(), QStringLiteral("必须是网址！"));
     EXPECT_TRUE(FormLoaded<CAddRealWebAddr>());
 
     setList({"/old.mp3"});
     core::PS().CurrentIndex = 1;
     d.Text1->setText("Mms://h/live");
-    d.Command1_Click();
+    d.Command1->click();
     EXPECT_FALSE(FormLoaded<CAddRealWebAddr>());
     EXPECT_EQ(entries(), (QStringList{"Mms://h/live", "/old.mp3"}));
     EXPECT_EQ(core::PS().CurrentIndex, 1);

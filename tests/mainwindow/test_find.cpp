@@ -1,4 +1,5 @@
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "core/playroad.h"
 
@@ -28,9 +29,9 @@ protected:
     {
         r.Text1->setText(key);
         switch (button) {
-        case First: r.Command9_Click(); break;
-        case Next: r.Command10_Click(); break;
-        case All: r.Command11_Click(); break;
+        case First: r.Command9->click(); break;
+        case Next: r.Command10->click(); break;
+        case All: r.Command11->click(); break;
         }
     }
 };
@@ -43,15 +44,15 @@ TEST_F(FindTest, FindFirstThenNextWalkTheMatchesIgnoringCase)
     EXPECT_EQ(r.List1->ListIndex(), 0);  // find next goes on from the match
     EXPECT_TRUE(r.Command10->isEnabled());
 
-    r.Command10_Click();
+    r.Command10->click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找到：mp3"));
     EXPECT_EQ(selectedIn(r.List1), (QList<int>{0, 2}));  // earlier finds stay selected
     EXPECT_EQ(r.List1->ListIndex(), 2);
-    r.Command10_Click();
+    r.Command10->click();
     EXPECT_EQ(selectedIn(r.List1), (QList<int>{0, 2, 3}));  // the folder counts on List1
     EXPECT_TRUE(r.Command10->isEnabled());
 
-    r.Command10_Click();  // no further match
+    r.Command10->click();  // no further match
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！"));
     EXPECT_FALSE(r.Command10->isEnabled());
     EXPECT_EQ(r.List1->ListIndex(), 3);
@@ -71,7 +72,7 @@ TEST_F(FindTest, AMatchInTheLastEntryEndsTheSearch)
 
     find(First, "clip");
     r.Text1->setText("three");
-    r.Command10_Click();  // found, but it is the last entry
+    r.Command10->click();  // found, but it is the last entry
     EXPECT_EQ(selectedIn(r.List1), (QList<int>{1, 4}));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("模糊查询结束！"));
     EXPECT_FALSE(r.Command10->isEnabled());
@@ -122,7 +123,7 @@ TEST_F(FindTest, TheKeyBoxStartsWithItsHintAndEnterFinds)
     EXPECT_EQ(CReal().Text1->Text(), QStringLiteral("请输入关键词模糊查询"));
     r.Text1->setText("avi");
     r.Text1->setSelection(0, 0);
-    r.Text1_Click();
+    testenv::Click(r.Text1);
     EXPECT_EQ(r.Text1->SelStart(), 0);
     EXPECT_EQ(r.Text1->SelLength(), 3);
 

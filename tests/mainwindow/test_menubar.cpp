@@ -1,4 +1,5 @@
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
@@ -188,7 +189,7 @@ TEST_F(MenuBarTest, AChosenCommandRunsBeforeThePopupReturns)
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(m, &enter);
     });
-    r.Label8_Click();
+    testenv::Click(r.Label8);
     order << QStringLiteral("returned");
     QObject::disconnect(c);
     EXPECT_EQ(order, (QStringList{"command", "returned"}));

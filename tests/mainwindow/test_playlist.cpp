@@ -200,7 +200,7 @@ TEST_F(PlayListTest, RightButtonOnEitherListPopsUpTheEditMenu)
     }
     showList(r.List1);
     EXPECT_EQ(popupOf([&] { r.List1_MouseDown(1, 0, 0, 0); }), nullptr);
-    EXPECT_EQ(popupOf([&] { r.Command5_Click(); }), r.Menu2->popup());
+    EXPECT_EQ(popupOf([&] { r.Command5->click(); }), r.Menu2->popup());
 }
 
 TEST_F(PlayListTest, FilesDraggedFromTheFileListJoinUnlessAnEntryBeginsWithThem)
@@ -309,16 +309,16 @@ TEST_F(PlayListTest, ADroppedFolderIsSearchedAndTheBrowserComesBack)
 TEST_F(PlayListTest, TheButtonsSaveClearAndRemoveTheSelection)
 {
     fill({"/a.mp3", "/b.mp3", "/c.mp3"});
-    r.Command2->PerformClick();
+    r.Command2->click();
     EXPECT_EQ(fileLines(7), entries());
 
     r.List1->setSelected(0, true);
     r.List1->setSelected(2, true);
-    r.Command4->PerformClick();
+    r.Command4->click();
     EXPECT_EQ(entries(), QStringList{"/b.mp3"});
     EXPECT_EQ(fileLines(7), QStringList{"/b.mp3"});
 
-    r.Command3->PerformClick();
+    r.Command3->click();
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(r.List3->ListCount(), 0);
     EXPECT_EQ(fileLines(7), QStringList{""});

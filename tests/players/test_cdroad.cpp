@@ -144,19 +144,19 @@ TEST_F(CdRoad, TheWindowsTrackButtonsWrapAround)
     // the item's end and go (which the end rule's own test covers).
     cd.Timer1->setEnabled(false);
     // Previous on the first track while playing: the last track.
-    cd.Command1_Click();
+    cd.Command1->click();
     EXPECT_TRUE(hears(880));
     EXPECT_EQ(Mci("status cd current track"), "0|3");
     // Next on the last track: the first again.
-    cd.Command3_Click();
+    cd.Command3->click();
     EXPECT_TRUE(hears(440));
     EXPECT_EQ(Mci("status cd current track"), "0|1");
     // Stopped, they only move the position.
-    cd.Command5_Click();
-    cd.Command1_Click();
+    cd.Command5->click();
+    cd.Command1->click();
     EXPECT_EQ(Mci("status cd position"), "0|03:00:00:00");
     EXPECT_EQ(Mci("status cd mode"), "0|stopped");
-    cd.Command3_Click();
+    cd.Command3->click();
     EXPECT_EQ(Mci("status cd position"), "0|01:00:00:00");
 }
 
@@ -251,7 +251,7 @@ TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
 TEST_F(CdRoad, WithEveryDoorOpenTheScansFindNothingAndNothingPlays)
 {
     fill({"C:\\old.mp3"});
-    frmMultCDdrives().Command1_Click();  // 全部打开
+    frmMultCDdrives().Command1->click();  // 全部打开
     for (char l : {'D', 'E', 'F', 'G'}) EXPECT_TRUE(doorOpen(l)) << l;
     testenv::Choose(r.Menu_CD);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱CD文件!!"));
@@ -293,21 +293,21 @@ TEST_F(CdRoad, TheChooserListsTheDrivesAndMovesTheirDoors)
     EXPECT_EQ(c.Label1->Caption(), QStringLiteral("光驱"));
 
     // Before any choice the door buttons move nothing.
-    c.cmdOpen_Click();
+    c.cmdOpen->click();
     EXPECT_FALSE(doorOpen('D'));
     c.List1->setListIndex(1);
     EXPECT_EQ(c.SelectedDriveLetter, QStringLiteral("E"));
     EXPECT_EQ(c.cmdOpen->Caption(), QStringLiteral("打开光驱 E"));
     EXPECT_EQ(c.cmdClose->Caption(), QStringLiteral("关闭光驱 E"));
-    c.cmdOpen_Click();
+    c.cmdOpen->click();
     EXPECT_TRUE(doorOpen('E'));
     EXPECT_FALSE(doorOpen('D'));
-    c.cmdClose_Click();
+    c.cmdClose->click();
     EXPECT_FALSE(doorOpen('E'));
 
     // 全部打开 opens every door; 全部关闭 closes them in order, reads each
     // drive once its door has closed, and closes the chooser.
-    c.Command1_Click();
+    c.Command1->click();
     for (char l : {'D', 'E', 'F', 'G'}) EXPECT_TRUE(doorOpen(l)) << l;
     QStringList read;
     QObject::connect(c.File1, &VbFileListBox::PathChange, &recorder, [&] {
@@ -315,7 +315,7 @@ TEST_F(CdRoad, TheChooserListsTheDrivesAndMovesTheirDoors)
         read << root + (doorOpen(root[0].toLatin1()) ? " open" : " closed") + u' ' +
                     QString::number(c.File1->ListCount());
     });
-    c.Command2_Click();
+    c.Command2->click();
     EXPECT_EQ(read, (QStringList{"D:\\ closed 3", "E:\\ closed 2", "F:\\ closed 0", "G:\\ closed 2"}));
     for (char l : {'D', 'E', 'F', 'G'}) EXPECT_FALSE(doorOpen(l)) << l;
     EXPECT_FALSE(FormLoaded<CfrmMultCDdrives>());
@@ -346,8 +346,8 @@ TEST_F(CdRoad, WithoutADriveOnlyTheUsersCommandsSaySo)
 
     // 全部打开 and 全部关闭 say so too; 全部关闭 still closes the chooser.
     boxes.clear();
-    frmMultCDdrives().Command1_Click();
-    frmMultCDdrives().Command2_Click();
+    frmMultCDdrives().Command1->click();
+    frmMultCDdrives().Command2->click();
     EXPECT_EQ(boxes, (QStringList{CfrmMultCDdrives::NoDriveText, CfrmMultCDdrives::NoDriveText}));
     EXPECT_FALSE(FormLoaded<CfrmMultCDdrives>());
 }

@@ -67,7 +67,7 @@ protected:
         f.Text2->setTextVb(start);
         f.Text3->setTextVb(length);
         f.Text4->setTextVb(target);
-        f.Command3->PerformClick();
+        f.Command3->click();
         return f.Label7->Caption();
     }
     // What a directory holds besides the names given (a temporary file left behind).
@@ -227,8 +227,8 @@ TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)
     CForm_CutVCD& f = Form_CutVCD();
     // Without a clip nothing is taken.
     f.Text2->setTextVb(QStringLiteral("7"));
-    f.Command4->PerformClick();
-    f.Command5->PerformClick();
+    f.Command4->click();
+    f.Command5->click();
     EXPECT_EQ(f.Text2->Text(), QStringLiteral("7"));
     EXPECT_EQ(f.Text3->Text(), QStringLiteral("0"));
 
@@ -247,14 +247,14 @@ TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)
     mp->setMPCurrentPosition(0.5);
     ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(mp->MPCurrentPosition() - 0.5) < 0.05; }, 3000));
     const double share = mp->MPCurrentPosition() / mp->MPDuration();
-    f.Command4->PerformClick();
+    f.Command4->click();
     EXPECT_NEAR(f.Text2->Text().toDouble(), share * size, 1.0);
     // An end before the start.
-    f.Command5->PerformClick();
+    f.Command5->click();
     EXPECT_EQ(f.Text3->Text(), QStringLiteral("0"));
     EXPECT_EQ(f.Label7->Caption(), QStringLiteral("终点必须大于起点,请重新获取!"));
     f.Text2->setTextVb(QStringLiteral("0"));
-    f.Command5->PerformClick();
+    f.Command5->click();
     EXPECT_NEAR(f.Text3->Text().toDouble(), share * size, 1.0);
     EXPECT_EQ(f.Label7->Caption(), QString());
 }

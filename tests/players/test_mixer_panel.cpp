@@ -121,7 +121,7 @@ TEST_F(MixerPanel, ChannelButtonsBalanceBothPlayers)
         else playInRealWindow();
         ASSERT_TRUE(hears("LR"));
         for (const Step& s : steps) {
-            (Form_Spectrum().*(s.button))->PerformClick();
+            (Form_Spectrum().*(s.button))->click();
             EXPECT_TRUE(hears(QString::fromLatin1(s.heard))) << s.label9 << ": " << heard().toStdString();
             EXPECT_EQ(Form_Spectrum().Label9->Caption(), QString::fromUtf8(s.label9));
         }
@@ -133,7 +133,7 @@ TEST_F(MixerPanel, ChannelButtonsBalanceBothPlayers)
 
 TEST_F(MixerPanel, AnItemStartedAfterLeftChannelIsLeftOnlyFromItsStart)
 {
-    Form_Spectrum().Command2_Click();
+    Form_Spectrum().Command2->click();
     const int64_t from = rec.frames();
     playInMediaWindow("tone660.wav");
     ASSERT_TRUE(hears("L"));
@@ -157,13 +157,13 @@ TEST_F(MixerPanel, AMonoItemIsBalancedToo)
     const QString mono = testenv::WriteFile(testenv::Root() + QStringLiteral("/mono.wav"),
                                             "RIFF" + le32(quint32(36 + pcm.size())) + "WAVEfmt " + fmt + "data" +
                                                 le32(quint32(pcm.size())) + pcm);
-    Form_Spectrum().Command2_Click();
+    Form_Spectrum().Command2->click();
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     mp->setMPFileName(mono);
     ASSERT_TRUE(mp->engine().setEngineProperty("loop-file", QStringLiteral("inf")));
     mp->MPPlay();
     EXPECT_TRUE(hears("L")) << heard().toStdString();
-    Form_Spectrum().Command4_Click();
+    Form_Spectrum().Command4->click();
     EXPECT_TRUE(hears("R")) << heard().toStdString();
 }
 
@@ -334,7 +334,7 @@ TEST_F(MixerPanel, TheVolumeCommandsOfBothPlayersOpenThePanelAtTheMouse)
         EXPECT_EQ(core::PS().MixerCursorPos.x, at.x());
         EXPECT_EQ(core::PS().MixerCursorPos.y, at.y());
         EXPECT_FALSE(Form_Spectrum().Timer1->Enabled()) << "the refresh is the mixer button's to start";
-        Form_Spectrum().Command1_Click();
+        Form_Spectrum().Command1->click();
     }
 }
 
@@ -357,7 +357,7 @@ TEST_F(MixerPanel, OpeningCreatesTheRealPlayerAndClosingResetsIt)
     f.Check1->setValue(vbUnchecked);
     f.Check1->setValue(vbChecked);
     EXPECT_TRUE(ra->engine().mute());
-    f.Command1_Click();
+    f.Command1->click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(f.Timer1->Enabled());
     ASSERT_TRUE(UnloadForm<CForm_Spectrum>());

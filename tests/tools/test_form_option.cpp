@@ -1,4 +1,5 @@
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/fileroutines.h"
 #include "mainwindow/real.h"
@@ -280,7 +281,7 @@ TEST_F(Options, NothingSelectedUnregistersNothing)
     core::SetRegDefault(HKEY_CLASSES_ROOT, ".mp3", "someplayer");
     CForm_Option& f = Form_Option();
     f.SSTab1->setTab(0);
-    f.Command3_Click();
+    f.Command3->click();
     for (int i = 0; i < f.List1->ListCount(); ++i) EXPECT_EQ(setting(f.List1->List(i)), QStringLiteral("False"));
     EXPECT_EQ(defaultOf(".mp3"), QStringLiteral("someplayer"));
     EXPECT_EQ(Registry::instance().subKeys(HKEY_CLASSES_ROOT, QString()), QStringList{".mp3"});
@@ -295,7 +296,7 @@ TEST_F(Options, ATypedExtensionThatCannotNameFilesIsRefused)
     f.Check1->setValue(1);
     for (const QString bad : {".a b", "..\\evil", ".a/b", ".a;b", ".x\ty", ".x\x01", " .mp3", ".*"}) {
         f.Text1->setText(bad);
-        f.Command3_Click();
+        f.Command3->click();
         EXPECT_FALSE(Registry::instance().keyExists(HKEY_CLASSES_ROOT, bad)) << bad.toStdString();
         const QList<QMessageBox*> boxes = refusals();
         ASSERT_EQ(boxes.size(), 1) << bad.toStdString();
@@ -310,7 +311,7 @@ TEST_F(Options, ATypedExtensionThatCannotNameFilesIsRefused)
 
     // Nothing typed: nothing written, no complaint, and never a value on the root.
     f.Text1->setText(QString());
-    f.Command3_Click();
+    f.Command3->click();
     EXPECT_TRUE(refusals().isEmpty());
     EXPECT_TRUE(Registry::instance().subKeys(HKEY_CLASSES_ROOT, QString()).isEmpty());
     EXPECT_TRUE(Registry::instance().valueNames(HKEY_CLASSES_ROOT, QString()).isEmpty());
@@ -329,7 +330,7 @@ TEST_F(Options, ApplyOnTheOptionsTabActsOnTheMainWindowAtOnce)
     f.Check9->setValue(0);
     f.List1->setSelected(0, true);  // an association: not applied from this tab
     f.SSTab1->setTab(1);
-    f.Command3_Click();
+    f.Command3->click();
 
     EXPECT_TRUE(r->Timer2->Enabled());
     EXPECT_TRUE(r->Menu_DisableHide->Checked());
@@ -354,7 +355,7 @@ TEST_F(Options, ApplyOnTheOptionsTabActsOnTheMainWindowAtOnce)
     f.Check3->setValue(0);
     f.Check6->setValue(0);
     f.Check7->setValue(0);
-    f.Command3_Click();
+    f.Command3->click();
     EXPECT_FALSE(r->Timer2->Enabled());
     EXPECT_FALSE(r->Menu_DisableHide->Checked());
     EXPECT_FALSE(r->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -368,7 +369,7 @@ TEST_F(Options, ApplyOnTheOptionsTabActsOnTheMainWindowAtOnce)
 
     // Neither countdown: both off.
     f.Check4->setValue(0);
-    f.Command3_Click();
+    f.Command3->click();
     EXPECT_FALSE(r->Timer3->Enabled());
     EXPECT_FALSE(r->Timer4->Enabled());
 }
@@ -379,7 +380,7 @@ TEST_F(Options, AutostartReplacesAValueWithAnotherPath)
     CForm_Option& f = Form_Option();
     ASSERT_EQ(f.Check3->Value(), 1);
     f.SSTab1->setTab(1);
-    f.Command3_Click();
+    f.Command3->click();
     EXPECT_EQ(runValue(), ExecutablePath());
     EXPECT_TRUE(QFileInfo::exists(AutostartEntryPath("quorvella.desktop")));
 }
@@ -393,7 +394,7 @@ TEST_F(Options, TheAboutAndHelpPagesApplyNothing)
     const Snapshot before = snapshot();
     for (int tab : {2, 3}) {
         f.SSTab1->setTab(tab);
-        f.Command3_Click();
+        f.Command3->click();
     }
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(r->Timer2->Enabled());
@@ -426,7 +427,7 @@ TEST_F(Options, CancelClosesWithoutApplyingAndKeepsAnEarlierApply)
     CForm_Option& f = Form_Option();
     f.Check6->setValue(1);
     f.SSTab1->setTab(1);
-    f.Command3_Click();
+    f.Command3->click();
     ASSERT_EQ(setting("check6"), QStringLiteral("1"));
 
     f.Check6->setValue(0);
@@ -462,11 +463,11 @@ TEST_F(Options, CountdownBoxesExcludeEachOtherAndListButtonsSelect)
 TEST_F(Options, LinksOpenTheMakersPagesAndMail)
 {
     CForm_Option& f = Form_Option();
-    emit f.Label5->Click();
-    emit f.Label12->Click();
-    emit f.Label13->Click();
-    emit f.lblDescription->Click();
-    emit f.Label2->Click();
+    testenv::Click(f.Label5);
+    testenv::Click(f.Label12);
+    testenv::Click(f.Label13);
+    testenv::Click(f.lblDescription);
+    testenv::Click(f.Label2);
     const QStringList opened = RecordedEffects();
     ASSERT_EQ(opened.size(), 5);
     EXPECT_TRUE(opened[0].startsWith("open http://") && opened[0].endsWith("/quorvella/INDEX.HTM#1")) << opened[0].toStdString();

@@ -199,27 +199,27 @@ TEST_F(HarvesterTest, ChosenLinksGoOnTopOfThePlayListOnce)
 
     // Nothing harvested: both buttons do nothing.
     const QString told = w.Label7->Caption();
-    w.Command3_Click();
-    w.Command2_Click();
+    w.Command3->click();
+    w.Command2->click();
     EXPECT_EQ(r.List1->ListCount(), 2);
     EXPECT_EQ(w.Label7->Caption(), told);
 
     w.List1->AddItems({"http://cdn.example/text.mp3", " mms://a.example/x ", "rtsp://b.example/y.rm",
                        "rtsp://b.example/y.rm", "http://c.example/z.wma"});
     // Nothing chosen: nothing added, but the list is rebuilt and the main window comes.
-    w.Command2_Click();
+    w.Command2->click();
     EXPECT_EQ(r.List1->ListCount(), 2);
     EXPECT_EQ(w.Label7->Caption(), QStringLiteral("所有多媒体链接已经加入到点歌单！"));
     EXPECT_GE(r.Top(), 20);
 
     for (int i : {0, 1, 2, 3}) w.List1->setSelected(i, true);
-    w.Command2_Click();
+    w.Command2->click();
     EXPECT_EQ(r.List1->Items(), (QStringList{"rtsp://b.example/y.rm", "mms://a.example/x", "HTTP://CDN.EXAMPLE/TEXT.MP3",
                                              "/music/local.mp3"}));
     EXPECT_EQ(core::PS().ItemCount, 4);
     EXPECT_TRUE(w.Command2->isEnabled());
 
-    w.Command3_Click();
+    w.Command3->click();
     EXPECT_EQ(w.List1->SelCount(), 5);
 }
 
@@ -230,7 +230,7 @@ TEST_F(HarvesterTest, WithoutABrowserTheListsStayEmptyAndTheWindowSaysHowToStart
     EXPECT_EQ(w.List4->ListCount(), 0);
     EXPECT_TRUE(w.Label7->Caption().contains(QStringLiteral("--remote-debugging-port=") + port))
         << w.Label7->Caption().toStdString();
-    w.Command1_Click();
+    w.Command1->click();
     EXPECT_EQ(w.List4->ListCount(), 0);
     EXPECT_EQ(w.List1->ListCount(), 0);
     EXPECT_EQ(w.Label6->Caption(), QStringLiteral("链接总数:0"));
@@ -239,7 +239,7 @@ TEST_F(HarvesterTest, WithoutABrowserTheListsStayEmptyAndTheWindowSaysHowToStart
     // Once a browser is there, the harvest says it is through.
     startBrowser();
     if (IsSkipped() || HasFatalFailure()) return;
-    w.Command1_Click();
+    w.Command1->click();
     EXPECT_EQ(w.List4->ListCount(), 2);
     EXPECT_EQ(w.Label7->Caption(), QStringLiteral("所有网页的多媒体链接全部获取完毕!"));
 }
@@ -254,7 +254,7 @@ TEST_F(HarvesterTest, ClosingAPageByItsTitle)
 
     EXPECT_TRUE(w.关闭IE窗口(QStringLiteral("Media One")));
     ASSERT_TRUE(testenv::WaitFor([&] { return !browser->targets().contains(page1().toUtf8()); }, 5000));
-    w.Command1_Click();
+    w.Command1->click();
     EXPECT_EQ(w.List4->Items(), QStringList{page2() + QStringLiteral(" || ") + page2()});
 }
 

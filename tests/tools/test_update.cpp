@@ -145,7 +145,7 @@ TEST_F(UpdateTest, CompleteRunReplacesEveryFileKeepsNumberedBackupsAndReloads)
     serve("ZelSkin.zip", Response::Generated(30000));
     EXPECT_EQ(r.Top(), -r.Height());
 
-    w->Command1_Click();
+    w->Command1->click();
 
     EXPECT_EQ(requested(), QStringList(std::begin(kServed), std::end(kServed)));
     EXPECT_EQ(read("C2Tv.dat"), tv);
@@ -180,7 +180,7 @@ TEST_F(UpdateTest, CompleteRunReplacesEveryFileKeepsNumberedBackupsAndReloads)
     EXPECT_TRUE(w->RichTextBox1->Text().contains(QStringLiteral("QuorvellaSkin.zip")));
 
     // "完成" closes the window and brings the main window back.
-    w->Command1_Click();
+    w->Command1->click();
     EXPECT_FALSE(FormLoaded<CDownLoadWebListPro>());
     EXPECT_GE(r.Top(), 20);
 }
@@ -212,7 +212,7 @@ TEST_F(UpdateTest, FailedDownloadsLeaveEveryFileAsItWas)
         steps.clear();
         states.clear();
         server.clearRequests();
-        w->Command1_Click();
+        w->Command1->click();
         EXPECT_EQ(server.requestCount(), 10);
         for (const char* text : kFailures) EXPECT_TRUE(steps.contains(QString::fromUtf8(text))) << text;
         for (const QString& s : steps)
@@ -245,7 +245,7 @@ TEST_F(UpdateTest, CancelInStepThreeStopsAfterTheCurrentChunk)
         QObject::connect(w->Label6, &VbLabel::CaptionChanged, [&](const QString& c) { afterClose << c; });
     });
 
-    w->Command1_Click();
+    w->Command1->click();
 
     EXPECT_FALSE(FormLoaded<CDownLoadWebListPro>());
     EXPECT_EQ(requested(), (QStringList{"C2tv.txt", "C2movie.txt", "C2mp3.txt"}));
@@ -260,7 +260,7 @@ TEST_F(UpdateTest, CloseBoxStopsTheRunLikeCancel)
     serveAll(channelList("a -> http://x.example/a.mp3\r\n"));
     serve("C2mp3.txt", dripping(200000));
     duringStep3([this] { w->close(); });
-    w->Command1_Click();
+    w->Command1->click();
     EXPECT_FALSE(FormLoaded<CDownLoadWebListPro>());
     EXPECT_EQ(requested(), (QStringList{"C2tv.txt", "C2movie.txt", "C2mp3.txt"}));
     EXPECT_FALSE(QFileInfo::exists(file("C2mp3.dat")));
@@ -297,7 +297,7 @@ TEST_F(UpdateTest, VersionCheckDuringARunLeavesItRunning)
     });
     poll->start(2);
 
-    w->Command1_Click();
+    w->Command1->click();
 
     EXPECT_TRUE(checked);
     EXPECT_EQ(told, QStringList{QStringLiteral("目前您的软件已经是最新版本！")});
@@ -311,7 +311,7 @@ TEST_F(UpdateTest, ReplacementThatCannotBeMadeKeepsTheOldFile)
     // A folder where the list should be: neither backup nor rename can work.
     testenv::WriteFile(file("C2Tv.dat/inside.txt"), "x");
     serveAll(channelList("a -> http://x.example/a.mp3\r\n"));
-    w->Command1_Click();
+    w->Command1->click();
     EXPECT_TRUE(steps.contains(QStringLiteral("下载网络电视清单文件失败。")));
     EXPECT_TRUE(steps.contains(QStringLiteral("下载网络电影清单文件完毕。")));
     EXPECT_TRUE(QFileInfo(file("C2Tv.dat")).isDir());
