@@ -4,7 +4,6 @@
 #include "platform/events.h"
 
 #include <QDrag>
-#include <QMouseEvent>
 #include <QTimer>
 
 using namespace platform;
@@ -141,13 +140,7 @@ TEST_P(SearchStopTest, TheStopButtonIsOnScreenWhileTheSearchRunsAndThePanelsCome
         reachable = stop->isVisibleTo(&r) && r.rect().contains(QRect(stop->mapTo(&r, QPoint(0, 0)), stop->size()));
         togglesRest = !r.Image2->isEnabled() && !r.Image5->isEnabled();
         // The user presses it.
-        const QPointF at(stop->width() / 2.0, stop->height() / 2.0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, stop->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, stop->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(stop, &press);
-        QApplication::sendEvent(stop, &release);
+        testenv::Click(stop, QPointF(stop->width() / 2.0, stop->height() / 2.0));
     });
     ASSERT_TRUE(r.Command7_Click());
     EXPECT_TRUE(reachable);

@@ -9,7 +9,6 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 
 using namespace platform;
 
@@ -108,9 +107,7 @@ TEST_F(FavouritesTreeTest, ACaptionEditedInPlaceIsStoredAtTheNextClick)
     testenv::WaitFor([&] { return r.TreeLabelEdited; }, 1000);
     EXPECT_TRUE(r.TreeLabelEdited);
     EXPECT_EQ(VbTreeView::TextOf(node(5)), QStringLiteral("Klassik"));
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at(2)), QPointF(r.TreeView1->viewport()->mapToGlobal(at(2))),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(r.TreeView1->viewport(), &release);
+    testenv::Mouse(r.TreeView1->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, at(2));
     testenv::WaitFor([&] { return !r.TreeLabelEdited; }, 1000);
     EXPECT_FALSE(r.TreeLabelEdited);
     EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(tlist())).contains(QStringLiteral("\r\nKlassik,我的收藏\r\n")));

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -40,16 +39,6 @@ protected:
     QList<Bar> bar() const
     {
         return {{r.Label4, r.Menu2}, {r.Label6, r.Menu1}, {r.Label7, r.Menu5}, {r.Label8, r.Menu4}, {r.Label9, r.Menu3}};
-    }
-    static void mouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, Qt::MouseButtons held)
-    {
-        const QPoint p(3, 3);
-        QMouseEvent e(type, p, w->mapToGlobal(p), b, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-    static void hover(QWidget* w, Qt::MouseButtons held = Qt::NoButton)
-    {
-        mouse(w, QEvent::MouseMove, Qt::NoButton, held);
     }
     // The four frame lines as (x1, y1, x2, y2) and their colours.
     QList<QList<double>> frame() const
@@ -122,7 +111,7 @@ TEST_F(MenuBarTest, OptionsLabelStartsBlackAndRestsLikeTheOthers)
 
 TEST_F(MenuBarTest, HoverTurnsRedWithARaisedFramePressSinksIt)
 {
-    hover(r.Label6);
+    testenv::Hover(r.Label6);
     EXPECT_EQ(r.Label6->ForeColor(), kRed);
     ASSERT_TRUE(frameShown());
     const QRect g = r.Label6->geometry();
@@ -134,17 +123,16 @@ TEST_F(MenuBarTest, HoverTurnsRedWithARaisedFramePressSinksIt)
     EXPECT_EQ(colours(), (QList<long>{kLight, kDark, kLight, kDark}));
 
     // The labels do not reset each other; the one frame follows the last.
-    hover(r.Label8);
+    testenv::Hover(r.Label8);
     EXPECT_EQ(r.Label6->ForeColor(), kRed);
     EXPECT_EQ(r.Label8->ForeColor(), kRed);
     EXPECT_EQ(r.Lines[0]->X1(), r.Label8->x() - 4);
 
-    mouse(r.Label8, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);  // every button counts
+    testenv::Mouse(r.Label8, QEvent::MouseButtonPress, Qt::RightButton);  // every button counts
     EXPECT_EQ(colours(), (QList<long>{kDark, kLight, kDark, kLight}));
-    hover(r.Label8, Qt::RightButton);  // moving with a button held shows the raised frame again
+    testenv::Mouse(r.Label8, QEvent::MouseMove, Qt::RightButton);  // moving with a button held shows the raised frame again
     EXPECT_EQ(colours(), (QList<long>{kLight, kDark, kLight, kDark}));
-    mouse(r.Label8, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
-    mouse(r.Label8, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+    testenv::Click(r.Label8, {3, 3}, Qt::RightButton);
     EXPECT_EQ(colours(), (QList<long>{kLight, kDark, kLight, kDark}));
     EXPECT_TRUE(frameShown());
 
@@ -157,7 +145,7 @@ TEST_F(MenuBarTest, HoverTurnsRedWithARaisedFramePressSinksIt)
 TEST_F(MenuBarTest, EachLabelOpensItsMenuSunkenAndEverythingRestsAfter)
 {
     for (const Bar& b : bar()) {
-        hover(b.label);
+        testenv::Hover(b.label);
         QMenu* open = nullptr;
         QList<long> whileOpen;
         QTimer::singleShot(0, &r, [&] {
@@ -165,8 +153,7 @@ TEST_F(MenuBarTest, EachLabelOpensItsMenuSunkenAndEverythingRestsAfter)
             whileOpen = colours();
             if (open) open->close();  // dismissed without a choice
         });
-        mouse(b.label, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-        mouse(b.label, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);  // Click: modal popup
+        testenv::Click(b.label);  // Click: modal popup
         EXPECT_EQ(open, b.menu->popup()) << b.label->objectName().toStdString();
         EXPECT_EQ(whileOpen, (QList<long>{kDark, kLight, kDark, kLight}));
         EXPECT_TRUE(allAtRest());
@@ -181,7 +168,7 @@ TEST_F(MenuBarTest, AChosenCommandRunsBeforeThePopupReturns)
         order << QStringLiteral("command");
         EXPECT_EQ(r.Label8->ForeColor(), kRed);  // still open-looking while the command runs
     });
-    hover(r.Label8);
+    testenv::Hover(r.Label8);
     QTimer::singleShot(0, &r, [&] {
         auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(m, nullptr);

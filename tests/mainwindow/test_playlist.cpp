@@ -1,11 +1,11 @@
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/userinput.h"
 
 #include "core/playroad.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QTimer>
 
 using namespace platform;
@@ -57,9 +57,7 @@ protected:
     }
     static void mouse(VbListBox* l, QEvent::Type type, const QPoint& p, Qt::MouseButton b)
     {
-        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
-        QMouseEvent e(type, p, l->viewport()->mapToGlobal(p), b, held, Qt::NoModifier);
-        QApplication::sendEvent(l->viewport(), &e);
+        testenv::Mouse(l->viewport(), type, b, p);
     }
     // A double-click as the system delivers it.
     static void doubleClick(VbListBox* l, int row)

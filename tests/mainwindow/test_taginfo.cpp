@@ -1,4 +1,5 @@
 #include "tests/support/testenv.h"
+#include "tests/support/userinput.h"
 
 #include "core/cfileinfo.h"
 #include "mainwindow/real.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -61,16 +61,7 @@ protected:
         r().List1->AddItem(entry);
         r().List1->setListIndex(r().List1->ListCount() - 1);
     }
-    void clickSave()
-    {
-        QWidget* w = r().Image3;
-        const QPointF p(2, 2);
-        QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QApplication::sendEvent(w, &release);
-    }
+    void clickSave() { testenv::Click(r().Image3, {2, 2}); }
     QStringList tagTexts()
     {
         return {r().txtTitle->Text(), r().txtArtist->Text(), r().txtAlbum->Text(), r().txtYear->Text(),
