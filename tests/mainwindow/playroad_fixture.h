@@ -93,7 +93,6 @@ protected:
     // Whether SetUp left the test to run.
     bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
     static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
-    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
     // Waits until the monitor carries a tone of hz on the left channel.
     bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
     // Waits until a tone that was heard has gone (it fades out of the measured stretch).

@@ -39,8 +39,6 @@ bool xdotool(const QStringList& args)
     return ok;
 }
 
-bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
-
 } // namespace
 
 class MainWindowX11 : public MainWindowWithSoftButtons {
@@ -74,7 +72,7 @@ protected:
     void place(QPoint at)
     {
         r.move(at);
-        waitFor([&] { return r.pos() == at; }, 1000);
+        testenv::WaitFor([&] { return r.pos() == at; }, 1000);
         QApplication::processEvents();
     }
     // The screen point of a point of a control (its centre by default).
@@ -98,7 +96,7 @@ protected:
         xdotool({QStringLiteral("mousedown"), QString::number(button)});
         for (int k = 1; k <= 4; ++k) moveTo(from + by * k / 4);
         xdotool({QStringLiteral("mouseup"), QString::number(button)});
-        waitFor([] { return false; }, 100);
+        testenv::WaitFor([] { return false; }, 100);
     }
     void fill(const QStringList& paths)
     {
@@ -129,7 +127,7 @@ TEST_F(MainWindowSound, APressAtThreeQuartersOfTheSeekBarPlaysFromThere)
     PS().CurrentIndex = 1;
     ASSERT_TRUE(clickOn(r.Image13));  // play
     ASSERT_TRUE(hears(440)) << "nothing played";
-    ASSERT_TRUE(waitFor([&] { return r.HScroll1->Max() == 20; }, 3000)) << r.HScroll1->Max();
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 20; }, 3000)) << r.HScroll1->Max();
 
     players::cpvSlider* bar = r.HScroll1;
     const int x = static_cast<int>(0.75 * (bar->width() - bar->ThumbWidth()) + bar->ThumbWidth() / 2.0);
@@ -193,7 +191,7 @@ TEST_F(MainWindowX11, TheTagPanelTakesTypedTextAndItsButtonSaves)
         ASSERT_TRUE(clickOn(box));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(text)});
-        EXPECT_TRUE(waitFor([&] { return box->Text() == QString::fromLatin1(text); }, 2000)) << box->Text().toStdString();
+        EXPECT_TRUE(testenv::WaitFor([&] { return box->Text() == QString::fromLatin1(text); }, 2000)) << box->Text().toStdString();
     }
     ASSERT_TRUE(clickOn(r.Image3));  // save
     core::Id3v1Tag tag;
@@ -222,7 +220,7 @@ TEST_F(MainWindowX11, ALeftDragOnTitleEdgesOrBackgroundMovesTheWindowARightDragD
         drag(from, by, 3);  // right button: stays
         EXPECT_EQ(r.pos(), QPoint(100, 100));
         drag(from, by, 1);
-        EXPECT_TRUE(waitFor([&] { return r.pos() == QPoint(140, 130); }, 1000)) << r.pos().x() << "," << r.pos().y();
+        EXPECT_TRUE(testenv::WaitFor([&] { return r.pos() == QPoint(140, 130); }, 1000)) << r.pos().x() << "," << r.pos().y();
     }
 }
 
@@ -231,18 +229,18 @@ TEST_F(MainWindowX11, F12SlidesTheHiddenWindowIn)
     ASSERT_TRUE(clickOn(r.Image17));  // hide: above the screen
     ASSERT_EQ(r.Top(), -r.Height());
     r.activateWindow();
-    waitFor([&] { return r.isActiveWindow(); }, 1000);
+    testenv::WaitFor([&] { return r.isActiveWindow(); }, 1000);
     xdotool({QStringLiteral("key"), QStringLiteral("F12")});
-    EXPECT_TRUE(waitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
 }
 
 TEST_F(MainWindowX11, LeavingAMenuLabelForTheBareWindowPutsItBackToRest)
 {
     ASSERT_TRUE(moveTo(screenPoint(r.Label4)));
-    ASSERT_TRUE(waitFor([&] { return r.Label4->ForeColor() == 255; }, 1000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.Label4->ForeColor() == 255; }, 1000));
     EXPECT_TRUE(r.Lines[0]->Visible());
     ASSERT_TRUE(moveTo(r.mapToGlobal(QPoint(310, 45))));
-    EXPECT_TRUE(waitFor([&] { return r.Label4->ForeColor() == vbButtonText; }, 1000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label4->ForeColor() == vbButtonText; }, 1000));
     for (const VbLine* l : r.Lines) EXPECT_FALSE(l->Visible());
 }
 
@@ -275,7 +273,7 @@ protected:
     {
         EXPECT_TRUE(clickOn(r.SoftBtn9));
         CForm_Spectrum& mixer = Form_Spectrum();
-        EXPECT_TRUE(waitFor([&] { return mixer.isVisible() && mixer.Command1->isVisible(); }, 2000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return mixer.isVisible() && mixer.Command1->isVisible(); }, 2000));
         return mixer;
     }
     void addSource(const QString& name)
@@ -299,8 +297,8 @@ TEST_F(MixerFromTheWindow, ItsCloseButtonTakesTheFirstClick)
     const QPoint close = screenPoint(mixer.Command1);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(close.x()), QString::number(close.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-    EXPECT_TRUE(waitFor([&] { return !mixer.isVisible(); }, 2000)) << "the click went elsewhere";
-    EXPECT_TRUE(waitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return !mixer.isVisible(); }, 2000)) << "the click went elsewhere";
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
     EXPECT_FALSE(mixer.Timer1->Enabled());
 }
 
@@ -333,7 +331,7 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
             mixer = &Form_Spectrum();
         }
         // Up on the screen, and its first look at the lines taken.
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(testenv::WaitFor([&] {
             return mixer->isVisible() && mixer->windowHandle() && mixer->windowHandle()->isExposed() &&
                    FormLoaded<CRealVideo>();
         }, 2000));
@@ -345,9 +343,9 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
         if (HasFatalFailure()) return;
         if (c.madeDefault) mixertest::Pactl({QStringLiteral("set-default-source"), source});
         mixertest::Pactl({QStringLiteral("set-source-volume"), source, QStringLiteral("100%")});
-        ASSERT_TRUE(waitFor([&] { return platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
         if (c.mixerButton) {  // the refresh shows it
-            EXPECT_TRUE(waitFor([&] { return (mixer->*(c.percent))->Caption() == QStringLiteral("100%"); }, 2000));
+            EXPECT_TRUE(testenv::WaitFor([&] { return (mixer->*(c.percent))->Caption() == QStringLiteral("100%"); }, 2000));
         }
 
         // Pressed in the middle of its rail and pulled down a little.
@@ -358,7 +356,7 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
             released = slider->Value();
         });
         drag(screenPoint(slider, QPoint(slider->width() / 2, slider->height() / 2)), QPoint(0, 20), 1);
-        const bool seenUp = waitFor([&] { return up; }, 2000);
+        const bool seenUp = testenv::WaitFor([&] { return up; }, 2000);
         QObject::disconnect(seen);
         ASSERT_TRUE(seenUp) << "the slider saw no release";
         ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
@@ -372,11 +370,11 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
         EXPECT_LT(level, 65535u * 9 / 10) << "the line did not follow the drag";
         EXPECT_EQ((mixer->*(c.percent))->Caption(), CForm_Spectrum::PercentText(level / 65535.0));
         if (c.mixerButton) {  // the refresh takes the thumb on from there
-            EXPECT_TRUE(waitFor([&] { return slider->Value() == released - 10; }, 2000)) << slider->Value();
+            EXPECT_TRUE(testenv::WaitFor([&] { return slider->Value() == released - 10; }, 2000)) << slider->Value();
         }
         UnloadForm<CForm_Spectrum>();
         UnloadForm<CRealVideo>();  // so the next panel's first look shows as it is made again
         putServerBack();
-        ASSERT_TRUE(waitFor([&] { return !platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return !platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
     }
 }

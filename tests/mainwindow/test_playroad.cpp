@@ -30,7 +30,7 @@ TEST_F(PlayRoadSound, AnEntryOfAThreeEntryListIsHeard)
     EXPECT_TRUE(hears(440)) << "no 440 Hz tone on the monitor";
     EXPECT_LT(rec.lastToneLevel(0, 660, 200), 0.01);
     // The window reports its state and position back, and stays hidden for sound.
-    EXPECT_TRUE(waitFor([&] { return r.HScroll1->Max() == 3 && r.Label_SongLeng->Caption() == "00:00:03"; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 3 && r.Label_SongLeng->Caption() == "00:00:03"; }, 2000));
     EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
@@ -49,13 +49,13 @@ TEST_F(PlayRoadSound, ContinuousPlayGoesThroughMissingFilesToTheEndOfTheList)
     EXPECT_TRUE(hears(440));
 
     // At its end the next playable entry follows.
-    ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 4; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 4; }, 6000));
     EXPECT_TRUE(seen.contains(missingText("gone2.wav")));
     EXPECT_TRUE(seen.contains(wmaText(4, 4)));
     EXPECT_TRUE(hears(880));
     EXPECT_TRUE(silentAt(440)) << "the item before still sounds";
 
-    ASSERT_TRUE(waitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }, 6000));
     EXPECT_EQ(PS().CurrentIndex, 4);
     EXPECT_TRUE(FormLoaded<CfrmMultCDdrives>());
     EXPECT_FALSE(frmMultCDdrives().isVisible());
@@ -93,10 +93,10 @@ TEST_F(PlayRoadSound, AFileThatCannotBeDecodedSaysWhyAndPlaybackStops)
         fill({b.path, fixture("tone440.wav")});
         playFrom(1);
         const auto told = [&] { return r.Label5->Caption().startsWith(couldNotPlay(b.path)); };
-        ASSERT_TRUE(waitFor(told, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(testenv::WaitFor(told, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(r.Label5->Caption().contains(b.reason)) << r.Label5->Caption().toStdString();
         // The text stays, and nothing else plays.
-        EXPECT_FALSE(waitFor([&] { return !told(); }, 1000)) << r.Label5->Caption().toStdString();
+        EXPECT_FALSE(testenv::WaitFor([&] { return !told(); }, 1000)) << r.Label5->Caption().toStdString();
         EXPECT_EQ(PS().CurrentIndex, 1);
         EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
         EXPECT_FALSE(hears(440, 500));
@@ -112,7 +112,7 @@ TEST_F(PlayRoadSound, ContinuousPlayPassesOverFilesThatCannotBeDecoded)
     fill(list << fixture("tone880.wav"));
     continuousOn();
     playFrom(1);
-    ASSERT_TRUE(waitFor([&] { return PS().CurrentIndex == list.size(); }, 10000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return PS().CurrentIndex == list.size(); }, 10000))
         << seen.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(hears(880));
     for (const BrokenFile& b : broken) {
@@ -134,7 +134,7 @@ TEST_F(PlayRoadSound, RepeatReplaysTheSameEntry)
     int starts = 1;
     QObject counter;
     QObject::connect(Form_MMPlayer().MPlayer1, &players::MediaPlayerControl::MPNewStream, &counter, [&] { ++starts; });
-    ASSERT_TRUE(waitFor([&] { return starts >= 2; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return starts >= 2; }, 6000));
     EXPECT_EQ(PS().CurrentIndex, 1);
     EXPECT_TRUE(hears(660, 2000));
     EXPECT_LT(rec.lastToneLevel(0, 880, 400), 0.01);
@@ -148,7 +148,7 @@ TEST_F(PlayRoadSound, VideoShowsTheWindowAndSoundKeepsItHidden)
     for (int i : {1, 3}) {
         playFrom(i);
         EXPECT_EQ(r.Label5->Caption(), wmaText(i, 3));
-        EXPECT_TRUE(waitFor([] { return Form_MMPlayer().isVisible(); }, 3000)) << i;
+        EXPECT_TRUE(testenv::WaitFor([] { return Form_MMPlayer().isVisible(); }, 3000)) << i;
     }
     playFrom(2);
     EXPECT_FALSE(Form_MMPlayer().isVisible());
@@ -233,7 +233,7 @@ TEST_F(PlayRoadSound, AnHttpsItemWhoseCertificateNobodyTrustsIsNotPlayed)
             if (t.startsWith(QStringLiteral("出错信息："))) return true;
         return false;
     };
-    EXPECT_TRUE(waitFor(failureShown, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(testenv::WaitFor(failureShown, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(hears(660, 1500));
     EXPECT_EQ(stranger.requestCount(), 0);
 }
@@ -246,14 +246,14 @@ TEST_F(PlayRoadSound, AWindowThatHandsOverFromItsOwnTimerGoesAfterwards)
     continuousOn();
     playFrom(1);
     QPointer<CForm_MMPlayer> mm = &Form_MMPlayer();
-    ASSERT_TRUE(waitFor([] { return FormLoaded<CRealVideo>(); }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([] { return FormLoaded<CRealVideo>(); }, 6000));
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
     EXPECT_TRUE(seen.contains(QStringLiteral("Real正在播放第：2 首/总共2首")));
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
     EXPECT_TRUE(hears(660));
     EXPECT_TRUE(silentAt(440)) << "the item before still sounds";
     // Destroyed once control is back in the event loop.
-    EXPECT_TRUE(waitFor([&] { return mm.isNull(); }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return mm.isNull(); }, 2000));
 }
 
 // ---------------------------------------------------------------- items heard to their end
@@ -283,10 +283,10 @@ TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
     const int64_t start = rec.frames();
     playFrom(1);
     EXPECT_EQ(PS().CurrentPlayerKind, QString::fromUtf8(c.kind));
-    ASSERT_TRUE(waitFor([] { return PS().CurrentIndex == 2; }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 2; }, 8000));
     ASSERT_TRUE(hears(660));
     // The second item's own marker, then a moment of silence after it.
-    ASSERT_TRUE(waitFor([&] { return rec.toneSpan(0, 2640, start).last >= 0; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, 2640, start).last >= 0; }, 6000));
     testenv::WaitFor([] { return false; }, 300);
 
     const testenv::ToneSpan first = rec.toneSpan(0, 440, start);

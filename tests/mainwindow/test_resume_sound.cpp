@@ -44,7 +44,6 @@ protected:
         core::PlayCurrentItemHook = nullptr;
         StartUpTest::TearDown();
     }
-    static bool waitFor(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
     bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
     bool silentAt(double hz, int ms = 1500) { return testenv::ToneGone(rec, hz, ms); }
     // Plays the one entry of a fresh list, as a click on play does.
@@ -82,7 +81,7 @@ TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
     playOnly(r, tone);
     ASSERT_TRUE(hears(550));
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
-    ASSERT_TRUE(waitFor([&] { return mp->MPCurrentPosition() >= 4.5 && PS().CurrentPlayState == core::PS_PLAYING; },
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPCurrentPosition() >= 4.5 && PS().CurrentPlayState == core::PS_PLAYING; },
                         8000));
     testenv::Choose(r.Menu_PauseRec);
     const resume::ResumeRecord recorded = stored();
@@ -122,7 +121,7 @@ TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
     EXPECT_EQ(Form_MMPlayer().Caption(), QStringLiteral("长音.wav"));
     EXPECT_EQ(next.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
     // From 0 it could not get there in this time.
-    EXPECT_TRUE(waitFor([&] { return again->MPCurrentPosition() >= at - 0.3; }, 1000)) << again->MPCurrentPosition();
+    EXPECT_TRUE(testenv::WaitFor([&] { return again->MPCurrentPosition() >= at - 0.3; }, 1000)) << again->MPCurrentPosition();
     EXPECT_LT(again->MPCurrentPosition(), at + 1.5);
     EXPECT_TRUE(hears(550));
     // Used once.
@@ -139,7 +138,7 @@ TEST_F(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
     playOnly(r, tone);
     ASSERT_TRUE(hears(660));
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(waitFor([&] { return ra->RealGetPosition() >= 1500; }, 4000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPosition() >= 1500; }, 4000));
     PS().CurrentPlayState = core::PS_PLAYING;  // as the RealPlayer window reports it
     testenv::Choose(r.Menu_PauseRec);
     const resume::ResumeRecord recorded = stored();
@@ -161,7 +160,7 @@ TEST_F(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
     players::RealPlayerControl* again = RealVideo().RealAudio1;
     EXPECT_EQ(RealVideo().Caption(), QStringLiteral("tone660.mp3"));
     // The seek waits for the clip to open, then lands on the recorded place.
-    EXPECT_TRUE(waitFor([&] { return again->RealGetPosition() >= ms - 150; }, 1000)) << again->RealGetPosition();
+    EXPECT_TRUE(testenv::WaitFor([&] { return again->RealGetPosition() >= ms - 150; }, 1000)) << again->RealGetPosition();
     EXPECT_LT(again->RealGetPosition(), ms + 900);
     EXPECT_TRUE(hears(660, 1500));
     EXPECT_FALSE(stored().complete());
@@ -187,7 +186,7 @@ TEST_F(ResumeSound, AnItemWhosePathDoesNotFitTheRecordIsNotRecorded)
 
     playOnly(r, tone);
     ASSERT_TRUE(hears(440));
-    ASSERT_TRUE(waitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }, 2000));
     r.Menu_PauseRec_Click();  // as the housekeeping timer does, the menu item being disabled
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("[暂停记录]没有成功，请重试！"));
     EXPECT_EQ(testenv::ReadFile(resume::ResumeRecordPath()), QByteArray(800, '\0'));

@@ -40,7 +40,7 @@ protected:
         bool seenEnd = false;
         *largest = 0;
         *wentBack = false;
-        waitFor(
+        testenv::WaitFor(
             [&] {
                 const double p = position();
                 *largest = std::max(*largest, p);
@@ -67,19 +67,19 @@ TEST_F(TransportSound, TheCommandsChangeWhatIsHeard)
 
     testenv::Choose(r.Menu_Pause);  // play
     ASSERT_TRUE(hears(440)) << "play: no 440 Hz";
-    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
 
     testenv::Choose(r.Menu_Pause);  // pause
     EXPECT_TRUE(silentAt(440)) << "pause: still sounding";
-    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral("Ⅱ"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("播放(Play)"));
 
     testenv::Choose(r.Menu_Pause);  // resume
     EXPECT_TRUE(hears(440, 2000)) << "resume: silent";
-    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
 
     // Next: the MP3 goes to the RealPlayer control.
     testenv::Choose(r.Menu1_PlayNext);
@@ -88,12 +88,12 @@ TEST_F(TransportSound, TheCommandsChangeWhatIsHeard)
     EXPECT_TRUE(hears(660)) << "next: no 660 Hz";
     EXPECT_TRUE(silentAt(440)) << "next: the item before still sounds";
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
     realReports();
 
     testenv::Choose(r.Menu_Pause);  // RealPlayer pauses
     EXPECT_TRUE(silentAt(660)) << "RealPlayer pause: still sounding";
-    EXPECT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPaused; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPaused; }, 2000));
     realReports();
     testenv::Choose(r.Menu_Pause);  // and resumes
     EXPECT_TRUE(hears(660, 2000)) << "RealPlayer resume: silent";
@@ -122,7 +122,7 @@ TEST_F(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     fill({tone});
     playFrom(1);
     ASSERT_TRUE(hears(550));
-    ASSERT_TRUE(waitFor([&] { return r.HScroll1->Max() == 10; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 10; }, 2000));
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     auto position = [&] { return mp->MPCurrentPosition(); };
     players::cpvSlider* bar = r.HScroll1;
@@ -131,10 +131,10 @@ TEST_F(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     // A press on the rail: the thumb jumps there and the player follows.
     mouse(bar, QEvent::MouseButtonPress, 280);
     EXPECT_TRUE(r.SeekBarPressed);
-    EXPECT_TRUE(waitFor([&] { return position() > 6 && position() < 8.5; }, 1500)) << position();
+    EXPECT_TRUE(testenv::WaitFor([&] { return position() > 6 && position() < 8.5; }, 1500)) << position();
     // Dragged back while held.
     mouse(bar, QEvent::MouseMove, 80);
-    EXPECT_TRUE(waitFor([&] { return position() > 1 && position() < 3.5; }, 1500)) << position();
+    EXPECT_TRUE(testenv::WaitFor([&] { return position() > 1 && position() < 3.5; }, 1500)) << position();
     mouse(bar, QEvent::MouseButtonRelease, 80);
     EXPECT_FALSE(r.SeekBarPressed);
     EXPECT_EQ(bar->toolTip(), QString::number(bar->Value()));
@@ -157,7 +157,7 @@ TEST_F(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
     playFrom(1);
     ASSERT_TRUE(hears(660));
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(waitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }, 3000));
     players::cpvSlider* bar = r.HScroll1;
     bar->setGeometry(0, 0, 300, 20);
     bar->setMax(3);  // as the RealPlayer window reports the length
@@ -165,7 +165,7 @@ TEST_F(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
     EXPECT_EQ(bar->Max(), 3);
     const int32_t target = bar->Value() * 1000;
     ASSERT_GE(target, 1000);
-    EXPECT_TRUE(waitFor([&] { return std::abs(ra->RealGetPosition() - target) < 400; }, 300))
+    EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(ra->RealGetPosition() - target) < 400; }, 300))
         << ra->RealGetPosition() << " for " << target;
     mouse(bar, QEvent::MouseButtonRelease, 200);
     EXPECT_TRUE(hears(660, 1000));
@@ -177,17 +177,17 @@ TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
     fill({tone});
     playFrom(1);
     ASSERT_TRUE(hears(550));
-    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     auto position = [&] { return mp->MPCurrentPosition(); };
 
     testenv::Choose(r.Menu_BeginReListen);
-    ASSERT_TRUE(waitFor([&] { return position() >= 1.0; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 1.0; }, 3000));
     testenv::Choose(r.Menu_BeginPoint);
     const float a = PS().SegmentBegin;  // seconds
     EXPECT_GE(a, 1.0f);
     EXPECT_LT(a, 1.6f);
-    ASSERT_TRUE(waitFor([&] { return position() >= 2.5; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 2.5; }, 3000));
     testenv::Choose(r.Menu_EndPoint);
     const float b = PS().SegmentEnd;
     EXPECT_GE(b, 2.5f);
@@ -204,16 +204,16 @@ TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
 
     // Paused past B: the next tick plays on from A.
     testenv::Choose(r.Menu_Pause);
-    ASSERT_TRUE(waitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
     EXPECT_TRUE(silentAt(550));
     PS().SegmentEnd = 0.5f;
     EXPECT_TRUE(hears(550, 2000)) << "the repeat did not resume";
-    EXPECT_TRUE(waitFor([&] { return std::abs(position() - a) < 0.5; }, 1000)) << position();
+    EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(position() - a) < 0.5; }, 1000)) << position();
 
     // Off: playback goes on past B.
     testenv::Choose(r.Menu_BeginReListen);
     EXPECT_FALSE(r.Timer5->Enabled());
-    EXPECT_TRUE(waitFor([&] { return position() > b + 0.8; }, 4000)) << position();
+    EXPECT_TRUE(testenv::WaitFor([&] { return position() > b + 0.8; }, 4000)) << position();
 }
 
 TEST_F(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
@@ -222,17 +222,17 @@ TEST_F(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
     playFrom(1);
     ASSERT_TRUE(hears(660));
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(waitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
     realReports();
     auto position = [&] { return double(ra->RealGetPosition()); };
 
     testenv::Choose(r.Menu_BeginReListen);
-    ASSERT_TRUE(waitFor([&] { return position() >= 400; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 400; }, 3000));
     testenv::Choose(r.Menu_BeginPoint);
     const float a = PS().SegmentBegin;  // milliseconds
     EXPECT_GE(a, 400.0f);
     EXPECT_LT(a, 1000.0f);
-    ASSERT_TRUE(waitFor([&] { return position() >= 1400; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 1400; }, 3000));
     testenv::Choose(r.Menu_EndPoint);
     const float b = PS().SegmentEnd;
     EXPECT_GE(b, 1400.0f);

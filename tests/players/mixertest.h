@@ -97,7 +97,6 @@ protected:
         ASSERT_FALSE(id.isEmpty()) << "no null source " << name.toStdString();
         modules_ << id;
     }
-    static bool Until(const std::function<bool()>& cond, int ms = 3000) { return testenv::WaitFor(cond, ms); }
 
 private:
     QStringList modules_;

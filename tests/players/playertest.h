@@ -117,7 +117,4 @@ protected:
     testenv::SinkRecorder rec;
 };
 
-// Processes events until cond() holds; false after ms.
-inline bool WaitUntil(const std::function<bool()>& cond, int ms) { return testenv::WaitFor(cond, ms); }
-
 } // namespace playertest

@@ -66,12 +66,12 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
     if (QGuiApplication::platformName() == QLatin1String("xcb")) mm.setTopmost(false);
     mm.Move(150 * 15, 120 * 15);
     mm.Show();
-    ASSERT_TRUE(WaitUntil([&] { return mm.windowHandle() && mm.windowHandle()->isExposed(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mm.windowHandle() && mm.windowHandle()->isExposed(); }, 3000));
     mm.MPlayer1->setMPFileName(testenv::Fixture("clip.mpg"));
     mm.MPlayer1->MPPlay();
-    ASSERT_TRUE(WaitUntil([&] { return mm.MPlayer1->MPPlayState() == mpPlaying && mm.MPlayer1->MPCurrentPosition() > 0.4; },
+    ASSERT_TRUE(testenv::WaitFor([&] { return mm.MPlayer1->MPPlayState() == mpPlaying && mm.MPlayer1->MPCurrentPosition() > 0.4; },
                           6000));
-    WaitUntil(nullptr, 300);
+    testenv::WaitFor(nullptr, 300);
 
     // Cancelled: the clip waits paused, nothing is written, nothing is said.
     const QString path = testenv::Root() + "/frame.bmp";

@@ -316,10 +316,12 @@ TEST_F(CutterPlayback, AClipCutFromTheMiddleOfAVcdFilmPlaysToItsEnd)
     mp->setMPFileName(clip);
     mp->MPPlay();
     ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound from the clip";
-    playertest::WaitUntil(nullptr, 600);  // past the onset
+    const int64_t heard = rec.frames();
+    // Past the onset: 600 ms more recorded.
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::SinkRecorder::FramesToMs(rec.frames() - heard) >= 600; }, 5000));
     EXPECT_NEAR(rec.lastStats(0, 300).frequency, 440, 10);
     EXPECT_GT(mp->MPDuration(), 4.0);
-    EXPECT_TRUE(playertest::WaitUntil([&] { return log.ends > 0; }, 15000)) << log.events.join(u' ').toStdString();
+    EXPECT_TRUE(testenv::WaitFor([&] { return log.ends > 0; }, 15000)) << log.events.join(u' ').toStdString();
     EXPECT_EQ(log.errors, 0);
     EXPECT_GT(mp->MPCurrentPosition(), mp->MPDuration() - 1.0);
     UnloadForm<CForm_MMPlayer>();

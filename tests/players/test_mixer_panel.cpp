@@ -18,7 +18,6 @@
 #include "players/realvideo.h"
 
 #include <QCursor>
-#include <QMouseEvent>
 #include <QTest>
 #include <cmath>
 
@@ -63,7 +62,7 @@ protected:
         }
         return unclear ? QStringLiteral("?") : out.isEmpty() ? QStringLiteral("-") : out;
     }
-    bool hears(const QString& expected) { return Until([&] { return heard() == expected; }, 4000); }
+    bool hears(const QString& expected) { return testenv::WaitFor([&] { return heard() == expected; }, 4000); }
 
     // A looping tone in the Windows Media window.
     void playInMediaWindow(const char* file = "tone440.wav")
@@ -79,7 +78,7 @@ protected:
         players::RealPlayerControl* ra = RealVideo().RealAudio1;
         ra->setRealSource(testenv::Fixture("tone660.wav"));
         ra->RealStart();
-        ASSERT_TRUE(Until([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 6000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 6000));
         ASSERT_TRUE(ra->engine().setEngineProperty("loop-file", QStringLiteral("inf")));
         ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
     }
@@ -266,13 +265,13 @@ TEST_F(MixerPanel, SlidersShowTheLevelsAsTheClassicMappingGivesThem)
     };
     for (const Case& c : cases) {
         Pactl({QStringLiteral("set-sink-volume"), TestSink(), QString::fromLatin1(c.pactl)});
-        EXPECT_TRUE(Until([&] { return f.sldMain->Value() == c.slider; }, 2000))
+        EXPECT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == c.slider; }, 2000))
             << c.pactl << ": " << f.sldMain->Value();
         EXPECT_EQ(f.lblMain->Caption(), QString::fromLatin1(c.percent));
     }
     EXPECT_EQ(f.lblCD->Caption(), QStringLiteral("kept")) << "no share of a line whose maximum is 0";
     Pactl({QStringLiteral("set-sink-mute"), TestSink(), QStringLiteral("1")});
-    EXPECT_TRUE(Until([&] { return f.chkVolMute->Value() == vbChecked; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.chkVolMute->Value() == vbChecked; }, 2000));
 }
 
 TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
@@ -280,7 +279,7 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     CForm_Spectrum& f = Form_Spectrum();
     f.Show();
     f.Timer1->setEnabled(true);
-    ASSERT_TRUE(Until([&] { return f.sldMain->Value() == 32758; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == 32758; }, 2000));
     auto thumb = [](players::cpvSlider* s) {
         return QPoint(int(s->ThumbLeft() + s->ThumbWidth() / 2), int(s->ThumbTop() + s->ThumbHeight() / 2));
     };
@@ -293,7 +292,7 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     EXPECT_EQ(f.Volume().WaveLevel(), 2000);
     EXPECT_EQ(f.lblWave->Caption(), QStringLiteral("3%"));
     QTest::mouseRelease(f.sldWave, Qt::LeftButton, {}, thumb(f.sldWave));
-    EXPECT_TRUE(Until([&] { return f.sldWave->Value() == 990; }, 1000)) << f.sldWave->Value();
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 990; }, 1000)) << f.sldWave->Value();
 
     // The main line dragged down by the mouse; while it is held, a change
     // from outside waits.
@@ -307,13 +306,11 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     testenv::WaitFor(nullptr, 800);
     EXPECT_EQ(f.sldMain->Value(), held) << "no refresh while the thumb is held";
     QTest::mouseRelease(f.sldMain, Qt::LeftButton, {}, thumb(f.sldMain));
-    EXPECT_TRUE(Until([&] { return f.sldMain->Value() == 3267; }, 1500)) << f.sldMain->Value();
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == 3267; }, 1500)) << f.sldMain->Value();
 
     // The mouse over the body lets go of every thumb.
     f.MixerDragFlag.fill(true);
-    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), f.Frame1->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(f.Frame1, &move);
+    testenv::Hover(f.Frame1, {5, 5});
     for (bool held : f.MixerDragFlag) EXPECT_FALSE(held);
 }
 
@@ -343,7 +340,7 @@ TEST_F(MixerPanel, OpeningCreatesTheRealPlayerAndClosingResetsIt)
     CForm_Spectrum& f = Form_Spectrum();
     ASSERT_FALSE(FormLoaded<CRealVideo>());
     f.Show();
-    ASSERT_TRUE(Until([] { return FormLoaded<CRealVideo>(); }, 2000)) << "read for the RealPlayer's volume";
+    ASSERT_TRUE(testenv::WaitFor([] { return FormLoaded<CRealVideo>(); }, 2000)) << "read for the RealPlayer's volume";
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
     EXPECT_EQ(f.Slider1->Value(), ra->RealGetVolume());
     f.Slider1->setValue(40);

@@ -27,7 +27,7 @@ class ToneOnTheSink : public PlayerFixture, public ::testing::WithParamInterface
 // Waits until both channels satisfy the condition over the last window.
 bool waitChannels(const testenv::SinkRecorder& rec, const std::function<bool(double l, double r)>& ok, int ms = 5000)
 {
-    return WaitUntil([&] { return ok(rec.lastStats(0, kWindowMs).rms, rec.lastStats(1, kWindowMs).rms); }, ms);
+    return testenv::WaitFor([&] { return ok(rec.lastStats(0, kWindowMs).rms, rec.lastStats(1, kWindowMs).rms); }, ms);
 }
 
 QString levels(const testenv::SinkRecorder& rec)
@@ -52,7 +52,9 @@ TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
         mp->MPPlay();
     }
     ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
-    WaitUntil(nullptr, 600);  // past the onset
+    const int64_t onset = rec.frames();
+    // Past the onset: 600 ms more recorded.
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::SinkRecorder::FramesToMs(rec.frames() - onset) >= 600; }, 5000));
     for (int ch = 0; ch < 2; ++ch) {
         const testenv::ChannelStats st = rec.lastStats(ch, 400);
         EXPECT_NEAR(st.frequency, c.hz, c.hz * 0.02) << "channel " << ch;
@@ -113,7 +115,7 @@ TEST_F(SinkLevels, VolumeAndMuteOfTheRealPlayer)
     RealPlayerControl ra;
     ra.setRealSource(testenv::Fixture("tone660.mp3"));
     ra.RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
     ASSERT_TRUE(ra.engine().setEngineProperty("loop-file", QStringLiteral("inf")));
     ASSERT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
         << levels(rec).toStdString();
@@ -141,11 +143,12 @@ TEST_F(SinkLevels, MidiIsRenderedWithTheSoundFont)
     const int64_t heard = rec.waitForSound(0.01, 100, 6000);
     ASSERT_GE(heard, 0) << "no sound on the monitor";
     // The first note is middle C: its fundamental stands out over A440's.
-    WaitUntil(nullptr, 250);
+    const int64_t onset = rec.frames();
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::SinkRecorder::FramesToMs(rec.frames() - onset) >= 250; }, 5000));
     const double c4 = rec.lastToneLevel(0, 261.63, 200);
     const double a4 = rec.lastToneLevel(0, 440.0, 200);
     EXPECT_GT(c4, 3 * a4) << "C4 " << c4 << ", A4 " << a4;
     // The last note is A440.
     mp.setMPCurrentPosition(2.6);
-    ASSERT_TRUE(WaitUntil([&] { return rec.lastToneLevel(0, 440.0, 200) > 3 * rec.lastToneLevel(0, 261.63, 200); }, 4000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rec.lastToneLevel(0, 440.0, 200) > 3 * rec.lastToneLevel(0, 261.63, 200); }, 4000));
 }

@@ -68,16 +68,16 @@ TEST_F(MediaPlayer, EventsFollowTheClipThroughPlayPauseStopAndEnd)
     EXPECT_EQ(mp.MPPlayState(), mpClosed);
     mp.setMPFileName(path);
     mp.MPPlay();
-    ASSERT_TRUE(WaitUntil([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
     EXPECT_EQ(log.events, (QStringList{"OpenState 0>5", "ReadyState 1", "PlayState 6>3", "OpenState 5>6", "ReadyState 4",
                                        "NewStream", "PlayState 3>2"}));
     log.events.clear();
 
     mp.MPPause();
     EXPECT_EQ(mp.MPPlayState(), mpPaused);
-    WaitUntil(nullptr, 100);
+    testenv::WaitFor(nullptr, 100);
     const double paused = mp.MPCurrentPosition();
-    WaitUntil(nullptr, 400);
+    testenv::WaitFor(nullptr, 400);
     EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), paused);
     mp.MPPlay();
     EXPECT_EQ(mp.MPPlayState(), mpPlaying);
@@ -86,7 +86,7 @@ TEST_F(MediaPlayer, EventsFollowTheClipThroughPlayPauseStopAndEnd)
     EXPECT_EQ(mp.MPCurrentPosition(), 0.0);
     EXPECT_EQ(mp.MPFileName(), path);  // stop keeps the clip
     EXPECT_NEAR(mp.MPDuration(), 3.0, 0.01);
-    WaitUntil(nullptr, 300);
+    testenv::WaitFor(nullptr, 300);
     EXPECT_EQ(log.events, (QStringList{"PlayState 2>1", "PlayState 1>2", "PlayState 2>0"}));
     EXPECT_EQ(mp.MPCurrentPosition(), 0.0);
 
@@ -95,13 +95,13 @@ TEST_F(MediaPlayer, EventsFollowTheClipThroughPlayPauseStopAndEnd)
     log.events.clear();
     mp.MPPlay();
     mp.setMPCurrentPosition(2.4);
-    ASSERT_TRUE(WaitUntil([&] { return log.ends == 1; }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 8000));
     EXPECT_EQ(log.events, (QStringList{"PlayState 0>2", "PlayState 2>0", "EndOfStream 0"}));
     EXPECT_EQ(mp.MPCurrentPosition(), mp.MPDuration());
 
     // Play after the end plays the clip again from its start.
     mp.MPPlay();
-    ASSERT_TRUE(WaitUntil([&] { return mp.MPPlayState() == mpPlaying; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPlaying; }, 3000));
     EXPECT_LT(mp.MPCurrentPosition(), 1.0);
     mp.MPStop();
 }
@@ -111,23 +111,23 @@ TEST_F(MediaPlayer, SeekReportsTheTargetUntilDoneAndRateSpeedsUp)
     MediaPlayerControl mp;
     mp.setMPFileName(testenv::Fixture("clip.mpg"));
     mp.MPPause();  // opened and held, as resume points do
-    ASSERT_TRUE(WaitUntil([&] { return mp.MPPlayState() == mpPaused; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPaused; }, 5000));
     mp.setMPCurrentPosition(1.25);
     EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), 1.25);  // read before the seek is done
-    ASSERT_TRUE(WaitUntil([&] { return !mp.engine().isSeeking(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !mp.engine().isSeeking(); }, 3000));
     EXPECT_NEAR(mp.MPCurrentPosition(), 1.25, 0.05);
-    WaitUntil(nullptr, 300);
+    testenv::WaitFor(nullptr, 300);
     EXPECT_NEAR(mp.MPCurrentPosition(), 1.25, 0.05);  // paused: it stays
 
     // Twice the speed moves the position about twice as fast.
     mp.setMPFileName(testenv::Fixture("tone440.wav"));
     mp.setMPRate(2.0);
     EXPECT_EQ(mp.MPRate(), 2.0);
-    ASSERT_TRUE(WaitUntil([&] { return mp.MPCurrentPosition() > 0.3; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPCurrentPosition() > 0.3; }, 5000));
     const double p1 = mp.MPCurrentPosition();
     QElapsedTimer t;
     t.start();
-    WaitUntil(nullptr, 600);
+    testenv::WaitFor(nullptr, 600);
     const double rate = (mp.MPCurrentPosition() - p1) / (t.elapsed() / 1000.0);
     EXPECT_GT(rate, 1.5);
     EXPECT_LT(rate, 2.6);
@@ -143,7 +143,7 @@ TEST_F(MediaPlayer, SettingTheSameNameWhileItOpensWaitsInsteadOfRestarting)
     EXPECT_EQ(mp.MPFileName(), "");
     mp.setMPFileName(path);
     EXPECT_EQ(mp.MPFileName(), path);
-    ASSERT_TRUE(WaitUntil([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
     EXPECT_EQ(log.newStreams, 1);
     EXPECT_EQ(log.only("OpenState"), (QStringList{"OpenState 0>5", "OpenState 5>6"}));
     EXPECT_EQ(mp.MPGetMediaInfoString(mpClipFilename), path);
@@ -159,13 +159,13 @@ TEST_F(MediaPlayer, NextAndPreviousStepThroughAPlayList)
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.setMPFileName(list);
-    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000));
     mp.MPNext();
-    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 2 && mp.MPPlayState() == mpPlaying; }, 5000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 2 && mp.MPPlayState() == mpPlaying; }, 5000))
         << log.events.join(", ").toStdString();
     EXPECT_EQ(mp.engine().engineProperty("playlist-pos").toInt(), 1);
     mp.MPPrevious();
-    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 3; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 3; }, 5000));
     EXPECT_EQ(mp.engine().engineProperty("playlist-pos").toInt(), 0);
     mp.MPStop();
 }
@@ -178,7 +178,7 @@ TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
     ra.setRealSource(path);
     EXPECT_EQ(ra.RealTitle(), "");
     ra.RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
     EXPECT_EQ(ra.RealTitle(), "file://" + path);
     EXPECT_EQ(log.withoutPositions(),
               (QStringList{"Connecting file://" + path + " | " + path, "State 0>1", "PlayState 1", "PresentationOpened",
@@ -191,7 +191,7 @@ TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
     log.positions.clear();
     ra.RealSetPosition(2300);
     EXPECT_EQ(ra.RealGetPosition(), 2300);
-    ASSERT_TRUE(WaitUntil([&] { return log.withoutPositions().contains("State 5>3"); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.withoutPositions().contains("State 5>3"); }, 3000));
     QStringList seek = log.withoutPositions().mid(0, 6);
     ASSERT_GE(seek.size(), 6);
     EXPECT_TRUE(seek[0].startsWith("PreSeek ") && seek[0].endsWith(">2300")) << seek[0].toStdString();
@@ -201,8 +201,9 @@ TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
     ASSERT_FALSE(log.positions.isEmpty());
     EXPECT_NEAR(log.positions.first().p, 2300, 60);
 
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpStopped; }, 8000));
-    WaitUntil(nullptr, 100);
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpStopped; }, 8000));
+    // The last report comes once it has stopped.
+    ASSERT_TRUE(testenv::WaitFor([&] { return !log.positions.isEmpty() && log.positions.last().stateThen == rpStopped; }, 3000));
     const RealLog::Pos last = log.positions.last();
     EXPECT_EQ(last.p, last.n);
     EXPECT_EQ(last.n, ra.RealGetLength());
@@ -214,7 +215,7 @@ TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
 
     // RealStart after the end restarts the clip; RealStart also resumes a pause.
     ra.RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 3000));
     EXPECT_LT(ra.RealGetPosition(), 1000);
     ra.RealPause();
     EXPECT_EQ(ra.RealGetPlayState(), rpPaused);
@@ -234,7 +235,7 @@ TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
     ra.setRealSource("");
     EXPECT_EQ(ra.RealTitle(), "");
     EXPECT_EQ(ra.RealGetLength(), 0);
-    WaitUntil([&] { return log.events.contains("PresentationClosed"); }, 1000);
+    testenv::WaitFor([&] { return log.events.contains("PresentationClosed"); }, 1000);
     EXPECT_TRUE(log.events.contains("PresentationClosed"));
 }
 
@@ -247,7 +248,7 @@ TEST_F(RealPlayer, ResumePointFlowSeeksOnceTheClipIsOpen)
     ra.setRealSource("file://" + path);
     ra.RealStart();
     ra.RealSetPosition(1200);
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying && !ra.engine().isSeeking(); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying && !ra.engine().isSeeking(); }, 5000));
     EXPECT_GE(ra.RealGetPosition(), 1150);
     EXPECT_EQ(ra.RealTitle(), "file://" + path);
     EXPECT_EQ(ra.RealGetClipWidth(), 320);
@@ -265,7 +266,7 @@ TEST_F(RealPlayer, VolumeAndMuteAreKeptAsSet)
     EXPECT_DOUBLE_EQ(ra.engine().volume(), 57.0);
     ra.RealSetMute(true);
     EXPECT_TRUE(ra.engine().mute());
-    WaitUntil(nullptr, 50);
+    testenv::WaitFor([&] { return ra.engine().engineProperty("mute").toBool(); }, 3000);
     EXPECT_EQ(ra.engine().engineProperty("volume").toDouble(), 57.0);
     EXPECT_TRUE(ra.engine().engineProperty("mute").toBool());
 }
@@ -305,7 +306,7 @@ TEST_F(PlayerErrors, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
         else mp.setMPFileName(c.source);
         EXPECT_LT(t.elapsed(), 2000);
         EXPECT_EQ(mp.MPFileName(), "");
-        ASSERT_TRUE(WaitUntil([&] { return log.errors > 0 && mp.MPPlayState() == mpClosed; }, 3000))
+        ASSERT_TRUE(testenv::WaitFor([&] { return log.errors > 0 && mp.MPPlayState() == mpClosed; }, 3000))
             << log.events.join(", ").toStdString();
         log.errors = 0;
         EXPECT_TRUE(mp.MPErrorDescription().startsWith(c.textStart)) << mp.MPErrorDescription().toStdString();
@@ -322,7 +323,7 @@ TEST_F(PlayerErrors, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
     RealLog rlog(ra);
     ra.setRealSource(testenv::Fixture("notmidi.mid"));
     ra.RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return !rlog.lastError.isEmpty(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !rlog.lastError.isEmpty(); }, 3000));
     EXPECT_TRUE(rlog.lastError.startsWith("不是有效的MIDI文件"));
     EXPECT_EQ(ra.RealGetPlayState(), rpStopped);
     EXPECT_EQ(ra.RealTitle(), "");
@@ -336,7 +337,7 @@ TEST_F(PlayerErrors, APlayListGoesOnPastAnEntryItCannotPlay)
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.MPOpen(list);
-    ASSERT_TRUE(WaitUntil([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000))
         << log.events.join(", ").toStdString();
     EXPECT_EQ(log.errors, 1);
     EXPECT_TRUE(mp.MPErrorDescription().startsWith("不支持的协议"));
@@ -351,7 +352,7 @@ TEST_F(PlayerErrors, ADamagedFileEndsAtWhatItReallyHolds)
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.setMPFileName(testenv::Fixture("broken.mp3"));  // starts by itself
-    ASSERT_TRUE(WaitUntil([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
     EXPECT_LT(mp.MPDuration(), 1.0);
     EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
     EXPECT_EQ(mp.MPPlayState(), mpStopped);
@@ -366,14 +367,14 @@ TEST_F(RealPlayer, RemoteClipPlaysOverHttp)
     ra.setRealSource(url);
     ra.RealBeforePlayFlag(true);
     ra.RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 8000)) << log.withoutPositions().join(", ").toStdString();
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 8000)) << log.withoutPositions().join(", ").toStdString();
     EXPECT_GE(server.requests, 1);
     const QStringList ev = log.withoutPositions();
     EXPECT_EQ(ev.value(0), "Connecting " + url + " | " + url);
     EXPECT_EQ(ev.value(1), "Contacting 127.0.0.1");
     EXPECT_EQ(ra.RealTitle(), url);
     EXPECT_NEAR(ra.RealGetLength(), 3030, 100);
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPosition() > 300; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPosition() > 300; }, 5000));
     ra.RealStop();
 }
 
@@ -386,11 +387,11 @@ TEST_F(PlayerPictures, VideoFramesReachTheWidget)
     const QImage before = mp.grab().toImage();
     EXPECT_EQ(testenv::ColourCount(before, 7), 1);  // black
     mp.setMPFileName(testenv::Fixture("clip.mpg"));
-    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 3; }, 5000));
-    WaitUntil(nullptr, 100);
-    const QImage a = mp.grab().toImage();
-    EXPECT_GT(testenv::ColourCount(a, 7), 8) << "the test pattern is colourful";
-    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 15; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 3; }, 5000));
+    QImage a;
+    EXPECT_TRUE(testenv::WaitFor([&] { a = mp.grab().toImage(); return testenv::ColourCount(a, 7) > 8; }, 3000))
+        << "the test pattern is colourful";
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 15; }, 5000));
     const QImage b = mp.grab().toImage();
     EXPECT_NE(a, b) << "the picture moves";
     mp.MPStop();
@@ -401,9 +402,8 @@ TEST_F(PlayerPictures, VideoFramesReachTheWidget)
     ra.show();
     ra.setRealSource(testenv::Fixture("picture.jpg"));
     ra.RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return ra.engine().framesRendered() >= 1; }, 5000));
-    WaitUntil(nullptr, 100);
-    EXPECT_GT(testenv::ColourCount(ra.grab().toImage(), 7), 8);
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.engine().framesRendered() >= 1; }, 5000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(ra.grab().toImage(), 7) > 8; }, 3000));
     EXPECT_EQ(ra.RealGetLength(), 5000);
 }
 
@@ -414,14 +414,14 @@ TEST_F(PlayerPictures, FullScreenMovesThePictureAndEscapeBringsItBack)
     mp.resize(320, 240);
     mp.show();
     mp.setMPFileName(testenv::Fixture("clip.avi"));
-    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() >= 2; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 2; }, 5000));
     mp.setMPDisplaySize(mpFullScreen);
     EXPECT_EQ(log.events.last(), "DisplayModeChange");
     QWidget* picture = mp.PictureWindow();
     ASSERT_NE(picture->window(), &mp);
     EXPECT_TRUE(picture->window()->isFullScreen());
     const int64_t frames = mp.engine().framesRendered();
-    ASSERT_TRUE(WaitUntil([&] { return mp.engine().framesRendered() > frames + 2; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() > frames + 2; }, 3000));
     EXPECT_EQ(mp.engine().frame().size(), picture->size());  // rendered at the full-screen size
     EXPECT_GT(testenv::ColourCount(picture->grab().toImage(), 7), 8);
 
@@ -457,13 +457,13 @@ TEST_F(MediaPlayer, DialogsWorkOnTheEngine)
     EXPECT_EQ(mp.engine().rightGain(), 0.0);
     EXPECT_EQ(mp.engine().leftGain(), 1.0);
     mp.setMPBalance(0);
-    WaitUntil(nullptr, 50);
-    EXPECT_EQ(mp.engine().engineProperty("af").toList().size(), 0);  // no filter left behind
+    EXPECT_TRUE(testenv::WaitFor([&] { return mp.engine().engineProperty("af").toList().isEmpty(); }, 3000))
+        << "no filter left behind";
 
     RealPlayerControl ra;
     ra.setRealSource(testenv::Fixture("tone440.mp3"));
     ra.RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
     ra.RealShowPreferences();
     auto* prefs = ra.findChild<RealPreferencesDialog*>();
     ASSERT_NE(prefs, nullptr);

@@ -67,12 +67,7 @@ QString makeToneWav(const QString& path, int seconds, double hz)
     return testenv::WriteFile(path, h + data);
 }
 
-void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b, QPoint at = QPoint(10, 10))
-{
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b);
-    QMouseEvent e(type, at, w->mapToGlobal(at), b, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
+void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b) { testenv::Mouse(w, type, b, {10, 10}); }
 
 // A size in twips as the window takes it: whole pixels of 15 twips.
 int onScreen(int twips) { return vb::TwipsToPixels(twips) * 15; }
@@ -125,7 +120,7 @@ protected:
     }
     static bool waitPlaying(CRealVideo& rv, int ms = 8000)
     {
-        return WaitUntil([&] { return rv.RealAudio1->RealGetPlayState() == rpPlaying && rv.RealAudio1->RealGetPosition() > 100; }, ms);
+        return testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpPlaying && rv.RealAudio1->RealGetPosition() > 100; }, ms);
     }
 };
 
@@ -298,8 +293,10 @@ TEST_F(RealVideoTest, SoundClipStaysHiddenReportsAndAppliesTheEndRule)
         EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("00:00:03"));
 
         rv.RealAudio1->RealSetPosition(2400);
-        ASSERT_TRUE(WaitUntil([&] { return rv.RealAudio1->RealGetPlayState() == rpStopped; }, 8000));
-        WaitUntil(nullptr, 150);
+        ASSERT_TRUE(testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpStopped; }, 8000));
+        // The end is shown and handed on; then nothing more is asked for.
+        testenv::WaitFor([&] { return played.size() >= qsizetype(k.asked.size()) && r.HScroll1->Value() == 3; }, 3000);
+        testenv::WaitFor(nullptr, 150);
         EXPECT_EQ(std::vector<int>(played.cbegin(), played.cend()), k.asked) << "repeat " << k.repeat << " continuous " << k.continuous;
         EXPECT_EQ(r.HScroll1->Value(), 3);
         EXPECT_EQ(r.Label_CurPosition->Caption(), QStringLiteral("00:00:03"));
@@ -315,7 +312,7 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     QStringList captions;
     QObject::connect(&rv, &QWidget::windowTitleChanged, &rv, [&](const QString& t) { captions << t; });
     start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(WaitUntil([&] { return rv.isVisible(); }, 8000)) << "a picture shows the window";
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }, 8000)) << "a picture shows the window";
     EXPECT_TRUE(captions.contains(QStringLiteral("正在打开剪辑：clip.rm : clip.rm"))) << captions.join(" | ").toStdString();
     EXPECT_EQ(rv.StatusBar1->PanelText(2), QStringLiteral("原始图像尺寸:320 X 240"));
     EXPECT_EQ(rv.StatusBar1->PanelText(3), QStringLiteral("短片:clip.rm"));
@@ -324,7 +321,7 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     EXPECT_EQ(rv.Height(), onScreen(240 * 15 + 650));
     EXPECT_EQ(rv.RealAudio1->pos(), QPoint(0, 0));
     EXPECT_EQ(rv.RealAudio1->width(), 320);
-    ASSERT_TRUE(WaitUntil([&] { return rv.StatusBar1->PanelText(4).startsWith(QStringLiteral("播放位置：00:00:0")); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.StatusBar1->PanelText(4).startsWith(QStringLiteral("播放位置：00:00:0")); }, 3000));
     EXPECT_TRUE(rv.StatusBar1->PanelText(4).endsWith(QStringLiteral("/总长度：00:00:02")));
     EXPECT_EQ(rv.Msghook1->HwndHook(), rv.RealAudio1->PictureWindow()) << "the resize hooked the picture";
 
@@ -388,7 +385,7 @@ TEST_F(RealVideoTest, WithoutKeepAspectTheWindowKeepsItsSize)
     EXPECT_FALSE(rv.KeepAspect());
     rv.Move(1500, 1500, 6000, 5010);
     start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(WaitUntil([&] { return rv.isVisible(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }, 8000));
     EXPECT_EQ(rv.Width(), 6000);
     EXPECT_EQ(rv.Height(), 5010);
     EXPECT_EQ(rv.RealAudio1->width() * 15, 6000 - 120);
@@ -425,18 +422,18 @@ TEST_F(RealVideoTest, TransportCommandsOfThePopupMenu)
     start(wav);
     ASSERT_TRUE(waitPlaying(rv));
     testenv::Choose(rv.Menu_播放);
-    ASSERT_TRUE(WaitUntil([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
     testenv::Choose(rv.Menu_播放);
-    ASSERT_TRUE(WaitUntil([&] { return c->RealGetPlayState() == rpPlaying; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPlaying; }, 3000));
     testenv::Choose(rv.Menu_播放);
-    ASSERT_TRUE(WaitUntil([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
 
     auto seekTo = [&](int32_t ms) {
         c->RealSetPosition(ms);
-        ASSERT_TRUE(WaitUntil([&] { return std::abs(c->RealGetPosition() - ms) < 150; }, 3000)) << ms;
-        WaitUntil(nullptr, 50);
+        ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150; }, 3000)) << ms;
+        testenv::WaitFor(nullptr, 50);
     };
-    auto near = [&](int32_t ms) { return WaitUntil([&] { return std::abs(c->RealGetPosition() - ms) < 150; }, 3000); };
+    auto near = [&](int32_t ms) { return testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150; }, 3000); };
     const struct {
         int32_t from;
         platform::VbMenu* item;
@@ -514,7 +511,7 @@ TEST_F(RealVideoTest, KeepAspectAndWindowSizeAreRemembered)
 TEST_F(RealVideoTest, ThePictureWindowHook)
 {
     CRealVideo& rv = start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(WaitUntil([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }, 8000));
     QWidget* picture = rv.RealAudio1->PictureWindow();
     ASSERT_EQ(rv.Msghook1->HwndHook(), picture);
     int presses = 0, releases = 0;
@@ -566,9 +563,9 @@ TEST_F(RealVideoTest, ThePictureWindowHook)
 TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
 {
     CRealVideo& rv = start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(WaitUntil([&] { return rv.isVisible(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }, 8000));
     ASSERT_TRUE(waitPlaying(rv));
-    ASSERT_TRUE(WaitUntil([&] { return testenv::ColourCount(rv.RealAudio1->grab().toImage()) > 8; }, 5000)) << "no frame yet";
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(rv.RealAudio1->grab().toImage()) > 8; }, 5000)) << "no frame yet";
 
     QStringList boxes, folders;
     platform::SetMsgBoxHandler([&](const QString& prompt, int style, const QString&) {
@@ -585,7 +582,7 @@ TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
     testenv::Choose(rv.Menu_抓图);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(folders, QStringList{platform::ProgramFolder()});
-    EXPECT_TRUE(WaitUntil([&] { return rv.RealAudio1->RealGetPlayState() == rpPaused; }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpPaused; }, 3000));
 
     const QString path = testenv::Root() + "/shot.BMP";
     testenv::WriteFile(path, "old");
@@ -665,7 +662,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
     // still running under the popup).
     {
         CRealVideo& rv = start(testenv::Fixture("clip.rm"));
-        ASSERT_TRUE(WaitUntil([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }, 8000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }, 8000));
         QPointer<CRealVideo> alive(&rv);
         QPointer<QWidget> picture(rv.RealAudio1->PictureWindow());
         auto conn = QObject::connect(r.Menu5_logout, &platform::VbMenu::Click, [] {

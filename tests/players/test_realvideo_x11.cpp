@@ -59,12 +59,12 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     rv.Move(150 * 15, 120 * 15, rv.Width(), rv.Height());
     rv.RealAudio1->setRealSource(testenv::Fixture("clip.rm"));
     rv.RealAudio1->RealStart();
-    ASSERT_TRUE(WaitUntil([&] { return rv.isVisible() && rv.windowHandle() && rv.windowHandle()->isExposed(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.windowHandle() && rv.windowHandle()->isExposed(); }, 8000));
     ASSERT_EQ(rv.RealAudio1->engine().videoMode(), MpvEngine::VideoMode::Embedded);
     const QRect area(rv.RealAudio1->mapToGlobal(QPoint(0, 0)), rv.RealAudio1->size());
-    ASSERT_TRUE(WaitUntil([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 5000)) << "no picture on screen";
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 5000)) << "no picture on screen";
     // Sized to the clip, and the size holds once the display has answered.
-    WaitUntil(nullptr, 300);
+    testenv::WaitFor(nullptr, 300);
     EXPECT_EQ(rv.Width(), 320 * 15 + 120);
     EXPECT_EQ(rv.Height(), onScreen(240 * 15 + 650));
 
@@ -88,7 +88,7 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     {
         testenv::PopupCloser closer;
         ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "3"}));
-        EXPECT_TRUE(WaitUntil([&] { return !closer.shown.isEmpty(); }, 5000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return !closer.shown.isEmpty(); }, 5000));
         EXPECT_EQ(closer.shown.value(0), QStringLiteral("Menu_Real控制_popup"));
     }
 
@@ -96,10 +96,10 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     CReal& r = real();
     r.show();
     r.Move(200 * 15, -r.Height(), r.Width(), r.Height());
-    WaitUntil(nullptr, 100);
+    testenv::WaitFor(nullptr, 100);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "--repeat", "2",
                          "--delay", "80", "1"}));
-    EXPECT_TRUE(WaitUntil([&] { return r.Top() >= 20; }, 5000)) << "Top is " << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << "Top is " << r.Top();
     r.hide();
     rv.RealAudio1->RealStop();
 }
