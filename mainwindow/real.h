@@ -891,7 +891,6 @@ private:
     void setPanelFlags(bool right, bool lower);
     QWidget* lowerPanel_ = nullptr;   // play list, favourites, find row
     QWidget* rightPanel_ = nullptr;   // search panel and file-information panel
-    QList<QWidget*> placed_;          // the control of each design-table row, found once
     bool resettingLooks_ = false;     // Form_MouseMove runs
     void buildSoundCommands();
     bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
