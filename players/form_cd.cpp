@@ -22,15 +22,9 @@ constexpr int kReplyLength = 255;
 
 // The window's design, in twips.
 constexpr ControlPlace kPlaces[] = {
-    {"Label1", 120, 150, 2850, 270},
-    {"CD", 3090, 90, 1050, 390},
-    {"Command1", 120, 600, 990, 390},
-    {"Command2", 1170, 600, 990, 390},
-    {"Command3", 2220, 600, 990, 390},
-    {"Command4", 3270, 600, 990, 390},
-    {"Command5", 120, 1080, 990, 390},
-    {"Command6", 1170, 1080, 990, 390},
-    {"Command7", 2220, 1080, 990, 390},
+    {"Label1", 120, 150, 2850, 270},     {"CD", 3090, 90, 1050, 390},         {"Command1", 120, 600, 990, 390},
+    {"Command2", 1170, 600, 990, 390},   {"Command3", 2220, 600, 990, 390},   {"Command4", 3270, 600, 990, 390},
+    {"Command5", 120, 1080, 990, 390},   {"Command6", 1170, 1080, 990, 390},  {"Command7", 2220, 1080, 990, 390},
 };
 constexpr int kWidth = 4380, kHeight = 1590;
 

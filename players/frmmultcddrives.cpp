@@ -58,14 +58,9 @@ namespace {
 
 // The window's design, in twips.
 constexpr ControlPlace kPlaces[] = {
-    {"Picture1", 15, 15, 3060, 270},
-    {"Label1", 120, 390, 1050, 270},
-    {"List1", 120, 690, 1050, 1470},
-    {"cmdOpen", 1290, 390, 1680, 330},
-    {"cmdClose", 1290, 750, 1680, 330},
-    {"Command1", 1290, 1110, 1680, 330},
-    {"Command2", 1290, 1470, 1680, 330},
-    {"Command3", 1290, 1830, 1680, 330},
+    {"Picture1", 15, 15, 3060, 270},      {"Label1", 120, 390, 1050, 270},      {"List1", 120, 690, 1050, 1470},
+    {"cmdOpen", 1290, 390, 1680, 330},    {"cmdClose", 1290, 750, 1680, 330},   {"Command1", 1290, 1110, 1680, 330},
+    {"Command2", 1290, 1470, 1680, 330},  {"Command3", 1290, 1830, 1680, 330},
 };
 constexpr int kWidth = 3090, kHeight = 2280;
 

@@ -18,10 +18,8 @@ namespace {
 // The search row at its design places, in twips; the browser pane fills the
 // window below it.
 constexpr ControlPlace kPlaces[] = {
-    {"Label1", 120, 210, 1140, 300},
-    {"Text1", 1290, 150, 3300, 390},
-    {"Label2", 4680, 210, 1950, 300},
-    {"Command1", 6690, 135, 1200, 420},
+    {"Label1", 120, 210, 1140, 300},     {"Text1", 1290, 150, 3300, 390},
+    {"Label2", 4680, 210, 1950, 300},    {"Command1", 6690, 135, 1200, 420},
 };
 constexpr int kWidth = 9600, kHeight = 7200;
 constexpr int kBrowserTop = 720;
