@@ -849,19 +849,11 @@ QString DownloaderStateText(int state, int responseCode, const QString& response
 QString UpdaterStateText(int state)
 {
     switch (state) {
-    case 1: return QStringLiteral(" 查询主机的 IP ...");
-    case 2: return QStringLiteral(" 已经查到主机的 IP!");
-    case 3: return QStringLiteral(" 连接中 ...");
-    case 4: return QStringLiteral(" 连接成功!");
-    case 5: return QStringLiteral(" 请求传送数据 ...");
     case 6: return QStringLiteral(" 请求成功!");
-    case 7: return QStringLiteral(" 正在等候回应 ...");
-    case 8: return QStringLiteral(" 数据接收中 ...");
     case 9: return QStringLiteral(" 脱机中 ...");
     case 10: return QStringLiteral(" 脱机成功!");
     case 11: return QStringLiteral(" 发生错误!");
-    case 12: return QStringLiteral(" 接收完毕!");
-    default: return {};
+    default: return state >= 1 && state <= 12 ? DownloaderStateText(state, 0, {}) : QString();
     }
 }
 
