@@ -819,10 +819,10 @@ public:
     // ---- language switch (real_language.cpp)
     void Menu_English_Click();
     void Menu_Chinese_Click();
-    // Captions the controls named by LanguageKeys() from `section` ("CHINESE"
-    // or "ENGLISH") of the language file, storing the captions it finds
-    // missing, and remembers `choice` ("chinese" or "english").
-    void ApplyLanguage(const QString& section, const QString& choice);
+    // Captions the controls named by LanguageKeys() from the section
+    // "ENGLISH" or "CHINESE" of the language file, storing the captions it
+    // finds missing, and remembers the choice.
+    void ApplyLanguage(bool english);
     // The keys of the language file: control names, in the order applied.
     static QStringList LanguageKeys();
 

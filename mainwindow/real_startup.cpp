@@ -16,7 +16,6 @@
 #include "platform/effects.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
-#include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
 #include "platform/uilanguage.h"
@@ -46,14 +45,6 @@
 using namespace platform;
 
 namespace {
-
-const QString kOptions = QStringLiteral("选项设置");
-
-// Only the exact stored text counts as on.
-bool settingIs(const QString& section, const QString& key, const QString& def, const QString& on)
-{
-    return GetProgramSetting(section, key, def) == on;
-}
 
 // Loads a picture file. 0, or the error number: 75 when the file cannot be
 // read, 481 when it holds no picture.
@@ -226,8 +217,7 @@ bool CReal::beginStartUp()
     startingUp_ = true;
     startedUp_ = true;
     // The toolkit's own texts in the chosen language from the first box on.
-    const bool english =
-        settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english"));
+    const bool english = core::kEnglish.IsOn();
     SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
     return true;
 }
@@ -290,7 +280,7 @@ void CReal::setUpListAndTips()
 void CReal::restoreSettingsFavouritesAndResumePoint()
 {
     // The associations chosen in the options dialog, without showing it.
-    if (settingIs(kOptions, QStringLiteral("check2"), QStringLiteral("0"), QStringLiteral("1"))) {
+    if (core::kReapplyAssociations.IsOn()) {
         CForm_Option& option = Form_Option();
         option.SSTab1->setTab(0);
         option.Command3_Click();
@@ -303,8 +293,7 @@ void CReal::restoreSettingsFavouritesAndResumePoint()
     else Menu_SaveMyFavrate_Click();
     readResumeRecord();
     if (core::kAlwaysOnTop.IsOn()) setTopmost(true);
-    const bool autoRecord =
-        settingIs(kOptions, QStringLiteral("AutoRECPosition"), QStringLiteral("False"), QStringLiteral("True"));
+    const bool autoRecord = core::kAutoRecordPosition.IsOn();
     Menu_AutoRECPosition->setChecked(autoRecord);
     core::PS().AutoRecordPosition = !autoRecord;
 }
@@ -339,7 +328,7 @@ void CReal::layOutAndFillLists()
 void CReal::applyAutoHide()
 {
     // Auto-hide at the top screen edge.
-    const bool autoHide = settingIs(kOptions, QStringLiteral("check6"), QStringLiteral("0"), QStringLiteral("1"));
+    const bool autoHide = core::kAutoHide.IsOn();
     Menu_DisableHide->setChecked(autoHide);
     Timer2->setEnabled(autoHide);
 }
@@ -401,8 +390,7 @@ void CReal::applyCommandLine()
             Drive1->setDrive(Dir1->Path());
         }
         core::RebuildPlayListArray();
-        if (GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("0")) ==
-            QLatin1String("1"))
+        if (core::kContinuousPlay.IsOn())
             Menu_FromBeginPlay_Click();
         else
             Menu_pause_Click();
@@ -413,7 +401,7 @@ void CReal::applyCommandLine()
     if (List1->ListCount() >= 1 && vb::Trim(List1->List(0)).isEmpty()) List1->RemoveItem(0);
     if (!Dir1->setPath(VbDriveListBox::VolumeOf(Dir1->Path()))) StartUpErr.Raise(vb::errPathNotFound);
     core::RebuildPlayListArray();
-    if (settingIs(kOptions, QStringLiteral("check8"), QStringLiteral("0"), QStringLiteral("1"))) {
+    if (core::kStartHidden.IsOn()) {
         setTop(-Height());
         s.AutoHideVisible = false;
     } else {
