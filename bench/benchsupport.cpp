@@ -61,6 +61,9 @@ void setEnvironment(const Setup& setup)
         privateFolder(WorkDir().path() + "/runtime");
         privateFolder(WorkDir().path() + "/runtime-child");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(WorkDir().path() + "/runtime"));
+        // Nothing reaches the desktop session's bus or session manager.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+        qunsetenv("SESSION_MANAGER");
     }
     switch (setup.screen) {
     case Screen::Offscreen:

@@ -216,12 +216,19 @@ bool CFileInfo::WriteFileTimes(const QDateTime& t, int which)
     return ::utimensat(AT_FDCWD, QFile::encodeName(fullPathName_).constData(), times, 0) == 0;
 }
 
-QString CFileInfo::FormatFileDate(const QDateTime& t)
+QString CFileInfo::FormatFileDate(const QDateTime& t, const QLocale& loc)
 {
     if (!t.isValid()) return {};
-    const QLocale loc;
     const QDateTime local = t.toLocalTime();
     return loc.toString(local.date(), QLocale::LongFormat) + u' ' +
+           loc.toString(local.time(), longTimeFormatWithoutZone(loc));
+}
+
+QString CFileInfo::FormatFileDateShort(const QDateTime& t, const QLocale& loc)
+{
+    if (!t.isValid()) return {};
+    const QDateTime local = t.toLocalTime();
+    return loc.toString(local.date(), QLocale::ShortFormat) + u' ' +
            loc.toString(local.time(), longTimeFormatWithoutZone(loc));
 }
 

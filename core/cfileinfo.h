@@ -25,6 +25,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QIcon>
 #include <QString>
 #include <cstdint>
@@ -104,8 +105,11 @@ public:
     // only FileExists changes (to false).
     void Refresh();
 
-    // The long date, a blank and the long time of the program's locale.
-    static QString FormatFileDate(const QDateTime& t);
+    // The long date, a blank and the long time (without time zone) of the
+    // locale, the program's default locale unless given.
+    static QString FormatFileDate(const QDateTime& t, const QLocale& loc = QLocale());
+    // The same with the locale's short date, for places too narrow for the long one.
+    static QString FormatFileDateShort(const QDateTime& t, const QLocale& loc = QLocale());
     // "1,023 bytes", "1.00KB (1,024 bytes)", "10.0KB (...)", "1.00MB (...)", ...
     static QString FormatFileSize(qint64 size);
 

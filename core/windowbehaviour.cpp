@@ -5,6 +5,7 @@
 #include "platform/exitrequest.h"
 #include "platform/settings.h"
 #include "platform/imagefile.h"
+#include "platform/runtimefolder.h"
 #include "platform/tick.h"
 #include "platform/vbinputs.h"
 #include "players/realplayercontrol.h"
@@ -18,6 +19,7 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QScreen>
+#include <cstdio>
 #include <unistd.h>
 
 namespace core {
@@ -131,12 +133,12 @@ QPointer<QLocalServer>& server()
 const QByteArray kClose = "close\n";
 const QByteArray kActivate = "activate\n";
 
-void serve(platform::VbForm* window)
+void serve(platform::VbForm* window, const QString& path)
 {
     auto* srv = new QLocalServer(qApp);
     srv->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(InstanceSocketPath());
-    if (!srv->listen(InstanceSocketPath())) {
+    QLocalServer::removeServer(path);
+    if (!srv->listen(path)) {
         delete srv;
         return;
     }
@@ -144,6 +146,12 @@ void serve(platform::VbForm* window)
     QPointer<platform::VbForm> win(window);
     QObject::connect(srv, &QLocalServer::newConnection, srv, [srv, win] {
         while (QLocalSocket* s = srv->nextPendingConnection()) {
+            // Only this user's copies may ask anything of this one.
+            if (!platform::PeerIsThisUser(s->socketDescriptor())) {
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
             QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             QObject::connect(s, &QLocalSocket::readyRead, s, [s, win] {
                 const QByteArray what = s->readAll();
@@ -169,18 +177,29 @@ void serve(platform::VbForm* window)
 
 QString InstanceSocketPath()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
+    const QString dir = platform::PrivateRuntimeFolder();
+    if (dir.isEmpty()) return {};
     return dir + QStringLiteral("/quorvella-%1.sock").arg(getuid());
 }
 
 bool EnsureSingleInstance(platform::VbForm* window)
 {
+    const QString path = InstanceSocketPath();
+    // Without a private folder no socket can be trusted: this copy runs on its own.
+    if (path.isEmpty()) return true;
     QLocalSocket other;
-    other.connectToServer(InstanceSocketPath());
+    other.connectToServer(path);
     if (!other.waitForConnected(1000)) {
         // Nobody listens: no other copy (a stale socket file is cleared by serve()).
-        serve(window);
+        serve(window, path);
+        return true;
+    }
+    if (!platform::PeerIsThisUser(other.socketDescriptor())) {
+        // Not a copy of this user's: it is told nothing, and its socket makes way for ours.
+        std::fprintf(stderr, "quorvella: %s is held by a process of another user; it is not asked to close\n",
+                     QFile::encodeName(path).constData());
+        other.abort();
+        serve(window, path);
         return true;
     }
     other.write(kClose);
@@ -196,7 +215,7 @@ bool EnsureSingleInstance(platform::VbForm* window)
         other.waitForBytesWritten(1000);
         return false;
     }
-    serve(window);
+    serve(window, path);
     return true;
 }
 

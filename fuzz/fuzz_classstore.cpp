@@ -1,5 +1,5 @@
 // The class store: any store text reads; the text written from what was
-// read reads back to the same keys and values.
+// read reads back to the same keys and values, with no line it cannot read.
 #include "fuzz/fuzzsupport.h"
 
 #include "softbtn/classstore.h"
@@ -23,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vabi::classstore::Hive again;
     again.Parse(read.Text());
     FUZZ_CHECK(dump(again) == dump(read), QString::fromStdString(dump(read) + "--\n" + dump(again)));
+    FUZZ_CHECK(!again.Damaged(), QString::fromStdString(read.Text()));
     return 0;
 }

@@ -1,10 +1,12 @@
 // The registry store: any store file loads; once saved, a reload gives every
-// key and value back as it was, with its type.
+// key and value back as it was, with its type; a file that could not be read
+// is kept beside the store byte for byte before the save writes it anew.
 #include "fuzz/fuzzsupport.h"
 
 #include "platform/registry.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 using namespace platform;
@@ -42,15 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::UseOwnHome();
     Registry& reg = Registry::instance();
     QDir().mkpath(QFileInfo(reg.filePath()).absolutePath());
-    fuzz::WriteFile(reg.filePath(), QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    fuzz::WriteFile(reg.filePath(), input);
     reg.reload();
     const QStringList loaded = dump(reg);
     // A change anywhere saves the whole store: a value put under a root key and taken away.
     const QString scratch = QStringLiteral("\x01quorvella fuzz\x02");
-    if (!reg.setValue(HKEY_USERS, QString(), scratch, RegValue::Dword(1))) return 0;
+    const bool saved = reg.setValue(HKEY_USERS, QString(), scratch, RegValue::Dword(1));
+    // What the save kept aside is the file as it was.
+    const QDir folder = QFileInfo(reg.filePath()).absoluteDir();
+    for (const QString& kept : folder.entryList({QStringLiteral("registry.json.bad-*")}, QDir::Files)) {
+        FUZZ_CHECK(fuzz::ReadFile(folder.filePath(kept)) == input, kept);
+        QFile::remove(folder.filePath(kept));
+    }
+    if (!saved) return 0;
     reg.deleteValue(HKEY_USERS, QString(), scratch);
     reg.reload();
-    const QStringList saved = dump(reg);
-    FUZZ_CHECK(saved == loaded, loaded.join(u'\n') + QStringLiteral("\n--\n") + saved.join(u'\n'));
+    const QStringList again = dump(reg);
+    FUZZ_CHECK(again == loaded, loaded.join(u'\n') + QStringLiteral("\n--\n") + again.join(u'\n'));
     return 0;
 }

@@ -68,6 +68,7 @@ void CReal::buildControls()
     Label_SongNum = new VbLabel(QStringLiteral("Label_SongNum"), this);
     Label_CurPosition = new VbLabel(QStringLiteral("Label_CurPosition"), this);
     Label_SongLeng = new VbLabel(QStringLiteral("Label_SongLeng"), this);
+    Label_TimeSlash = new VbLabel(QStringLiteral("Label_TimeSlash"), this);
     Label_light = new VbLabel(QStringLiteral("Label_light"), this);
     Label12 = new VbLabel(QStringLiteral("Label12"), this);
     Image13 = new VbImage(QStringLiteral("Image13"), this);
@@ -88,7 +89,11 @@ void CReal::buildControls()
     big.setBold(true);
     Label_SongNum->setFont(big);
     Label_SongNum->setAlignment(Qt::AlignCenter);
-    for (VbLabel* l : {Label12, Label_light, Label_CurPosition, Label_SongLeng}) l->setAlignment(Qt::AlignCenter);
+    // The time display reads "position / length" on every background, a user's skin included.
+    Label_TimeSlash->setCaption(QStringLiteral("/"));
+    Label_TimeSlash->setAttribute(Qt::WA_TransparentForMouseEvents);  // a press there drags the window
+    for (VbLabel* l : {Label12, Label_light, Label_CurPosition, Label_TimeSlash, Label_SongLeng})
+        l->setAlignment(Qt::AlignCenter);
     List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List3->setSelectionMode(QAbstractItemView::ExtendedSelection);
     List3->setVisible(false);

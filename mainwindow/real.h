@@ -56,6 +56,7 @@ public:
     platform::VbLabel* Label_SongNum = nullptr;      // song number
     platform::VbLabel* Label_CurPosition = nullptr;  // position text
     platform::VbLabel* Label_SongLeng = nullptr;     // length text
+    platform::VbLabel* Label_TimeSlash = nullptr;    // the "/" between position and length
     platform::VbLabel* Label_light = nullptr;        // status light (ForeColor)
     platform::VbLabel* Label12 = nullptr;            // play-state symbol
     players::cpvSlider* HScroll1 = nullptr;                   // position bar (whole seconds)
@@ -848,7 +849,18 @@ private:
     bool discScanRefused();
     void scanDriveRoots(bool vcd);  // the audio scan, or the video scan
     void searchCdMp3Files();
-    void playScanResult(const QString& emptyText);
+    // The video, audio and MP3 scans one after another (the disc button);
+    // true when their finds replaced the play list.
+    bool scanEveryDisc();
+    QStringList* discFinds_ = nullptr;  // while a disc command runs: what its scans found
+    void addDiscFinds(const QStringList& found);
+    // Runs the scans of one disc command with their finds set aside. When
+    // they found anything, the finds replace the play list and the temporary
+    // list stores them; else the play list, its node and its file stay.
+    bool replaceListWithDiscFinds(const std::function<void()>& scans);
+    // The media search of Dir1's folder tree into `found`, past what
+    // `present` and `found` hold; the play list and list files stay as they are.
+    bool searchAside(const QStringList& present, QStringList* found);
     void connectEditingMenus();
     void connectDrops();
     void buildPlayListControls();

@@ -408,6 +408,16 @@ int CReal::SearchFolderIntoList(const QString& folder, int n)
     return static_cast<int>(into.found.size());
 }
 
+bool CReal::searchAside(const QStringList& present, QStringList* found)
+{
+    ListFileSearch into(present + *found);
+    nextSearchInto_ = &into;
+    const bool ran = Command7_Click();
+    nextSearchInto_ = nullptr;
+    *found << into.found;
+    return ran;
+}
+
 // ---------------------------------------------------------------- searches of named folders
 
 bool CReal::openForSearch(const QString& folder)

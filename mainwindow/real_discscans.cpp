@@ -2,8 +2,11 @@
 // every CD drive (audio tracks, video CD films, MP3 files) and played from
 // its first entry, and the CD-drive chooser.
 //
-// Every scan first makes the temporary list (node 7) the current one, so the
-// found items are stored in DocTempList.dat. The audio and video scans
+// What a scan finds goes into the play list with the temporary list (node 7)
+// made the current one, so the found items are stored in DocTempList.dat.
+// A disc command (a menu item, the disc button) replaces the play list only
+// when its scans found something: with no disc in any drive the play list,
+// its node and its file stay as they were. The audio and video scans
 // collect into the hidden sorted list List2, so their items reach the play
 // list sorted (D:\Track02.cda before E:\Track01.cda); they keep the drive
 // form of the paths. The MP3 scan is the media search over each disc.
@@ -18,6 +21,7 @@
 #include "players/frmmultcddrives.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 
 using namespace platform;
 using core::PS;
@@ -82,7 +86,6 @@ void CReal::scanDriveRoots(bool vcd)
     core::ListCdDrives();
     const QString oldPath = File1->Path();
     const QString oldPattern = File1->Pattern();
-    if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
     List2->Clear();
     File1->setPattern(QString::fromUtf8(scan.pattern));
     Label5->setCaption(QString::fromUtf8(scan.reading));
@@ -103,9 +106,10 @@ void CReal::scanDriveRoots(bool vcd)
     }
 
     if (List2->ListCount() > 0) {
+        QStringList found;
         for (const QString& item : List2->Items())
-            if (!item.isEmpty()) List1->AddItem(item);
-        core::RebuildPlayListArray();
+            if (!item.isEmpty()) found << item;
+        addDiscFinds(found);
         Label5->setCaption(QString::fromUtf8(scan.done));
     } else {
         Label5->setCaption(QString::fromUtf8(scan.none));
@@ -148,25 +152,33 @@ void CReal::searchCdMp3Files()
     const QString oldDir = Dir1->Path();
     const bool oldLower = s.LowerPanelShown;
     const bool oldRight = s.RightPanelShown;
-    if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
     List2->Clear();
     File1->setPattern(QStringLiteral("*.mp3"));
     Label5->setCaption(QStringLiteral("正在读光驱MP3文件..."));
 
-    // A drive that cannot be searched ends the scan where it is.
+    // Each disc is searched aside; what was found goes on together, also
+    // when a drive that cannot be searched ends the scan where it is.
+    const QStringList present = discFinds_ ? *discFinds_ : List1->Items();
+    QStringList found;
+    bool failed = false;
     QPointer<CReal> self(this);
     const QStringList roots = s.CdDriveRoots;
     for (const QString& root : roots) {
         if (root.isEmpty()) continue;
         if (core::FolderExists(root)) {
-            if (!Dir1->setPath(root)) return;
+            failed = !Dir1->setPath(root);
+            if (failed) break;
             s.RightPanelShown = true;
             ResizeRealForm();
-            if (!Command7_Click()) return;
+            failed = !searchAside(present, &found);
+            if (failed || !self || isUnloaded()) break;
         }
         DoEvents();
         if (!self || isUnloaded()) return;
     }
+    if (!self || isUnloaded()) return;
+    addDiscFinds(found);
+    if (failed) return;
     Label5->setCaption(QStringLiteral("搜索光驱MP3文件完毕。"));
     Dir1->setPath(oldDir);
     File1->setPattern(oldPattern);
@@ -179,19 +191,36 @@ void CReal::searchCdMp3Files()
 
 // ---------------------------------------------------------------- the menu
 
-// Plays what a scan put into the emptied play list from its first entry. An
-// empty result leaves the scan's message (or emptyText) and an empty play
-// list behind, and nothing plays.
-void CReal::playScanResult(const QString& emptyText)
+// A scan's finds: set aside while a disc command runs, else added to the
+// play list, which the temporary list then stores.
+void CReal::addDiscFinds(const QStringList& found)
 {
-    if (List1->ListCount() > 0) {
-        Menu_FromBeginPlay_Click();
+    if (found.isEmpty()) return;
+    if (discFinds_) {
+        *discFinds_ << found;
         return;
     }
-    const QString said = emptyText.isEmpty() ? Label5->Caption() : emptyText;
-    // The emptied list is the play list now, so nothing of the old one plays.
+    if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
+    List1->AddItems(found);
+    core::RebuildPlayListArray();
+}
+
+bool CReal::replaceListWithDiscFinds(const std::function<void()>& scans)
+{
+    QStringList found;
+    {
+        const QScopedValueRollback<QStringList*> aside(discFinds_, &found);
+        scans();
+    }
+    if (isUnloaded() || found.isEmpty()) return false;
+    const QString said = Label5->Caption();  // the scan's own word on what it found
+    if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
+    List1->Clear();
+    List3->Clear();
+    List1->AddItems(found);
     core::RebuildPlayListArray();
     Label5->setCaption(said);
+    return true;
 }
 
 void CReal::Menu_CD_Click()
@@ -199,10 +228,7 @@ void CReal::Menu_CD_Click()
     Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
-    List1->Clear();
-    List3->Clear();
-    scanDriveRoots(false);
-    if (!isUnloaded()) playScanResult(QString());
+    if (replaceListWithDiscFinds([this] { scanDriveRoots(false); })) Menu_FromBeginPlay_Click();
 }
 
 void CReal::Menu_VCD_Click()
@@ -210,10 +236,7 @@ void CReal::Menu_VCD_Click()
     Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
-    List1->Clear();
-    List3->Clear();
-    scanDriveRoots(true);
-    if (!isUnloaded()) playScanResult(QString());
+    if (replaceListWithDiscFinds([this] { scanDriveRoots(true); })) Menu_FromBeginPlay_Click();
 }
 
 void CReal::menu播放所有MP3_Click()
@@ -221,10 +244,20 @@ void CReal::menu播放所有MP3_Click()
     Hold hold(*this);
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
-    List1->Clear();
-    List3->Clear();
-    searchCdMp3Files();
-    if (!isUnloaded()) playScanResult(QStringLiteral("光驱中没有MP3文件。"));
+    if (replaceListWithDiscFinds([this] { searchCdMp3Files(); })) Menu_FromBeginPlay_Click();
+    else if (!isUnloaded()) Label5->setCaption(QStringLiteral("光驱中没有MP3文件。"));
+}
+
+bool CReal::scanEveryDisc()
+{
+    Hold hold(*this);
+    if (discScanRefused()) return false;
+    ReentryGuard busy(discScanBusy_);
+    return replaceListWithDiscFinds([this] {
+        scanDriveRoots(true);
+        if (!isUnloaded()) scanDriveRoots(false);
+        if (!isUnloaded()) searchCdMp3Files();
+    });
 }
 
 void CReal::Menu_OpenCD_Click()

@@ -12,6 +12,7 @@
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
+#include "platform/uilanguage.h"
 
 #include <QHash>
 #include <QQueue>
@@ -199,6 +200,8 @@ void CReal::Menu_Chinese_Click() { ApplyLanguage(QStringLiteral("CHINESE"), QStr
 void CReal::ApplyLanguage(const QString& section, const QString& choice)
 {
     SaveProgramSetting(QStringLiteral("选项设置"), QStringLiteral("Language"), choice);
+    // The toolkit's own texts (buttons, dialogs, network errors) and dates follow.
+    SetUiLanguage(section == QLatin1String("ENGLISH") ? UiLanguage::English : UiLanguage::Chinese);
 
     const QHash<QString, QObject*> named = objectsByName(this);
     QList<QObject*> controls;

@@ -93,6 +93,7 @@ const DesignPlace kPlaces[] = {
     {"Label_light", In::Window, 825, 1245, 180, 240},
     {"Frame1", In::Window, 1080, 1230, 3360, 270},
     {"Label_CurPosition", In::Window, 4500, 1245, 840, 240},
+    {"Label_TimeSlash", In::Window, 5340, 1245, 120, 240},
     {"Label_SongLeng", In::Window, 5460, 1245, 840, 240},
     {"HScroll1", In::Window, 510, 1530, 5790, 285},
     // Keypad (two rows of five digits), its length key and display; the transport.
@@ -304,7 +305,8 @@ void CReal::buildLayout()
         {sAlbum, txtAlbum},   {sComment, txtComment},     {sYear, txtYear},     {sGenre, txtGenre}};
     for (const auto& [label, box] : labelled) label->setBuddy(box);
 
-    for (VbLabel* l : {Label5, Label12, Label_light, Label_CurPosition, Label_SongLeng}) new DisplayTextRim(l);
+    for (VbLabel* l : {Label5, Label12, Label_light, Label_CurPosition, Label_TimeSlash, Label_SongLeng})
+        new DisplayTextRim(l);
 
     // The favourites tree shows its seven nodes whole in its narrow column.
     TreeView1->setIndentation(12);
@@ -414,8 +416,6 @@ void CReal::paintDesignBackground(QPainter& g)
     g.setBrush(kLcd);
     g.drawRoundedRect(screen, 4, 4);
     g.setRenderHint(QPainter::Antialiasing, false);
-    g.setPen(QColor(0x3C, 0x48, 0x3A));
-    g.drawText(QRect(357, 83, 6, 16), Qt::AlignCenter, QStringLiteral("/"));
 
     // Grooves: under the tool row, above the transport, around the panels.
     groove(g, QPoint(28, 77), QPoint(425, 77));

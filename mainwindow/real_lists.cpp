@@ -199,6 +199,7 @@ void CReal::connectListFileMenus()
     connect(Menu_Bad, &VbMenu::Click, this, &CReal::Menu_Bad_Click);
     connect(Menu2_SaveList, &VbMenu::Click, this, &CReal::Menu2_SaveList_Click);
     connect(Menu_SaveToSelfD, &VbMenu::Click, this, &CReal::Menu_SaveToSelfD_Click);
+    connect(Menu_SaveList, &VbMenu::Click, this, [this] { Menu_SaveList_Click(); });
 }
 
 void CReal::list3更新()

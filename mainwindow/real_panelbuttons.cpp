@@ -285,25 +285,22 @@ void CReal::Image7_Click()
 
 void CReal::Image11_Click()
 {
-    QPointer<CReal> self(this);
-    List1->Clear();
-    List3->Clear();
+    Hold hold(*this);
+    if (discScanRefused()) return;
     core::ListCdDrives();
-    // The scans report into the status line and may process events.
-    SearchVcdFiles();
-    if (!self || isUnloaded()) return;
-    SearchCdAudioTracks();
-    if (!self || isUnloaded()) return;
-    SearchCdMp3Files();
-    if (!self || isUnloaded()) return;
-    const int n = List1->ListCount();
-    if (n >= 2) {
-        Menu_FromBeginPlay_Click();
-    } else if (n == 1) {
-        Menu5_StopContinuPlay_Click();
-        if (!self || isUnloaded()) return;
-        Menu_pause_Click();
-    } else {
+    // The scans report into the status line and may process events. With
+    // nothing found the play list stays, and the drive chooser shows.
+    const bool found = scanEveryDisc();
+    if (isUnloaded()) return;
+    if (!found) {
         frmMultCDdrives().Show(true);
+        return;
+    }
+    if (List1->ListCount() >= 2) {
+        Menu_FromBeginPlay_Click();
+    } else {
+        Menu5_StopContinuPlay_Click();
+        if (isUnloaded()) return;
+        Menu_pause_Click();
     }
 }

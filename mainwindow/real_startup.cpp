@@ -7,6 +7,7 @@
 #include "core/language.h"
 #include "core/playbackstate.h"
 #include "core/playdispatch.h"
+#include "core/settingkeys.h"
 #include "core/trayhook.h"
 #include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
@@ -16,6 +17,7 @@
 #include "platform/progfolder.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
+#include "platform/uilanguage.h"
 #include "platform/vb.h"
 #include "platform/tick.h"
 #include "platform/vbfilecontrols.h"
@@ -200,6 +202,10 @@ void CReal::StartUp()
     Hold hold(*this);
     startingUp_ = true;
     startedUp_ = true;
+    // The toolkit's own texts in the chosen language from the first box on.
+    const bool english =
+        settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english"));
+    SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
 
     // 2. One running copy: a copy already running closes and this one takes
     // its place; when it cannot be closed it is brought forward instead and
@@ -266,8 +272,7 @@ void CReal::StartUp()
     // 15 - 18. The default tree, the language, the favourites.
     MyDocu();
     core::SetUpLanguageFile();
-    if (settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english")))
-        Menu_English_Click();
+    if (english) Menu_English_Click();
     if (core::DiskFileExists(ProgramFile(QStringLiteral("TList.dat")))) Menu_LoadMyFavrate_Click();
     else Menu_SaveMyFavrate_Click();
 
@@ -275,7 +280,7 @@ void CReal::StartUp()
     readResumeRecord();
 
     // 20, 21.
-    if (settingIs(kOptions, QStringLiteral("check7"), QStringLiteral("0"), QStringLiteral("1"))) setTopmost(true);
+    if (core::kAlwaysOnTop.IsOn()) setTopmost(true);
     const bool autoRecord =
         settingIs(kOptions, QStringLiteral("AutoRECPosition"), QStringLiteral("False"), QStringLiteral("True"));
     Menu_AutoRECPosition->setChecked(autoRecord);

@@ -6,11 +6,13 @@
 #include "core/genres.h"
 #include "core/id3v1tag.h"
 #include "mainwindow/real.h"
+#include "platform/uilanguage.h"
 #include "platform/vbstr.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <utility>
 
@@ -34,6 +36,30 @@ void showText(VbTextBox* box, const QString& text)
 {
     box->setText(text);
     box->setCursorPosition(0);
+}
+
+// True when the box shows the whole text at once.
+bool showsWhole(const VbTextBox* box, const QString& text)
+{
+    QStyleOptionFrame opt;
+    opt.initFrom(box);
+    opt.rect = box->contentsRect();
+    opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect inside = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box) - box->textMargins();
+    // The toolkit keeps two pixels free on either side, and one for the cursor.
+    constexpr int margins = 2 * 2 + 1;
+    return box->fontMetrics().horizontalAdvance(text) <= inside.width() - margins;
+}
+
+// A file time in the interface's language: the long date where the box
+// shows it whole, else the short one.
+void showDate(VbTextBox* box, const QDateTime& t)
+{
+    const QLocale loc = UiLocale();
+    const QString whole = core::CFileInfo::FormatFileDate(t, loc);
+    showText(box, showsWhole(box, whole) ? whole : core::CFileInfo::FormatFileDateShort(t, loc));
 }
 
 } // namespace
@@ -162,8 +188,8 @@ void CReal::ShowFileProperties(const QString& path)
     showText(txtType, fi.TypeName());
     showText(txtLocation, fi.FilePath());
     showText(txtSize, core::CFileInfo::FormatFileSize(fi.FileSize()));
-    showText(txtCreated, core::CFileInfo::FormatFileDate(fi.CreationTime()));
-    showText(txtModified, core::CFileInfo::FormatFileDate(fi.ModifyTime()));
+    showDate(txtCreated, fi.CreationTime());
+    showDate(txtModified, fi.ModifyTime());
     showText(txtAccessed, AttributeWords(fi.Attributes()));
     picIcon->Cls();
     const QIcon icon = fi.hIcon();

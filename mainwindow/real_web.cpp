@@ -25,6 +25,7 @@
 #include "tools/getalllink.h"
 #include "tools/inet.h"
 #include "tools/msgboxform.h"
+#include "tools/services.h"
 #include "tools/song.h"
 #include "tools/testfilenumber.h"
 
@@ -35,7 +36,6 @@ using namespace platform;
 
 namespace {
 
-const QString kNetworkTrouble = QStringLiteral("网络连接可能有问题！请重试！");
 const QString kUpToDate = QStringLiteral("目前您的软件已经是最新版本！");
 // A version text must be shorter than this.
 constexpr qsizetype MaxVersionTextLength = 15;
@@ -122,7 +122,7 @@ void CReal::menu查看最新版本_Click()
     const std::optional<webcmd::Version> newest =
         text.size() < MaxVersionTextLength ? webcmd::ParseVersionText(text) : std::nullopt;
     if (!newest) {
-        showModalMessage(kNetworkTrouble);
+        showModalMessage(tools::NetworkTroubleText);
         return;
     }
     if (webcmd::CompareVersions(*newest, webcmd::OwnVersion()) <= 0) {

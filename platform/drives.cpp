@@ -1,6 +1,7 @@
 #include "platform/drives.h"
 #include "platform/effects.h"
 #include "platform/profile.h"
+#include "platform/runtimefolder.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -228,11 +230,14 @@ const QRegularExpression& fileLine()
     return rx;
 }
 
+// Where the copies of sheets go: the user's private runtime folder, else a
+// folder of this process's own (made by mkdtemp, so nobody else holds it).
 QString runtimeFolder()
 {
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
-    return dir + QStringLiteral("/quorvella-discs");
+    const QString dir = PrivateRuntimeFolder();
+    if (!dir.isEmpty()) return dir + QStringLiteral("/quorvella-discs");
+    static QTemporaryDir own(QDir::tempPath() + QStringLiteral("/quorvella-discs-XXXXXX"));
+    return own.isValid() ? own.path() : QString();
 }
 
 // Writes bytes to path unless it already holds them.
@@ -279,7 +284,9 @@ QString playableSheet(const OpticalDrive& drive)
     if (expected.exists() && expected.canonicalFilePath() == data.canonicalFilePath()) return sheet.absoluteFilePath();
 
     // A copy of the sheet beside a link of the name they read.
-    const QString dir = runtimeFolder() + u'/' + drive.letter;
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty()) return {};
+    const QString dir = folder + u'/' + drive.letter;
     if (!QDir().mkpath(dir)) return {};
     const QString base = sheet.completeBaseName();
     lines[fileLineIndex] = QStringLiteral("FILE \"%1.bin\" BINARY").arg(base);

@@ -2,12 +2,15 @@
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <cstdio>
 
 namespace platform {
 
@@ -23,6 +26,15 @@ QString RootName(HKEY root)
 }
 
 namespace {
+// "<path>.bad-<date>-<time>", with "-2", "-3" ... when that name is taken.
+QString FreeBadCopyName(const QString& path)
+{
+    const QString base = path + QStringLiteral(".bad-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n) name = base + u'-' + QString::number(n);
+    return name;
+}
+
 // A stored number as a 32-bit value; what a hand-edited file holds beyond
 // that range (or not a number at all) is clamped, never undefined.
 uint32_t dwordOf(double d)
@@ -56,15 +68,38 @@ struct Registry::Impl {
         return s.isEmpty() ? r : r + u'\\' + s;
     }
 
+    // Why the file on disk could not be read ("" when it could, or there is
+    // none). Its content is kept beside it before the first save.
+    QString damage;
+    bool refusalTold = false;
+
     QString path() const { return ConfigFolder() + QStringLiteral("/registry.json"); }
 
     void load()
     {
         keys.clear();
         loaded = true;
+        damage.clear();
+        refusalTold = false;
         QFile f(path());
-        if (!f.open(QIODevice::ReadOnly)) return;
-        const QJsonObject root = QJsonDocument::fromJson(f.readAll()).object();
+        if (!f.exists()) return;
+        if (!f.open(QIODevice::ReadOnly)) {
+            damage = f.errorString();
+            return;
+        }
+        const QByteArray bytes = f.readAll();
+        if (bytes.trimmed().isEmpty()) return;
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError) {
+            damage = QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset);
+            return;
+        }
+        if (!doc.isObject()) {
+            damage = QStringLiteral("not a JSON object");
+            return;
+        }
+        const QJsonObject root = doc.object();
         for (auto it = root.begin(); it != root.end(); ++it) {
             // Key paths as the program writes them: a hand-edited "HKEY_USERS\\"
             // is the root itself, never a key with an empty name.
@@ -88,8 +123,30 @@ struct Registry::Impl {
 
     void ensure() { if (!loaded) load(); }
 
+    // Copies the file that could not be read to "registry.json.bad-<date>-<time>"
+    // before it is written over. False (and the file left alone) when no copy
+    // could be made.
+    bool keepDamagedFile()
+    {
+        if (damage.isEmpty()) return true;
+        const QString kept = FreeBadCopyName(path());
+        if (!QFile::copy(path(), kept)) {
+            if (!refusalTold)
+                std::fprintf(stderr, "quorvella: %s could not be read (%s) nor copied aside; it is not written over\n",
+                             QFile::encodeName(path()).constData(), damage.toLocal8Bit().constData());
+            refusalTold = true;
+            return false;
+        }
+        std::fprintf(stderr, "quorvella: %s could not be read (%s); it is kept as %s and the store starts anew\n",
+                     QFile::encodeName(path()).constData(), damage.toLocal8Bit().constData(),
+                     QFile::encodeName(kept).constData());
+        damage.clear();
+        return true;
+    }
+
     bool save()
     {
+        if (!keepDamagedFile()) return false;
         QJsonObject root;
         for (const Key& k : keys) {
             QJsonObject vals;

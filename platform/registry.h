@@ -3,7 +3,10 @@
 // can only be written into a key that exists; reading a missing key or a
 // value of another type falls back to the caller's default). It keeps what
 // the program reads back; the desktop effects of file types and autostart
-// are written beside it by the code that registers them.
+// are written beside it by the code that registers them. A store file that
+// cannot be read is copied to "registry.json.bad-<date>-<time>" before the
+// first save writes the store anew (standard error says so); when no copy
+// can be made, the file is not written over.
 #pragma once
 
 #include <QByteArray>

@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "core/playdispatch.h"
 #include "mainwindow/real.h"
 #include "platform/settings.h"
@@ -179,7 +180,7 @@ void CForm_MMPlayer::RestoreMainWindow()
 {
     CReal* r = mainWindow();
     if (!r) return;
-    r->setTopmost(GetProgramSetting(kOptions, QStringLiteral("check7")) == QLatin1String("1"));
+    r->setTopmost(core::kAlwaysOnTop.IsOn());
     const bool autoHide = GetProgramSetting(kOptions, QStringLiteral("check6")) == QLatin1String("1");
     r->Timer2->setEnabled(autoHide);
     r->Menu_DisableHide->setChecked(autoHide);

@@ -199,6 +199,7 @@ void CForm_Spectrum::buildControls()
     for (int i = 0; i < kDragCount - 1; ++i) {
         const Row& row = rows()[i];
         players::cpvSlider* slider = this->*(row.slider);
+        slider->installEventFilter(this);
         connect(slider, &players::cpvSlider::ValueChanged, this, [this, &row] { lineSliderChanged(row); });
         connect(slider, &players::cpvSlider::MouseDown, this, [this, &row](short&) { MixerDragFlag[row.drag] = true; });
         connect(slider, &players::cpvSlider::MouseUp, this, [this, &row](short&) { MixerDragFlag[row.drag] = false; });
@@ -288,6 +289,15 @@ void CForm_Spectrum::mousePressEvent(QMouseEvent* e)
 
 bool CForm_Spectrum::eventFilter(QObject* watched, QEvent* e)
 {
+    // A press on a line's slider acts on the line as it is now: one that came
+    // since the last refresh (or with no refresh running) gets its range and
+    // level before the thumb moves.
+    if (e->type() == QEvent::MouseButtonPress) {
+        for (int i = 0; i < kDragCount - 1; ++i) {
+            const Row& r = rows()[i];
+            if (watched == this->*(r.slider) && takeNewRange(r)) showLine(r);
+        }
+    }
     if (watched == Frame1) {
         if (e->type() == QEvent::MouseMove) MixerDragFlag.fill(false);
         if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
@@ -306,15 +316,52 @@ QString CForm_Spectrum::PercentText(double share)
     return QString::number(std::llround(share * 100.0)) + u'%';
 }
 
+const CForm_Spectrum::Row& CForm_Spectrum::row(DragIndex d) const
+{
+    return *std::find_if(rows(), rows() + kDragCount - 1, [d](const Row& r) { return r.drag == d; });
+}
+
 void CForm_Spectrum::显示音量()
 {
+    for (DragIndex d : kRowOrder) setRange(row(d));
+}
+
+// The slider's range for its line: Max = line maximum / 2 - 10, Min = line
+// minimum / 2.
+std::pair<int32_t, int32_t> CForm_Spectrum::rangeOf(const Row& row)
+{
     players::cVolume& v = Volume();
-    for (DragIndex d : kRowOrder) {
-        const Row& row = *std::find_if(rows(), rows() + kDragCount - 1, [d](const Row& r) { return r.drag == d; });
-        players::cpvSlider* slider = this->*(row.slider);
-        slider->setMax(round32(v.Max(row.line) / 2.0 - 10));
-        slider->setMin(round32(v.Min(row.line) / 2.0));
-    }
+    return {round32(v.Min(row.line) / 2.0), round32(v.Max(row.line) / 2.0 - 10)};
+}
+
+void CForm_Spectrum::setRange(const Row& row)
+{
+    const auto [min, max] = rangeOf(row);
+    players::cpvSlider* slider = this->*(row.slider);
+    slider->setMax(max);
+    slider->setMin(min);
+}
+
+bool CForm_Spectrum::takeNewRange(const Row& row)
+{
+    const auto [min, max] = rangeOf(row);
+    players::cpvSlider* slider = this->*(row.slider);
+    if (slider->Min() == min && slider->Max() == max) return false;
+    setRange(row);
+    return true;
+}
+
+void CForm_Spectrum::showLine(const Row& row)
+{
+    players::cVolume& v = Volume();
+    players::cpvSlider* slider = this->*(row.slider);
+    const int32_t level = v.Level(row.line);
+    const double x = level / 2.0 - 10;
+    slider->setValue(x > slider->Min() ? round32(x) : round32(level / 2.0));
+    // A line without a range has no share: the label keeps its text.
+    const int32_t max = v.Max(row.line);
+    if (max != 0) (this->*(row.percent))->setCaption(PercentText(double(level) / max));
+    (this->*(row.mute))->setValue(v.Mute(row.line) ? vbChecked : vbUnchecked);
 }
 
 void CForm_Spectrum::RefreshMixerView()
@@ -324,17 +371,10 @@ void CForm_Spectrum::RefreshMixerView()
         Slider1->setValue(ra->RealGetVolume());
         Label8->setCaption(QString::number(ra->RealGetVolume()) + u'%');
     }
-    players::cVolume& v = Volume();
     for (DragIndex d : kRowOrder) {
-        const Row& row = *std::find_if(rows(), rows() + kDragCount - 1, [d](const Row& r) { return r.drag == d; });
-        players::cpvSlider* slider = this->*(row.slider);
-        const int32_t level = v.Level(row.line);
-        const double x = level / 2.0 - 10;
-        slider->setValue(x > slider->Min() ? round32(x) : round32(level / 2.0));
-        // A line without a range has no share: the label keeps its text.
-        const int32_t max = v.Max(row.line);
-        if (max != 0) (this->*(row.percent))->setCaption(PercentText(double(level) / max));
-        (this->*(row.mute))->setValue(v.Mute(row.line) ? vbChecked : vbUnchecked);
+        // A line that came (or went) since the ranges were read gets its own.
+        takeNewRange(row(d));
+        showLine(row(d));
     }
 }
 

@@ -6,7 +6,9 @@
 //
 // Sliders show a level L as L / 2 - 10 (L / 2 near the bottom) and a drag
 // stores 2 x the slider's value, so a dragged thumb settles 10 steps lower at
-// the next refresh. While a thumb is held nothing is refreshed.
+// the next refresh. While a thumb is held nothing is refreshed. A line that
+// comes or goes while the panel is open (a source added to the sound server)
+// gets its slider's range at the next refresh, or when its slider is pressed.
 //
 // The panel has no title bar: it is moved by dragging its body and hidden by
 // its close button; the refresh timer is the opener's to switch on.
@@ -19,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class QPaintEvent;
 
@@ -123,6 +126,14 @@ private:
     void buildControls();
     void placeControls();
     const Row* rows() const;
+    const Row& row(DragIndex d) const;
+    // The slider range a line's Min and Max give: (Min, Max).
+    std::pair<int32_t, int32_t> rangeOf(const Row& row);
+    void setRange(const Row& row);
+    // Sets the range again when the line's has changed since; true then.
+    bool takeNewRange(const Row& row);
+    // The line's level, share and mute into its slider, label and box.
+    void showLine(const Row& row);
     void lineSliderChanged(const Row& row);
     void lineMuteClicked(const Row& row);
     // The channel commands: levels for LFVolue, then the panel and the main window.

@@ -16,6 +16,7 @@ packages=(
     libbenchmark-dev
     qt6-base-dev
     qt6-websockets-dev
+    qt6-translations-l10n
     libmpv-dev
     libpulse-dev
     pulseaudio
@@ -31,6 +32,9 @@ packages=(
     x11-utils
     xdotool
     dbus-daemon
+    # As on desktops: libdbus may autolaunch a session bus for a display,
+    # which the test services must keep clear of.
+    dbus-x11
     trayer
     fonts-wqy-microhei
     ffmpeg

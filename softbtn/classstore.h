@@ -32,6 +32,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -102,6 +104,7 @@ public:
     void Parse(const std::string& text)
     {
         keys_.clear();
+        unreadable_ = 0;
         Key* cur = nullptr;
         size_t pos = 0;
         while (pos <= text.size()) {
@@ -112,15 +115,27 @@ public:
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::string t = Trim(line);
             if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+            // A line no writer of the store makes is passed over and noted.
+            if (t.find('\0') != std::string::npos) {
+                ++unreadable_;
+                continue;
+            }
             if (t.front() == '[' && t.back() == ']') {
                 cur = &Ensure(Trim(t.substr(1, t.size() - 2)));
                 continue;
             }
             const size_t eq = t.find('=');
-            if (eq == std::string::npos || !cur) continue;
+            if (eq == std::string::npos || !cur) {
+                ++unreadable_;
+                continue;
+            }
             SetIn(*cur, Trim(t.substr(0, eq)), Unescape(t.substr(eq + 1)));
         }
     }
+
+    // The last Load or Parse passed over lines it could not read: a save
+    // would drop them.
+    bool Damaged() const { return unreadable_ > 0; }
 
     std::string Text() const
     {
@@ -259,6 +274,7 @@ private:
     }
 
     std::vector<Key> keys_;
+    size_t unreadable_ = 0;
 };
 
 // Holds the store's lock file for a read-modify-write.
@@ -283,6 +299,49 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Keeps a copy of the store file beside it, as "<store>.bad-<date>-<time>"
+// (with "-2", "-3" ... when that name is taken), before a save drops what
+// could not be read of it. The copy's name, or "" when no copy could be made.
+inline std::string KeepDamagedCopy(const std::string& path)
+{
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return {};
+    char stamp[32] = "";
+    const time_t now = std::time(nullptr);
+    tm local {};
+    if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".bad-" + stamp;
+    int fd = -1;
+    std::string kept;
+    for (int n = 1; n < 1000 && fd < 0; ++n) {
+        kept = n == 1 ? base : base + "-" + std::to_string(n);
+        fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    bool ok = fd >= 0;
+    char buf[4096];
+    size_t n;
+    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = ::write(fd, buf, n) == static_cast<ssize_t>(n);
+    ok = ok && !std::ferror(in);
+    std::fclose(in);
+    if (fd >= 0) ok = ::fsync(fd) == 0 && ok;
+    if (fd >= 0) ok = ::close(fd) == 0 && ok;
+    if (!ok && fd >= 0) std::remove(kept.c_str());
+    return ok ? kept : std::string();
+}
+
+// Why the store's folder takes no file ("" when it does): the system's text.
+inline std::string WriteProblem()
+{
+    Hive::MakeFolders(Folder());
+    const std::string probe = StorePath() + ".probe." + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    std::remove(probe.c_str());
+    return {};
+}
 
 // ---------------------------------------------------------------- lookups
 

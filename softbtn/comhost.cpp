@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
@@ -34,6 +35,33 @@ QHash<void*, PFN_DllGetClassObject>& entries()
 }
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
+
+const char* const kSoftBtnProgId = "Vantrellis.SoftBtn";
+
+// Classes this run keeps for itself when the class store could not take
+// them (a configuration folder that cannot be written): looked up before
+// the store, whose entries for them are stale.
+classstore::Hive& runClasses()
+{
+    static classstore::Hive h;
+    return h;
+}
+
+classstore::Hive storeHive()
+{
+    classstore::Hive h;
+    h.Load(classstore::StorePath());
+    return h;
+}
+
+// The hive names the SoftBtn class, by ProgID too, in a library that is there.
+bool servesSoftBtn(const classstore::Hive& h)
+{
+    const std::string path = classstore::InprocServerOf(h, vantrellis::CLSID_SoftBtn);
+    CLSID byProgId{};
+    return !path.empty() && QFileInfo::exists(QString::fromStdString(path)) &&
+           classstore::ClsidFromProgId(h, kSoftBtnProgId, &byProgId) && byProgId == vantrellis::CLSID_SoftBtn;
+}
 
 // Parses "key=value" lines; a line without "=" is a marker.
 void ParseBlock(const QByteArray& desc, VersionBlock* out)
@@ -152,18 +180,18 @@ HRESULT ClsidFromText(const QString& classText, CLSID* clsid)
     if (!clsid) return E_POINTER;
     const std::string text = Utf8(classText.trimmed());
     if (!text.empty() && text.front() == '{') return GuidFromString(text, clsid) ? S_OK : CO_E_CLASSSTRING;
-    classstore::Hive h;
-    h.Load(classstore::StorePath());
-    return classstore::ClsidFromProgId(h, text, clsid) ? S_OK : CO_E_CLASSSTRING;
+    // What this run registered stands above what the store still says.
+    const bool found =
+        classstore::ClsidFromProgId(runClasses(), text, clsid) || classstore::ClsidFromProgId(storeHive(), text, clsid);
+    return found ? S_OK : CO_E_CLASSSTRING;
 }
 
 HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
-    classstore::Hive h;
-    h.Load(classstore::StorePath());
-    const std::string path = classstore::InprocServerOf(h, clsid);
+    std::string path = classstore::InprocServerOf(runClasses(), clsid);
+    if (path.empty()) path = classstore::InprocServerOf(storeHive(), clsid);
     if (path.empty()) return REGDB_E_CLASSNOTREG;
     void* lib = LoadLibrary(QString::fromStdString(path));
     if (!lib) return CO_E_DLLNOTFOUND;
@@ -214,21 +242,28 @@ QString DefaultLibraryPath()
 
 bool EnsureSoftBtnRegistered(QString* message)
 {
-    {
-        classstore::Hive h;
-        h.Load(classstore::StorePath());
-        const std::string path = classstore::InprocServerOf(h, vantrellis::CLSID_SoftBtn);
-        CLSID byProgId{};
-        if (!path.empty() && QFileInfo::exists(QString::fromStdString(path)) &&
-            classstore::ClsidFromProgId(h, "Vantrellis.SoftBtn", &byProgId) && byProgId == vantrellis::CLSID_SoftBtn)
-            return true;
-    }
+    if (servesSoftBtn(storeHive()) || servesSoftBtn(runClasses())) return true;
     const QString lib = DefaultLibraryPath();
     if (lib.isEmpty()) {
         if (message) *message = QStringLiteral("libVantrellis.so was not found");
         return false;
     }
-    return SUCCEEDED(RegisterServer(lib, message));
+    const HRESULT hr = RegisterServer(lib, message);
+    if (SUCCEEDED(hr)) return true;
+    // The library registered itself but the store did not take it: this run
+    // keeps the class, and says once that the store could not be saved.
+    if (hr != SELFREG_E_CLASS) return false;
+    const std::string path = Utf8(QFileInfo(lib).canonicalFilePath());
+    const std::string clsid = GuidToString(vantrellis::CLSID_SoftBtn);
+    runClasses().SetDefault(classstore::ClsidKey(vantrellis::CLSID_SoftBtn) + "\\InprocServer32", path);
+    runClasses().SetDefault(std::string(kSoftBtnProgId) + "\\CLSID", clsid);
+    std::string why = classstore::WriteProblem();
+    if (why.empty()) why = Utf8(ResultText(hr));
+    const QString said = QStringLiteral("the class store %1 could not be saved (%2); the SoftBtn control is registered for this run only")
+                             .arg(QString::fromStdString(classstore::StorePath()), QString::fromStdString(why));
+    std::fprintf(stderr, "quorvella: %s\n", said.toLocal8Bit().constData());
+    if (message) *message = said;
+    return servesSoftBtn(runClasses());
 }
 
 QString ResultText(HRESULT hr)

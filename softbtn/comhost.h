@@ -45,7 +45,9 @@ HRESULT UnregisterServer(const QString& libraryPath, QString* message = nullptr)
 // the build tree it was built in.
 QString DefaultLibraryPath();
 // Registers the SoftBtn class from DefaultLibraryPath() when the class store
-// has no usable entry for it. True when the class can be created.
+// has no usable entry for it. When the store cannot be saved, the class is
+// kept for the rest of this run (and standard error says so, once). True
+// when the class can be created.
 bool EnsureSoftBtnRegistered(QString* message = nullptr);
 
 // A readable text for a result code ("0x80040154 (class not registered)").

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
@@ -112,6 +113,24 @@ void RemoveOwnEntries(classstore::Hive& h)
     for (const InterfaceEntry& i : kInterfaces) h.RemoveTree("Interface\\" + GuidToString(i.iid));
 }
 
+// A store with lines that could not be read is kept beside the store
+// before a save leaves them out. False when no copy could be made: the
+// store is then not written over.
+bool KeepWhatCannotBeRead(const classstore::Hive& h)
+{
+    if (!h.Damaged()) return true;
+    const std::string store = classstore::StorePath();
+    const std::string kept = classstore::KeepDamagedCopy(store);
+    if (kept.empty()) {
+        std::fprintf(stderr, "Vantrellis: %s holds lines that cannot be read, and no copy of it could be kept; it is left as it is\n",
+                     store.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "Vantrellis: %s held lines that cannot be read; the file is kept as %s and the store is written anew\n",
+                 store.c_str(), kept.c_str());
+    return true;
+}
+
 }  // namespace
 
 HRESULT Register()
@@ -124,7 +143,7 @@ HRESULT Register()
 
     classstore::StoreLock lock;
     classstore::Hive h;
-    if (!h.Load(classstore::StorePath())) return SELFREG_E_CLASS;
+    if (!h.Load(classstore::StorePath()) || !KeepWhatCannotBeRead(h)) return SELFREG_E_CLASS;
     RemoveOwnEntries(h);  // a second registration replaces the first
 
     const std::string ck = classstore::ClsidKey(vantrellis::CLSID_SoftBtn);
@@ -162,6 +181,7 @@ HRESULT Unregister()
     classstore::Hive before = h;
     RemoveOwnEntries(h);
     if (h.Keys().size() == before.Keys().size()) return S_OK;  // nothing of ours was there
+    if (!KeepWhatCannotBeRead(h)) return SELFREG_E_CLASS;
     return h.Save(classstore::StorePath()) ? S_OK : SELFREG_E_CLASS;
 }
 

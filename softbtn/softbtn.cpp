@@ -246,6 +246,10 @@ bool SoftBtnSurface::event(QEvent* e)
         if (owner_) owner_->SurfaceMouse(static_cast<QMouseEvent*>(e));
         e->accept();
         break;
+    case QEvent::Leave:
+        if (owner_) owner_->SurfaceLeft();
+        handled = QWidget::event(e);
+        break;
     case QEvent::Show:
         if (owner_) owner_->SurfaceExposed();
         handled = QWidget::event(e);
@@ -823,13 +827,8 @@ void SoftBtn::MouseMove(int16_t& button, int16_t& shift, float& x, float& y)
         if (pointerInside_) SetButtonState(leftDown_ ? Down : UP);
         else SetButtonState(leftDown_ ? UP : Flat);
     }
-    if (pointerInside_ && !captureHeld_) {
-        SetCapture();
-        captureHeld_ = true;
-    } else if (!pointerInside_ && !leftDown_ && captureHeld_) {
-        ReleaseCapture();
-        captureHeld_ = false;
-    }
+    if (pointerInside_) captureHeld_ = true;
+    else if (!leftDown_) captureHeld_ = false;
     RaiseMouse(DISPID_MouseMove, button, shift, x, y);
 }
 
@@ -850,9 +849,8 @@ void SoftBtn::MouseUp(int16_t& button, int16_t& shift, float& x, float& y)
             Raise(DISPID_ValueChanged, &a, 1);
         }
     }
-    // Keep receiving moves so that the pointer is seen leaving.
+    // Keep following the pointer so that it is seen leaving.
     captureHeld_ = true;
-    SetCapture();
     RaiseMouse(DISPID_MouseUp, button, shift, x, y);
 }
 
@@ -890,14 +888,21 @@ void SoftBtn::SurfaceMouse(QMouseEvent* e)
     }
 }
 
-void SoftBtn::SetCapture()
+void SoftBtn::SurfaceLeft()
 {
-    if (window_ && window_->isVisible()) window_->grabMouse();
-}
-
-void SoftBtn::ReleaseCapture()
-{
-    if (window_ && QWidget::mouseGrabber() == window_) window_->releaseMouse();
+    // While the left button is down the press's own moves tell where the
+    // pointer is; its release and the next move outside follow.
+    if (!captureHeld_ || leftPressed_ || !window_) return;
+    KeepAlive keep(static_cast<IDispatch*>(this));
+    // Where the pointer is now; left by other means (covered, hidden) it
+    // counts as just past the corner.
+    QPoint at = window_->mapFromGlobal(QCursor::pos());
+    if (window_->rect().contains(at)) at = QPoint(-1, -1);
+    int16_t button = VbButtons(QGuiApplication::mouseButtons());
+    int16_t shift = VbShift(QGuiApplication::keyboardModifiers());
+    float x = static_cast<float>(at.x() * kTwipsPerPixel);
+    float y = static_cast<float>(at.y() * kTwipsPerPixel);
+    MouseMove(button, shift, x, y);
 }
 
 void SoftBtn::ApplyCursor()
@@ -1002,7 +1007,6 @@ HRESULT SoftBtn::GetClientSite(IOleClientSite** site)
 HRESULT SoftBtn::Close()
 {
     KeepAlive keep(static_cast<IDispatch*>(this));
-    ReleaseCapture();
     DestroyWindow();
     events_.Clear();
     notify_.Clear();
@@ -1027,7 +1031,6 @@ HRESULT SoftBtn::InPlaceActivate(WindowHandle parent)
 
 HRESULT SoftBtn::InPlaceDeactivate()
 {
-    ReleaseCapture();
     DestroyWindow();
     return S_OK;
 }
@@ -1037,7 +1040,6 @@ void SoftBtn::DestroyWindow()
     if (!window_) return;
     SoftBtnSurface* w = window_;
     window_ = nullptr;
-    if (QWidget::mouseGrabber() == w) w->releaseMouse();
     w->Detach();
     if (w->InEvent()) {  // the window's own handler is still running
         w->hide();

@@ -118,6 +118,9 @@ public:
     void SurfacePaint(QPainter& p);
     void SurfaceExposed();
     void SurfaceMouse(QMouseEvent* e);
+    // The pointer is no longer over the window (it moved off, or the window
+    // moved or went away under it).
+    void SurfaceLeft();
 
 private:
     // ---- property sets and gets
@@ -152,8 +155,6 @@ private:
     void RaiseMouse(vabi::DISPID id, int16_t& button, int16_t& shift, float& x, float& y);
     void Raise(vabi::DISPID id, vabi::VARIANT* args, uint32_t count);
     void Notify(vabi::DISPID id);
-    void SetCapture();
-    void ReleaseCapture();
     void ApplyCursor();
     void ApplyLineWidths();
     // Sets the control's size in twips; tells the site when the control itself asks for it.
@@ -183,6 +184,11 @@ private:
     vabi::VARIANT_BOOL value_ = vabi::VARIANT_FALSE;
     bool leftDown_ = false;
     bool pointerInside_ = false;
+    // The control follows the pointer (captureHeld_) from its first move
+    // inside until it is seen outside with the button up. It never grabs the
+    // pointer for that: the window tells when the pointer leaves, and a
+    // press's moves reach it anyway, so every click lands on whatever is
+    // under the pointer, also when this window moves away after a click.
     bool captureHeld_ = false;
     int currentState_ = UP;
     int32_t pictureWidthTwips_ = 0;

@@ -4,6 +4,8 @@
 #   - a system tray host (trayer) on that display,
 #   - a private PulseAudio daemon with a null sink as default
 #     (PULSE_SERVER, QUORVELLA_TEST_SINK).
+# They and the command are kept apart from the desktop session the script
+# runs in: no session bus, no session manager, a runtime folder of their own.
 # QUORVELLA_SERVICES=1 tells the tests that all of this is up.
 # The services are stopped by process id when the script exits, whatever
 # the reason, and the script exits with the command's exit code.
@@ -129,6 +131,18 @@ trap 'on_signal HUP 1' HUP
 work_dir=$(mktemp -d "${TMPDIR:-/tmp}/quorvella-services.XXXXXX")
 chmod 700 "$work_dir"
 
+# --- apart from the user's session -----------------------------------------
+
+# Nothing started here joins the desktop session it was started from: no
+# session bus (an address that connects nowhere, so libdbus never
+# autolaunches one for the display either: with dbus-x11 installed, the first
+# sound server would take org.PulseAudio1 on it and every later one would
+# exit), no session manager, and a runtime folder of its own.
+export DBUS_SESSION_BUS_ADDRESS="disabled:"
+unset DBUS_SESSION_BUS_PID DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE SESSION_MANAGER
+mkdir -m 700 "$work_dir/runtime"
+export XDG_RUNTIME_DIR="$work_dir/runtime"
+
 # --- X server --------------------------------------------------------------
 
 # Tries display :$1. Returns 0 once the server answers, 1 if it could not
@@ -251,12 +265,6 @@ pactl set-default-sink "$SINK_NAME"
 export QUORVELLA_TEST_SINK="$SINK_NAME"
 
 export QUORVELLA_SERVICES=1
-
-# Qt complains without a runtime dir (as under CI); give the command its own.
-if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
-    mkdir -m 700 "$work_dir/runtime"
-    export XDG_RUNTIME_DIR="$work_dir/runtime"
-fi
 
 # --- the command -----------------------------------------------------------
 

@@ -3,6 +3,7 @@
 
 #include "core/fileroutines.h"
 #include "core/makerinfo.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/desktopintegration.h"
 #include "platform/effects.h"
@@ -41,6 +42,10 @@ const char* const kAssociable[] = {
 void storeOption(const QString& key, const QString& value)
 {
     if (GetProgramSetting(kSection, key) != value) SaveProgramSetting(kSection, key, value);
+}
+void storeOption(const core::SettingKey& setting, const QString& value)
+{
+    if (GetProgramSetting(setting.Section(), setting.Key()) != value) setting.Save(value);
 }
 
 QString flag(const VbCheckBox* c) { return c->Value() == vbChecked ? QStringLiteral("1") : QStringLiteral("0"); }
@@ -230,13 +235,14 @@ void CForm_Option::Form_Load()
     for (int i = 0; i < List1->ListCount(); ++i)
         if (GetProgramSetting(kSection, List1->List(i)) == QLatin1String("True")) List1->setSelected(i, true);
 
-    const struct { const char* key; const char* def; VbCheckBox* box; } options[] = {
-        {"check2", "0", Check2}, {"check4", "0", Check4}, {"check5", "0", Check5}, {"check6", "0", Check6},
-        {"check7", "1", Check7}, {"check8", "0", Check8}, {"check9", "1", Check9}, {"check10", "1", Check10},
+    const struct { core::SettingKey setting; VbCheckBox* box; } options[] = {
+        {{"选项设置", "check2", "0"}, Check2}, {{"选项设置", "check4", "0"}, Check4},
+        {{"选项设置", "check5", "0"}, Check5}, {{"选项设置", "check6", "0"}, Check6},
+        {core::kAlwaysOnTop, Check7},          {{"选项设置", "check8", "0"}, Check8},
+        {{"选项设置", "check9", "1"}, Check9}, {{"选项设置", "check10", "1"}, Check10},
     };
     for (const auto& o : options)
-        if (GetProgramSetting(kSection, QString::fromLatin1(o.key), QString::fromLatin1(o.def)) == QLatin1String("1"))
-            o.box->setValue(vbChecked);
+        if (o.setting.IsOn()) o.box->setValue(vbChecked);
 
     if (unreadable(SettingsFilePath(ProgramTitle()))) err.Raise(vb::errPathFileAccess);
 
@@ -310,7 +316,7 @@ void CForm_Option::applyOptions()
     storeOption(QStringLiteral("check6"), flag(Check6));
 
     r.setTopmost(Check7->Value() == vbChecked);
-    storeOption(QStringLiteral("check7"), flag(Check7));
+    storeOption(core::kAlwaysOnTop, flag(Check7));
 
     if (Check5->Value() == vbChecked) {
         r.Timer4->setEnabled(true);

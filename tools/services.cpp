@@ -1,9 +1,15 @@
 #include "tools/services.h"
+#include "core/makerinfo.h"
 #include "platform/settings.h"
+
+#include <QUrl>
 
 namespace tools {
 
 namespace {
+// The host both services have until the settings name theirs.
+QString defaultHost() { return QUrl(core::MakerSite).host(); }
+
 QString baseOf(const QString& hostKey, const QString& portKey, const QString& defHost)
 {
     QString host = platform::GetProgramSetting(ServicesSection, hostKey, defHost).trimmed();
@@ -31,12 +37,12 @@ QString baseOf(const QString& hostKey, const QString& portKey, const QString& de
 
 QString WebSearchServiceBase()
 {
-    return baseOf(QStringLiteral("SearchHost"), QStringLiteral("SearchPort"), QStringLiteral("mp3.baidu.com"));
+    return baseOf(QStringLiteral("SearchHost"), QStringLiteral("SearchPort"), defaultHost());
 }
 
 QString UpdateServiceBase()
 {
-    return baseOf(QStringLiteral("UpdateHost"), QStringLiteral("UpdatePort"), QStringLiteral("www.quorvella.net"));
+    return baseOf(QStringLiteral("UpdateHost"), QStringLiteral("UpdatePort"), defaultHost());
 }
 
 } // namespace tools

@@ -1,6 +1,8 @@
 // Where the program's web services live. Host and port come from the
-// settings (section "网络服务"), so a site can point them elsewhere; the
-// defaults are the services' public addresses.
+// settings (section "网络服务"), so a site can point them at its own
+// servers. Until then both services default to the maker's placeholder host
+// (core/makerinfo.h), which no network answers: the program then says that
+// the network may be at fault, and touches no third party's host.
 #pragma once
 
 #include <QString>
@@ -17,5 +19,8 @@ QString WebSearchServiceBase();
 // The same for the update service (channel lists, tips, version file):
 // keys UpdateHost and UpdatePort.
 QString UpdateServiceBase();
+
+// What the user is told when a service cannot be reached.
+inline const QString NetworkTroubleText = QStringLiteral("网络连接可能有问题！请重试！");
 
 } // namespace tools

@@ -309,10 +309,22 @@ void CTestFileNumber::runLocalFile()
     }
 }
 
+bool CTestFileNumber::searchFetched(const QString& url)
+{
+    if (LvDownloadFile(url)) return !isUnloaded();
+    if (isUnloaded()) return false;
+    // No answer from the search service at all: say that, with the host and the reason.
+    const int e = Inet1->ErrorNumber();
+    if (e == tools::icErrCannotConnect || e == tools::icErrTimeout)
+        Label1->setCaption(tools::NetworkTroubleText + QStringLiteral("（") + QUrl(url).host() + QStringLiteral("：")
+                           + Inet1->ErrorDescription() + QStringLiteral("）"));
+    return false;
+}
+
 void CTestFileNumber::runLyricsSearch()
 {
     const QString words = Text1->text();
-    if (!LvDownloadFile(LyricsSearchAddress(words)) || isUnloaded()) return;
+    if (!searchFetched(LyricsSearchAddress(words))) return;
     const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
     tools::RemoveFileIfExists(downloadTempFile_);
     if (!loaded) return;
@@ -338,7 +350,7 @@ void CTestFileNumber::runMp3Search()
 {
     const QString words = Text1->text();
     if (Trim(words).isEmpty()) return;
-    if (!LvDownloadFile(Mp3SearchAddress(words)) || isUnloaded()) return;
+    if (!searchFetched(Mp3SearchAddress(words))) return;
     const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
     tools::RemoveFileIfExists(downloadTempFile_);
     if (!loaded) return;

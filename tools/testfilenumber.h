@@ -89,6 +89,8 @@ private:
     void runLocalFile();
     void runLyricsSearch();
     void runMp3Search();
+    // LvDownloadFile of a search address; a service that cannot be reached is told as such.
+    bool searchFetched(const QString& url);
     void addToPlayList(bool selectedOnly, const QString& doneText);
 
     QString downloadTempFile_;

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,13 +36,17 @@ QString run(const QString& program, const QStringList& args)
 class Program {
 public:
     enum class Screen { Display, Offscreen };
-    explicit Program(const QStringList& args = {}, const QString& path = programPath(), Screen screen = Screen::Display)
+    // Changes a test makes to the environment the program starts in.
+    using Environment = std::function<void(QProcessEnvironment&)>;
+    explicit Program(const QStringList& args = {}, const QString& path = programPath(), Screen screen = Screen::Display,
+                     const Environment& adjust = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // On the display the program picks the X11 platform itself.
         if (screen == Screen::Display) env.remove("QT_QPA_PLATFORM");
         else env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", RuntimeDir());
+        if (adjust) adjust(env);
         p_.setProcessEnvironment(env);
         p_.start(path, args);
     }

@@ -139,6 +139,47 @@ TEST_F(ListFilesTest, MenuLoadSelectsItsNodeSoTheSaveGoesBackToIt)
     EXPECT_EQ(file(7), QByteArray("/tmp/keep.mp3\r\n"));  // list 7 untouched
 }
 
+// 编辑点歌单 › 保存点歌单到当前收藏 writes the whole play list into the list
+// of the selected node, whatever became of that file since it was read.
+TEST_F(ListFilesTest, TheSaveMenuItemWritesThePlayListIntoTheSelectedNodesList)
+{
+    const QByteArray shown = "/m/a.mp3\r\n/m/b.mp3\r\n";
+    const QByteArray other = "/other/c.mp3\r\n";
+    const struct {
+        const char* name;
+        int node;                 // selected when the item is chosen (0: none)
+        const char* meanwhile;    // what happened to list 3's file after it was loaded
+        QByteArray list3After;    // "-" : no file
+        QByteArray list5After;
+        const char* caption;      // "" : the status line is left as it was
+    } cases[] = {
+        {"the file was removed", 3, "remove", shown, "-", "已保存至『较好』"},
+        {"another program rewrote the file", 3, "rewrite", shown, "-", "已保存至『较好』"},
+        {"another list node is selected", 5, "rewrite", other, shown, "已保存至『MIDI』"},
+        {"the root stores nothing", 1, "remove", "-", "-", ""},
+        {"no node is selected", 0, "remove", "-", "-", "请选择文件夹，再保存！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(CReal::ListFilePath(5));
+        testenv::WriteFile(CReal::ListFilePath(3), shown);
+        r.Menu_Load2_Click();
+        ASSERT_EQ(r.List1->Items(), (QStringList{"/m/a.mp3", "/m/b.mp3"}));
+        if (QByteArray(c.meanwhile) == "remove") QFile::remove(CReal::ListFilePath(3));
+        else testenv::WriteFile(CReal::ListFilePath(3), other);
+        r.TreeView1->SelectNode(c.node ? r.TreeView1->Node(c.node) : nullptr);
+        r.Label5->setCaption(QStringLiteral("标记"));
+
+        r.Menu_SaveList->action()->trigger();
+
+        const auto fileOr = [](int n) { return QFile::exists(CReal::ListFilePath(n)) ? file(n) : QByteArray("-"); };
+        EXPECT_EQ(fileOr(3), c.list3After);
+        EXPECT_EQ(fileOr(5), c.list5After);
+        EXPECT_EQ(r.Label5->Caption(), *c.caption ? QString::fromUtf8(c.caption) : QStringLiteral("标记"));
+        EXPECT_EQ(r.List1->Items(), (QStringList{"/m/a.mp3", "/m/b.mp3"}));  // the play list itself stays
+    }
+}
+
 TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
 {
     setList({"/a.mp3"});

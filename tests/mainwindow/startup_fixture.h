@@ -98,6 +98,7 @@ protected:
     CReal& restart(const QString& commandLine = QString())
     {
         discardWindow();
+        platform::ResetExitRequest();
         core::ResetPlaybackState();
         return start(commandLine);
     }

@@ -2,14 +2,24 @@
 // recaption every keyed control from the language file, seed the file with
 // the captions it lacks, and keep the choice across starts.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/httpserver.h"
 
 #include "core/language.h"
+#include "mainwindow/webcommands.h"
 #include "platform/profile.h"
 #include "platform/vbinputs.h"
+#include "platform/vboptions.h"
+#include "tools/services.h"
+#include "tools/testfilenumber.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QAccessible>
 #include <QHash>
+#include <QMessageBox>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <utime.h>
 
 using namespace platform;
 
@@ -254,4 +264,103 @@ TEST_F(StartUpTest, EveryEnglishCaptionFitsItsControl)
     }
     EXPECT_GT(checked, 0);
     r.hide();  // no fade-out on the way out
+}
+
+// ---------------------------------------------------------------- the toolkit's own texts
+
+namespace {
+
+// What the toolkit shows of itself in the program at a moment: the buttons
+// of the question the version check asks, the reason a page fetch from a
+// closed port gives, and a file's time in the file-information box.
+struct ToolkitTexts {
+    QStringList buttons;
+    QString refusal;
+    QString modified;
+    bool modifiedWhole = false;  // the box shows the time whole
+};
+
+ToolkitTexts lookAt(CReal& r, const QString& closedPage, const QString& file)
+{
+    ToolkitTexts seen;
+
+    // A real message box: outside the test mode's stand-in, read and answered No.
+    const QByteArray testMode = qgetenv("QUORVELLA_TEST");
+    qunsetenv("QUORVELLA_TEST");
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+        box->button(QMessageBox::No)->click();
+    });
+    answer.start(10);
+    r.menu查看最新版本->action()->trigger();
+    answer.stop();
+    qputenv("QUORVELLA_TEST", testMode);
+
+    CTestFileNumber& links = TestFileNumber();
+    links.Option2->setValue(true);
+    links.Text1->setText(closedPage);
+    links.Command1->click();
+    seen.refusal = links.Label1->Caption();
+    links.Unload();
+
+    r.List1->Clear();
+    r.List1->AddItem(file);
+    r.List1->setListIndex(0);
+    VbTextBox* box = r.txtModified;
+    seen.modified = box->Text();
+    box->setCursorPosition(0);
+    seen.modifiedWhole = box->cursorPositionAt(QPoint(box->width() - 3, box->height() / 2)) == seen.modified.size();
+    return seen;
+}
+
+} // namespace
+
+TEST_F(StartUpTest, TheToolkitsOwnTextsAndFileTimesFollowTheLanguage)
+{
+    testhttp::Server update;
+    update.route("/quorvella/vertion.txt", testhttp::Response::Fixed("99.0.0"));
+    setOption("Language", "chinese");
+    SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdateHost"), QStringLiteral("127.0.0.1"));
+    SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(update.port()));
+    webcmd::OwnVersion() = {5, 4, 1260};
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString closedPage = QStringLiteral("http://127.0.0.1:%1/page.htm").arg(closed.serverPort());
+    closed.close();
+    const QString file = testenv::WriteFile(testenv::Root() + "/times/song.mp3", "not really an mp3");
+    const QDateTime when(QDate(2004, 3, 5), QTime(14, 7, 9));
+    utimbuf times{when.toSecsSinceEpoch(), when.toSecsSinceEpoch()};
+    ASSERT_EQ(::utime(QFile::encodeName(file).constData(), &times), 0);
+
+    struct Expected {
+        QStringList buttons;
+        QString refusal;
+    };
+    const Expected chinese{{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")}, QStringLiteral("下载出错！连接被拒绝")};
+    const Expected english{{QStringLiteral("&Yes"), QStringLiteral("&No")}, QStringLiteral("下载出错！Connection refused")};
+    const QRegularExpression chineseTime(QStringLiteral("^2004(年3月5日星期五|/3/5) 14:07:09$"));
+    const QRegularExpression englishTime(QStringLiteral("^(Friday, March 5, 2004|3/5/04) 2:07:09\\sPM$"));
+    struct Step {
+        const char* name;
+        std::function<CReal&()> reach;
+        const Expected& expected;
+        const QRegularExpression& time;
+    } steps[] = {
+        {"a fresh start in Chinese", [&]() -> CReal& { return start(); }, chinese, chineseTime},
+        {"switched to English", [&]() -> CReal& { choose(real().Menu_English); return real(); }, english, englishTime},
+        {"started again in English", [&]() -> CReal& { return restart(); }, english, englishTime},
+        {"switched back to Chinese", [&]() -> CReal& { choose(real().Menu_Chinese); return real(); }, chinese, chineseTime},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        CReal& r = step.reach();
+        const ToolkitTexts seen = lookAt(r, closedPage, file);
+        EXPECT_EQ(seen.buttons, step.expected.buttons);
+        EXPECT_EQ(seen.refusal, step.expected.refusal);
+        EXPECT_TRUE(step.time.match(seen.modified).hasMatch()) << seen.modified.toStdString();
+        EXPECT_TRUE(seen.modifiedWhole) << seen.modified.toStdString();
+    }
 }

@@ -1,23 +1,30 @@
 // The main window on the test display, driven with the real pointer and
 // keyboard (xdotool): the seek bar and the transport buttons on real
 // playback heard on the test sink, typing into the tag panel and saving,
-// dragging the borderless window, F12, and the menu bar's hover looks.
+// dragging the borderless window, F12, the menu bar's hover looks, and the
+// mixer panel opened from the window (closing it, lines that come later).
 #include "tests/mainwindow/mainwindow_fixture.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/players/mixertest.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
 #include "core/id3v1tag.h"
 #include "core/playdispatch.h"
 #include "platform/vbline.h"
+#include "platform/settings.h"
+#include "platform/vbinputs.h"
 #include "players/cpvslider.h"
+#include "players/cvolume.h"
 #include "players/form_mmplayer.h"
+#include "players/form_spectrum.h"
 #include "players/mediaplayercontrol.h"
 #include "players/realvideo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QWindow>
 
 using namespace platform;
 using core::PS;
@@ -236,4 +243,139 @@ TEST_F(MainWindowX11, LeavingAMenuLabelForTheBareWindowPutsItBackToRest)
     ASSERT_TRUE(moveTo(r.mapToGlobal(QPoint(310, 45))));
     EXPECT_TRUE(waitFor([&] { return r.Label4->ForeColor() == vbButtonText; }, 1000));
     for (const VbLine* l : r.Lines) EXPECT_FALSE(l->Visible());
+}
+
+// ---------------------------------------------------------------- the mixer panel
+
+class MixerFromTheWindow : public MainWindowX11 {
+protected:
+    void SetUp() override
+    {
+        MainWindowX11::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        defaultSource_ = mixertest::Pactl({QStringLiteral("get-default-source")});
+        ASSERT_FALSE(defaultSource_.isEmpty()) << "no sound server";
+    }
+    void TearDown() override
+    {
+        UnloadForm<CForm_Spectrum>();
+        putServerBack();
+        MainWindowX11::TearDown();
+    }
+    // Without the sources a test added, with the default source it had.
+    void putServerBack()
+    {
+        for (const QString& m : modules_) mixertest::Pactl({QStringLiteral("unload-module"), m});
+        modules_.clear();
+        if (!defaultSource_.isEmpty()) mixertest::Pactl({QStringLiteral("set-default-source"), defaultSource_});
+    }
+    // The mixer button on the window, pressed with the real pointer.
+    CForm_Spectrum& openWithTheMixerButton()
+    {
+        EXPECT_TRUE(clickOn(r.SoftBtn9));
+        CForm_Spectrum& mixer = Form_Spectrum();
+        EXPECT_TRUE(waitFor([&] { return mixer.isVisible() && mixer.Command1->isVisible(); }, 2000));
+        return mixer;
+    }
+    void addSource(const QString& name)
+    {
+        const QString id = mixertest::Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-source"),
+                                             QStringLiteral("source_name=") + name});
+        ASSERT_FALSE(id.isEmpty()) << "no null source " << name.toStdString();
+        modules_ << id;
+    }
+
+    QString defaultSource_;
+    QStringList modules_;
+};
+
+TEST_F(MixerFromTheWindow, ItsCloseButtonTakesTheFirstClick)
+{
+    CForm_Spectrum& mixer = openWithTheMixerButton();
+    ASSERT_EQ(r.Top(), -r.Height()) << "the panel takes the window's place";
+    // Straight there and down, as a quick hand does: the press follows the
+    // move before the program has seen the move.
+    const QPoint close = screenPoint(mixer.Command1);
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(close.x()), QString::number(close.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return !mixer.isVisible(); }, 2000)) << "the click went elsewhere";
+    EXPECT_TRUE(waitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
+    EXPECT_FALSE(mixer.Timer1->Enabled());
+}
+
+TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
+{
+    using F = CForm_Spectrum;
+    struct Case {
+        const char* how;
+        bool mixerButton;  // else the sound menu's 音量/高低音..., which starts no refresh
+        players::cpvSlider* F::*slider;
+        VbLabel* F::*percent;
+        bool madeDefault;  // the microphone is the default source
+    };
+    const Case cases[] = {
+        {"microphone, panel from the mixer button", true, &F::sldMic, &F::lblMic, true},
+        {"line in named in the settings, panel from the mixer button", true, &F::sldLine, &F::lblLine, false},
+        {"microphone, panel from the sound menu", false, &F::sldMic, &F::lblMic, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        place(QPoint(100, 100));  // back from the place the panel took
+        const QString source = QStringLiteral("later_%1").arg(++n);
+        SaveProgramSetting(players::cVolume::kLineSection, players::cVolume::kLineKey, c.madeDefault ? QString() : source);
+        CForm_Spectrum* mixer = nullptr;
+        if (c.mixerButton) {
+            mixer = &openWithTheMixerButton();
+        } else {
+            r.Menu_Volu->Click();
+            mixer = &Form_Spectrum();
+        }
+        // Up on the screen, and its first look at the lines taken.
+        ASSERT_TRUE(waitFor([&] {
+            return mixer->isVisible() && mixer->windowHandle() && mixer->windowHandle()->isExposed() &&
+                   FormLoaded<CRealVideo>();
+        }, 2000));
+        players::cpvSlider* slider = mixer->*(c.slider);
+        ASSERT_EQ(mixer->Volume().Max(c.madeDefault ? players::MixerLine::Mic : players::MixerLine::Line), 0)
+            << "the line is there before it is added";
+
+        addSource(source);
+        if (HasFatalFailure()) return;
+        if (c.madeDefault) mixertest::Pactl({QStringLiteral("set-default-source"), source});
+        mixertest::Pactl({QStringLiteral("set-source-volume"), source, QStringLiteral("100%")});
+        ASSERT_TRUE(waitFor([&] { return platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
+        if (c.mixerButton) {  // the refresh shows it
+            EXPECT_TRUE(waitFor([&] { return (mixer->*(c.percent))->Caption() == QStringLiteral("100%"); }, 2000));
+        }
+
+        // Pressed in the middle of its rail and pulled down a little.
+        bool up = false;
+        int32_t released = 0;  // the slider's value at the release
+        const QMetaObject::Connection seen = QObject::connect(slider, &players::cpvSlider::MouseUp, [&](short&) {
+            up = true;
+            released = slider->Value();
+        });
+        drag(screenPoint(slider, QPoint(slider->width() / 2, slider->height() / 2)), QPoint(0, 20), 1);
+        const bool seenUp = waitFor([&] { return up; }, 2000);
+        QObject::disconnect(seen);
+        ASSERT_TRUE(seenUp) << "the slider saw no release";
+        ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+
+        const std::vector<uint32_t> volume = mixertest::Volumes(QStringLiteral("source"), source);
+        ASSERT_FALSE(volume.empty());
+        const uint32_t level = platform::SoundVolumeToLevel(volume.front());
+        EXPECT_EQ(volume.front(), platform::LevelToSoundVolume(uint32_t(2 * released)))
+            << "slider " << released << " of " << slider->Min() << ".." << slider->Max();
+        EXPECT_GT(level, 65535u / 5) << "the line went silent";
+        EXPECT_LT(level, 65535u * 9 / 10) << "the line did not follow the drag";
+        EXPECT_EQ((mixer->*(c.percent))->Caption(), CForm_Spectrum::PercentText(level / 65535.0));
+        if (c.mixerButton) {  // the refresh takes the thumb on from there
+            EXPECT_TRUE(waitFor([&] { return slider->Value() == released - 10; }, 2000)) << slider->Value();
+        }
+        UnloadForm<CForm_Spectrum>();
+        UnloadForm<CRealVideo>();  // so the next panel's first look shows as it is made again
+        putServerBack();
+        ASSERT_TRUE(waitFor([&] { return !platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
+    }
 }

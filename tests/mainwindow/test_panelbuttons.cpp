@@ -507,7 +507,7 @@ TEST_F(PanelButtonsTest, MovingOverTheBareWindowPutsEveryHoverLookBackToRest)
     r.Picture19->setEnabled(false);
 }
 
-TEST_F(PanelButtonsTest, TheCdButtonWithNothingFoundOpensTheDriveChooser)
+TEST_F(PanelButtonsTest, TheCdButtonWithNothingFoundOpensTheDriveChooserAndKeepsTheList)
 {
     r.List1->AddItem(QStringLiteral("/m/old.mp3"));
     bool chooserShown = false;
@@ -518,7 +518,7 @@ TEST_F(PanelButtonsTest, TheCdButtonWithNothingFoundOpensTheDriveChooser)
     });
     r.Image11_Click();
     EXPECT_TRUE(chooserShown);
-    EXPECT_EQ(r.List1->ListCount(), 0);
+    EXPECT_EQ(r.List1->Items(), QStringList{"/m/old.mp3"});
     EXPECT_TRUE(played.isEmpty());
     UnloadForm<CfrmMultCDdrives>();
 }

@@ -15,6 +15,7 @@
 #include "platform/tick.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/version.h"
+#include "players/form_mmplayer.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -347,6 +348,29 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(r.Top(), -r.Height());
                     }}),
     [](const ::testing::TestParamInfo<SettingCase>& i) { return std::string(i.param.name); });
+
+// A new user's window is not kept above the others, and everything that
+// shows or applies 面板总在最上面 agrees with what the window does.
+TEST_F(StartUpTest, AFreshHomeShowsAndKeepsTheWindowNotOnTop)
+{
+    CReal& r = start();
+    EXPECT_EQ(messages, 0) << message.toStdString();
+    EXPECT_FALSE(r.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    r.Menu3_Option->action()->trigger();
+    ASSERT_TRUE(FormLoaded<CForm_Option>());
+    CForm_Option& options = Form_Option();
+    EXPECT_EQ(options.Check7->Value(), 0);
+    options.Command5->click();  // 确定 with the boxes as they came up
+    EXPECT_FALSE(FormLoaded<CForm_Option>());
+    EXPECT_FALSE(r.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // The video window keeps the main window on top only while it is there.
+    Form_MMPlayer();
+    EXPECT_TRUE(r.windowFlags() & Qt::WindowStaysOnTopHint);
+    Form_MMPlayer().Unload();
+    EXPECT_FALSE(r.windowFlags() & Qt::WindowStaysOnTopHint);
+}
 
 // ---------------------------------------------------------------- files
 

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -128,7 +129,10 @@ TEST_F(TagPanel, AClickedMp3ShowsItsFileFactsAndItsTag)
     EXPECT_EQ(r().txtSize->Text(), core::CFileInfo::FormatFileSize(qfi.size()));
     EXPECT_FALSE(r().txtType->Text().isEmpty());
     const QDateTime mtime = QDateTime::fromSecsSinceEpoch(qfi.lastModified().toSecsSinceEpoch());
-    EXPECT_EQ(r().txtModified->Text(), core::CFileInfo::FormatFileDate(mtime));
+    // In the interface's language (Chinese here): the long date where it fits, else the short one.
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    EXPECT_THAT(r().txtModified->Text(), ::testing::AnyOf(core::CFileInfo::FormatFileDate(mtime, chinese),
+                                                          core::CFileInfo::FormatFileDateShort(mtime, chinese)));
     EXPECT_EQ(r().txtAccessed->Text(), QString());
     EXPECT_TRUE(iconDrawn());
 

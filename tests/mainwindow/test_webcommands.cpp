@@ -3,6 +3,7 @@
 // the home page, the download and lyrics commands for the chosen entry, and
 // the commands that open the web tools.
 #include "tests/support/httpserver.h"
+#include "tests/support/proxyserver.h"
 #include "tests/support/testenv.h"
 #include "tests/support/tlscert.h"
 
@@ -27,6 +28,8 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QTcpServer>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -242,6 +245,65 @@ TEST_F(WebCommandsTest, HomePageOpensTheMakersSite)
 {
     r.Menu_WebPage->action()->trigger();
     EXPECT_EQ(opened(), QStringList{core::MakerSite + u'/'});
+}
+
+TEST_F(WebCommandsTest, WithoutSettingsBothServicesAskTheHomePagesPlaceholderHost)
+{
+    for (const char* key : {"UpdateHost", "UpdatePort", "SearchHost", "SearchPort"})
+        DeleteSetting(ProgramTitle(), tools::ServicesSection, QString::fromLatin1(key));
+    // What the program asks for goes to a proxy, which notes the host; no
+    // request leaves the machine.
+    testproxy::Proxy proxy;
+    const QByteArray savedProxy = qgetenv("http_proxy"), savedNoProxy = qgetenv("no_proxy");
+    qputenv("http_proxy", proxy.address().toLatin1());
+    qunsetenv("no_proxy");
+
+    r.Menu_WebPage->action()->trigger();
+    ASSERT_EQ(opened().size(), 1);
+    const QString site = QUrl(opened()[0]).host();
+    r.menu查看最新版本->action()->trigger();
+    setList({QStringLiteral("/music/晴天.mp3")});
+    r.List1->setListIndex(0);
+    r.menu歌词->action()->trigger();
+
+    qputenv("http_proxy", savedProxy);
+    if (!savedNoProxy.isEmpty()) qputenv("no_proxy", savedNoProxy);
+    QStringList asked;
+    for (const testproxy::Seen& s : proxy.requests())
+        asked << QString::fromLatin1(s.host) + QUrl(QString::fromLatin1(s.target)).path();
+    EXPECT_EQ(asked, (QStringList{site + "/quorvella/vertion.txt", site + "/m"}));
+    EXPECT_TRUE(site.endsWith(QStringLiteral(".example"))) << site.toStdString();
+}
+
+TEST_F(WebCommandsTest, AServiceThatCannotBeReachedIsToldAsANetworkProblem)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QString::number(port));
+    SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(port));
+    const QString told127 = kNetwork + QStringLiteral("（127.0.0.1：");
+
+    // The MP3 search of the link extractor.
+    r.menu提取多媒体网址->action()->trigger();
+    CTestFileNumber& t = TestFileNumber();
+    t.Option4->setValue(true);
+    t.Text1->setText(QStringLiteral("晴天"));
+    t.Command1->click();
+    EXPECT_TRUE(t.Label1->Caption().startsWith(told127)) << t.Label1->Caption().toStdString();
+
+    // The lyrics command: the lyrics window says it.
+    setList({QStringLiteral("/music/晴天.mp3")});
+    r.List1->setListIndex(0);
+    r.menu歌词->action()->trigger();
+    ASSERT_TRUE(FormLoaded<CSong>());
+    EXPECT_TRUE(Song().WebBrowser1->toPlainText().startsWith(told127)) << Song().WebBrowser1->toPlainText().toStdString();
+
+    // The version check.
+    told.clear();
+    r.menu查看最新版本->action()->trigger();
+    EXPECT_EQ(told, QStringList{kNetwork});
 }
 
 TEST_F(WebCommandsTest, CommandsOpenTheirWindows)

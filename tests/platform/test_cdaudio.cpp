@@ -10,9 +10,15 @@
 #include "platform/vbfilecontrols.h"
 #include "players/cdaudioengine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using discs::Mci;
 
@@ -277,4 +283,56 @@ TEST_F(CdAudio, ASheetOfSeveralFilesHoldsNoDisc)
     EXPECT_EQ(QFileInfo(source.chopped(4) + ".bin").symLinkTarget(), QFileInfo(discs::image("cd2/audio.bin")).canonicalFilePath());
     // D's sheet already names its own file: it is used as it is.
     EXPECT_EQ(platform::DiscSource(*platform::OpticalDriveByLetter(u'D')), discs::image("cd/cd.cue"));
+}
+
+// Without a runtime folder of the user's, the copy of E's sheet goes to a
+// folder only the user may enter, never to one another user could hold.
+TEST_F(CdAudio, TheCopyOfASheetGoesToAPrivateFolderWithoutARuntimeFolder)
+{
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedTmp = qgetenv("TMPDIR");
+    const passwd* pw = ::getpwuid(::geteuid());
+    const QString user = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(::geteuid());
+    struct Case {
+        const char* name;
+        bool fallbackHeldByAnother;  // runtime-<user> in the temporary folder made by someone else
+    } cases[] = {{"no runtime folder", false}, {"the fallback held by another user", true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fallbackHeldByAnother && ::geteuid() != 0) {
+            std::printf("skipped \"%s\": only root can make a folder of another user\n", c.name);
+            continue;
+        }
+        const QString tmp = testenv::Root() + QStringLiteral("/tmp-discs%1").arg(++n);
+        const QString fallback = tmp + "/runtime-" + user;
+        QDir().mkpath(tmp);
+        if (c.fallbackHeldByAnother) {
+            QDir().mkpath(fallback);
+            ::chmod(QFile::encodeName(fallback).constData(), 0777);
+            ASSERT_EQ(::chown(QFile::encodeName(fallback).constData(), 65534, 65534), 0);
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        platform::ResetMci();
+        const QString opened = Mci("open E: alias disc");
+        const QString present = Mci("status disc media present");
+        const QString source = platform::DiscSource(*platform::OpticalDriveByLetter(u'E'));
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        if (savedTmp.isEmpty()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", savedTmp);
+
+        EXPECT_EQ(opened, "0|");
+        EXPECT_EQ(present, "0|true");
+        // The folder the copy lies in, right under the temporary folder.
+        ASSERT_TRUE(source.startsWith(tmp + u'/')) << source.toStdString();
+        const QString holder = tmp + u'/' + source.mid(tmp.size() + 1).section(u'/', 0, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(holder).constData(), &st), 0) << source.toStdString();
+        EXPECT_EQ(st.st_uid, ::geteuid());
+        EXPECT_EQ(st.st_mode & 077, 0u) << source.toStdString();
+        if (c.fallbackHeldByAnother)
+            EXPECT_TRUE(QDir(fallback).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System));
+        else
+            EXPECT_EQ(QFileInfo(source).absoluteFilePath(), fallback + "/quorvella-discs/E/disc2.cue");
+    }
 }

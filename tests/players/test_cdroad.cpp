@@ -249,19 +249,19 @@ TEST_F(CdRoad, TheDiscMenuFillsTheListFromEveryDrive)
 
 TEST_F(CdRoad, WithEveryDoorOpenTheScansFindNothingAndNothingPlays)
 {
-    setList({"C:\\old.mp3"});
+    fill({"C:\\old.mp3"});
     frmMultCDdrives().Command1_Click();  // 全部打开
     for (char l : {'D', 'E', 'F', 'G'}) EXPECT_TRUE(doorOpen(l)) << l;
     r.Menu_CD_Click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱CD文件!!"));
-    EXPECT_TRUE(entries().isEmpty());
-    EXPECT_EQ(PS().ItemCount, 0);
+    EXPECT_EQ(entries(), QStringList{"C:\\old.mp3"});  // the play list stays
+    EXPECT_EQ(PS().ItemCount, 1);
     EXPECT_FALSE(FormLoaded<CForm_CD>());
     r.Menu_VCD_Click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("找不到光驱VCD文件!!"));
     r.menu播放所有MP3_Click();
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("光驱中没有MP3文件。"));
-    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(entries(), QStringList{"C:\\old.mp3"});
     EXPECT_NE(PS().CurrentPlayState, core::PS_PLAYING);
     EXPECT_TRUE(boxes.isEmpty());
 }

@@ -5,6 +5,7 @@
 #include "tests/support/testenv.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QPainter>
 
@@ -171,7 +172,9 @@ TEST_F(SoftBtnControl, PushButtonClickedInside)
     ASSERT_TRUE(w);
     SendMouse(w, QEvent::MouseMove, 12, 12, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(f.look(), Look::Up);
-    EXPECT_EQ(QWidget::mouseGrabber(), w);  // captured on the first move inside
+    // Followed from the first move inside, never grabbed: a click elsewhere
+    // goes where the pointer is.
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     f.log->entries.clear();
     f.log->probe = [&] { return LookName(f.look()); };
     SendMouse(w, QEvent::MouseButtonPress, 12, 12, Qt::LeftButton, Qt::LeftButton);
@@ -180,7 +183,7 @@ TEST_F(SoftBtnControl, PushButtonClickedInside)
                                                "MouseUp 1 0 180 180 [Down]", "MouseUp 1 0 180 180 [UP]", "Click [UP]"};
     EXPECT_EQ(f.log->entries, expected);
     EXPECT_FALSE(f.site->Value());
-    EXPECT_EQ(QWidget::mouseGrabber(), w);  // captured again after the release
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);  // nor after the release
     // Leaving with the button up releases the capture and rests flat.
     SendMouse(w, QEvent::MouseMove, 40, 12, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(f.look(), Look::Flat);
@@ -196,7 +199,7 @@ TEST_F(SoftBtnControl, ToggleDraggedOutsideAndReleasedThereStaysOff)
     EXPECT_EQ(f.look(), Look::Down);
     SendMouse(w, QEvent::MouseMove, 60, 5, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(f.look(), Look::Up);
-    EXPECT_EQ(QWidget::mouseGrabber(), w);  // kept while the button is down
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);  // the press's moves come without a grab of its own
     f.log->entries.clear();
     SendMouse(w, QEvent::MouseButtonRelease, 60, 5, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(f.log->entries, (std::vector<std::string>{"MouseUp 1 0 900 75", "MouseUp 1 0 900 75"}));  // no ValueChanged, no Click
@@ -205,6 +208,41 @@ TEST_F(SoftBtnControl, ToggleDraggedOutsideAndReleasedThereStaysOff)
     SendMouse(w, QEvent::MouseMove, 61, 5, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(f.look(), Look::Flat);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(SoftBtnControl, APointerThatLeavesWithoutAMoveOutsideLeavesItFlat)
+{
+    // The window moved away under the pointer, or something now covers it:
+    // no move outside comes, only the window's word that the pointer left.
+    struct Case {
+        const char* how;
+        QPoint pointer;  // in the control's window
+        const char* move;
+    };
+    const Case cases[] = {
+        {"moved away", QPoint(40, 12), "MouseMove 0 0 600 180"},
+        {"covered", QPoint(12, 12), "MouseMove 0 0 -15 -15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Form f({.style = 1});
+        QWidget* w = f.window();
+        SendMouse(w, QEvent::MouseMove, 12, 12, Qt::NoButton, Qt::NoButton);
+        SendMouse(w, QEvent::MouseButtonPress, 12, 12, Qt::LeftButton, Qt::LeftButton);
+        SendMouse(w, QEvent::MouseButtonRelease, 12, 12, Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(f.look(), Look::Up);
+        QCursor::setPos(w->mapToGlobal(c.pointer));
+        ASSERT_EQ(QCursor::pos(), w->mapToGlobal(c.pointer)) << "the platform keeps no pointer";
+        f.log->entries.clear();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(w, &leave);
+        EXPECT_EQ(f.look(), Look::Flat);
+        EXPECT_EQ(f.log->entries, (std::vector<std::string>{c.move, c.move}));
+        // Once let go, a second word of it raises nothing.
+        f.log->entries.clear();
+        QCoreApplication::sendEvent(w, &leave);
+        EXPECT_TRUE(f.log->entries.empty());
+    }
 }
 
 TEST_F(SoftBtnControl, ToggleThatIsOnStaysSunken)

@@ -110,6 +110,11 @@ int main(int argc, char** argv)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    // No session bus and no session manager: neither the test nor any server
+    // it starts (a sound server, a browser, the program) reaches the desktop
+    // session's, and libdbus never autolaunches a bus for the display.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qunsetenv("SESSION_MANAGER");
     if (qEnvironmentVariable("QUORVELLA_TEST_DISPLAY") != QLatin1String("1") || qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QUORVELLA_EFFECTS_LOG", QFile::encodeName(tmp.path() + "/effects.log"));

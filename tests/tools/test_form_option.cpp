@@ -161,7 +161,7 @@ TEST_F(Options, DesignAndDefaultsOfAFreshHome)
     EXPECT_EQ(f.List1->SelCount(), 0);
     const struct { VbCheckBox* box; int value; } defaults[] = {
         {f.Check2, 0}, {f.Check3, 0}, {f.Check4, 0}, {f.Check5, 0}, {f.Check6, 0},
-        {f.Check7, 1}, {f.Check8, 0}, {f.Check9, 1}, {f.Check10, 1},
+        {f.Check7, 0}, {f.Check8, 0}, {f.Check9, 1}, {f.Check10, 1},
     };
     for (const auto& d : defaults) EXPECT_EQ(d.box->Value(), d.value) << d.box->objectName().toStdString();
 }
@@ -180,7 +180,8 @@ TEST_F(Options, StoresThatCannotBeReadAreReportedOnceAtLoad)
     CForm_Option& f = Form_Option();
     SetMsgBoxHandler(nullptr);
     EXPECT_EQ(boxes, QStringList{QStringLiteral("16 75Path/File access error")});
-    EXPECT_EQ(f.Check7->Value(), 1);
+    EXPECT_EQ(f.Check9->Value(), 1);
+    EXPECT_EQ(f.Check7->Value(), 0);
     EXPECT_EQ(f.Check3->Value(), 0);
     QDir(SettingsFilePath(ProgramTitle())).removeRecursively();
     QDir(Registry::instance().filePath()).removeRecursively();

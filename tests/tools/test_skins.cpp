@@ -3,6 +3,7 @@
 // put on the main window at once; title looks are stored and come back with
 // the next start. Either dialog brings the main window back when it closes.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/pictures.h"
 
 #include "platform/vbfilecontrols.h"
 #include "platform/vbinputs.h"
@@ -300,6 +301,67 @@ TEST_F(SkinsTest, ClosingEitherDialogBringsTheMainWindowBack)
     SkinPic().Command1->click();
     EXPECT_FALSE(FormLoaded<CSkinPic>());
     EXPECT_TRUE(mainWindowBack());
+}
+
+// ---------------------------------------------------------------- the time display
+
+// The "/" between the position and the length belongs to the time display:
+// it shows on the design background and on a user's own background skin.
+TEST_F(SkinsTest, TheTimeDisplayShowsItsSlashOnEveryBackground)
+{
+    const struct {
+        const char* name;
+        QColor skin;  // invalid: no Skin.bmp
+    } cases[] = {
+        {"the design background", QColor()},
+        {"a plain light skin", QColor(0xE8, 0xD8, 0xA0)},
+        {"a plain grey skin", QColor(0xA0, 0xA0, 0xA0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(prog("Skin.bmp"));
+        if (c.skin.isValid()) {
+            QImage skin(700, 400, QImage::Format_RGB32);
+            skin.fill(c.skin);
+            ASSERT_TRUE(skin.save(prog("Skin.bmp"), "BMP"));
+        }
+        CReal& w = restart();
+        ASSERT_EQ(messages, 0) << message.toStdString();
+        ASSERT_EQ(w.Picture().isNull(), !c.skin.isValid());
+        w.Move(3000, 1500, 6800, 3000);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.Label_CurPosition->setCaption(QStringLiteral("00:01:05"));
+        w.Label_SongLeng->setCaption(QStringLiteral("00:03:20"));
+
+        // The screen between the two readouts: its ground, and the pixels
+        // that stand out from it.
+        const QPoint from = w.Label_CurPosition->mapToGlobal(QPoint(w.Label_CurPosition->width(), 0));
+        const QPoint to = w.Label_SongLeng->mapToGlobal(QPoint(0, w.Label_SongLeng->height()));
+        const QRect gap(from, to - QPoint(1, 1));
+        ASSERT_GE(gap.width(), 3);
+        int marks = 0;
+        EXPECT_TRUE(testenv::WaitFor(
+            [&] {
+                const QImage seen = testenv::ScreenArea(gap);
+                QHash<QRgb, int> counts;
+                for (int y = 0; y < seen.height(); ++y)
+                    for (int x = 0; x < seen.width(); ++x) ++counts[seen.pixel(x, y)];
+                QRgb ground = 0;
+                for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                    if (it.value() > counts.value(ground)) ground = it.key();
+                marks = 0;
+                for (int y = 0; y < seen.height(); ++y)
+                    for (int x = 0; x < seen.width(); ++x) {
+                        const QRgb p = seen.pixel(x, y);
+                        if (std::abs(qGray(p) - qGray(ground)) >= 80) ++marks;
+                    }
+                return marks >= 5;
+            },
+            3000))
+            << "pixels of a slash between the times: " << marks;
+        w.hide();
+    }
 }
 
 // ---------------------------------------------------------------- the title-skin chooser

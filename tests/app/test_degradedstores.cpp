@@ -1,0 +1,187 @@
+// The program with stores it cannot use as it finds them. A registry store
+// or class store that cannot be read is kept beside itself (standard error
+// says where) before it is written anew; with a configuration folder that
+// takes no file, the control library's classes serve this run all the same,
+// so the soft buttons are there, and standard error says once that the class
+// store could not be saved.
+#include "tests/app/program.h"
+#include "tests/support/pictures.h"
+#include "tests/support/testenv.h"
+#include "tests/support/x11util.h"
+
+#include "platform/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// The face colour of the song-number keys (RGB 160, 192, 192).
+constexpr QRgb kKeyFace = 0xFFA0C0C0;
+
+// Pixels of the keys' face colour where the window has its keypad (ten
+// digit keys and the length key, at 420..2265 x 1935..2415 twips).
+int keypadPixels(unsigned long window)
+{
+    const QPoint at = Program::positionOf(window);
+    const QImage area = testenv::ScreenArea(QRect(at.x() + 420 / 15, at.y() + 1935 / 15, 1845 / 15, 480 / 15));
+    int n = 0;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) n += (area.pixel(x, y) | 0xFF000000) == kKeyFace;
+    return n;
+}
+
+QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
+
+// The copies kept beside a store, by name.
+QStringList keptCopies(const QString& store)
+{
+    const QFileInfo fi(store);
+    QStringList out;
+    for (const QString& name : fi.dir().entryList({fi.fileName() + ".bad-*"}, QDir::Files))
+        out << fi.dir().filePath(name);
+    return out;
+}
+
+// A folder made read-only by a read-only bind mount of itself, while it lives.
+class ReadOnlyMount {
+public:
+    explicit ReadOnlyMount(const QString& dir) : dir_(dir)
+    {
+        mounted_ = QProcess::execute("mount", {"--bind", dir, dir}) == 0;
+        if (mounted_ && QProcess::execute("mount", {"-o", "remount,bind,ro", dir}) != 0) {
+            QProcess::execute("umount", {dir});
+            mounted_ = false;
+        }
+    }
+    ~ReadOnlyMount()
+    {
+        if (mounted_) QProcess::execute("umount", {dir_});
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString dir_;
+    bool mounted_ = false;
+};
+
+const char* const kRunOnly = "the SoftBtn control is registered for this run only";
+
+} // namespace
+
+class DegradedStoresTest : public ProgramOnDisplayTest {
+protected:
+    // Starts the program, waits for its keypad, closes it; its standard error.
+    QByteArray runUntilKeypadShows(const Program::Environment& adjust = {})
+    {
+        Program program({}, programPath(), Program::Screen::Display, adjust);
+        const unsigned long window = program.mainWindow();
+        EXPECT_NE(window, 0UL) << "no main window appeared";
+        if (window == 0) return {};
+        EXPECT_TRUE(testenv::WaitFor([&] { return keypadPixels(window) > 100; }, 5000))
+            << "the soft buttons are missing from the window";
+        EXPECT_TRUE(testenv::AskWindowToClose(window));
+        EXPECT_TRUE(program.finished(10000)) << "the program did not exit after its window closed";
+        return program.process().readAllStandardError();
+    }
+};
+
+TEST_F(DegradedStoresTest, AStoreThatCannotBeReadIsKeptBesideItAndWrittenAnew)
+{
+    struct Case {
+        const char* name;
+        QString store;  // under the configuration folder
+        QByteArray content;
+        // The store written anew: what it holds of the program's own and of the readable part.
+        std::function<bool(const QByteArray&)> writtenAnew;
+    } cases[] = {
+        {"a registry store cut short", "/quorvella/registry.json",
+         "{\"HKEY_CURRENT_USER\\\\Software\\\\Other\": {\"kept\": {\"type\": 1, \"te",
+         [](const QByteArray& anew) {
+             return QJsonDocument::fromJson(anew).isObject() && anew.contains("HKEY_CLASSES_ROOT");
+         }},
+        {"a class store with lines that are no entries", "/com-classes.ini",
+         QByteArray("[Other.Thing\\CLSID]\n@={00000000-0000-0000-0000-000000000001}\n[CLSID\\{broken\n"
+                    "\x01\x02 binary \0 bytes\nno sign here\n",
+                    96),
+         [](const QByteArray& anew) { return anew.contains("Vantrellis.SoftBtn") && anew.contains("Other.Thing"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::FreshHome();
+        Program::FreshRuntimeDir();
+        const QString store = configHome() + c.store;
+        testenv::WriteFile(store, c.content);
+
+        const QByteArray said = runUntilKeypadShows();
+        const QStringList kept = keptCopies(store);
+        ASSERT_EQ(kept.size(), 1) << said.constData();
+        EXPECT_EQ(testenv::ReadFile(kept[0]), c.content);
+        EXPECT_EQ(said.count(QFile::encodeName(kept[0])), 1) << said.constData();
+        const QByteArray anew = testenv::ReadFile(store);
+        EXPECT_TRUE(c.writtenAnew(anew)) << anew.constData();
+    }
+}
+
+TEST_F(DegradedStoresTest, AConfigurationFolderThatTakesNoFileStillGivesTheSoftButtons)
+{
+    std::unique_ptr<ReadOnlyMount> mount;
+    struct Case {
+        const char* name;
+        // Makes the configuration folder for the program; "" when it cannot be made here (and why).
+        std::function<QString(QString* why)> prepare;
+    } cases[] = {
+        {"a folder blocked by a file",
+         [](QString*) {
+             const QString blocker = testenv::WriteFile(testenv::Root() + "/blocked-config", "a file, not a folder");
+             return blocker + "/config";
+         }},
+        {"a read-only mount",
+         [&mount](QString* why) -> QString {
+             const QString dir = testenv::Root() + "/readonly-config";
+             QDir().mkpath(dir + "/quorvella");
+             // A registration whose library is gone: the program must register anew.
+             testenv::WriteFile(dir + "/com-classes.ini",
+                                "[Vantrellis.SoftBtn\\CLSID]\n@={00000000-0000-0000-0000-000000000002}\n");
+             mount = std::make_unique<ReadOnlyMount>(dir);
+             if (!mount->mounted()) {
+                 *why = "no read-only bind mount here (it takes root with the right to mount)";
+                 return {};
+             }
+             return dir;
+         }},
+        {"a folder without write permission",
+         [](QString* why) -> QString {
+             if (::geteuid() == 0) {
+                 *why = "root writes into any folder whatever its mode";
+                 return {};
+             }
+             const QString dir = testenv::Root() + "/mode-config";
+             QDir().mkpath(dir);
+             QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+             return dir;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::FreshHome();
+        Program::FreshRuntimeDir();
+        QString why;
+        const QString config = c.prepare(&why);
+        if (config.isEmpty()) {
+            std::printf("skipped \"%s\": %s\n", c.name, qPrintable(why));
+            continue;
+        }
+        const QByteArray said =
+            runUntilKeypadShows([&](QProcessEnvironment& env) { env.insert("XDG_CONFIG_HOME", config); });
+        EXPECT_EQ(said.count(kRunOnly), 1) << said.constData();
+        mount.reset();
+    }
+}
