@@ -127,8 +127,9 @@ int RunProgram(int argc, char** argv)
     vhost::EnsureSoftBtnRegistered();
 
     CReal::CommandLine = CommandLineOf(QApplication::arguments());
-    // An item to play: its engine loads while the window is built.
-    if (!CReal::CommandLine.trimmed().isEmpty()) {
+    // An item to play through libmpv: libmpv loads while the window is built.
+    const QString item = CReal::CommandLineEntry(CReal::CommandLine);
+    if (!item.trimmed().isEmpty() && players::PlayingNeedsMpv(item)) {
         ReadyWhatTheWindowLoads();
         players::PreloadMpv();
     }

@@ -2,6 +2,8 @@
 
 #include "platform/exitrequest.h"
 #include "players/engineapi.h"
+#include "players/enginepreload.h"
+#include "players/lightaudio.h"
 #include "players/midisource.h"
 #include "platform/effects.h"
 #include "platform/x11errors.h"
@@ -98,6 +100,27 @@ QString engineErrorText(int code)
 
 } // namespace
 
+// ------------------------------------------------------------------ the light path
+
+namespace {
+std::atomic<int> lightPath{-1};  // -1: not decided yet
+} // namespace
+
+void UseLightAudioPath(bool on) { lightPath = on ? 1 : 0; }
+
+bool LightAudioPathUsed()
+{
+    if (lightPath < 0)
+        lightPath = platform::TestMode() && qgetenv("QUORVELLA_TEST_AUDIO_PATH") == "mpv" ? 0 : 1;
+    return lightPath == 1;
+}
+
+bool PlayingNeedsMpv(const QString& entry)
+{
+    const core::PlaySource s = core::ResolvePlaySource(entry);
+    return !LightAudioPathUsed() || s.kind != core::PlaySource::Kind::File || !LightAudio::Takes(s.location);
+}
+
 // ------------------------------------------------------------------ sources
 
 bool MpvEngine::IsMidiPath(const QString& path)
@@ -152,19 +175,26 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         reachEnd();
     });
     sinceNote_.start();
+    lightTimer_.setInterval(20);
+    connect(&lightTimer_, &QTimer::timeout, this, [this] { lightTick(); });
+}
 
+bool MpvEngine::ensureMpv()
+{
+    if (mpv_ || mpvTried_) return mpv_ != nullptr;
+    mpvTried_ = true;
     // libmpv insists on the C conventions for numbers.
     std::setlocale(LC_NUMERIC, "C");
     QString why;
     api_ = LoadMpv(&why);
     if (!api_) {
         setupError_ = why;
-        return;
+        return false;
     }
     mpv_ = api_->mpv_create();
     if (!mpv_) {
         setupError_ = QStringLiteral("libmpv could not be created");
-        return;
+        return false;
     }
     const char* options[][2] = {
         {"config", "no"},
@@ -203,6 +233,11 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         {"tls-verify", "yes"},
     };
     for (const auto& o : options) api_->mpv_set_option_string(mpv_, o[0], o[1]);
+    // The settings made before libmpv was there.
+    api_->mpv_set_option_string(mpv_, "volume", QByteArray::number(volume_, 'f', 6).constData());
+    api_->mpv_set_option_string(mpv_, "mute", mute_ ? "yes" : "no");
+    api_->mpv_set_option_string(mpv_, "speed", QByteArray::number(speed_, 'f', 6).constData());
+    api_->mpv_set_option_string(mpv_, "af", balanceFilter().constData());
     // Under test, the certificate the test made stands in for the system's.
     if (platform::TestMode() && qEnvironmentVariableIsSet("QUORVELLA_TEST_CA_FILE"))
         api_->mpv_set_option_string(mpv_, "tls-ca-file", qgetenv("QUORVELLA_TEST_CA_FILE").constData());
@@ -220,7 +255,7 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         api_->mpv_destroy(mpv_);
         mpv_ = nullptr;
         setupError_ = QStringLiteral("libmpv could not be initialised");
-        return;
+        return false;
     }
     midiStreams_ = std::make_unique<MidiStreams>(mpv_, api_);
     api_->mpv_hook_add(mpv_, kHookOnLoad, "on_load", 0);
@@ -244,6 +279,8 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         }
     }
     api_->mpv_set_wakeup_callback(mpv_, &MpvEngine::wakeup, this);
+    if (videoWindow_) setVideoWindow(videoWindow_);
+    return true;
 }
 
 MpvEngine::~MpvEngine()
@@ -292,6 +329,7 @@ void MpvEngine::schedulePost()
 
 void MpvEngine::setVideoWindow(quint64 wid)
 {
+    videoWindow_ = wid;
     if (!mpv_ || videoMode_ != VideoMode::Embedded) return;
     int64_t w = static_cast<int64_t>(wid);
     api_->mpv_set_property(mpv_, "wid", MPV_FORMAT_INT64, &w);
@@ -450,6 +488,7 @@ void MpvEngine::drain()
 void MpvEngine::resetItem()
 {
     pictureTimer_.stop();
+    lightTimer_.stop();
     tailTimer_.stop();
     ++infoRound_;  // answers still on their way belong to no round now
     clip_.item = Item();
@@ -496,6 +535,8 @@ bool MpvEngine::pump(double timeout)
 
 void MpvEngine::handleEvent(mpv_event* e)
 {
+    // The light path plays the clip: what libmpv still says of the one before is of no interest.
+    if (clip_.light && e->event_id != MPV_EVENT_HOOK) return;
     switch (e->event_id) {
     case MPV_EVENT_HOOK:
         onLoadHook(*static_cast<mpv_event_hook*>(e->data));
@@ -781,7 +822,7 @@ void MpvEngine::onPlaybackRestart()
     setState(clip_.stopWanted ? EngineState::Stopped : (clip_.pauseWanted ? EngineState::Paused : EngineState::Playing));
     sinceNote_.restart();
     push(EngineNote::Position);
-    checkOutputs();
+    if (!clip_.light) checkOutputs();
 }
 
 void MpvEngine::checkOutputs()
@@ -922,12 +963,13 @@ void MpvEngine::setDouble(const char* name, double v)
 
 double MpvEngine::timePos() const
 {
+    if (clip_.light) return light_->position();
     double t = -1;
     if (!mpv_ || api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &t) < 0) return -1;
     return std::max(0.0, t);
 }
 
-bool MpvEngine::open(const core::PlaySource& source, const OpenOptions& options, int waitMs)
+bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int waitMs)
 {
     resetClip(source);
     errorCode_ = 0;
@@ -940,12 +982,6 @@ bool MpvEngine::open(const core::PlaySource& source, const OpenOptions& options,
     state_ = EngineState::Opening;
     push(std::move(opening));
 
-    if (!mpv_) {
-        QString text = QStringLiteral("播放引擎无法启动");
-        if (!setupError_.isEmpty()) text += QStringLiteral(" (%1)").arg(setupError_);
-        fail(kErrNoEngine, text);
-        return false;
-    }
     switch (source.kind) {
     case core::PlaySource::Kind::None:
         fail(kErrNoSource, QStringLiteral("没有指定要播放的文件"));
@@ -959,6 +995,13 @@ bool MpvEngine::open(const core::PlaySource& source, const OpenOptions& options,
     case core::PlaySource::Kind::File:
     case core::PlaySource::Kind::Address:
         break;
+    }
+    if (openLight(source)) return waitMs > 0 ? waitUntilOpen(waitMs) : false;
+    if (!ensureMpv()) {
+        QString text = QStringLiteral("播放引擎无法启动");
+        if (!setupError_.isEmpty()) text += QStringLiteral(" (%1)").arg(setupError_);
+        fail(kErrNoEngine, text);
+        return false;
     }
     const bool file = source.kind == core::PlaySource::Kind::File;
     QString url = source.location;
@@ -1038,7 +1081,7 @@ bool MpvEngine::waitUntilOpen(int waitMs)
     QTimer clock;  // wakes the wait to look at the time
     clock.start(10);
     ++holdNotes_;
-    while (self && mpv_ && generation_ == gen && state_ == EngineState::Opening && !isLoaded() && t.elapsed() < waitMs &&
+    while (self && (mpv_ || clip_.light) && generation_ == gen && state_ == EngineState::Opening && !isLoaded() && t.elapsed() < waitMs &&
            !platform::ExitRequested())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!self) return false;
@@ -1051,12 +1094,8 @@ bool MpvEngine::waitUntilOpen(int waitMs)
 void MpvEngine::close()
 {
     const bool wasOpen = state_ != EngineState::Closed;
-    if (mpv_) {
-        // At once, not queued: a clip opened right after must not be stopped by it.
-        const char* args[] = {"stop", nullptr};
-        mpv_node result;
-        if (api_->mpv_command_ret(mpv_, args, &result) >= 0) api_->mpv_free_node_contents(&result);
-    }
+    stopMpv();
+    if (light_) light_->close();
     resetClip(core::PlaySource());
     if (wasOpen) {
         setState(EngineState::Closed);
@@ -1074,28 +1113,28 @@ void MpvEngine::play()
         break;
     case EngineState::Opening:
         clip_.pauseWanted = clip_.stopWanted = false;
-        setFlag("pause", false);
+        outputPause(false);
         break;
     case EngineState::Ended:
         clip_.pauseWanted = clip_.stopWanted = false;
         if (clip_.picture) {
             it.pictureBase = 0;
-            setFlag("pause", false);
+            outputPause(false);
             setState(EngineState::Playing);
             break;
         }
-        setFlag("pause", false);
+        outputPause(false);
         it.seekFrom = -1;  // a restart, not a seek of the user's
         it.seekTo = 0;
         it.seeking = true;
         it.position = 0;
-        command({"seek", "0", "absolute+exact"});
+        outputSeek(0);
         setState(EngineState::Playing);
         break;
     case EngineState::Paused:
     case EngineState::Stopped:
         clip_.pauseWanted = clip_.stopWanted = false;
-        setFlag("pause", false);
+        outputPause(false);
         setState(EngineState::Playing);
         break;
     case EngineState::Playing:
@@ -1112,10 +1151,10 @@ void MpvEngine::pause()
     }
     if (state_ == EngineState::Opening) {
         clip_.pauseWanted = true;
-        setFlag("pause", true);
+        outputPause(true);
     } else if (state_ == EngineState::Playing) {
         clip_.pauseWanted = true;
-        setFlag("pause", true);
+        outputPause(true);
         setState(EngineState::Paused);
     }
 }
@@ -1125,7 +1164,7 @@ void MpvEngine::stop()
     if (state_ == EngineState::Closed) return;
     cancelTail();
     clip_.pauseWanted = clip_.stopWanted = true;
-    setFlag("pause", true);
+    outputPause(true);
     if (state_ == EngineState::Opening) {
         clip_.pendingSeek = -1;
         return;
@@ -1139,7 +1178,7 @@ void MpvEngine::stop()
         it.seekTo = 0;
         it.seeking = true;
         it.position = 0;
-        command({"seek", "0", "absolute+exact"});
+        outputSeek(0);
     }
     setState(EngineState::Stopped);
     it.pictureBase = 0;
@@ -1168,7 +1207,7 @@ void MpvEngine::seek(double seconds)
         a.kind = EngineNote::SeekDone;
         push(a);
         if (state_ == EngineState::Ended && it.pictureBase < kPictureSeconds && !clip_.pauseWanted) {
-            setFlag("pause", false);
+            outputPause(false);
             setState(EngineState::Playing);
         }
         return;
@@ -1177,8 +1216,7 @@ void MpvEngine::seek(double seconds)
     it.seekTo = seconds;
     it.seeking = true;
     it.position = seconds;
-    const QByteArray t = QByteArray::number(seconds, 'f', 3);
-    command({"seek", t.constData(), "absolute+exact"});
+    outputSeek(seconds);
     EngineNote n;
     n.kind = EngineNote::SeekStarted;
     n.from = from;
@@ -1188,7 +1226,7 @@ void MpvEngine::seek(double seconds)
 
 void MpvEngine::step(int delta)
 {
-    if (!mpv_ || state_ == EngineState::Closed) return;
+    if (!mpv_ || clip_.light || state_ == EngineState::Closed) return;
     int64_t count = 0;
     api_->mpv_get_property(mpv_, "playlist-count", MPV_FORMAT_INT64, &count);
     if (count > 1) {
@@ -1208,24 +1246,112 @@ QString MpvEngine::metadata(const QString& key) const
     return {};
 }
 
+// ------------------------------------------------------------------ the outputs
+
+void MpvEngine::stopMpv()
+{
+    if (!mpv_) return;
+    // At once, not queued: a clip opened right after must not be stopped by it.
+    const char* args[] = {"stop", nullptr};
+    mpv_node result;
+    if (api_->mpv_command_ret(mpv_, args, &result) >= 0) api_->mpv_free_node_contents(&result);
+}
+
+bool MpvEngine::openLight(const core::PlaySource& source)
+{
+    if (LightAudioPathUsed() && source.kind == core::PlaySource::Kind::File && LightAudio::Takes(source.location)) {
+        if (!light_) light_ = std::make_unique<LightAudio>();
+        light_->setLevels(volume_, mute_, gainL_, gainR_);
+        light_->setSpeed(speed_);
+        if (light_->open(source.location, clip_.pauseWanted)) {
+            stopMpv();  // what libmpv played before
+            clip_.light = true;
+            // It plays (or is held) from its start now; it counts as open
+            // from the event loop on, as a clip of libmpv does.
+            const uint64_t gen = generation_;
+            QMetaObject::invokeMethod(
+                this,
+                [this, gen] {
+                    if (generation_ != gen || !clip_.light) return;
+                    const LightAudio::Info& info = light_->info();
+                    Item& it = clip_.item;
+                    it.duration = info.length;
+                    it.title = info.title.isEmpty() ? QFileInfo(clip_.source.location).fileName() : info.title;
+                    it.metadata = info.metadata;
+                    clipOpened();
+                    onPlaybackRestart();
+                    lightTimer_.start();
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    if (light_) light_->close();
+    return false;
+}
+
+void MpvEngine::lightTick()
+{
+    if (!clip_.light) return;
+    if (light_->failed()) {
+        light_->close();
+        fail(kErrSoundOutput, engineErrorText(MPV_ERROR_AO_INIT_FAILED));
+        return;
+    }
+    if (state_ != EngineState::Playing || clip_.item.playingTail) return;
+    onTimePos(light_->position());
+    // Decoded to the end: the clip ends when its last sample is heard.
+    const double left = light_->untilEnd();
+    if (left < 0) return;
+    clip_.item.playingTail = true;
+    tailTimer_.start(int(std::ceil(left * 1000)));
+}
+
+void MpvEngine::outputPause(bool on)
+{
+    if (clip_.light) light_->setPaused(on);
+    else setFlag("pause", on);
+}
+
+void MpvEngine::outputSeek(double seconds)
+{
+    if (!clip_.light) {
+        const QByteArray t = QByteArray::number(seconds, 'f', 3);
+        command({"seek", t.constData(), "absolute+exact"});
+        return;
+    }
+    light_->seek(seconds);
+    // Its playback restarts at once; told from the event loop, as libmpv tells it.
+    const uint64_t gen = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, gen] {
+            if (generation_ == gen && clip_.light) onPlaybackRestart();
+        },
+        Qt::QueuedConnection);
+}
+
 // ------------------------------------------------------------------ settings
 
 void MpvEngine::setVolume(double v)
 {
     volume_ = std::clamp(v, 0.0, 130.0);
     setDouble("volume", volume_);
+    if (light_) light_->setLevels(volume_, mute_, gainL_, gainR_);
 }
 
 void MpvEngine::setMute(bool on)
 {
     mute_ = on;
     setFlag("mute", on);
+    if (light_) light_->setLevels(volume_, mute_, gainL_, gainR_);
 }
 
 void MpvEngine::setSpeed(double s)
 {
     speed_ = std::clamp(s, 0.01, 100.0);
     setDouble("speed", speed_);
+    if (light_) light_->setSpeed(speed_);
 }
 
 void MpvEngine::setChannelGains(double left, double right)
@@ -1233,23 +1359,39 @@ void MpvEngine::setChannelGains(double left, double right)
     gainL_ = std::clamp(left, 0.0, 1.0);
     gainR_ = std::clamp(right, 0.0, 1.0);
     applyFilters();
+    if (light_) light_->setLevels(volume_, mute_, gainL_, gainR_);
+}
+
+QByteArray MpvEngine::balanceFilter() const
+{
+    if (gainL_ == 1.0 && gainR_ == 1.0) return {};
+    return "@qvbalance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=" + QByteArray::number(gainL_, 'f', 6) +
+           "*c0|c1=" + QByteArray::number(gainR_, 'f', 6) + "*c1]";
 }
 
 void MpvEngine::applyFilters()
 {
     if (!mpv_) return;
-    QByteArray chain;
-    if (gainL_ != 1.0 || gainR_ != 1.0) {
-        chain = "@qvbalance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=" + QByteArray::number(gainL_, 'f', 6) +
-                "*c0|c1=" + QByteArray::number(gainR_, 'f', 6) + "*c1]";
-    }
+    const QByteArray chain = balanceFilter();
     const char* c = chain.constData();
     api_->mpv_set_property_async(mpv_, 0, "af", MPV_FORMAT_STRING, &c);
 }
 
-QVariant MpvEngine::engineProperty(const char* name) const
+QVariant MpvEngine::engineProperty(const char* name)
 {
-    if (!mpv_) return {};
+    if (clip_.light) {
+        // The player's own settings, and what the light path knows of its clip.
+        const QLatin1String n(name);
+        if (n == QLatin1String("volume")) return volume_;
+        if (n == QLatin1String("mute")) return mute_;
+        if (n == QLatin1String("speed")) return speed_;
+        if (n == QLatin1String("af"))
+            return gainL_ != 1.0 || gainR_ != 1.0 ? QVariantList{QVariantMap{{"label", "qvbalance"}}} : QVariantList();
+        bool known = false;
+        const QVariant v = light_->property(QString::fromLatin1(name), &known);
+        if (known) return v;
+    }
+    if (!ensureMpv()) return {};
     mpv_node n;
     if (api_->mpv_get_property(mpv_, name, MPV_FORMAT_NODE, &n) < 0) return {};
     QVariant v = nodeToVariant(n);
@@ -1259,7 +1401,14 @@ QVariant MpvEngine::engineProperty(const char* name) const
 
 bool MpvEngine::setEngineProperty(const char* name, const QVariant& value)
 {
-    if (!mpv_) return false;
+    if (clip_.light && qstrcmp(name, "loop-file") == 0) {
+        const QString v = value.toString();
+        if (v == QLatin1String("inf") || v == QLatin1String("no")) {
+            light_->setLoop(v == QLatin1String("inf"));
+            return true;
+        }
+    }
+    if (!ensureMpv()) return false;
     switch (value.typeId()) {
     case QMetaType::Bool: {
         int f = value.toBool() ? 1 : 0;

@@ -1,5 +1,10 @@
-// The playback engine behind both player controls: one libmpv instance per
-// control, driven from the GUI thread.
+// The playback engine behind both player controls, driven from the GUI
+// thread. Plain local audio files (MP3, WAV, OGG, FLAC, Opus) play through
+// the light path (lightaudio.h: decoded in the process into a stream of the
+// sound server); everything else, and what the light path cannot read, plays
+// through an instance of libmpv of the engine's own, made (and libmpv
+// loaded) when the engine first needs it. Both feed the same model and the
+// same notes, so a control cannot tell which one plays.
 //
 // The engine keeps a model of its clip (state, position, length, picture
 // size) that it updates as libmpv reports, and turns libmpv's reports into
@@ -46,8 +51,15 @@ struct mpv_render_context;
 
 namespace players {
 
+class LightAudio;
 class MidiStreams;
 struct MpvApi;
+
+// Plain local audio files take the light path (on, the default) or go to
+// libmpv like everything else (tests hold both to the same behaviour). Under
+// QUORVELLA_TEST=1, QUORVELLA_TEST_AUDIO_PATH=mpv turns it off for the process.
+void UseLightAudioPath(bool on);
+bool LightAudioPathUsed();
 
 // What the engine is doing with its clip.
 enum class EngineState {
@@ -119,7 +131,8 @@ public:
     explicit MpvEngine(QObject* parent = nullptr);
     ~MpvEngine() override;
 
-    bool isReady() const { return mpv_ != nullptr; }
+    // libmpv is there for this engine (made now if it was not).
+    bool isReady() { return ensureMpv(); }
     QString setupError() const { return setupError_; }
     VideoMode videoMode() const { return videoMode_; }
     // The video mode chosen for the running platform (xcb: Embedded).
@@ -141,7 +154,7 @@ public:
     // Opens `source` in place of the current clip and starts it. With
     // waitMs > 0 it returns once the clip is open or has failed, or after
     // waitMs (see waitUntilOpen). Returns isLoaded().
-    bool open(const core::PlaySource& source, const OpenOptions& options = {}, int waitMs = 0);
+    bool open(core::PlaySource source, const OpenOptions& options = {}, int waitMs = 0);
     // Waits until a clip being opened is open or has failed, at most waitMs.
     // Events are processed meanwhile, except this engine's notes, which are
     // delivered from the event loop afterwards. Returns true when the clip
@@ -176,6 +189,8 @@ public:
     int bufferPercent() const { return clip_.bufferPercent; }
     bool isPicture() const { return clip_.picture; }
     bool isMidi() const { return clip_.midi; }
+    // The clip plays through the light path.
+    bool isLight() const { return clip_.light; }
     int lastErrorCode() const { return errorCode_; }
     QString lastErrorText() const { return errorText_; }
     // Title of the clip: its metadata title, else its file name.
@@ -195,8 +210,10 @@ public:
     double leftGain() const { return gainL_; }
     double rightGain() const { return gainR_; }
 
-    // Raw engine properties, for the settings and statistics dialogs.
-    QVariant engineProperty(const char* name) const;
+    // Raw engine properties (libmpv's names), for the settings and
+    // statistics dialogs: of the clip when the light path plays it and knows
+    // the name, else of libmpv (made for it if need be).
+    QVariant engineProperty(const char* name);
     bool setEngineProperty(const char* name, const QVariant& value);
 
     // Processes libmpv's pending events and delivers the notes (also runs
@@ -250,6 +267,7 @@ private:
         bool midi = false;
         double midiLength = 0;
         bool refused = false;  // a play-list entry of a protocol the program does not play
+        bool light = false;    // plays through the light path
         Item item;
     };
 
@@ -295,12 +313,22 @@ private:
     void requestClipInfo();
     // Forgets the round asked for (another clip, a close, a failure).
     void dropClipInfo();
+    bool ensureMpv();
+    void stopMpv();
+    // The light path takes the clip; false when it is not one for it.
+    bool openLight(const core::PlaySource& source);
+    void lightTick();
+    // Holds the output still or lets it go, and seeks it (its playback
+    // restart follows as an event).
+    void outputPause(bool on);
+    void outputSeek(double seconds);
     void checkOutputs();
+    QByteArray balanceFilter() const;  // the filter chain of the channel gains
     void applyFilters();
     void command(std::initializer_list<const char*> args);
     void setFlag(const char* name, bool on);
     void setDouble(const char* name, double v);
-    double timePos() const;  // libmpv's position now; -1 when it has none
+    double timePos() const;  // the output's position now; -1 when it has none
     void pictureTick();
     double pictureClock() const;
     void schedulePost();
@@ -311,6 +339,10 @@ private:
 
     const MpvApi* api_ = nullptr;  // libmpv's functions (null when it could not be loaded)
     mpv_handle* mpv_ = nullptr;
+    bool mpvTried_ = false;
+    quint64 videoWindow_ = 0;
+    std::unique_ptr<LightAudio> light_;
+    QTimer lightTimer_;
     mpv_render_context* render_ = nullptr;
     VideoMode videoMode_ = VideoMode::Software;
     QString setupError_;
