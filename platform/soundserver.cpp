@@ -878,12 +878,27 @@ struct SoundServer::Playback::State {
             bytes -= std::min(bytes, got * frameBytes);
         }
     }
-    int64_t heard() const
+    // The frame the server reads now, and the one heard now (less what the
+    // sink holds): as the server last said, moved on by the time since.
+    // (libpulse's own clock never goes back, so one early guess too far
+    // ahead, while a sink settles its latency, would hold it ahead for
+    // seconds.)
+    int64_t frameNow(bool heard) const
     {
-        pa_usec_t t = 0;
-        if (!stream || pa_stream_get_time(stream, &t) < 0) return 0;
-        return int64_t(t * uint64_t(rate) / PA_USEC_PER_SEC);
+        const pa_timing_info* ti = stream ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!ti) return 0;
+        timeval now{};
+        pa_gettimeofday(&now);
+        const pa_usec_t age = pa_timeval_diff(&now, &ti->timestamp);
+        double usec = double(ti->read_index) / double(frameBytes) * 1e6 / rate;
+        if (ti->playing && !pa_stream_is_corked(stream)) usec += double(age);
+        if (heard) usec -= double(ti->sink_usec);
+        // Fresh figures for the next look.
+        if (age > 50 * PA_USEC_PER_MSEC)
+            if (pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(op);
+        return std::clamp<int64_t>(std::llround(usec * rate / 1e6), 0, written);
     }
+    int64_t heard() const { return frameNow(true); }
     void drop()
     {
         if (!stream) return;
@@ -945,7 +960,7 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
                 volume = d->expectedWave(wave);
                 mute = d->waveMute;
             }
-            auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+            auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE |
                                            PA_STREAM_ADJUST_LATENCY |
                                            (mute ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED) |
                                            (paused ? PA_STREAM_START_CORKED : 0));
@@ -1003,11 +1018,9 @@ void SoundServer::Playback::Restart()
         if (!st.stream || pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
         // The new samples go where the server reads now; what lies between
         // its read and our last write goes.
-        int64_t read = st.heard();
-        const pa_timing_info* ti = pa_stream_get_timing_info(st.stream);
-        if (ti && !pa_stream_is_corked(st.stream)) read += int64_t(ti->sink_usec * uint64_t(st.rate) / PA_USEC_PER_SEC);
+        const int64_t read = st.frameNow(false);
         if (pa_operation* op = pa_stream_flush(st.stream, nullptr, nullptr)) pa_operation_unref(op);
-        st.written = std::max(read, int64_t(0));
+        st.written = read;
         st.starved = false;
     });
 }

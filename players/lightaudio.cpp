@@ -338,6 +338,9 @@ bool LightAudio::open(const QString& path, bool paused)
     }
     bool ok = false;
     output_.Locked([&] {
+        // After a clip played to its end the next one follows its last
+        // sample, whatever of it the stream still holds; else it starts now.
+        const bool follow = decoder_ && endAt_ >= 0;
         decoder_ = std::move(decoder);
         stretcher_.reset();
         marks_.clear();
@@ -346,7 +349,7 @@ bool LightAudio::open(const QString& path, bool paused)
         endAt_ = -1;
         // Never a mono stream: the channel balance needs a left and a right.
         ok = output_.Open(info.rate, 2, QStringLiteral("audio stream"), paused);
-        if (ok) output_.Restart();
+        if (ok && !follow) output_.Restart();
     });
     if (!ok) {
         close();
