@@ -14,4 +14,13 @@ void PreloadMpv();
 // file, which the engine's light path plays without it.
 bool PlayingNeedsMpv(const QString& entry);
 
+// Starts playing `entry` at once, before the window is built, when the light
+// path plays it (a plain local audio file); anything else starts nothing.
+// The first engine that opens the same file takes the playback over where
+// it has got to, so the item is heard from the program's first moments.
+void StartPlayingEarly(const QString& entry);
+// Ends an early playback that no engine took over (the start-up played
+// something else, or nothing).
+void EndEarlyPlayback();
+
 } // namespace players

@@ -115,6 +115,30 @@ bool LightAudioPathUsed()
     return lightPath == 1;
 }
 
+namespace {
+// The item started before the window was built, until an engine takes it.
+struct EarlyPlayback {
+    QString path;
+    std::unique_ptr<LightAudio> audio;
+};
+EarlyPlayback& early()
+{
+    static EarlyPlayback e;
+    return e;
+}
+} // namespace
+
+void StartPlayingEarly(const QString& entry)
+{
+    const core::PlaySource s = core::ResolvePlaySource(entry);
+    if (!LightAudioPathUsed() || s.kind != core::PlaySource::Kind::File || !LightAudio::Takes(s.location)) return;
+    auto audio = std::make_unique<LightAudio>();
+    if (!audio->open(s.location, false)) return;
+    early() = {s.location, std::move(audio)};
+}
+
+void EndEarlyPlayback() { early() = {}; }
+
 bool PlayingNeedsMpv(const QString& entry)
 {
     const core::PlaySource s = core::ResolvePlaySource(entry);
@@ -1260,10 +1284,14 @@ void MpvEngine::stopMpv()
 bool MpvEngine::openLight(const core::PlaySource& source)
 {
     if (LightAudioPathUsed() && source.kind == core::PlaySource::Kind::File && LightAudio::Takes(source.location)) {
-        if (!light_) light_ = std::make_unique<LightAudio>();
+        const bool startedEarly = early().audio && early().path == source.location;
+        if (startedEarly) light_ = std::move(early().audio);  // it plays on from where it is
+        else if (!light_) light_ = std::make_unique<LightAudio>();
+        early() = {};
         light_->setLevels(volume_, mute_, gainL_, gainR_);
         light_->setSpeed(speed_);
-        if (light_->open(source.location, clip_.pauseWanted)) {
+        if (startedEarly) light_->setPaused(clip_.pauseWanted);
+        if (startedEarly || light_->open(source.location, clip_.pauseWanted)) {
             stopMpv();  // what libmpv played before
             clip_.light = true;
             // It plays (or is held) from its start now; it counts as open
