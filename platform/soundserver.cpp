@@ -1042,6 +1042,20 @@ int64_t SoundServer::Playback::HeardFrame() const
     return f;
 }
 
+int64_t SoundServer::Playback::ReadFrame() const
+{
+    int64_t f = 0;
+    Locked([&] { f = state_->frameNow(false); });
+    return f;
+}
+
+int64_t SoundServer::Playback::WrittenFrame() const
+{
+    int64_t f = 0;
+    Locked([&] { f = state_->written; });
+    return f;
+}
+
 void SoundServer::Playback::Locked(const std::function<void()>& f) const
 {
     Impl* d = Impl::self;

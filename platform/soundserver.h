@@ -142,8 +142,12 @@ public:
         // Asks `fill` again for what the stream has room for (after it
         // said it had nothing more).
         void Feed();
-        // The frame heard now.
+        // The frame heard now; the frame the server reads now (heard once
+        // the sink has played what it holds); the frame the next sample
+        // written goes to.
         int64_t HeardFrame() const;
+        int64_t ReadFrame() const;
+        int64_t WrittenFrame() const;
         // Runs `f` while the libpulse thread waits (no `fill` meanwhile).
         void Locked(const std::function<void()>& f) const;
 

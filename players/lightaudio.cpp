@@ -1,6 +1,7 @@
 #include "players/lightaudio.h"
 
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -310,10 +311,7 @@ LightAudio::LightAudio()
 {
 }
 
-LightAudio::~LightAudio()
-{
-    output_.Close();
-}
+LightAudio::~LightAudio() { close(); }
 
 bool LightAudio::Takes(const QString& path)
 {
@@ -340,7 +338,9 @@ bool LightAudio::open(const QString& path, bool paused)
     output_.Locked([&] {
         // After a clip played to its end the next one follows its last
         // sample, whatever of it the stream still holds; else it starts now.
-        const bool follow = decoder_ && endAt_ >= 0;
+        const bool follow = decoder_ && tailEnd_ >= 0 && output_.WrittenFrame() == tailEnd_;
+        tailEnd_ = -1;
+        held_ = false;
         decoder_ = std::move(decoder);
         stretcher_.reset();
         marks_.clear();
@@ -362,6 +362,14 @@ bool LightAudio::open(const QString& path, bool paused)
 
 void LightAudio::close()
 {
+    // The last samples of a clip played to its end are heard before the
+    // stream goes (the sink holds a few milliseconds of them).
+    int64_t unheard = 0;
+    output_.Locked([&] {
+        if (decoder_ && tailEnd_ >= 0 && output_.WrittenFrame() == tailEnd_)
+            unheard = std::max<int64_t>(0, tailEnd_ - output_.HeardFrame()) * 1000 / decoder_->rate;
+    });
+    if (unheard > 0 && !output_.Failed()) QThread::msleep(std::min<unsigned long>(unheard, 100));
     output_.Close();
     output_.Locked([&] {
         decoder_.reset();
@@ -379,7 +387,17 @@ bool LightAudio::isOpen() const
     return open;
 }
 
-void LightAudio::setPaused(bool paused) { output_.SetPaused(paused); }
+void LightAudio::setPaused(bool paused)
+{
+    bool tail = false;
+    output_.Locked([&] {
+        // Its last samples in the sink play out: held by writing nothing more.
+        tail = paused && tailEnd_ >= 0;
+        held_ = tail;
+    });
+    if (!tail) output_.SetPaused(paused);
+    if (!paused) output_.Feed();
+}
 
 void LightAudio::seek(double seconds)
 {
@@ -391,8 +409,10 @@ void LightAudio::seek(double seconds)
         stretcher_.reset();
         marks_.clear();
         markWanted_ = true;
+        // Decoded to its end: the last samples play out (the stream holds
+        // little), and what follows comes after them.
+        if (tailEnd_ < 0) output_.Restart();
         endAt_ = -1;
-        output_.Restart();
     });
     output_.Feed();
 }
@@ -427,7 +447,7 @@ double LightAudio::untilEnd() const
         rate = decoder_ ? decoder_->rate : 0;
     });
     if (end < 0 || rate <= 0) return -1;
-    return std::max<int64_t>(0, end - output_.HeardFrame()) / double(rate);
+    return std::max<int64_t>(0, end - output_.ReadFrame()) / double(rate);
 }
 
 bool LightAudio::failed() const { return output_.Failed(); }
@@ -482,7 +502,7 @@ size_t LightAudio::produce(float* out, size_t frames)
 
 size_t LightAudio::fill(float* out, size_t frames, int64_t at)
 {
-    if (!decoder_ || endAt_ >= 0) return 0;
+    if (!decoder_ || endAt_ >= 0 || held_) return 0;
     const size_t ch = size_t(decoder_->channels);
     scratch_.resize(frames * ch);
     size_t n = 0;
@@ -505,9 +525,10 @@ size_t LightAudio::fill(float* out, size_t frames, int64_t at)
             markWanted_ = true;
             continue;
         }
-        endAt_ = at + int64_t(n);
+        endAt_ = tailEnd_ = at + int64_t(n);
         break;
     }
+    if (n > 0 && endAt_ < 0) tailEnd_ = -1;  // more follows what was the end
     // Old marks go: what the stream holds needs only the last few.
     while (marks_.size() > 64) marks_.erase(marks_.begin());
     // Into the stream's two channels, at the player's level and balance.

@@ -55,8 +55,10 @@ public:
     void seek(double seconds);
     // The position heard now, in seconds.
     double position() const;
-    // Seconds until the last sample is heard; -1 while there is more to
-    // decode (or the clip loops).
+    // Seconds until the server has taken the last sample (it is heard as
+    // the sink plays out the little it holds; nothing the engine does to the
+    // clip afterwards cuts it off); -1 while there is more to decode (or the
+    // clip loops).
     double untilEnd() const;
     // The stream broke off.
     bool failed() const;
@@ -92,6 +94,8 @@ private:
     bool markWanted_ = true;
     int64_t mediaFrame_ = 0;  // the media frame of the next sample produced
     int64_t endAt_ = -1;      // stream frame after the last sample, once decoded
+    int64_t tailEnd_ = -1;    // the same, kept when the clip is held or sent back afterwards
+    bool held_ = false;       // nothing more is written (held still after its end)
     double gain_ = 1, left_ = 1, right_ = 1;
     double speed_ = 1;
     bool loop_ = false;

@@ -116,6 +116,12 @@ bool LightAudioPathUsed()
 }
 
 namespace {
+// The light path plays it.
+bool lightPlays(const core::PlaySource& s)
+{
+    return LightAudioPathUsed() && s.kind == core::PlaySource::Kind::File && LightAudio::Takes(s.location);
+}
+
 // The item started before the window was built, until an engine takes it.
 struct EarlyPlayback {
     QString path;
@@ -131,7 +137,7 @@ EarlyPlayback& early()
 void StartPlayingEarly(const QString& entry)
 {
     const core::PlaySource s = core::ResolvePlaySource(entry);
-    if (!LightAudioPathUsed() || s.kind != core::PlaySource::Kind::File || !LightAudio::Takes(s.location)) return;
+    if (!lightPlays(s)) return;
     auto audio = std::make_unique<LightAudio>();
     if (!audio->open(s.location, false)) return;
     early() = {s.location, std::move(audio)};
@@ -139,11 +145,7 @@ void StartPlayingEarly(const QString& entry)
 
 void EndEarlyPlayback() { early() = {}; }
 
-bool PlayingNeedsMpv(const QString& entry)
-{
-    const core::PlaySource s = core::ResolvePlaySource(entry);
-    return !LightAudioPathUsed() || s.kind != core::PlaySource::Kind::File || !LightAudio::Takes(s.location);
-}
+bool PlayingNeedsMpv(const QString& entry) { return !lightPlays(core::ResolvePlaySource(entry)); }
 
 // ------------------------------------------------------------------ sources
 
@@ -1283,7 +1285,7 @@ void MpvEngine::stopMpv()
 
 bool MpvEngine::openLight(const core::PlaySource& source)
 {
-    if (LightAudioPathUsed() && source.kind == core::PlaySource::Kind::File && LightAudio::Takes(source.location)) {
+    if (lightPlays(source)) {
         const bool startedEarly = early().audio && early().path == source.location;
         if (startedEarly) light_ = std::move(early().audio);  // it plays on from where it is
         else if (!light_) light_ = std::make_unique<LightAudio>();
