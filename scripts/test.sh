@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvella with AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors), runs every test with
+# Installs what is missing, checks that every include and link of the
+# program looks down its floors (scripts/check-floors.sh), builds Quorvella
+# with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors),
+# runs every test with
 # the test services (display, tray host, private sound server) started, and
 # then runs every fuzz target over its seed corpus and for 20 s more, from a
 # fixed seed.
@@ -25,6 +27,8 @@ done
 if [[ $(id -u) -eq 0 ]]; then
   scripts/install-deps.sh
 fi
+
+scripts/check-floors.sh
 
 jobs=$(nproc 2>/dev/null || echo 4)
 cmake -S . -B "$build" -G Ninja \
