@@ -177,7 +177,8 @@ void firstSound(benchmark::State& state, const Player& p)
         QProcess proc;
         const int64_t t0 = testenv::SinkRecorder::NowMs();
         const qint64 pid = start(proc, p.sound(file));
-        const int64_t heard = rec.waitForSound(0.05, 10, 15000);
+        // Quiet enough for a player whose own level starts at half (SMPlayer).
+        const int64_t heard = rec.waitForSound(0.003, 10, 15000);
         if (heard < 0) {
             state.SkipWithError("the file is not heard");
             stop(proc);
