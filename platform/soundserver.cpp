@@ -986,22 +986,12 @@ void SoundServer::Playback::Close()
     pa_threaded_mainloop_unlock(d->loop);
 }
 
-bool SoundServer::Playback::IsOpen() const
-{
-    bool open = false;
-    Locked([&] { open = state_->stream != nullptr; });
-    return open;
-}
-
 bool SoundServer::Playback::Failed() const
 {
     bool failed = false;
     Locked([&] { failed = state_->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(state_->stream)); });
     return failed;
 }
-
-int SoundServer::Playback::Rate() const { return state_->rate; }
-int SoundServer::Playback::Channels() const { return state_->channels; }
 
 void SoundServer::Playback::SetPaused(bool paused)
 {

@@ -131,11 +131,8 @@ public:
         // as it is); false without a server.
         bool Open(int rate, int channels, const QString& name, bool paused);
         void Close();
-        bool IsOpen() const;
         // The stream broke off (the server went, the sink vanished).
         bool Failed() const;
-        int Rate() const;
-        int Channels() const;
         void SetPaused(bool paused);
         // Drops what was written and not heard yet: the next samples play next.
         void Restart();

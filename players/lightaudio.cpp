@@ -375,16 +375,10 @@ void LightAudio::close()
         decoder_.reset();
         stretcher_.reset();
         marks_.clear();
-        endAt_ = -1;
+        endAt_ = tailEnd_ = -1;
+        held_ = false;
     });
     info_ = Info();
-}
-
-bool LightAudio::isOpen() const
-{
-    bool open = false;
-    output_.Locked([&] { open = decoder_ != nullptr; });
-    return open;
 }
 
 void LightAudio::setPaused(bool paused)

@@ -47,7 +47,6 @@ public:
     bool open(const QString& path, bool paused);
     // Ends the clip and its stream.
     void close();
-    bool isOpen() const;
     const Info& info() const { return info_; }
 
     void setPaused(bool paused);
