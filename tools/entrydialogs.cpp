@@ -5,10 +5,10 @@
 #include "core/playbackstate.h"
 #include "core/playlist.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "core/statusline.h"
 #include "platform/dropdata.h"
 #include "platform/events.h"
-#include "platform/settings.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbstr.h"
 
@@ -136,7 +136,7 @@ void CAddRealWebAddr::Command1_Click()
     // The main window may have gone meanwhile.
     if (core::PlayListView().entries() != list) return;
     core::RebuildPlayListArray();
-    if (GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("0")) == QLatin1String("1")) {
+    if (core::kContinuousPlay.IsOn()) {
         core::RunMainCommand(core::MainCommand::PlayFromBeginning);
     } else {
         core::PS().CurrentIndex = 1;

@@ -7,6 +7,7 @@
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/webcommands.h"
 #include "platform/forms.h"
@@ -18,7 +19,6 @@
 #include "tools/downloadweblistpro.h"
 #include "tools/inet.h"
 #include "tools/msgboxform.h"
-#include "tools/services.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,8 +47,8 @@ protected:
     {
         testenv::FreshHome();
         prog = ProgramFolder();
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdateHost"), QStringLiteral("127.0.0.1"));
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(server.port()));
+        core::kUpdateHost.Save(QStringLiteral("127.0.0.1"));
+        core::kUpdatePort.Save(QString::number(server.port()));
         r.Tips.clear();
         r.加载多媒体频道到Combo3();
         openWindow();
