@@ -114,6 +114,11 @@ static void ReadyWhatTheWindowLoads()
 
 int RunProgram(int argc, char** argv)
 {
+    // A plain audio file to play is heard while the window is built.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const QString item = CReal::CommandLineEntry(CommandLineOf(arguments));
+    if (!item.trimmed().isEmpty()) players::StartPlayingEarly(item);
     ChooseDisplayPlatform();
     QApplication a(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quorvella"));
@@ -127,13 +132,14 @@ int RunProgram(int argc, char** argv)
     vhost::EnsureSoftBtnRegistered();
 
     CReal::CommandLine = CommandLineOf(QApplication::arguments());
-    // An item to play: its engine loads while the window is built.
-    if (!CReal::CommandLine.trimmed().isEmpty()) {
+    // An item to play through libmpv: libmpv loads while the window is built.
+    if (!item.trimmed().isEmpty() && players::PlayingNeedsMpv(item)) {
         ReadyWhatTheWindowLoads();
         players::PreloadMpv();
     }
     CReal::StartUpOnLoad = true;
     CReal& w = real();
+    players::EndEarlyPlayback();  // the start-up has taken it over, or played something else
     // Another copy runs and stays, or the start-up ended in an exit.
     if (w.EndRequested) return 0;
     if (w.isUnloaded()) return platform::ExitStatus();

@@ -5,13 +5,13 @@
 #include "tests/support/chromium.h"
 #include "tests/support/httpserver.h"
 
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/settings.h"
 #include "platform/vbcontrols.h"
 #include "tools/devtools.h"
 #include "tools/downloadweblistpro.h"
 #include "tools/getalllink.h"
-#include "tools/services.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -39,7 +39,7 @@ QByteArray bigPage(qsizetype size, int links)
 
 void pointAtBrowser(quint16 port)
 {
-    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("BrowserDebugPort"), QString::number(port));
+    core::kBrowserDebugPort.Save(QString::number(port));
 }
 
 } // namespace
@@ -47,8 +47,8 @@ void pointAtBrowser(quint16 port)
 static void BM_UpdateTenFilesOverLoopback(benchmark::State& state)
 {
     testhttp::Server server;
-    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdateHost"), QStringLiteral("127.0.0.1"));
-    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(server.port()));
+    core::kUpdateHost.Save(QStringLiteral("127.0.0.1"));
+    core::kUpdatePort.Save(QString::number(server.port()));
     QByteArray list;
     while (list.size() < 40000) list += "节目 -> http://tv.example/stream.asf\r\n";
     for (const char* name : {"C2tv.txt", "C2movie.txt", "C2mp3.txt", "C2radio.txt", "C2midi.txt", "C2pic.txt",

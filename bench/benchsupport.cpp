@@ -2,6 +2,8 @@
 
 #include "tests/support/sinkrecorder.h"
 
+#include "softbtn/comhost.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -160,6 +162,12 @@ int Run(int argc, char** argv, const Setup& setup)
     setEnvironment(setup);
     QApplication app(argc, argv);
     if (setup.quietOffscreen) previousHandler = qInstallMessageHandler(quietHandler);
+    // The main window's soft buttons come from the control library, as in
+    // the program: a benchmark measures the window a user gets.
+    if (setup.programHome) {
+        QString why;
+        if (!vhost::EnsureSoftBtnRegistered(&why)) qWarning("the control library is not registered: %s", qPrintable(why));
+    }
     if (setup.withApplication) setup.withApplication();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

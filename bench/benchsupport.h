@@ -53,7 +53,8 @@ struct Setup {
     Screen screen = Screen::OffscreenUnlessSet;
     // QUORVELLA_TEST=1 (no key grabs, screen-saver or power-off from a
     // benchmark), with the program folder (prog/) and the settings (config/)
-    // in the work folder.
+    // in the work folder, and the control library registered there as the
+    // program registers it.
     bool programHome = true;
     // Also HOME, the XDG data, cache and runtime folders in the work folder,
     // and an empty runtime folder (runtime-child/) for programs it starts.

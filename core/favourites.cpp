@@ -1,5 +1,5 @@
 #include "core/favourites.h"
-#include "platform/settings.h"
+#include "core/settingkeys.h"
 #include "platform/textcodec.h"
 #include "platform/vbcontrols.h"
 
@@ -10,24 +10,16 @@ using namespace platform;
 
 namespace core {
 
-namespace {
-bool english()
-{
-    return GetProgramSetting(QStringLiteral("选项设置"), QStringLiteral("Language"), QStringLiteral("chinese")) ==
-           QLatin1String("english");
-}
-} // namespace
-
 QString LoadCaptionFor(const QString& caption)
 {
-    return english() ? QStringLiteral("Load『") + caption + QStringLiteral("』")
-                     : QStringLiteral("加载『") + caption + QStringLiteral("』");
+    return kEnglish.IsOn() ? QStringLiteral("Load『") + caption + QStringLiteral("』")
+                           : QStringLiteral("加载『") + caption + QStringLiteral("』");
 }
 
 QString SaveCaptionFor(const QString& caption)
 {
-    return english() ? QStringLiteral("Save To『") + caption + QStringLiteral("』")
-                     : QStringLiteral("存入『") + caption + QStringLiteral("』");
+    return kEnglish.IsOn() ? QStringLiteral("Save To『") + caption + QStringLiteral("』")
+                           : QStringLiteral("存入『") + caption + QStringLiteral("』");
 }
 
 bool SaveFavouritesFile(const VbTreeView& tree, const QString& path, QString* error)

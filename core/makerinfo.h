@@ -6,7 +6,8 @@
 
 namespace core {
 
-inline const QString MakerSite = QStringLiteral("http://www.brontavel.example");
+inline constexpr char MakerHost[] = "www.brontavel.example";
+inline const QString MakerSite = QStringLiteral("http://") + QLatin1String(MakerHost);
 inline const QString MakerMail = QStringLiteral("quorvella@brontavel.example");
 // Further addresses of the maker that suggestion mails go to (cc and bcc).
 inline const QString MakerMailCc = QStringLiteral("support@brontavel.example");

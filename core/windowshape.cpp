@@ -1,5 +1,6 @@
 #include "core/windowshape.h"
 #include "platform/forms.h"
+#include "platform/placetable.h"
 #include "platform/regions.h"
 #include "platform/vb.h"
 
@@ -85,28 +86,22 @@ bool DragFormActive() { return activeDrag() && !activeDrag()->done(); }
 void PlaceSkinFrameControls(platform::VbForm* window)
 {
     if (!window) return;
-    const int W = vb::TwipsToPixels(window->Width());
-    const int H = vb::TwipsToPixels(window->Height());
-    const auto control = [window](const char* name) { return window->findChild<QWidget*>(QString::fromLatin1(name)); };
-    // Left, top, width, height; -1 keeps the control's own size.
-    const struct { const char* name; int left, top, width, height; } places[] = {
-        {"lblTitle", 20, 10, -1, -1},
-        {"imgTitleLeft", 0, 0, -1, -1},
-        {"imgTitleRight", W - 25, 0, -1, -1},
-        {"imgTitleMain", 25, 0, W - 50, -1},
-        {"imgWindowLeft", 0, 35, -1, H - 35 - 11},
-        {"imgWindowRight", W - 25, 35, -1, H - 35 - 11},
-        {"imgWindowBottomLeft", 0, H - 11, -1, -1},
-        {"imgWindowBottomRight", W - 25, H - 11, -1, -1},
-        {"imgWindowBottom", 19, H - 11, W - 42, -1},
+    // The corners keep to the window's edges; the title bar's middle and the
+    // edges stretch between them.
+    const int W = window->Width();
+    const int H = window->Height();
+    const platform::ControlPlace places[] = {
+        {"lblTitle", 300, 150},
+        {"imgTitleLeft", 0, 0},
+        {"imgTitleRight", -375, 0},
+        {"imgTitleMain", 375, 0, W - 750},
+        {"imgWindowLeft", 0, 525, -1, H - 690},
+        {"imgWindowRight", -375, 525, -1, H - 690},
+        {"imgWindowBottomLeft", 0, -165},
+        {"imgWindowBottomRight", -375, -165},
+        {"imgWindowBottom", 285, -165, W - 630},
     };
-    for (const auto& p : places) {
-        QWidget* c = control(p.name);
-        if (!c) continue;
-        const int w = p.width < 0 ? c->width() : std::max(0, p.width);
-        const int h = p.height < 0 ? c->height() : std::max(0, p.height);
-        c->setGeometry(p.left, p.top, w, h);
-    }
+    platform::PlaceControls(window, places);
 }
 
 void LayoutSkinFrame(platform::VbForm* window)

@@ -8,6 +8,7 @@
 // check of the same text answers the same.
 #include "fuzz/fuzzsupport.h"
 
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/webcommands.h"
 #include "platform/effects.h"
@@ -17,7 +18,6 @@
 #include "platform/vbdialogs.h"
 #include "tools/inet.h"
 #include "tools/msgboxform.h"
-#include "tools/services.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -57,8 +57,8 @@ CReal& window()
     static CReal* r = [] {
         fuzz::EnsureApplication();
         using namespace platform;
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdateHost"), QStringLiteral("127.0.0.1"));
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(server().serverPort()));
+        core::kUpdateHost.Save(QStringLiteral("127.0.0.1"));
+        core::kUpdatePort.Save(QString::number(server().serverPort()));
         webcmd::OwnVersion() = {5, 4, 1260};
         CReal& w = real();
         w.InetVersion->RequestWaitMs = 2000;

@@ -8,10 +8,10 @@
 #include "core/playbackstate.h"
 #include "core/playerchoice.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
-#include "platform/settings.h"
 #include "platform/tick.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
@@ -44,7 +44,6 @@ uint64_t g_stopSerial = 0;
 // before the item is played as it is.
 constexpr int kMaxSingleLinkHops = 5;
 
-const QString kOptions = QStringLiteral("选项设置");
 const QString kEncodedPrefix = QStringLiteral("odj://hya:");
 // How many times a local Windows Media item is given to the control.
 constexpr int kMaxLoadAttempts = 10;
@@ -152,7 +151,7 @@ void PlayRun::endOfList()
     PlaybackState& s = PS();
     status(QStringLiteral("所有文件播放完毕！"));
     s.CurrentIndex = s.ItemCount;
-    if (GetProgramSetting(kOptions, QStringLiteral("check9"), QStringLiteral("1")) != QLatin1String("1")) return;
+    if (!kEjectAtListEnd.IsOn()) return;
     if (s.CurrentIsRemote) return;
     // The door of the drive the last item came from opens.
     CfrmMultCDdrives& chooser = frmMultCDdrives();
@@ -210,8 +209,7 @@ Outcome PlayRun::playEntry(int32_t index, const QString& entry)
             s.CurrentPlayerKind = kind;
 
             // Pages and list files become the media links they hold.
-            if (GetProgramSetting(kOptions, QStringLiteral("check10"), QStringLiteral("1")) == QLatin1String("1") ||
-                kind == PK_UNKNOWN) {
+            if (kHarvestEveryItem.IsOn() || kind == PK_UNKNOWN) {
                 bool unreadable = false;
                 const bool found = HarvestMediaLinks(path, &unreadable, &fetchFailure);
                 if (overtaken()) return Outcome::Overtaken;

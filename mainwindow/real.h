@@ -819,10 +819,10 @@ public:
     // ---- language switch (real_language.cpp)
     void Menu_English_Click();
     void Menu_Chinese_Click();
-    // Captions the controls named by LanguageKeys() from `section` ("CHINESE"
-    // or "ENGLISH") of the language file, storing the captions it finds
-    // missing, and remembers `choice` ("chinese" or "english").
-    void ApplyLanguage(const QString& section, const QString& choice);
+    // Captions the controls named by LanguageKeys() from the section
+    // "ENGLISH" or "CHINESE" of the language file, storing the captions it
+    // finds missing, and remembers the choice.
+    void ApplyLanguage(bool english);
     // The keys of the language file: control names, in the order applied.
     static QStringList LanguageKeys();
 
@@ -891,7 +891,6 @@ private:
     void setPanelFlags(bool right, bool lower);
     QWidget* lowerPanel_ = nullptr;   // play list, favourites, find row
     QWidget* rightPanel_ = nullptr;   // search panel and file-information panel
-    QList<QWidget*> placed_;          // the control of each design-table row, found once
     bool resettingLooks_ = false;     // Form_MouseMove runs
     void buildSoundCommands();
     bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
@@ -927,9 +926,28 @@ private:
     bool storedListUnchanged(int n) const;
     bool deferListRebuild_ = false;  // the start-up rebuilds once, after the command line
     void buildStartUpControls();
+    // The program's start-up: its steps, in their order.
     void StartUp();
-    void readResumeRecord();
+    // Once per process: false when the start-up has run already.
+    bool beginStartUp();
+    // False when another copy goes on running and this process is to end.
+    bool becomeTheRunningCopy();
+    void setUpMenusVersionAndFileTypes();
+    void loadSkinPictures();
+    // The play list's width, the play and timed-shutdown state, the tips, the status line.
+    void setUpListAndTips();
+    // The options' associations, the default tree, the language, the
+    // favourites, the resume record, always-on-top, automatic resume points.
+    void restoreSettingsFavouritesAndResumePoint();
+    void keepScreenAwakeAndSetHotKey();
+    // The layout, the genre list, the file-type filters, the channel lists and list 7.
+    void layOutAndFillLists();
+    void applyAutoHide();
     void applyCommandLine();
+    void hookWindowAndShowTrayIcon();
+    // An exit asked for meanwhile goes ahead; else the last failure shows.
+    void finishStartUp();
+    void readResumeRecord();
     QPixmap picture_;
     bool startingUp_ = false;      // the start-up sequence runs
     int pendingUnloadMode_ = -1;   // an unload asked for during start-up

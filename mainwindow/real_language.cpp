@@ -9,9 +9,9 @@
 // one save: without a language file, the first switch seeds it.
 #include "core/fileroutines.h"
 #include "core/language.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
-#include "platform/settings.h"
 #include "platform/uilanguage.h"
 
 #include <QHash>
@@ -193,15 +193,16 @@ QStringList CReal::LanguageKeys()
     return keys;
 }
 
-void CReal::Menu_English_Click() { ApplyLanguage(QStringLiteral("ENGLISH"), QStringLiteral("english")); }
+void CReal::Menu_English_Click() { ApplyLanguage(true); }
 
-void CReal::Menu_Chinese_Click() { ApplyLanguage(QStringLiteral("CHINESE"), QStringLiteral("chinese")); }
+void CReal::Menu_Chinese_Click() { ApplyLanguage(false); }
 
-void CReal::ApplyLanguage(const QString& section, const QString& choice)
+void CReal::ApplyLanguage(bool english)
 {
-    SaveProgramSetting(QStringLiteral("选项设置"), QStringLiteral("Language"), choice);
+    const QString section = english ? QStringLiteral("ENGLISH") : QStringLiteral("CHINESE");
+    core::kEnglish.SaveOn(english);
     // The toolkit's own texts (buttons, dialogs, network errors) and dates follow.
-    SetUiLanguage(section == QLatin1String("ENGLISH") ? UiLanguage::English : UiLanguage::Chinese);
+    SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
 
     const QHash<QString, QObject*> named = objectsByName(this);
     QList<QObject*> controls;
@@ -214,7 +215,7 @@ void CReal::ApplyLanguage(const QString& section, const QString& choice)
     }
     const QStringList captions = core::ReadLanguageCaptions(section, keysAndCaptions);
     for (qsizetype i = 0; i < controls.size(); ++i) setCaptionOf(controls[i], captions[i]);
-    nameUncaptionedControls(section == QLatin1String("ENGLISH"));
+    nameUncaptionedControls(english);
 
     // The stored-list menus take the favourites' node names, in the language just stored.
     if (core::DiskFileExists(ProgramFile(QStringLiteral("TList.dat")))) Menu_LoadMyFavrate_Click();

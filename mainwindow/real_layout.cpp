@@ -15,6 +15,7 @@
 #include "core/playbackstate.h"
 #include "core/windowshape.h"
 #include "mainwindow/real.h"
+#include "platform/placetable.h"
 #include "platform/vb.h"
 #include "platform/vbline.h"
 
@@ -24,7 +25,9 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 #include <utility>
 
 using namespace platform;
@@ -32,159 +35,169 @@ using core::PS;
 
 namespace {
 
-enum class In {
-    Window,  // a child of the window, place in the window
-    Lower,   // in the lower panel, place in the window
-    Right,   // in the right panel, place in the window
-    Frame2,  // in the file-information panel, place in the frame
-    Frame4,  // in the search panel, place in the frame
-};
-
-struct DesignPlace {
-    const char* name;  // the control's object name
-    In in;
-    int left, top;     // twips; a negative left counts from the window's right edge
-    int width, height; // twips; -1 keeps the control's own size (labels that size to
-                       // their text; soft buttons, whose size is a design property)
-};
-
 // Window sizes (twips) of ResizeRealForm; the design size is the largest.
 constexpr int kNarrowWidth = 6800;
 constexpr int kWideWidth = 10320;
 constexpr int kShortHeight = 3000;
 constexpr int kTallHeight = 5900;
 
-// The two panels, in the window.
+// The two panels, in the window. Their controls' places are given in the
+// window too, and moved into their panel when placed.
 constexpr QRect kLowerPanel(375 / 15, 3000 / 15, 6045 / 15, 2730 / 15);  // 25, 200, 403 x 182
 constexpr QRect kRightPanel(6420 / 15, 525 / 15, 3525 / 15, 5205 / 15);  // 428, 35, 235 x 347
 
-// Sizes and places quoted from the button tables are kept as they are
-// (Image12 at 4342 twips stands at pixel 289); the rest is laid out on the
-// same grid.
-const DesignPlace kPlaces[] = {
+// Each control's place in twips (ControlPlace: a negative left counts from the
+// window's right edge, a negative size keeps the control's own). Sizes and
+// places quoted from the button tables are kept as they are (Image12 at 4342
+// twips stands at pixel 289); the rest is laid out on the same grid.
+
+// The play panel, in the window.
+const ControlPlace kWindowPlaces[] = {
     // Title bar: the version and the help button keep to the right end.
-    {"Label13", In::Window, -1560, 195, -1, -1},
-    {"imgTitleHelp", In::Window, -780, 120, 360, 360},
+    {"Label13", -1560, 195},
+    {"imgTitleHelp", -780, 120, 360, 360},
     // Menu bar (Label6 .. Label9 are packed after Label4 by 调整面板菜单位置).
-    {"Label4", In::Window, 360, 510, -1, -1},
-    {"Label6", In::Window, 1500, 510, -1, -1},
-    {"Label7", In::Window, 2655, 510, -1, -1},
-    {"Label8", In::Window, 3255, 510, -1, -1},
-    {"Label9", In::Window, 3870, 510, -1, -1},
+    {"Label4", 360, 510},
+    {"Label6", 1500, 510},
+    {"Label7", 2655, 510},
+    {"Label8", 3255, 510},
+    {"Label9", 3870, 510},
     // Tool row: segment repeat, resume point, repeat / continuous / mixer,
     // CD, timer, exit, and the channel indicators around the channel cycle.
-    {"Picture17", In::Window, 345, 780, 330, 330},
-    {"Picture18", In::Window, 720, 780, 330, 330},
-    {"Picture19", In::Window, 1110, 780, 330, 330},
-    {"Picture10", In::Window, 1545, 780, 330, 330},
-    {"Picture11", In::Window, 1920, 780, 330, 330},
-    {"Picture12", In::Window, 2310, 780, 330, 330},
-    {"SoftBtn1", In::Window, 2730, 765, -1, -1},
-    {"SoftBtn3", In::Window, 3120, 765, -1, -1},
-    {"SoftBtn9", In::Window, 3510, 765, -1, -1},
-    {"Image11", In::Window, 3915, 765, 360, 360},
-    {"Image12", In::Window, 4342, 765, 285, 360},
-    {"Image6", In::Window, 4695, 765, 360, 360},
-    {"Image8", In::Window, 5220, 825, 375, 240},
-    {"Image7", In::Window, 5655, 810, 270, 270},
-    {"Image9", In::Window, 5985, 825, 375, 240},
+    {"Picture17", 345, 780, 330, 330},
+    {"Picture18", 720, 780, 330, 330},
+    {"Picture19", 1110, 780, 330, 330},
+    {"Picture10", 1545, 780, 330, 330},
+    {"Picture11", 1920, 780, 330, 330},
+    {"Picture12", 2310, 780, 330, 330},
+    {"SoftBtn1", 2730, 765},
+    {"SoftBtn3", 3120, 765},
+    {"SoftBtn9", 3510, 765},
+    {"Image11", 3915, 765, 360, 360},
+    {"Image12", 4342, 765, 285, 360},
+    {"Image6", 4695, 765, 360, 360},
+    {"Image8", 5220, 825, 375, 240},
+    {"Image7", 5655, 810, 270, 270},
+    {"Image9", 5985, 825, 375, 240},
     // Display: state glyph, status light, status line, position and length; the seek bar.
-    {"Label12", In::Window, 510, 1245, 300, 240},
-    {"Label_light", In::Window, 825, 1245, 180, 240},
-    {"Frame1", In::Window, 1080, 1230, 3360, 270},
-    {"Label_CurPosition", In::Window, 4500, 1245, 840, 240},
-    {"Label_TimeSlash", In::Window, 5340, 1245, 120, 240},
-    {"Label_SongLeng", In::Window, 5460, 1245, 840, 240},
-    {"HScroll1", In::Window, 510, 1530, 5790, 285},
+    {"Label12", 510, 1245, 300, 240},
+    {"Label_light", 825, 1245, 180, 240},
+    {"Frame1", 1080, 1230, 3360, 270},
+    {"Label_CurPosition", 4500, 1245, 840, 240},
+    {"Label_TimeSlash", 5340, 1245, 120, 240},
+    {"Label_SongLeng", 5460, 1245, 840, 240},
+    {"HScroll1", 510, 1530, 5790, 285},
     // Keypad (two rows of five digits), its length key and display; the transport.
-    {"SoftBtn2(0)", In::Window, 420, 1935, -1, -1},
-    {"SoftBtn2(1)", In::Window, 675, 1935, -1, -1},
-    {"SoftBtn2(2)", In::Window, 930, 1935, -1, -1},
-    {"SoftBtn2(3)", In::Window, 1185, 1935, -1, -1},
-    {"SoftBtn2(4)", In::Window, 1440, 1935, -1, -1},
-    {"SoftBtn2(5)", In::Window, 420, 2175, -1, -1},
-    {"SoftBtn2(6)", In::Window, 675, 2175, -1, -1},
-    {"SoftBtn2(7)", In::Window, 930, 2175, -1, -1},
-    {"SoftBtn2(8)", In::Window, 1185, 2175, -1, -1},
-    {"SoftBtn2(9)", In::Window, 1440, 2175, -1, -1},
-    {"SoftBtn4", In::Window, 1725, 1935, -1, -1},
-    {"Label_SongNum", In::Window, 2325, 1995, 660, 330},
-    {"Image13", In::Window, 3000, 1935, 450, 450},
-    {"Image14", In::Window, 3555, 1935, 450, 450},
-    {"Image15", In::Window, 4125, 1935, 450, 450},
-    {"Image16", In::Window, 4680, 1935, 450, 450},
-    {"Image17", In::Window, 5250, 1935, 450, 450},
+    {"SoftBtn2(0)", 420, 1935},
+    {"SoftBtn2(1)", 675, 1935},
+    {"SoftBtn2(2)", 930, 1935},
+    {"SoftBtn2(3)", 1185, 1935},
+    {"SoftBtn2(4)", 1440, 1935},
+    {"SoftBtn2(5)", 420, 2175},
+    {"SoftBtn2(6)", 675, 2175},
+    {"SoftBtn2(7)", 930, 2175},
+    {"SoftBtn2(8)", 1185, 2175},
+    {"SoftBtn2(9)", 1440, 2175},
+    {"SoftBtn4", 1725, 1935},
+    {"Label_SongNum", 2325, 1995, 660, 330},
+    {"Image13", 3000, 1935, 450, 450},
+    {"Image14", 3555, 1935, 450, 450},
+    {"Image15", 4125, 1935, 450, 450},
+    {"Image16", 4680, 1935, 450, 450},
+    {"Image17", 5250, 1935, 450, 450},
     // Web channels: update, kind, programme, play; the lower-panel switch.
-    {"Image10", In::Window, 345, 2475, 345, 345},
-    {"Combo3", In::Window, 750, 2490, 1350, 300},
-    {"Combo2", In::Window, 2160, 2490, 3150, 300},
-    {"Image4", In::Window, 5385, 2505, 240, 240},
-    {"Image2", In::Window, 5835, 2340, 480, 480},
-
-    // Lower panel: the favourites beside the play list and its buttons; the find row.
-    {"TreeView1", In::Lower, 420, 3060, 1530, 2130},
-    {"Command5", In::Lower, 2010, 3060, 1005, 300},
-    {"Command2", In::Lower, 3060, 3060, 1005, 300},
-    {"Command3", In::Lower, 4110, 3060, 1005, 300},
-    {"Command4", In::Lower, 5160, 3060, 1005, 300},
-    {"List1", In::Lower, 2010, 3420, 4365, 1770},
-    {"List3", In::Lower, 2010, 3420, 4365, 1770},
-    {"Text1", In::Lower, 420, 5280, 2130, 300},
-    {"Command9", In::Lower, 2610, 5280, 915, 300},
-    {"Command10", In::Lower, 3555, 5280, 915, 300},
-    {"Command11", In::Lower, 4500, 5280, 915, 300},
-    {"SoftBtn5", In::Lower, 5490, 5295, -1, -1},
-    {"Image5", In::Lower, 5865, 5205, 480, 480},
-
-    // Right panel: the side-panel pair above the two panels that share one place.
-    {"SoftBtn6", In::Right, 6540, 585, -1, -1},
-    {"SoftBtn7", In::Right, 6900, 570, -1, -1},
-    {"Frame2", In::Right, 6480, 930, 3420, 4770},
-    {"Frame4", In::Right, 6480, 930, 3420, 4770},
-
-    // File information and tag (in Frame2).
-    {"picIcon", In::Frame2, 60, 60, 540, 540},
-    {"Label10", In::Frame2, 660, 60, 2700, 240},
-    {"txtFilename", In::Frame2, 660, 300, 2700, 300},
-    {"lblType", In::Frame2, 60, 690, 1020, 240},
-    {"txtType", In::Frame2, 1110, 660, 2250, 300},
-    {"lblLocation", In::Frame2, 60, 1020, 1020, 240},
-    {"txtLocation", In::Frame2, 1110, 990, 2250, 300},
-    {"lblSize", In::Frame2, 60, 1350, 1020, 240},
-    {"txtSize", In::Frame2, 1110, 1320, 2250, 300},
-    {"lblCreated", In::Frame2, 60, 1680, 1020, 240},
-    {"txtCreated", In::Frame2, 1110, 1650, 2250, 300},
-    {"lblModified", In::Frame2, 60, 2010, 1020, 240},
-    {"txtModified", In::Frame2, 1110, 1980, 2250, 300},
-    {"lblAccessed", In::Frame2, 60, 2340, 1020, 240},
-    {"txtAccessed", In::Frame2, 1110, 2310, 2250, 300},
-    {"Label1", In::Frame2, 60, 2670, 1800, 240},
-    {"Image3", In::Frame2, 3120, 2670, 240, 240},
-    {"sTitle", In::Frame2, 60, 3000, 960, 240},
-    {"txtTitle", In::Frame2, 1020, 2970, 2340, 300},
-    {"sArtist", In::Frame2, 60, 3330, 960, 240},
-    {"txtArtist", In::Frame2, 1020, 3300, 2340, 300},
-    {"sAlbum", In::Frame2, 60, 3660, 960, 240},
-    {"txtAlbum", In::Frame2, 1020, 3630, 2340, 300},
-    {"sComment", In::Frame2, 60, 3990, 960, 240},
-    {"txtComment", In::Frame2, 1020, 3960, 2340, 300},
-    {"sYear", In::Frame2, 60, 4320, 510, 240},
-    {"txtYear", In::Frame2, 600, 4290, 660, 300},
-    {"sGenre", In::Frame2, 1350, 4320, 630, 240},
-    {"txtGenre", In::Frame2, 2010, 4290, 1350, 300},
-
-    // Search panel (in Frame4).
-    {"Drive1", In::Frame4, 90, 90, 3240, 300},
-    {"Dir1", In::Frame4, 90, 450, 3240, 1950},
-    {"File1", In::Frame4, 90, 2460, 3240, 1260},
-    {"Label2", In::Frame4, 90, 3780, 3240, 240},
-    {"Combo1", In::Frame4, 90, 4020, 3240, 300},
-    {"Command7", In::Frame4, 90, 4410, 1005, 300},
-    {"Command1", In::Frame4, 1200, 4410, 1005, 300},
-    {"Command8", In::Frame4, 2310, 4410, 1005, 300},
+    {"Image10", 345, 2475, 345, 345},
+    {"Combo3", 750, 2490, 1350, 300},
+    {"Combo2", 2160, 2490, 3150, 300},
+    {"Image4", 5385, 2505, 240, 240},
+    {"Image2", 5835, 2340, 480, 480},
 };
 
-int px(int twips) { return vb::TwipsToPixels(twips); }
+// The lower panel: the favourites beside the play list and its buttons; the find row.
+const ControlPlace kLowerPlaces[] = {
+    {"TreeView1", 420, 3060, 1530, 2130},
+    {"Command5", 2010, 3060, 1005, 300},
+    {"Command2", 3060, 3060, 1005, 300},
+    {"Command3", 4110, 3060, 1005, 300},
+    {"Command4", 5160, 3060, 1005, 300},
+    {"List1", 2010, 3420, 4365, 1770},
+    {"List3", 2010, 3420, 4365, 1770},
+    {"Text1", 420, 5280, 2130, 300},
+    {"Command9", 2610, 5280, 915, 300},
+    {"Command10", 3555, 5280, 915, 300},
+    {"Command11", 4500, 5280, 915, 300},
+    {"SoftBtn5", 5490, 5295},
+    {"Image5", 5865, 5205, 480, 480},
+};
+
+// The right panel: the side-panel pair above the two panels that share one place.
+const ControlPlace kRightPlaces[] = {
+    {"SoftBtn6", 6540, 585},
+    {"SoftBtn7", 6900, 570},
+    {"Frame2", 6480, 930, 3420, 4770},
+    {"Frame4", 6480, 930, 3420, 4770},
+};
+
+// File information and tag, in Frame2.
+const ControlPlace kFrame2Places[] = {
+    {"picIcon", 60, 60, 540, 540},
+    {"Label10", 660, 60, 2700, 240},
+    {"txtFilename", 660, 300, 2700, 300},
+    {"lblType", 60, 690, 1020, 240},
+    {"txtType", 1110, 660, 2250, 300},
+    {"lblLocation", 60, 1020, 1020, 240},
+    {"txtLocation", 1110, 990, 2250, 300},
+    {"lblSize", 60, 1350, 1020, 240},
+    {"txtSize", 1110, 1320, 2250, 300},
+    {"lblCreated", 60, 1680, 1020, 240},
+    {"txtCreated", 1110, 1650, 2250, 300},
+    {"lblModified", 60, 2010, 1020, 240},
+    {"txtModified", 1110, 1980, 2250, 300},
+    {"lblAccessed", 60, 2340, 1020, 240},
+    {"txtAccessed", 1110, 2310, 2250, 300},
+    {"Label1", 60, 2670, 1800, 240},
+    {"Image3", 3120, 2670, 240, 240},
+    {"sTitle", 60, 3000, 960, 240},
+    {"txtTitle", 1020, 2970, 2340, 300},
+    {"sArtist", 60, 3330, 960, 240},
+    {"txtArtist", 1020, 3300, 2340, 300},
+    {"sAlbum", 60, 3660, 960, 240},
+    {"txtAlbum", 1020, 3630, 2340, 300},
+    {"sComment", 60, 3990, 960, 240},
+    {"txtComment", 1020, 3960, 2340, 300},
+    {"sYear", 60, 4320, 510, 240},
+    {"txtYear", 600, 4290, 660, 300},
+    {"sGenre", 1350, 4320, 630, 240},
+    {"txtGenre", 2010, 4290, 1350, 300},
+};
+
+// The search panel, in Frame4.
+const ControlPlace kFrame4Places[] = {
+    {"Drive1", 90, 90, 3240, 300},
+    {"Dir1", 90, 450, 3240, 1950},
+    {"File1", 90, 2460, 3240, 1260},
+    {"Label2", 90, 3780, 3240, 240},
+    {"Combo1", 90, 4020, 3240, 300},
+    {"Command7", 90, 4410, 1005, 300},
+    {"Command1", 1200, 4410, 1005, 300},
+    {"Command8", 2310, 4410, 1005, 300},
+};
+
+// Each table with the container its controls stand in, and the offset in
+// twips that takes a place in the window to a place in that container.
+struct PlacedPart {
+    QWidget* container;
+    std::span<const ControlPlace> places;
+    QPoint offset;
+};
+std::array<PlacedPart, 5> partsOf(QWidget* window, QWidget* lower, QWidget* right, QWidget* frame2, QWidget* frame4)
+{
+    return {{{window, kWindowPlaces, {}},
+             {lower, kLowerPlaces, -kLowerPanel.topLeft() * vb::TwipsPerPixel},
+             {right, kRightPlaces, -kRightPanel.topLeft() * vb::TwipsPerPixel},
+             {frame2, kFrame2Places, {}},
+             {frame4, kFrame4Places, {}}}};
+}
 
 // The colours of the window's design picture.
 const QColor kBodyTop(0xEE, 0xF2, 0xF8);
@@ -277,27 +290,16 @@ void CReal::buildLayout()
     lowerPanel_->setMouseTracking(true);
     rightPanel_->setMouseTracking(true);
 
-    const auto containerOf = [this](In in) -> QWidget* {
-        switch (in) {
-        case In::Window: return this;
-        case In::Lower: return lowerPanel_;
-        case In::Right: return rightPanel_;
-        case In::Frame2: return Frame2;
-        case In::Frame4: return Frame4;
+    // Each control moves into its panel or frame once; it keeps the
+    // visibility it had (a new parent would hide it).
+    for (const auto& [container, places, offset] : partsOf(this, lowerPanel_, rightPanel_, Frame2, Frame4)) {
+        for (const ControlPlace& p : places) {
+            auto* w = findChild<QWidget*>(QString::fromUtf8(p.name));
+            if (!w || w->parentWidget() == container) continue;
+            const bool hidden = w->isHidden();
+            w->setParent(container);
+            w->setVisible(!hidden);
         }
-        return this;
-    };
-    placed_.clear();
-    for (const DesignPlace& p : kPlaces) {
-        auto* w = findChild<QWidget*>(QString::fromUtf8(p.name));
-        placed_ << w;
-        if (!w) continue;
-        QWidget* container = containerOf(p.in);
-        if (w->parentWidget() == container) continue;
-        // A new parent hides a widget; it keeps the visibility it had.
-        const bool hidden = w->isHidden();
-        w->setParent(container);
-        w->setVisible(!hidden);
     }
     const std::pair<VbLabel*, QWidget*> labelled[] = {
         {lblType, txtType},   {lblLocation, txtLocation}, {lblSize, txtSize},   {lblCreated, txtCreated},
@@ -318,21 +320,10 @@ void CReal::buildLayout()
 
 void CReal::PlaceControls()
 {
-    const int W = width();
-    const int H = height();
-    for (qsizetype i = 0; i < placed_.size(); ++i) {
-        QWidget* w = placed_[i];
-        if (!w) continue;
-        const DesignPlace& p = kPlaces[i];
-        QRect r(px(p.left), px(p.top), p.width < 0 ? w->width() : px(p.width),
-                p.height < 0 ? w->height() : px(p.height));
-        if (p.left < 0) r.moveLeft(W + px(p.left));
-        if (p.in == In::Lower) r.translate(-kLowerPanel.topLeft());
-        if (p.in == In::Right) r.translate(-kRightPanel.topLeft());
-        if (w->geometry() != r) w->setGeometry(r);
-    }
+    for (const auto& [container, places, offset] : partsOf(this, lowerPanel_, rightPanel_, Frame2, Frame4))
+        platform::PlaceControls(container, places, offset);
     // A panel shows only where it lies whole inside the window.
-    const QRect window(0, 0, W, H);
+    const QRect window = rect();
     lowerPanel_->setVisible(window.contains(kLowerPanel));
     rightPanel_->setVisible(window.contains(kRightPanel) && window.contains(kLowerPanel));
 

@@ -18,9 +18,7 @@ namespace {
 constexpr long kHighlight = 255;   // red
 constexpr long kDark = 0x636363;
 constexpr long kLight = 0xC0C0C0;
-constexpr int kBarTop = 34;        // pixels
-constexpr int kFirstLeft = 24;
-constexpr int kGap = 20;
+constexpr int kGap = 20;           // pixels between two labels
 
 // Packs the bar again whenever the window changes size.
 class MenuBarResizeFilter : public QObject {
@@ -40,19 +38,20 @@ private:
 
 void CReal::buildMenuBar()
 {
+    // Their places are the window's (real_layout.cpp); Label6 .. Label9 are
+    // packed after Label4.
     struct Def {
         VbLabel* CReal::*member;
         const char* name;
         const char* caption;
-        int designLeft;  // pixels; only Label4's stays, the others are packed
         long foreColor;
     };
     static const Def defs[] = {
-        {&CReal::Label4, "Label4", "加载点歌单", 24, vbButtonText},
-        {&CReal::Label6, "Label6", "编辑点歌单", 100, vbButtonText},
-        {&CReal::Label7, "Label7", "播放", 177, vbButtonText},
-        {&CReal::Label8, "Label8", "网络", 217, vbButtonText},
-        {&CReal::Label9, "Label9", "选项", 258, 0x000000},
+        {&CReal::Label4, "Label4", "加载点歌单", vbButtonText},
+        {&CReal::Label6, "Label6", "编辑点歌单", vbButtonText},
+        {&CReal::Label7, "Label7", "播放", vbButtonText},
+        {&CReal::Label8, "Label8", "网络", vbButtonText},
+        {&CReal::Label9, "Label9", "选项", 0x000000},
     };
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(9);
@@ -62,11 +61,9 @@ void CReal::buildMenuBar()
         l->setAutoSize(true);  // sized to the caption, in either language
         l->setCaption(QString::fromUtf8(d.caption));
         l->setForeColor(d.foreColor);
-        l->move(d.designLeft, kBarTop);
         l->raise();
         this->*(d.member) = l;
     }
-    Label4->move(kFirstLeft, kBarTop);
 
     for (int i = 0; i < 4; ++i) {
         auto* line = new VbLine(QStringLiteral("Lines(%1)").arg(i), this);
@@ -95,7 +92,6 @@ void CReal::buildMenuBar()
         connect(w.label, &VbLabel::MouseMove, this, w.move);
         connect(w.label, &VbLabel::MouseUp, this, w.up);
     }
-    调整面板菜单位置();
     installEventFilter(new MenuBarResizeFilter(this));
 }
 

@@ -4,10 +4,10 @@
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/resumerecord.h"
 #include "platform/savefailure.h"
-#include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbimagelist.h"
 #include "platform/volumeserial.h"
@@ -243,10 +243,10 @@ void CReal::Menu_AutoRECPosition_Click()
         Menu_AutoRECPosition->setChecked(false);
         s.AutoRecordPosition = true;
         Menu_ClearPauseRec_Click();
-        SaveProgramSetting(QStringLiteral("选项设置"), QStringLiteral("AutoRECPosition"), QStringLiteral("False"));
+        core::kAutoRecordPosition.SaveOn(false);
     } else {
         Menu_AutoRECPosition->setChecked(true);
         s.AutoRecordPosition = false;
-        SaveProgramSetting(QStringLiteral("选项设置"), QStringLiteral("AutoRECPosition"), QStringLiteral("True"));
+        core::kAutoRecordPosition.SaveOn(true);
     }
 }

@@ -16,7 +16,6 @@
 #include "platform/effects.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
-#include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
 #include "platform/uilanguage.h"
@@ -46,14 +45,6 @@
 using namespace platform;
 
 namespace {
-
-const QString kOptions = QStringLiteral("选项设置");
-
-// Only the exact stored text counts as on.
-bool settingIs(const QString& section, const QString& key, const QString& def, const QString& on)
-{
-    return GetProgramSetting(section, key, def) == on;
-}
 
 // Loads a picture file. 0, or the error number: 75 when the file cannot be
 // read, 481 when it holds no picture.
@@ -200,136 +191,158 @@ void CReal::Form_Load()
 
 void CReal::StartUp()
 {
-    core::PlaybackState& s = core::PS();
-    // 1. Once per process.
-    if (s.MainFormLoaded) return;
-    s.MainFormLoaded = true;
+    if (!beginStartUp()) return;
     Hold hold(*this);
+    if (!becomeTheRunningCopy()) return;
+    // From here on a failing step is passed over; the last failure is kept
+    // and shown once at the end.
+    StartUpErr.Clear();
+    setUpMenusVersionAndFileTypes();
+    loadSkinPictures();
+    setUpListAndTips();
+    restoreSettingsFavouritesAndResumePoint();
+    keepScreenAwakeAndSetHotKey();
+    layOutAndFillLists();
+    applyAutoHide();
+    applyCommandLine();
+    hookWindowAndShowTrayIcon();
+    finishStartUp();
+}
+
+bool CReal::beginStartUp()
+{
+    core::PlaybackState& s = core::PS();
+    if (s.MainFormLoaded) return false;
+    s.MainFormLoaded = true;
     startingUp_ = true;
     startedUp_ = true;
     // The toolkit's own texts in the chosen language from the first box on.
-    const bool english =
-        settingIs(kOptions, QStringLiteral("Language"), QStringLiteral("chinese"), QStringLiteral("english"));
+    const bool english = core::kEnglish.IsOn();
     SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
+    return true;
+}
 
-    // 2. One running copy: a copy already running closes and this one takes
-    // its place; when it cannot be closed it is brought forward instead and
-    // this process ends.
+bool CReal::becomeTheRunningCopy()
+{
+    // A copy already running closes and this one takes its place; when it
+    // cannot be closed it is brought forward instead and this process ends.
     if (!EnsureSingleInstance(this)) {
         EndRequested = true;
         startingUp_ = false;
-        return;
+        return false;
     }
     // This copy runs: the restart entry of the last session has served.
     RemoveRunOnceRestart();
     Timer1->setEnabled(true);
+    return true;
+}
 
-    // 3. The five menus are popup menus only.
+void CReal::setUpMenusVersionAndFileTypes()
+{
+    // The five menus are popup menus only.
     for (VbMenu* m : {Menu1, Menu2, Menu3, Menu4, Menu5}) m->setVisible(false);
-
-    // 4. From here on a failing step is passed over; the last failure is kept.
-    vb::ErrObject& err = StartUpErr;
-    err.Clear();
-
-    // 5. The version.
     Label13->setCaption(QStringLiteral("V%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
-
-    // 6. File types and protocols, at every start.
+    // File types and protocols, at every start.
     强制文件类型和协议关联();
+}
 
-    // 7, 8. The skin pictures, each when its file is there.
+void CReal::loadSkinPictures()
+{
     const QString skin = ProgramFile(QStringLiteral("skin.bmp"));
     if (core::LocalItemExists(skin)) {
         QPixmap p;
-        if (const int e = loadPicture(skin, &p)) err.Raise(e);
+        if (const int e = loadPicture(skin, &p)) StartUpErr.Raise(e);
         else setPicture(p);
     }
     const QString buttonSkin = ProgramFile(QStringLiteral("ButtonSkin.bmp"));
     if (core::LocalItemExists(buttonSkin))
-        if (const int e = ButtomPic(buttonSkin)) err.Raise(e);
+        if (const int e = ButtomPic(buttonSkin)) StartUpErr.Raise(e);
+}
 
-    // 9. Long entries scroll sideways.
+void CReal::setUpListAndTips()
+{
+    core::PlaybackState& s = core::PS();
+    // Long entries scroll sideways.
     List1->setHorizontalExtent(800);
-
-    // 10.
     s.CurrentPlayState = core::PS_STOPPED;
     s.ShutdownTimerMinutes = 90;
     s.ShutdownTimerStartTick = SystemTickCount();
-
-    // 11, 12. Tips: the file's, then the built-in ones. A file that is there
-    // but cannot be read fails the step.
+    // Tips: the file's, then the built-in ones. A file that is there but
+    // cannot be read fails the step.
     int readError = 0;
     const bool tipsRead = LoadTips(ProgramFile(QStringLiteral("TipOfDay.TXT")), &readError);
-    if (readError) err.Raise(readError);
+    if (readError) StartUpErr.Raise(readError);
     else if (!tipsRead) ShowStatus(QStringLiteral("文件 TipOfDay.TXT 没有被找到！"));
     LoadReal_Tips();
-
-    // 13.
     LayStatusLabel();
+}
 
-    // 14. The associations chosen in the options dialog, without showing it.
-    if (settingIs(kOptions, QStringLiteral("check2"), QStringLiteral("0"), QStringLiteral("1"))) {
+void CReal::restoreSettingsFavouritesAndResumePoint()
+{
+    // The associations chosen in the options dialog, without showing it.
+    if (core::kReapplyAssociations.IsOn()) {
         CForm_Option& option = Form_Option();
         option.SSTab1->setTab(0);
         option.Command3_Click();
     }
-
-    // 15 - 18. The default tree, the language, the favourites.
+    // The default tree, the language chosen at the start, the favourites.
     MyDocu();
     core::SetUpLanguageFile();
-    if (english) Menu_English_Click();
+    if (CurrentUiLanguage() == UiLanguage::English) Menu_English_Click();
     if (core::DiskFileExists(ProgramFile(QStringLiteral("TList.dat")))) Menu_LoadMyFavrate_Click();
     else Menu_SaveMyFavrate_Click();
-
-    // 19. The resume record.
     readResumeRecord();
-
-    // 20, 21.
     if (core::kAlwaysOnTop.IsOn()) setTopmost(true);
-    const bool autoRecord =
-        settingIs(kOptions, QStringLiteral("AutoRECPosition"), QStringLiteral("False"), QStringLiteral("True"));
+    const bool autoRecord = core::kAutoRecordPosition.IsOn();
     Menu_AutoRECPosition->setChecked(autoRecord);
-    s.AutoRecordPosition = !autoRecord;
+    core::PS().AutoRecordPosition = !autoRecord;
+}
 
-    // 22, 23. No screen saver while the program runs; Alt+Z brings the window.
+void CReal::keepScreenAwakeAndSetHotKey()
+{
+    // No screen saver while the program runs; Alt+Z brings the window.
     InhibitScreenSaver();
     SetWindowHotKey(WindowHotKey);
+}
 
-    // 24, 25. The layout and the stored title look.
+void CReal::layOutAndFillLists()
+{
     ResizeRealForm();
     LoadAndUnloadSkinPic();
-
-    // 26, 27. The genre list, the file-type filters, the channel lists.
     FillGenreList();
     加载文件过滤器到Combo1();
     加载多媒体频道到Combo3();
-
-    // 28, 29. List 7 carries the play list from one run to the next.
+    // List 7 carries the play list from one run to the next.
     if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
-    else err.Raise(vb::errIndexOutOfBounds);
+    else StartUpErr.Raise(vb::errIndexOutOfBounds);
     {
         // The command line's step rebuilds the array for both: once, not twice.
         const QScopedValueRollback<bool> once(deferListRebuild_, true);
         Menu_LoadSelfD_Click();
     }
-    s.CurrentIndex = 0;
-
-    // 30. Centred across the screen.
+    core::PS().CurrentIndex = 0;
+    // Centred across the screen.
     setLeft((screenOf(*this).width() * vb::TwipsPerPixel - Width()) / 2);
+}
 
-    // 31. Auto-hide at the top screen edge.
-    const bool autoHide = settingIs(kOptions, QStringLiteral("check6"), QStringLiteral("0"), QStringLiteral("1"));
+void CReal::applyAutoHide()
+{
+    // Auto-hide at the top screen edge.
+    const bool autoHide = core::kAutoHide.IsOn();
     Menu_DisableHide->setChecked(autoHide);
     Timer2->setEnabled(autoHide);
+}
 
-    // 32. The command line.
-    applyCommandLine();
-
-    // 33, 34. The tray icon's messages come through the hook.
+void CReal::hookWindowAndShowTrayIcon()
+{
+    // The tray icon's messages come through the hook.
     HookedWindow = this;
     HookMainWindow();
     Menu_CreateP_Tray();
+}
 
+void CReal::finishStartUp()
+{
     startingUp_ = false;
     if (pendingUnloadMode_ >= 0) {
         // An exit was asked for while the sequence ran; now it can save what was loaded.
@@ -338,16 +351,14 @@ void CReal::StartUp()
         Unload(mode);
         return;
     }
-
-    // 35. The last failure, once, when the window is up: a box that held the
+    // The last failure, once, when the window is up: a box that held the
     // start here would hold off everything else, an exit included.
-    if (err) {
-        const QString text = err.Text();
-        QTimer::singleShot(0, this, [this, text] {
-            if (isUnloaded() || ExitRequested()) return;
-            core::ShowError(text, core::ErrorBox::NoticeOverMainWindow());
-        });
-    }
+    if (!StartUpErr) return;
+    const QString text = StartUpErr.Text();
+    QTimer::singleShot(0, this, [this, text] {
+        if (isUnloaded() || ExitRequested()) return;
+        core::ShowError(text, core::ErrorBox::NoticeOverMainWindow());
+    });
 }
 
 void CReal::readResumeRecord()
@@ -379,8 +390,7 @@ void CReal::applyCommandLine()
             Drive1->setDrive(Dir1->Path());
         }
         core::RebuildPlayListArray();
-        if (GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("0")) ==
-            QLatin1String("1"))
+        if (core::kContinuousPlay.IsOn())
             Menu_FromBeginPlay_Click();
         else
             Menu_pause_Click();
@@ -391,7 +401,7 @@ void CReal::applyCommandLine()
     if (List1->ListCount() >= 1 && vb::Trim(List1->List(0)).isEmpty()) List1->RemoveItem(0);
     if (!Dir1->setPath(VbDriveListBox::VolumeOf(Dir1->Path()))) StartUpErr.Raise(vb::errPathNotFound);
     core::RebuildPlayListArray();
-    if (settingIs(kOptions, QStringLiteral("check8"), QStringLiteral("0"), QStringLiteral("1"))) {
+    if (core::kStartHidden.IsOn()) {
         setTop(-Height());
         s.AutoHideVisible = false;
     } else {

@@ -4,12 +4,12 @@
 // (Timer4) once playback has stopped. The timed action that the timed-shutdown
 // dialog arms is carried out by the housekeeping tick.
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/windowbehaviour.h"
 #include "platform/effects.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
-#include "platform/settings.h"
 #include "platform/tick.h"
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"
@@ -23,13 +23,8 @@ using namespace platform;
 
 namespace {
 
-const QString kOptions = QStringLiteral("选项设置");
 constexpr int16_t kIdleCloseTicks = 4;
 constexpr int16_t kIdleShutdownTicks = 6;
-
-// The options the housekeeping tick reads have no default: a key never
-// written reads as "" and changes nothing.
-QString option(const QString& key) { return GetProgramSetting(kOptions, key, QString()); }
 
 bool idle()
 {
@@ -128,8 +123,7 @@ void CReal::armIdleCountdowns()
     if (idle()) {
         // With both options on, the power-off wins, as the options dialog shows
         // them; arming both would restart the power-off countdown at every tick.
-        if (option(QStringLiteral("check4")) == QLatin1String("1") &&
-            option(QStringLiteral("check5")) != QLatin1String("1") && !Timer3->Enabled()) {
+        if (core::kIdleClose.IsOn() && !core::kIdlePowerOff.IsOn() && !Timer3->Enabled()) {
             Timer3->setEnabled(true);
             Timer4->setEnabled(false);
             s.IdleCloseMinutes = 0;
@@ -140,7 +134,7 @@ void CReal::armIdleCountdowns()
     DoEvents();
     if (isUnloaded()) return;
     if (idle()) {
-        if (option(QStringLiteral("check5")) == QLatin1String("1") && !Timer4->Enabled()) {
+        if (core::kIdlePowerOff.IsOn() && !Timer4->Enabled()) {
             Timer4->setEnabled(true);
             Timer3->setEnabled(false);
             s.IdleShutdownMinutes = 0;
@@ -152,14 +146,13 @@ void CReal::armIdleCountdowns()
 
 void CReal::applyAutoHideOption()
 {
-    const QString hide = option(QStringLiteral("check6"));
-    if (hide == QLatin1String("1")) {
-        Menu_DisableHide->setChecked(true);
-        Timer2->setEnabled(true);
-    } else if (hide == QLatin1String("0")) {
-        Menu_DisableHide->setChecked(false);
-        Timer2->setEnabled(false);
-    }
+    // Only a stored yes or no changes anything: a key never written leaves
+    // auto-hide as it is.
+    const QString hide = core::kAutoHide.Stored();
+    const bool on = hide == core::kAutoHide.TextOf(true);
+    if (!on && hide != core::kAutoHide.TextOf(false)) return;
+    Menu_DisableHide->setChecked(on);
+    Timer2->setEnabled(on);
 }
 
 // ---------------------------------------------------------------- idle countdowns

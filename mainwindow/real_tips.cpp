@@ -10,7 +10,6 @@
 #include "platform/wholefile.h"
 
 #include <QFileInfo>
-#include <QUrl>
 #include <algorithm>
 
 using namespace platform;
@@ -47,6 +46,6 @@ void CReal::LoadReal_Tips()
 {
     Tips << QStringLiteral("双击点歌单中某个文件可以播放该文件")
          << QStringLiteral("作者 Brontavel，欢迎提建议！")
-         << QStringLiteral("下载新版：") + QUrl(core::MakerSite).host()
+         << QStringLiteral("下载新版：") + QLatin1String(core::MakerHost)
          << QStringLiteral("邮件 ") + core::MakerMail;
 }

@@ -4,9 +4,9 @@
 // the two players' options and the exit command.
 #include "core/playbackstate.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
-#include "platform/settings.h"
 #include "platform/tick.h"
 #include "platform/vb.h"
 #include "players/cpvslider.h"
@@ -190,7 +190,7 @@ void CReal::Menu_连续播放_Click()
 {
     const bool on = !Menu_连续播放->Checked();
     Menu_连续播放->setChecked(on);
-    SaveProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    core::kContinuousPlay.SaveOn(on);
     // The flag first: setting the mirror's Value raises its mouse events, whose
     // handlers read the flag.
     PS().ContinuousPlay = on;

@@ -1,6 +1,7 @@
 // The tray icon and the small window commands of the main window: showing
 // the player panel, switching auto-hide, editing the tip file, and opening
 // the timed-shutdown and options dialogs.
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/trayhook.h"
 #include "mainwindow/windowbehaviour.h"
@@ -15,10 +16,6 @@
 #include <QPointer>
 
 using namespace platform;
-
-namespace {
-const QString kOptions = QStringLiteral("选项设置");
-} // namespace
 
 void CReal::connectTrayCommands()
 {
@@ -78,7 +75,7 @@ void CReal::Menu_ShowPanel_Click()
 void CReal::Menu_DisableHide_Click()
 {
     const bool on = !Menu_DisableHide->Checked();
-    SaveProgramSetting(kOptions, QStringLiteral("check6"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    core::kAutoHide.SaveOn(on);
     Menu_DisableHide->setChecked(on);
     Timer2->setEnabled(on);
 }

@@ -1,10 +1,10 @@
 #include "mainwindow/windowbehaviour.h"
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
 #include "platform/runtimefolder.h"
-#include "platform/settings.h"
 #include "platform/tick.h"
 
 #include <QCursor>
@@ -61,9 +61,7 @@ void SlideMainWindowOut()
     QPointer<CReal> guard(&r);
     const int step = std::max(1, r.Height() / 500);
     while (guard && r.Top() > -r.Height()) {
-        if (platform::GetProgramSetting(QStringLiteral("选项设置"), QStringLiteral("check6"), QStringLiteral("0")) ==
-            QLatin1String("0"))
-            return;
+        if (core::kAutoHide.Read() == core::kAutoHide.TextOf(false)) return;
         platform::DoEvents();
         if (!guard) return;
         r.setTop(r.Top() - step);

@@ -840,4 +840,222 @@ bool SoundServer::Meter::Running() const
 
 uint32_t SoundServer::Meter::Peak() const { return state_->peak; }
 
+// ---------------------------------------------------------------- playback
+
+namespace {
+// What the stream holds ahead of what is heard: short, so a change of the
+// player's own level or balance (applied as samples are written) is heard
+// soon; writing is cheap and done as the server asks.
+constexpr pa_usec_t kPlaybackLatencyUsec = 100 * PA_USEC_PER_MSEC;
+} // namespace
+
+struct SoundServer::Playback::State {
+    Fill fill;
+    pa_stream* stream = nullptr;
+    int rate = 0;
+    int channels = 0;
+    size_t frameBytes = 0;
+    int64_t written = 0;   // the stream frame the next sample goes to
+    bool starved = false;  // fill had nothing more
+
+    // ---- under the loop's lock
+    void feed(size_t bytes)
+    {
+        while (stream && !starved && bytes >= frameBytes) {
+            void* buffer = nullptr;
+            size_t n = bytes;
+            if (pa_stream_begin_write(stream, &buffer, &n) < 0 || !buffer || n < frameBytes) return;
+            const size_t got = fill(static_cast<float*>(buffer), n / frameBytes, written);
+            if (got == 0) {
+                pa_stream_cancel_write(stream);
+                starved = true;
+                // What is there plays, even short of the stream's prebuffer.
+                if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr)) pa_operation_unref(op);
+                return;
+            }
+            pa_stream_write(stream, buffer, got * frameBytes, nullptr, int64_t(written * frameBytes), PA_SEEK_ABSOLUTE);
+            written += int64_t(got);
+            bytes -= std::min(bytes, got * frameBytes);
+        }
+    }
+    // The frame the server reads now, and the one heard now (less what the
+    // sink holds): as the server last said, moved on by the time since.
+    // (libpulse's own clock never goes back, so one early guess too far
+    // ahead, while a sink settles its latency, would hold it ahead for
+    // seconds.)
+    int64_t frameNow(bool heard) const
+    {
+        const pa_timing_info* ti = stream ? pa_stream_get_timing_info(stream) : nullptr;
+        if (!ti) return 0;
+        timeval now{};
+        pa_gettimeofday(&now);
+        const pa_usec_t age = pa_timeval_diff(&now, &ti->timestamp);
+        double usec = double(ti->read_index) / double(frameBytes) * 1e6 / rate;
+        if (ti->playing && !pa_stream_is_corked(stream)) usec += double(age);
+        if (heard) usec -= double(ti->sink_usec);
+        // Fresh figures for the next look.
+        if (age > 50 * PA_USEC_PER_MSEC)
+            if (pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(op);
+        return std::clamp<int64_t>(std::llround(usec * rate / 1e6), 0, written);
+    }
+    int64_t heard() const { return frameNow(true); }
+    void drop()
+    {
+        if (!stream) return;
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+};
+
+SoundServer::Playback::Playback(Fill fill) : state_(std::make_unique<State>()) { state_->fill = std::move(fill); }
+
+SoundServer::Playback::~Playback() { Close(); }
+
+bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bool paused)
+{
+    Instance();  // the link, made on first use
+    Impl* d = Impl::self;
+    if (!d || rate <= 0 || channels <= 0 || channels > int(PA_CHANNELS_MAX)) return false;
+    State& st = *state_;
+    pa_threaded_mainloop_lock(d->loop);
+    bool ok = false;
+    if (st.stream && PA_STREAM_IS_GOOD(pa_stream_get_state(st.stream)) && st.rate == rate && st.channels == channels) {
+        st.starved = false;
+        if (pa_operation* op = pa_stream_cork(st.stream, paused, nullptr, nullptr)) pa_operation_unref(op);
+        ok = true;
+    } else if (d->ctx && pa_context_get_state(d->ctx) == PA_CONTEXT_READY) {
+        st.drop();
+        pa_sample_spec spec{};
+        spec.format = PA_SAMPLE_FLOAT32NE;
+        spec.rate = uint32_t(rate);
+        spec.channels = uint8_t(channels);
+        pa_channel_map map{};
+        pa_channel_map_init_auto(&map, unsigned(channels), PA_CHANNEL_MAP_DEFAULT);
+        pa_stream* s = pa_stream_new(d->ctx, name.toUtf8().constData(), &spec, &map);
+        if (s) {
+            st.rate = rate;
+            st.channels = channels;
+            st.frameBytes = sizeof(float) * size_t(channels);
+            st.written = 0;
+            st.starved = false;
+            pa_stream_set_write_callback(
+                s, [](pa_stream*, size_t bytes, void* user) { static_cast<State*>(user)->feed(bytes); }, &st);
+            pa_buffer_attr attr{};
+            attr.maxlength = uint32_t(-1);
+            attr.tlength = uint32_t(pa_usec_to_bytes(kPlaybackLatencyUsec, &spec));
+            attr.prebuf = uint32_t(-1);
+            attr.minreq = uint32_t(-1);
+            attr.fragsize = uint32_t(-1);
+            // The wave line's level, balance and mute from the start, not
+            // only once the server has reported the new stream.
+            pa_cvolume volume{};
+            bool mute = false;
+            {
+                std::lock_guard<std::mutex> lock(d->m);
+                Stream wave;
+                wave.volume.channels = uint8_t(channels);
+                wave.map = map;
+                volume = d->expectedWave(wave);
+                mute = d->waveMute;
+            }
+            auto flags = pa_stream_flags_t(PA_STREAM_AUTO_TIMING_UPDATE |
+                                           PA_STREAM_ADJUST_LATENCY |
+                                           (mute ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED) |
+                                           (paused ? PA_STREAM_START_CORKED : 0));
+            if (pa_stream_connect_playback(s, nullptr, &attr, flags, &volume, nullptr) >= 0) {
+                st.stream = s;
+                ok = true;
+            } else {
+                pa_stream_set_write_callback(s, nullptr, nullptr);
+                pa_stream_unref(s);
+            }
+        }
+    }
+    pa_threaded_mainloop_unlock(d->loop);
+    return ok;
+}
+
+void SoundServer::Playback::Close()
+{
+    Impl* d = Impl::self;
+    if (!d) return;
+    pa_threaded_mainloop_lock(d->loop);
+    state_->drop();
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
+bool SoundServer::Playback::Failed() const
+{
+    bool failed = false;
+    Locked([&] { failed = state_->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(state_->stream)); });
+    return failed;
+}
+
+void SoundServer::Playback::SetPaused(bool paused)
+{
+    Locked([&] {
+        if (!state_->stream) return;
+        if (pa_operation* op = pa_stream_cork(state_->stream, paused, nullptr, nullptr)) pa_operation_unref(op);
+    });
+}
+
+void SoundServer::Playback::Restart()
+{
+    Locked([&] {
+        State& st = *state_;
+        if (!st.stream || pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
+        // The new samples go where the server reads now; what lies between
+        // its read and our last write goes.
+        const int64_t read = st.frameNow(false);
+        if (pa_operation* op = pa_stream_flush(st.stream, nullptr, nullptr)) pa_operation_unref(op);
+        st.written = read;
+        st.starved = false;
+    });
+}
+
+void SoundServer::Playback::Feed()
+{
+    Locked([&] {
+        State& st = *state_;
+        if (!st.stream || pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
+        st.starved = false;
+        st.feed(pa_stream_writable_size(st.stream));
+    });
+}
+
+int64_t SoundServer::Playback::HeardFrame() const
+{
+    int64_t f = 0;
+    Locked([&] { f = state_->heard(); });
+    return f;
+}
+
+int64_t SoundServer::Playback::ReadFrame() const
+{
+    int64_t f = 0;
+    Locked([&] { f = state_->frameNow(false); });
+    return f;
+}
+
+int64_t SoundServer::Playback::WrittenFrame() const
+{
+    int64_t f = 0;
+    Locked([&] { f = state_->written; });
+    return f;
+}
+
+void SoundServer::Playback::Locked(const std::function<void()>& f) const
+{
+    Impl* d = Impl::self;
+    if (!d) {
+        f();
+        return;
+    }
+    pa_threaded_mainloop_lock(d->loop);
+    f();
+    pa_threaded_mainloop_unlock(d->loop);
+}
+
 } // namespace platform

@@ -113,6 +113,46 @@ public:
         friend class SoundServer;
     };
 
+    // A playback stream of this process on the default sink, at the wave
+    // line's level and balance from its first sample. The samples (float,
+    // interleaved) come from `fill`, which the libpulse thread calls with room
+    // for up to `frames` frames and the stream frame they start at; it gives
+    // how many it wrote, 0 when it has nothing more for now. Frames are
+    // counted over the stream's life: a sample written at frame f is heard
+    // when HeardFrame() reaches f.
+    class Playback {
+    public:
+        using Fill = std::function<size_t(float* out, size_t frames, int64_t at)>;
+        explicit Playback(Fill fill);
+        ~Playback();
+        Playback(const Playback&) = delete;
+        Playback& operator=(const Playback&) = delete;
+        // Connects a stream of this format (a stream of the same format stays
+        // as it is); false without a server.
+        bool Open(int rate, int channels, const QString& name, bool paused);
+        void Close();
+        // The stream broke off (the server went, the sink vanished).
+        bool Failed() const;
+        void SetPaused(bool paused);
+        // Drops what was written and not heard yet: the next samples play next.
+        void Restart();
+        // Asks `fill` again for what the stream has room for (after it
+        // said it had nothing more).
+        void Feed();
+        // The frame heard now; the frame the server reads now (heard once
+        // the sink has played what it holds); the frame the next sample
+        // written goes to.
+        int64_t HeardFrame() const;
+        int64_t ReadFrame() const;
+        int64_t WrittenFrame() const;
+        // Runs `f` while the libpulse thread waits (no `fill` meanwhile).
+        void Locked(const std::function<void()>& f) const;
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
+
 private:
     SoundServer();
     bool setDevice(bool sink, const QString& name, uint32_t volume, bool muteChange, bool mute);
@@ -122,6 +162,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     friend class Meter;
+    friend class Playback;
 };
 
 } // namespace platform

@@ -24,7 +24,7 @@ bool CdAudioEngine::startDisc(const QString& source, int track, double fromSecon
     engine_->setEngineProperty("end", QString::number(toSeconds, 'f', 3));
     fromSeconds_ = lastSeconds_ = std::max(0.0, fromSeconds);
     started_ = true;
-    if (!engine_->open(QStringLiteral("cdda://"))) {
+    if (!engine_->open(core::ResolvePlaySource(QStringLiteral("cdda://")))) {
         // Opening goes on in the background; only a refusal counts here.
         if (engine_->state() == EngineState::Closed) {
             started_ = false;

@@ -1,6 +1,6 @@
 #include "players/cvolume.h"
 
-#include "platform/settings.h"
+#include "core/settingkeys.h"
 
 #include <algorithm>
 
@@ -9,9 +9,6 @@ namespace players {
 using platform::SoundDevice;
 using platform::SoundServer;
 
-const QString cVolume::kLineSection = QStringLiteral("混音器");
-const QString cVolume::kLineKey = QStringLiteral("线路输入");
-
 namespace {
 constexpr int32_t kLevelMax = 65535;
 constexpr int32_t kMeterMax = 32767;
@@ -19,7 +16,7 @@ constexpr int32_t kMeterMax = 32767;
 
 cVolume::cVolume()
     : server_(SoundServer::Instance()),
-      lineSource_(platform::GetProgramSetting(kLineSection, kLineKey, QString()).trimmed())
+      lineSource_(core::kLineInSource.Read().trimmed())
 {
     const QString monitor = server_.DefaultSinkMonitor();
     if (!monitor.isEmpty()) {

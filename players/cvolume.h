@@ -4,7 +4,7 @@
 //   Volume  the default sink
 //   Wave    this process's playback streams: every player's, the CD window's too
 //   Mic     the default source, unless it only records a sink (a monitor)
-//   Line    the source named under ("混音器", "线路输入"), else the first
+//   Line    the source the setting core::kLineInSource names, else the first
 //           source whose active port is a line input
 //   CD, Syn never found: CD audio and MIDI play in the program's own streams,
 //           so they are part of Wave
@@ -94,10 +94,6 @@ public:
     int32_t CurrentVolumeMeterOutput();
     // Record streams the input meter has started (1 after any number of reads).
     int InputStarts() const;
-
-    // The source that stands for the line-in line, from the settings.
-    static const QString kLineSection;  // "混音器"
-    static const QString kLineKey;      // "线路输入"
 
 private:
     platform::SoundDevice device(MixerLine l) const;

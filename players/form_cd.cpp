@@ -5,6 +5,7 @@
 #include "core/playpanel.h"
 #include "core/playroad.h"
 #include "platform/mci.h"
+#include "platform/placetable.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vbstr.h"
@@ -19,17 +20,13 @@ namespace {
 
 constexpr int kReplyLength = 255;
 
-// The window's design, in pixels.
-struct Place {
-    const char* name;
-    int x, y, w, h;
+// The window's design, in twips.
+constexpr ControlPlace kPlaces[] = {
+    {"Label1", 120, 150, 2850, 270},     {"CD", 3090, 90, 1050, 390},         {"Command1", 120, 600, 990, 390},
+    {"Command2", 1170, 600, 990, 390},   {"Command3", 2220, 600, 990, 390},   {"Command4", 3270, 600, 990, 390},
+    {"Command5", 120, 1080, 990, 390},   {"Command6", 1170, 1080, 990, 390},  {"Command7", 2220, 1080, 990, 390},
 };
-constexpr Place kPlaces[] = {
-    {"Label1", 8, 10, 190, 18},  {"CD", 206, 6, 70, 26},        {"Command1", 8, 40, 66, 26},
-    {"Command2", 78, 40, 66, 26}, {"Command3", 148, 40, 66, 26}, {"Command4", 218, 40, 66, 26},
-    {"Command5", 8, 72, 66, 26},  {"Command6", 78, 72, 66, 26},  {"Command7", 148, 72, 66, 26},
-};
-constexpr int kWidth = 292, kHeight = 106;
+constexpr int kWidth = 4380, kHeight = 1590;
 
 // The leading digits of a reply piece as a number (0 when none).
 int numberOf(const QString& text)
@@ -66,9 +63,8 @@ CForm_CD::CForm_CD()
     CD->setAccessibleName(QStringLiteral("CD"));
     Label1 = new VbLabel(QStringLiteral("Label1"), this);
     Label1->setCaption(QStringLiteral("Available Audio CD Drives"));
-    for (const Place& p : kPlaces)
-        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(p.name))) w->setGeometry(p.x, p.y, p.w, p.h);
-    setFixedSize(kWidth, kHeight);
+    PlaceControls(this, kPlaces);
+    setFixedSize(DesignSize(kWidth, kHeight));
     Timer1 = new VbTimer(QStringLiteral("Timer1"), 500, this);
 
     connect(Command1, &VbCommandButton::Click, this, &CForm_CD::Command1_Click);

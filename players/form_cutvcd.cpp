@@ -2,6 +2,7 @@
 
 #include "core/maincommands.h"
 #include "platform/events.h"
+#include "platform/placetable.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
@@ -25,11 +26,7 @@ const QString kFillInEverything = QStringLiteral("请依次输入正确的信息
 // Design places in twips: the fields in five rows of label, field and
 // button, the progress bar and the hint line below them, then the two
 // buttons that act.
-struct Place {
-    const char* name;
-    int x, y, w, h;
-};
-constexpr Place kPlaces[] = {
+constexpr ControlPlace kPlaces[] = {
     {"Label1", 180, 210, 2100, 300},  {"Text1", 2310, 150, 4500, 360},  {"Command1", 6930, 135, 1620, 390},
     {"Label2", 180, 690, 2100, 300},  {"Label6", 2310, 690, 4500, 300},
     {"Label3", 180, 1140, 2100, 300}, {"Text2", 2310, 1080, 4500, 360}, {"Command4", 6930, 1065, 1620, 390},
@@ -91,10 +88,8 @@ void CForm_CutVCD::buildControls()
     Ba1->setAccessibleName(QStringLiteral("截取进度"));
     Ba1->setVisible(false);
 
-    resize(kFormW / 15, kFormH / 15);
-    for (const Place& p : kPlaces)
-        if (auto* w = findChild<QWidget*>(QString::fromUtf8(p.name)))
-            w->setGeometry(p.x / 15, p.y / 15, p.w / 15, p.h / 15);
+    resize(DesignSize(kFormW, kFormH));
+    PlaceControls(this, kPlaces);
 
     connect(Command1, &VbCommandButton::Click, this, &CForm_CutVCD::Command1_Click);
     connect(Command2, &VbCommandButton::Click, this, &CForm_CutVCD::Command2_Click);

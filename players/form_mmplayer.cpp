@@ -9,7 +9,6 @@
 #include "core/playroad.h"
 #include "core/settingkeys.h"
 #include "core/statusline.h"
-#include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbstr.h"
@@ -32,11 +31,6 @@ const QString CForm_MMPlayer::VideoExtensions =
 
 namespace {
 
-const QString kSizeSection = QStringLiteral("窗体大小");
-const QString kAspectSection = QStringLiteral("保持图像比例");
-const QString kOptions = QStringLiteral("选项设置");
-const QString kFormKey = QStringLiteral("MMplayerForm");
-const QString kPlayerKey = QStringLiteral("WMA播放器");
 // What the window's width and height hold besides the control: its frame
 // and title bar, which the window's sizes count (twips).
 constexpr int kControlMarginWidth = 120;
@@ -144,12 +138,12 @@ void CForm_MMPlayer::buildMenu()
 void CForm_MMPlayer::Form_Load()
 {
     // popmenu1 is a popup of its own; there is no menu bar to take it off.
-    const QString aspect = GetProgramSetting(kAspectSection, kPlayerKey, QString());
+    const QString aspect = core::kMediaKeepAspect.Read();
     if (!aspect.isEmpty()) Menu_保持图像比例->setChecked(flagOf(aspect));
     MPlayer1->move(0, 0);
-    const QString state = GetProgramSetting(kSizeSection, kFormKey, QString());
+    const QString state = core::kMediaWindowState.Read();
     setWindowStateVb(state.isEmpty() ? 0 : state.trimmed().toInt());
-    const QString size = GetProgramSetting(kSizeSection, kPlayerKey, QString());
+    const QString size = core::kMediaDisplaySize.Read();
     // Full screen comes back as it was left; its picture shows only once the
     // window shows itself for a clip with a picture.
     MPlayer1->setMPDisplaySize(size.isEmpty() ? players::mpFitToSize : size.trimmed().toInt());
@@ -178,13 +172,13 @@ void CForm_MMPlayer::RestoreMainWindow()
 {
     core::MainWindowPlace& main = core::Place();
     main.setTopmost(core::kAlwaysOnTop.IsOn());
-    main.setAutoHide(GetProgramSetting(kOptions, QStringLiteral("check6")) == QLatin1String("1"));
+    main.setAutoHide(core::kAutoHide.IsOn());
 }
 
 void CForm_MMPlayer::SaveSizes()
 {
-    SaveProgramSetting(kSizeSection, kPlayerKey, QString::number(MPlayer1->MPDisplaySize()));
-    SaveProgramSetting(kSizeSection, kFormKey, QString::number(WindowState()));
+    core::kMediaDisplaySize.Save(QString::number(MPlayer1->MPDisplaySize()));
+    core::kMediaWindowState.Save(QString::number(WindowState()));
 }
 
 void CForm_MMPlayer::resizeEvent(QResizeEvent* e)
@@ -201,7 +195,7 @@ void CForm_MMPlayer::resizeEvent(QResizeEvent* e)
         MPlayer1->resize(vb::TwipsToPixels(Width() - kControlMarginWidth), MPlayer1->height());
     if (Height() > kControlMarginHeight)
         MPlayer1->resize(MPlayer1->width(), vb::TwipsToPixels(Height() - kControlMarginHeight));
-    SaveProgramSetting(kSizeSection, kFormKey, QString::number(WindowState()));
+    core::kMediaWindowState.Save(QString::number(WindowState()));
     inResize_ = false;
 }
 
@@ -558,13 +552,8 @@ void CForm_MMPlayer::menu重试_Click() { MPlayer1->MPOpen(MPlayer1->MPGetMediaI
 
 void CForm_MMPlayer::Menu_保持图像比例_Click()
 {
-    if (Menu_保持图像比例->Checked()) {
-        Menu_保持图像比例->setChecked(false);
-        SaveProgramSetting(kAspectSection, kPlayerKey, QStringLiteral("0"));
-    } else {
-        Menu_保持图像比例->setChecked(true);
-        SaveProgramSetting(kAspectSection, kPlayerKey, QStringLiteral("1"));
-    }
+    Menu_保持图像比例->setChecked(!Menu_保持图像比例->Checked());
+    core::kMediaKeepAspect.SaveOn(Menu_保持图像比例->Checked());
     SaveSizes();
 }
 

@@ -4,6 +4,7 @@
 #include "core/playbackstate.h"
 #include "core/playpanel.h"
 #include "core/windowshape.h"
+#include "platform/placetable.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
@@ -42,25 +43,14 @@ using F = CForm_Spectrum;
 // The order in which the ranges are set and the lines refreshed.
 const F::DragIndex kRowOrder[] = {F::kCD, F::kLine, F::kMain, F::kMic, F::kSyn, F::kWave};
 
-// Design places in twips (15 to the pixel): x, y, width, height. The columns
-// stand side by side inside the body Frame1, each a caption, a slider, a
-// percent label and a Mute box; the buttons lie in two rows below them.
-struct Place {
-    const char* name;
-    int x, y, w, h;
-};
+// Design places in twips. The columns stand side by side inside the body
+// Frame1, each a caption, a slider, a percent label and a Mute box; the
+// buttons lie in two rows below them.
 constexpr int kColumn = 975;   // one column's step
 constexpr int kLeft = 150;     // the first column's left edge inside Frame1
 constexpr int kFormW = 7200;
 constexpr int kFormH = 3930;
-// Column offsets of the four controls of a line.
-constexpr Place kColumnPlaces[] = {
-    {"caption", 0, 180, 960, 255},
-    {"slider", 330, 480, 285, 1650},
-    {"percent", 0, 2190, 960, 255},
-    {"mute", 120, 2460, 780, 285},
-};
-constexpr Place kPlaces[] = {
+constexpr ControlPlace kPlaces[] = {
     {"Frame1", 60, 60, 7080, 3810},
     {"Command2", 150, 2850, 900, 375},
     {"Command3", 1125, 2850, 900, 375},
@@ -71,7 +61,27 @@ constexpr Place kPlaces[] = {
     {"Command1", 5985, 3330, 960, 375},
 };
 
-QRect pixels(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
+struct Column {
+    players::cpvSlider* F::*slider;
+    VbLabel* F::*percent;
+    VbCheckBox* F::*mute;
+    VbLabel* F::*caption;
+    const char* sliderName;
+    const char* percentName;
+    const char* muteName;
+    const char* captionName;
+    const char* captionText;
+};
+// The columns from left to right: the six lines in the order of the design, then the RealPlayer.
+const Column kColumns[] = {
+    {&F::sldMain, &F::lblMain, &F::chkVolMute, &F::Label1, "sldMain", "lblMain", "chkVolMute", "Label1", "主音量"},
+    {&F::sldCD, &F::lblCD, &F::chkCDMute, &F::Label2, "sldCD", "lblCD", "chkCDMute", "Label2", "CD"},
+    {&F::sldSyn, &F::lblSyn, &F::chkSynMute, &F::Label3, "sldSyn", "lblSyn", "chkSynMute", "Label3", "合成器"},
+    {&F::sldWave, &F::lblWave, &F::chkWavMute, &F::Label4, "sldWave", "lblWave", "chkWavMute", "Label4", "波形"},
+    {&F::sldMic, &F::lblMic, &F::chkMicMute, &F::Label5, "sldMic", "lblMic", "chkMicMute", "Label5", "话筒"},
+    {&F::sldLine, &F::lblLine, &F::chkLinMute, &F::Label6, "sldLine", "lblLine", "chkLinMute", "Label6", "线路输入"},
+    {&F::Slider1, &F::Label8, &F::Check1, &F::Label7, "Slider1", "Label8", "Check1", "Label7", "Real音量"},
+};
 
 // A whole number the classic way (halves to even), kept in 32 bits.
 int32_t round32(double v)
@@ -115,28 +125,7 @@ void CForm_Spectrum::buildControls()
     Frame1->setMouseTracking(true);
     Frame1->installEventFilter(this);
 
-    struct Column {
-        players::cpvSlider* F::*slider;
-        VbLabel* F::*percent;
-        VbCheckBox* F::*mute;
-        VbLabel* F::*caption;
-        const char* sliderName;
-        const char* percentName;
-        const char* muteName;
-        const char* captionName;
-        const char* captionText;
-    };
-    // The columns from left to right, in the order of the design.
-    static const Column columns[] = {
-        {&F::sldMain, &F::lblMain, &F::chkVolMute, &F::Label1, "sldMain", "lblMain", "chkVolMute", "Label1", "主音量"},
-        {&F::sldCD, &F::lblCD, &F::chkCDMute, &F::Label2, "sldCD", "lblCD", "chkCDMute", "Label2", "CD"},
-        {&F::sldSyn, &F::lblSyn, &F::chkSynMute, &F::Label3, "sldSyn", "lblSyn", "chkSynMute", "Label3", "合成器"},
-        {&F::sldWave, &F::lblWave, &F::chkWavMute, &F::Label4, "sldWave", "lblWave", "chkWavMute", "Label4", "波形"},
-        {&F::sldMic, &F::lblMic, &F::chkMicMute, &F::Label5, "sldMic", "lblMic", "chkMicMute", "Label5", "话筒"},
-        {&F::sldLine, &F::lblLine, &F::chkLinMute, &F::Label6, "sldLine", "lblLine", "chkLinMute", "Label6", "线路输入"},
-        {&F::Slider1, &F::Label8, &F::Check1, &F::Label7, "Slider1", "Label8", "Check1", "Label7", "Real音量"},
-    };
-    for (const Column& c : columns) {
+    for (const Column& c : kColumns) {
         const QString caption = QString::fromUtf8(c.captionText);
         auto* label = new VbLabel(QString::fromUtf8(c.captionName), Frame1);
         label->setCaption(caption);
@@ -209,22 +198,18 @@ void CForm_Spectrum::buildControls()
 
 void CForm_Spectrum::placeControls()
 {
-    resize(kFormW / 15, kFormH / 15);
-    for (const Place& p : kPlaces)
-        if (auto* w = findChild<QWidget*>(QString::fromUtf8(p.name))) w->setGeometry(pixels(p.x, p.y, p.w, p.h));
-    // Columns left to right: the six lines in design order, then the RealPlayer.
-    const QWidget* const columns[][4] = {
-        {Label1, sldMain, lblMain, chkVolMute}, {Label2, sldCD, lblCD, chkCDMute},
-        {Label3, sldSyn, lblSyn, chkSynMute},   {Label4, sldWave, lblWave, chkWavMute},
-        {Label5, sldMic, lblMic, chkMicMute},   {Label6, sldLine, lblLine, chkLinMute},
-        {Label7, Slider1, Label8, Check1},
-    };
-    for (int c = 0; c < 7; ++c) {
-        const int left = kLeft + c * kColumn;
-        for (int k = 0; k < 4; ++k) {
-            const Place& p = kColumnPlaces[k];
-            const_cast<QWidget*>(columns[c][k])->setGeometry(pixels(left + p.x, p.y, p.w, p.h));
-        }
+    resize(DesignSize(kFormW, kFormH));
+    PlaceControls(this, kPlaces);
+    int left = kLeft;
+    for (const Column& c : kColumns) {
+        const ControlPlace column[] = {
+            {c.captionName, left, 180, 960, 255},
+            {c.sliderName, left + 330, 480, 285, 1650},
+            {c.percentName, left, 2190, 960, 255},
+            {c.muteName, left + 120, 2460, 780, 285},
+        };
+        PlaceControls(Frame1, column);
+        left += kColumn;
     }
 }
 

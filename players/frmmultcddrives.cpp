@@ -6,6 +6,7 @@
 #include "core/windowshape.h"
 #include "platform/drives.h"
 #include "platform/mci.h"
+#include "platform/placetable.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbfilecontrols.h"
@@ -55,17 +56,13 @@ std::optional<QStringList> CDLETTERS()
 
 namespace {
 
-// The window's design, in pixels.
-struct Place {
-    const char* name;
-    int x, y, w, h;
+// The window's design, in twips.
+constexpr ControlPlace kPlaces[] = {
+    {"Picture1", 15, 15, 3060, 270},      {"Label1", 120, 390, 1050, 270},      {"List1", 120, 690, 1050, 1470},
+    {"cmdOpen", 1290, 390, 1680, 330},    {"cmdClose", 1290, 750, 1680, 330},   {"Command1", 1290, 1110, 1680, 330},
+    {"Command2", 1290, 1470, 1680, 330},  {"Command3", 1290, 1830, 1680, 330},
 };
-constexpr Place kPlaces[] = {
-    {"Picture1", 1, 1, 204, 18},  {"Label1", 8, 26, 70, 18},      {"List1", 8, 46, 70, 98},
-    {"cmdOpen", 86, 26, 112, 22}, {"cmdClose", 86, 50, 112, 22},  {"Command1", 86, 74, 112, 22},
-    {"Command2", 86, 98, 112, 22}, {"Command3", 86, 122, 112, 22},
-};
-constexpr int kWidth = 206, kHeight = 152;
+constexpr int kWidth = 3090, kHeight = 2280;
 
 } // namespace
 
@@ -100,9 +97,8 @@ CfrmMultCDdrives::CfrmMultCDdrives()
     Command3 = button("Command3", "取消");
     File1 = new VbFileListBox(QStringLiteral("File1"), this);
     File1->hide();
-    for (const Place& p : kPlaces)
-        if (QWidget* w = findChild<QWidget*>(QString::fromLatin1(p.name))) w->setGeometry(p.x, p.y, p.w, p.h);
-    setFixedSize(kWidth, kHeight);
+    PlaceControls(this, kPlaces);
+    setFixedSize(DesignSize(kWidth, kHeight));
     Picture1->Cls();
 
     connect(List1, &VbListBox::Click, this, &CfrmMultCDdrives::List1_Click);

@@ -98,7 +98,7 @@ void MediaPlayerControl::setMPFileName(const QString& name)
         engine_->waitUntilOpen(kMpOpenWaitMs);
         return;
     }
-    engine_->open(name, {}, kMpOpenWaitMs);
+    engine_->open(core::ResolvePlaySource(name), {}, kMpOpenWaitMs);
 }
 
 double MediaPlayerControl::MPCurrentPosition() const { return engine_->position(); }
@@ -179,7 +179,7 @@ int32_t MediaPlayerControl::MPBufferingProgress() const
 void MediaPlayerControl::MPPlay() { engine_->play(); }
 void MediaPlayerControl::MPPause() { engine_->pause(); }
 void MediaPlayerControl::MPStop() { engine_->stop(); }
-void MediaPlayerControl::MPOpen(const QString& name) { engine_->open(name); }
+void MediaPlayerControl::MPOpen(const QString& name) { engine_->open(core::ResolvePlaySource(name)); }
 
 QString MediaPlayerControl::MPGetMediaInfoString(int32_t item) const
 {

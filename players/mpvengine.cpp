@@ -1,8 +1,9 @@
 #include "players/mpvengine.h"
 
-#include "core/fileroutines.h"
 #include "platform/exitrequest.h"
 #include "players/engineapi.h"
+#include "players/enginepreload.h"
+#include "players/lightaudio.h"
 #include "players/midisource.h"
 #include "platform/effects.h"
 #include "platform/x11errors.h"
@@ -44,41 +45,6 @@ enum : uint64_t {
     kInfoMetadata,
     kInfoItems = 4,
 };
-
-// Protocols the program plays.
-const QStringList& allowedProtocols()
-{
-    static const QStringList p = {"file", "http", "https", "mms", "mmst", "mmsh", "rtsp", "cdda"};
-    return p;
-}
-
-bool isRemoteProtocol(const QString& p) { return p != QLatin1String("file") && p != QLatin1String("cdda"); }
-
-// A drive path as brought from Windows ("X:\..." or "X:/...").
-bool looksLikeDrivePath(const QString& s)
-{
-    return s.size() >= 3 && s[0].isLetter() && s[1] == u':' && (s[2] == u'\\' || s[2] == u'/');
-}
-
-// The local file a "file://" address names: the path as written when such
-// a file exists, else its percent-decoded form.
-QString localFromFileUrl(const QString& s)
-{
-    const QString rest = s.mid(7);
-    if (!rest.startsWith(u'/')) return core::LocalPathOf(s);
-    if (QFileInfo::exists(rest)) return rest;
-    const QString decoded = QUrl::fromPercentEncoding(rest.toUtf8());
-    return QFileInfo::exists(decoded) ? decoded : rest;
-}
-
-// Local paths and the allowed protocols pass; anything else with a scheme not.
-bool protocolAllowed(const QString& url)
-{
-    static const QRegularExpression schemeRe(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]+):"));
-    const QRegularExpressionMatch m = schemeRe.match(url);
-    if (!m.hasMatch()) return !url.isEmpty();
-    return url.mid(m.capturedLength(0), 2) == QLatin1String("//") && allowedProtocols().contains(m.captured(1).toLower());
-}
 
 QString extensionOfPath(const QString& path)
 {
@@ -134,6 +100,53 @@ QString engineErrorText(int code)
 
 } // namespace
 
+// ------------------------------------------------------------------ the light path
+
+namespace {
+std::atomic<int> lightPath{-1};  // -1: not decided yet
+} // namespace
+
+void UseLightAudioPath(bool on) { lightPath = on ? 1 : 0; }
+
+bool LightAudioPathUsed()
+{
+    if (lightPath < 0)
+        lightPath = platform::TestMode() && qgetenv("QUORVELLA_TEST_AUDIO_PATH") == "mpv" ? 0 : 1;
+    return lightPath == 1;
+}
+
+namespace {
+// The light path plays it.
+bool lightPlays(const core::PlaySource& s)
+{
+    return LightAudioPathUsed() && s.kind == core::PlaySource::Kind::File && LightAudio::Takes(s.location);
+}
+
+// The item started before the window was built, until an engine takes it.
+struct EarlyPlayback {
+    QString path;
+    std::unique_ptr<LightAudio> audio;
+};
+EarlyPlayback& early()
+{
+    static EarlyPlayback e;
+    return e;
+}
+} // namespace
+
+void StartPlayingEarly(const QString& entry)
+{
+    const core::PlaySource s = core::ResolvePlaySource(entry);
+    if (!lightPlays(s)) return;
+    auto audio = std::make_unique<LightAudio>();
+    if (!audio->open(s.location, false)) return;
+    early() = {s.location, std::move(audio)};
+}
+
+void EndEarlyPlayback() { early() = {}; }
+
+bool PlayingNeedsMpv(const QString& entry) { return !lightPlays(core::ResolvePlaySource(entry)); }
+
 // ------------------------------------------------------------------ sources
 
 bool MpvEngine::IsMidiPath(const QString& path)
@@ -146,51 +159,6 @@ bool MpvEngine::IsPicturePath(const QString& path)
 {
     static const QStringList pictures = {"jpg", "jpeg", "gif", "png", "bmp"};
     return pictures.contains(extensionOfPath(path));
-}
-
-SourceCheck MpvEngine::CheckSource(const QString& source)
-{
-    SourceCheck c;
-    if (source.isEmpty()) {
-        c.error = kErrNoSource;
-        c.errorText = QStringLiteral("没有指定要播放的文件");
-        return c;
-    }
-    static const QRegularExpression schemeRe(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]+):"));
-    const QRegularExpressionMatch m = schemeRe.match(source);
-    QString local;
-    if (m.hasMatch()) {
-        const QString scheme = m.captured(1).toLower();
-        const bool slashes = source.mid(m.capturedLength(0), 2) == QLatin1String("//");
-        if (!slashes || !allowedProtocols().contains(scheme)) {
-            c.error = kErrRefusedProtocol;
-            c.errorText = QStringLiteral("不支持的协议：%1").arg(scheme);
-            return c;
-        }
-        c.protocol = scheme;
-        if (scheme != QLatin1String("file")) {
-            c.ok = true;
-            c.remote = isRemoteProtocol(scheme);
-            c.url = source;
-            return c;
-        }
-        local = localFromFileUrl(source);
-    } else if (looksLikeDrivePath(source)) {
-        local = core::LocalPathOf(source);
-    } else {
-        local = source;
-    }
-    c.protocol = QStringLiteral("file");
-    if (!looksLikeDrivePath(local)) local = QFileInfo(local).absoluteFilePath();
-    if (looksLikeDrivePath(local) || !QFileInfo(local).isFile()) {
-        c.error = kErrFileMissing;
-        c.errorText = QStringLiteral("文件不存在：%1").arg(local);
-        return c;
-    }
-    c.ok = true;
-    c.url = local;
-    c.localPath = local;
-    return c;
 }
 
 // ------------------------------------------------------------------ set-up
@@ -228,24 +196,31 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
     tailTimer_.setSingleShot(true);
     tailTimer_.setTimerType(Qt::PreciseTimer);
     connect(&tailTimer_, &QTimer::timeout, this, [this] {
-        if (!playingTail_) return;
-        playingTail_ = false;
+        if (!clip_.item.playingTail) return;
+        clip_.item.playingTail = false;
         reachEnd();
     });
     sinceNote_.start();
+    lightTimer_.setInterval(20);
+    connect(&lightTimer_, &QTimer::timeout, this, [this] { lightTick(); });
+}
 
+bool MpvEngine::ensureMpv()
+{
+    if (mpv_ || mpvTried_) return mpv_ != nullptr;
+    mpvTried_ = true;
     // libmpv insists on the C conventions for numbers.
     std::setlocale(LC_NUMERIC, "C");
     QString why;
     api_ = LoadMpv(&why);
     if (!api_) {
         setupError_ = why;
-        return;
+        return false;
     }
     mpv_ = api_->mpv_create();
     if (!mpv_) {
         setupError_ = QStringLiteral("libmpv could not be created");
-        return;
+        return false;
     }
     const char* options[][2] = {
         {"config", "no"},
@@ -287,6 +262,11 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         {"tls-verify", "yes"},
     };
     for (const auto& o : options) api_->mpv_set_option_string(mpv_, o[0], o[1]);
+    // The settings made before libmpv was there.
+    api_->mpv_set_option_string(mpv_, "volume", QByteArray::number(volume_, 'f', 6).constData());
+    api_->mpv_set_option_string(mpv_, "mute", mute_ ? "yes" : "no");
+    api_->mpv_set_option_string(mpv_, "speed", QByteArray::number(speed_, 'f', 6).constData());
+    api_->mpv_set_option_string(mpv_, "af", balanceFilter().constData());
     // Under test, the certificate the test made stands in for the system's.
     if (platform::TestMode() && qEnvironmentVariableIsSet("QUORVELLA_TEST_CA_FILE"))
         api_->mpv_set_option_string(mpv_, "tls-ca-file", qgetenv("QUORVELLA_TEST_CA_FILE").constData());
@@ -304,7 +284,7 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         api_->mpv_destroy(mpv_);
         mpv_ = nullptr;
         setupError_ = QStringLiteral("libmpv could not be initialised");
-        return;
+        return false;
     }
     midiStreams_ = std::make_unique<MidiStreams>(mpv_, api_);
     api_->mpv_hook_add(mpv_, kHookOnLoad, "on_load", 0);
@@ -328,6 +308,8 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         }
     }
     api_->mpv_set_wakeup_callback(mpv_, &MpvEngine::wakeup, this);
+    if (videoWindow_) setVideoWindow(videoWindow_);
+    return true;
 }
 
 MpvEngine::~MpvEngine()
@@ -376,6 +358,7 @@ void MpvEngine::schedulePost()
 
 void MpvEngine::setVideoWindow(quint64 wid)
 {
+    videoWindow_ = wid;
     if (!mpv_ || videoMode_ != VideoMode::Embedded) return;
     int64_t w = static_cast<int64_t>(wid);
     api_->mpv_set_property(mpv_, "wid", MPV_FORMAT_INT64, &w);
@@ -464,12 +447,12 @@ EngineSnapshot MpvEngine::snapshot() const
 {
     EngineSnapshot s;
     s.state = state_;
-    s.loaded = loaded_;
+    s.loaded = clip_.item.loaded;
     s.position = position();
-    s.duration = duration_;
-    s.seeking = seeking_;
-    s.buffering = buffering_;
-    s.bufferPercent = bufferPercent_;
+    s.duration = clip_.item.duration;
+    s.seeking = clip_.item.seeking;
+    s.buffering = clip_.item.buffering;
+    s.bufferPercent = clip_.bufferPercent;
     return s;
 }
 
@@ -494,14 +477,15 @@ void MpvEngine::setState(EngineState s)
     n.kind = EngineNote::StateChanged;
     n.oldState = state_;
     state_ = s;
-    if (picture_) {
+    if (clip_.picture) {
         // The picture clock runs only while playing.
+        Item& it = clip_.item;
         if (s == EngineState::Playing) {
-            pictureRun_.start();
+            it.pictureRun.start();
             pictureTimer_.start();
         } else {
-            if (pictureRun_.isValid()) pictureBase_ += pictureRun_.elapsed() / 1000.0;
-            pictureRun_.invalidate();
+            if (it.pictureRun.isValid()) it.pictureBase += it.pictureRun.elapsed() / 1000.0;
+            it.pictureRun.invalidate();
             pictureTimer_.stop();
         }
     }
@@ -530,6 +514,41 @@ void MpvEngine::drain()
     deliver();
 }
 
+void MpvEngine::resetItem()
+{
+    pictureTimer_.stop();
+    lightTimer_.stop();
+    tailTimer_.stop();
+    ++infoRound_;  // answers still on their way belong to no round now
+    clip_.item = Item();
+    frame_ = QImage();
+}
+
+void MpvEngine::resetClip(const core::PlaySource& source)
+{
+    // Whatever the old clip still had to say is of no interest now.
+    ++generation_;
+    queue_.clear();
+    resetItem();
+    clip_ = Clip();
+    clip_.source = source;
+}
+
+void MpvEngine::fail(int code, const QString& text)
+{
+    errorCode_ = code;
+    errorText_ = text;
+    resetItem();
+    EngineNote n;
+    n.kind = EngineNote::Failed;
+    n.code = code;
+    n.text = text;
+    push(std::move(n));
+    setState(EngineState::Closed);
+}
+
+// ------------------------------------------------------------------ libmpv events
+
 bool MpvEngine::pump(double timeout)
 {
     if (!mpv_) return false;
@@ -543,178 +562,188 @@ bool MpvEngine::pump(double timeout)
     return any;
 }
 
-void MpvEngine::fail(int code, const QString& text)
-{
-    pictureTimer_.stop();
-    cancelTail();
-    errorCode_ = code;
-    errorText_ = text;
-    dropClipInfo();
-    EngineNote n;
-    n.kind = EngineNote::Failed;
-    n.code = code;
-    n.text = text;
-    loaded_ = false;
-    started_ = false;
-    seeking_ = false;
-    buffering_ = false;
-    position_ = 0;
-    duration_ = 0;
-    clipSize_ = QSize(0, 0);
-    frame_ = QImage();
-    push(std::move(n));
-    setState(EngineState::Closed);
-}
-
-// ------------------------------------------------------------------ libmpv events
-
 void MpvEngine::handleEvent(mpv_event* e)
 {
+    // The light path plays the clip: what libmpv still says of the one before is of no interest.
+    if (clip_.light && e->event_id != MPV_EVENT_HOOK) return;
     switch (e->event_id) {
     case MPV_EVENT_HOOK:
-        handleHook(e);
+        onLoadHook(*static_cast<mpv_event_hook*>(e->data));
         break;
-    case MPV_EVENT_START_FILE: {
-        const auto* sf = static_cast<mpv_event_start_file*>(e->data);
-        if (loadEntry_ < 0 || sf->playlist_entry_id < loadEntry_) break;
-        const bool next = currentEntry_ >= 0 && sf->playlist_entry_id != currentEntry_ &&
-                          (loaded_ || state_ == EngineState::Closed);
-        currentEntry_ = sf->playlist_entry_id;
-        if (next) {
-            // The next entry of a multi-entry clip starts by itself (also
-            // after an entry that could not be played).
-            loaded_ = false;
-            started_ = false;
-            seeking_ = false;
-            position_ = 0;
-            duration_ = 0;
-            clipSize_ = QSize(0, 0);
-            dropClipInfo();
-            setState(EngineState::Opening);
-        }
+    case MPV_EVENT_START_FILE:
+        onStartFile(static_cast<mpv_event_start_file*>(e->data)->playlist_entry_id);
         break;
-    }
     case MPV_EVENT_FILE_LOADED:
-        if (currentEntry_ >= 0 && state_ == EngineState::Opening && !loaded_ && infoPending_ == 0) requestClipInfo();
+        onFileLoaded();
         break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        takeClipInfo(e);
+        onPropertyReply(e->reply_userdata, e->error, static_cast<mpv_event_property*>(e->data));
         break;
-    case MPV_EVENT_END_FILE: {
-        const auto* ef = static_cast<mpv_event_end_file*>(e->data);
-        if (ef->playlist_entry_id != currentEntry_ || state_ == EngineState::Closed) break;
-        if (ef->reason == MPV_END_FILE_REASON_ERROR) {
-            if (refused_) fail(kErrRefusedProtocol, QStringLiteral("不支持的协议"));
-            else fail(ef->error, engineErrorText(ef->error) + QStringLiteral(" (%1)").arg(QString::fromUtf8(api_->mpv_error_string(ef->error))));
-        } else if (ef->reason == MPV_END_FILE_REASON_EOF && !loaded_ && state_ == EngineState::Opening) {
-            // Ended before it was ever open (an empty play list, for one).
-            fail(MPV_ERROR_NOTHING_TO_PLAY, engineErrorText(MPV_ERROR_NOTHING_TO_PLAY));
-        }
+    case MPV_EVENT_END_FILE:
+        onEndFile(*static_cast<mpv_event_end_file*>(e->data));
         break;
-    }
     case MPV_EVENT_PLAYBACK_RESTART:
-        onRestart();
+        onPlaybackRestart();
         break;
     case MPV_EVENT_VIDEO_RECONFIG:
-        if (loaded_ && clipSize_.isEmpty()) {
-            int64_t w = 0, h = 0;
-            api_->mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &w);
-            api_->mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &h);
-            if (w > 0 && h > 0) clipSize_ = QSize(int(w), int(h));
-        }
+        onVideoReconfig();
         break;
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto* p = static_cast<mpv_event_property*>(e->data);
-        switch (e->reply_userdata) {
-        case kPropTimePos:
-            // Only while playing: a paused engine reports the end of its
-            // audio buffer rather than what was heard last. At the end of
-            // the file libmpv jumps to the length while the tail still plays.
-            if (p->format == MPV_FORMAT_DOUBLE && loaded_ && started_ && !seeking_ && !picture_ &&
-                state_ == EngineState::Playing && !playingTail_) {
-                position_ = std::max(0.0, *static_cast<double*>(p->data));
-                if (sinceNote_.elapsed() >= 100) {
-                    sinceNote_.restart();
-                    push(EngineNote::Position);
-                }
-            }
-            break;
-        case kPropDuration:
-            if (p->format == MPV_FORMAT_DOUBLE && loaded_ && !picture_ && !midi_ && state_ != EngineState::Ended)
-                duration_ = std::max(0.0, *static_cast<double*>(p->data));
-            break;
-        case kPropAudioPts:
-            // What is heard now (the output's delay already taken off).
-            if (p->format == MPV_FORMAT_DOUBLE && loaded_ && started_ && !seeking_ && !playingTail_) {
-                heardAudio_ = *static_cast<double*>(p->data);
-                heardAudioAt_.restart();
-            } else if (p->format == MPV_FORMAT_NONE) {
-                heardAudio_ = -1;
-            }
-            break;
-        case kPropEof:
-            if (p->format == MPV_FORMAT_FLAG && *static_cast<int*>(p->data) && loaded_ && started_ && !picture_)
-                onEof();
-            break;
-        case kPropPausedForCache:
-            if (p->format == MPV_FORMAT_FLAG && state_ != EngineState::Closed && currentEntry_ >= 0) {
-                const bool on = *static_cast<int*>(p->data) != 0;
-                if (on != buffering_) {
-                    buffering_ = on;
-                    push(EngineNote::Buffering);
-                }
-            }
-            break;
-        case kPropCacheState:
-            if (p->format == MPV_FORMAT_INT64 && state_ != EngineState::Closed) {
-                const int pct = int(std::clamp<int64_t>(*static_cast<int64_t*>(p->data), 0, 100));
-                if (pct != bufferPercent_) {
-                    bufferPercent_ = pct;
-                    if (buffering_) push(EngineNote::Buffering);
-                }
-            }
-            break;
-        default:
-            break;
-        }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        onPropertyChange(e->reply_userdata, *static_cast<mpv_event_property*>(e->data));
         break;
-    }
     default:
         break;
     }
 }
 
-void MpvEngine::handleHook(mpv_event* e)
+void MpvEngine::onPropertyChange(uint64_t id, const mpv_event_property& p)
 {
-    const auto* hook = static_cast<mpv_event_hook*>(e->data);
+    // Each comes in the format it is observed in, or as nothing.
+    const bool none = p.format == MPV_FORMAT_NONE;
+    switch (id) {
+    case kPropTimePos:
+        if (!none) onTimePos(*static_cast<double*>(p.data));
+        break;
+    case kPropDuration:
+        if (!none) onDuration(*static_cast<double*>(p.data));
+        break;
+    case kPropAudioPts:
+        onAudioPts(none ? -1 : *static_cast<double*>(p.data));
+        break;
+    case kPropEof:
+        if (!none && *static_cast<int*>(p.data)) onEofReached();
+        break;
+    case kPropPausedForCache:
+        if (!none) onPausedForCache(*static_cast<int*>(p.data) != 0);
+        break;
+    case kPropCacheState:
+        if (!none) onCacheState(*static_cast<int64_t*>(p.data));
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvEngine::onLoadHook(const mpv_event_hook& hook)
+{
     char* name = api_->mpv_get_property_string(mpv_, "stream-open-filename");
     const QString url = name ? QString::fromUtf8(name) : QString();
     api_->mpv_free(name);
-    const bool ours = !internalUrl_.isEmpty() && url == internalUrl_;
-    if (!ours && !protocolAllowed(url)) {
+    const bool ours = !clip_.internalUrl.isEmpty() && url == clip_.internalUrl;
+    if (!ours && !core::ProtocolPlayed(url)) {
         // An entry of a play list, or an address it leads to, that the
         // program does not play: give libmpv nothing to open instead.
-        refused_ = true;
+        clip_.refused = true;
         api_->mpv_set_property_string(mpv_, "stream-open-filename", "memory://");
     }
-    api_->mpv_hook_continue(mpv_, hook->id);
+    api_->mpv_hook_continue(mpv_, hook.id);
+}
+
+void MpvEngine::onStartFile(int64_t entry)
+{
+    if (clip_.loadEntry < 0 || entry < clip_.loadEntry) return;
+    // The next entry of a multi-entry clip starts by itself (also after an
+    // entry that could not be played).
+    const int64_t current = clip_.currentEntry;
+    const bool next = current >= 0 && entry != current && (clip_.item.loaded || state_ == EngineState::Closed);
+    clip_.currentEntry = entry;
+    if (!next) return;
+    resetItem();
+    setState(EngineState::Opening);
+}
+
+void MpvEngine::onFileLoaded()
+{
+    const Item& it = clip_.item;
+    if (clip_.currentEntry >= 0 && state_ == EngineState::Opening && !it.loaded && it.infoPending == 0) requestClipInfo();
+}
+
+void MpvEngine::onEndFile(const mpv_event_end_file& end)
+{
+    if (end.playlist_entry_id != clip_.currentEntry || state_ == EngineState::Closed) return;
+    if (end.reason == MPV_END_FILE_REASON_ERROR) {
+        if (clip_.refused) fail(kErrRefusedProtocol, QStringLiteral("不支持的协议"));
+        else fail(end.error, engineErrorText(end.error) + QStringLiteral(" (%1)").arg(QString::fromUtf8(api_->mpv_error_string(end.error))));
+    } else if (end.reason == MPV_END_FILE_REASON_EOF && !clip_.item.loaded && state_ == EngineState::Opening) {
+        // Ended before it was ever open (an empty play list, for one).
+        fail(MPV_ERROR_NOTHING_TO_PLAY, engineErrorText(MPV_ERROR_NOTHING_TO_PLAY));
+    }
+}
+
+void MpvEngine::onVideoReconfig()
+{
+    Item& it = clip_.item;
+    if (!it.loaded || !it.size.isEmpty()) return;
+    int64_t w = 0, h = 0;
+    api_->mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &w);
+    api_->mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &h);
+    if (w > 0 && h > 0) it.size = QSize(int(w), int(h));
+}
+
+void MpvEngine::onTimePos(double t)
+{
+    // Only while playing: a paused engine reports the end of its audio
+    // buffer rather than what was heard last. At the end of the file libmpv
+    // jumps to the length while the tail still plays.
+    Item& it = clip_.item;
+    if (!it.loaded || !it.started || it.seeking || clip_.picture || state_ != EngineState::Playing || it.playingTail)
+        return;
+    it.position = std::max(0.0, t);
+    if (sinceNote_.elapsed() >= 100) {
+        sinceNote_.restart();
+        push(EngineNote::Position);
+    }
+}
+
+void MpvEngine::onDuration(double d)
+{
+    if (clip_.item.loaded && !clip_.picture && !clip_.midi && state_ != EngineState::Ended)
+        clip_.item.duration = std::max(0.0, d);
+}
+
+void MpvEngine::onAudioPts(double t)
+{
+    // What is heard now (the output's delay already taken off).
+    Item& it = clip_.item;
+    if (t < 0) {
+        it.heardAudio = -1;
+    } else if (it.loaded && it.started && !it.seeking && !it.playingTail) {
+        it.heardAudio = t;
+        it.heardAudioAt.restart();
+    }
+}
+
+void MpvEngine::onPausedForCache(bool on)
+{
+    if (state_ == EngineState::Closed || clip_.currentEntry < 0 || on == clip_.item.buffering) return;
+    clip_.item.buffering = on;
+    push(EngineNote::Buffering);
+}
+
+void MpvEngine::onCacheState(int64_t percent)
+{
+    const int pct = int(std::clamp<int64_t>(percent, 0, 100));
+    if (state_ == EngineState::Closed || pct == clip_.bufferPercent) return;
+    clip_.bufferPercent = pct;
+    if (clip_.item.buffering) push(EngineNote::Buffering);
 }
 
 void MpvEngine::dropClipInfo()
 {
     ++infoRound_;  // answers still on their way belong to no round now
-    infoPending_ = 0;
-    restartSeen_ = false;
+    clip_.item.infoPending = 0;
+    clip_.item.restartSeen = false;
 }
 
 void MpvEngine::requestClipInfo()
 {
     dropClipInfo();
-    infoPending_ = kInfoItems;
-    clipSize_ = QSize(0, 0);
-    duration_ = 0;
-    mediaTitle_.clear();
-    metadata_.clear();
+    Item& it = clip_.item;
+    it.infoPending = kInfoItems;
+    it.size = QSize(0, 0);
+    it.duration = 0;
+    it.title.clear();
+    it.metadata.clear();
     const uint64_t base = infoRound_ << 8;
     api_->mpv_get_property_async(mpv_, base | kInfoTracks, "track-list", MPV_FORMAT_NODE);
     api_->mpv_get_property_async(mpv_, base | kInfoDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -722,13 +751,13 @@ void MpvEngine::requestClipInfo()
     api_->mpv_get_property_async(mpv_, base | kInfoMetadata, "metadata", MPV_FORMAT_NODE);
 }
 
-void MpvEngine::takeClipInfo(mpv_event* e)
+void MpvEngine::onPropertyReply(uint64_t id, int error, const mpv_event_property* p)
 {
+    Item& it = clip_.item;
     // Answers of an earlier round (another clip, a close) are of no use.
-    if (infoPending_ == 0 || (e->reply_userdata >> 8) != infoRound_) return;
-    const auto* p = static_cast<const mpv_event_property*>(e->data);
-    const bool ok = e->error >= 0 && p && p->data;
-    switch (e->reply_userdata & 0xFF) {
+    if (it.infoPending == 0 || (id >> 8) != infoRound_) return;
+    const bool ok = error >= 0 && p && p->data;
+    switch (id & 0xFF) {
     case kInfoTracks:
         if (ok && p->format == MPV_FORMAT_NODE) {
             for (const QVariant& v : nodeToVariant(*static_cast<mpv_node*>(p->data)).toList()) {
@@ -736,94 +765,93 @@ void MpvEngine::takeClipInfo(mpv_event* e)
                 if (t.value("type").toString() != QLatin1String("video") || !t.value("selected").toBool() ||
                     t.value("albumart").toBool())
                     continue;
-                clipSize_ = QSize(t.value("demux-w").toInt(), t.value("demux-h").toInt());
-                if (t.value("image").toBool()) picture_ = true;
+                it.size = QSize(t.value("demux-w").toInt(), t.value("demux-h").toInt());
+                if (t.value("image").toBool()) clip_.picture = true;
                 break;
             }
         }
         break;
     case kInfoDuration:
-        if (ok && p->format == MPV_FORMAT_DOUBLE) duration_ = std::max(0.0, *static_cast<double*>(p->data));
+        if (ok && p->format == MPV_FORMAT_DOUBLE) it.duration = std::max(0.0, *static_cast<double*>(p->data));
         break;
     case kInfoTitle:
-        if (ok && p->format == MPV_FORMAT_STRING) mediaTitle_ = QString::fromUtf8(*static_cast<char**>(p->data));
+        if (ok && p->format == MPV_FORMAT_STRING) it.title = QString::fromUtf8(*static_cast<char**>(p->data));
         break;
     case kInfoMetadata:
-        if (ok && p->format == MPV_FORMAT_NODE) metadata_ = nodeToVariant(*static_cast<mpv_node*>(p->data)).toMap();
+        if (ok && p->format == MPV_FORMAT_NODE) it.metadata = nodeToVariant(*static_cast<mpv_node*>(p->data)).toMap();
         break;
     default:
         return;
     }
-    if (--infoPending_ > 0) return;
-    if (midi_) duration_ = midiLength_;
-    if (picture_) duration_ = kPictureSeconds;
-    if (midi_ || mediaTitle_.startsWith(QLatin1String(MidiStreams::kProtocol)))
-        mediaTitle_ = QFileInfo(check_.localPath).fileName();
-    onFileLoaded();
+    if (--it.infoPending > 0) return;
+    if (clip_.midi) it.duration = clip_.midiLength;
+    if (clip_.picture) it.duration = kPictureSeconds;
+    if (clip_.midi || it.title.startsWith(QLatin1String(MidiStreams::kProtocol)))
+        it.title = QFileInfo(clip_.source.location).fileName();
+    clipOpened();
 }
 
-void MpvEngine::onFileLoaded()
+void MpvEngine::clipOpened()
 {
-    loaded_ = true;
+    clip_.item.loaded = true;
     push(EngineNote::Opened);
-    if (pendingSeek_ >= 0) {
-        const double s = pendingSeek_;
-        pendingSeek_ = -1;
+    if (clip_.pendingSeek >= 0) {
+        const double s = clip_.pendingSeek;
+        clip_.pendingSeek = -1;
         seek(s);
     }
-    if (restartSeen_) {
-        restartSeen_ = false;
-        onRestart();
+    if (clip_.item.restartSeen) {
+        clip_.item.restartSeen = false;
+        onPlaybackRestart();
     }
 }
 
-void MpvEngine::onRestart()
+void MpvEngine::onPlaybackRestart()
 {
-    if (!loaded_) {
+    Item& it = clip_.item;
+    if (!it.loaded) {
         // Playback may start before the clip's information has come.
-        if (infoPending_ > 0) restartSeen_ = true;
+        if (it.infoPending > 0) it.restartSeen = true;
         return;
     }
     // A seek sent while the clip was still starting may be overtaken by the
     // clip's own first restart, which then finds it far from the target: that
     // restart starts the clip but does not finish the seek.
     bool staleStart = false;
-    if (seeking_ && !started_ && !picture_) {
-        double pos = 0;
-        if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) {
-            const bool nearTarget = std::abs(pos - seekTo_) <= 0.3;
-            const bool atEnd = duration_ > 0 && pos >= duration_ - 0.3;
+    if (it.seeking && !it.started && !clip_.picture) {
+        const double pos = timePos();
+        if (pos >= 0) {
+            const bool nearTarget = std::abs(pos - it.seekTo) <= 0.3;
+            const bool atEnd = it.duration > 0 && pos >= it.duration - 0.3;
             staleStart = !nearTarget && !atEnd;
         }
     }
-    if (seeking_ && !staleStart) {
-        seeking_ = false;
+    if (it.seeking && !staleStart) {
+        it.seeking = false;
         // Seeks are exact: held still, the clip is where it was sent; while
         // playing, ask where it is now.
-        double pos = 0;
-        if (picture_ || pauseWanted_) position_ = seekTo_;
-        else if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
+        if (clip_.picture || clip_.pauseWanted) it.position = it.seekTo;
+        else if (const double pos = timePos(); pos >= 0) it.position = pos;
         EngineNote n;
         n.kind = EngineNote::SeekDone;
-        n.from = seekFrom_;
-        n.to = seekTo_;
-        if (state_ == EngineState::Ended && !pauseWanted_) setState(EngineState::Playing);
-        if (seekFrom_ >= 0) push(std::move(n));
-        if (started_) return;
+        n.from = it.seekFrom;
+        n.to = it.seekTo;
+        if (state_ == EngineState::Ended && !clip_.pauseWanted) setState(EngineState::Playing);
+        if (it.seekFrom >= 0) push(std::move(n));
+        if (it.started) return;
     }
-    if (started_) return;
-    started_ = true;
-    double pos = 0;
-    if (staleStart) position_ = seekTo_;  // the seek is still on its way
-    else if (!picture_ && api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0) position_ = std::max(0.0, pos);
-    if (picture_) {
-        pictureBase_ = 0;
-        pictureRun_.invalidate();
+    if (it.started) return;
+    it.started = true;
+    if (staleStart) it.position = it.seekTo;  // the seek is still on its way
+    else if (const double pos = clip_.picture ? -1 : timePos(); pos >= 0) it.position = pos;
+    if (clip_.picture) {
+        it.pictureBase = 0;
+        it.pictureRun.invalidate();
     }
-    setState(stopWanted_ ? EngineState::Stopped : (pauseWanted_ ? EngineState::Paused : EngineState::Playing));
+    setState(clip_.stopWanted ? EngineState::Stopped : (clip_.pauseWanted ? EngineState::Paused : EngineState::Playing));
     sinceNote_.restart();
     push(EngineNote::Position);
-    checkOutputs();
+    if (!clip_.light) checkOutputs();
 }
 
 void MpvEngine::checkOutputs()
@@ -852,17 +880,19 @@ void MpvEngine::checkOutputs()
     if (video && engineProperty("current-vo").toString().isEmpty()) warn(2, engineErrorText(MPV_ERROR_VO_INIT_FAILED));
 }
 
-void MpvEngine::onEof()
+void MpvEngine::onEofReached()
 {
+    const Item& it = clip_.item;
+    if (!it.loaded || !it.started || clip_.picture) return;
     if (state_ == EngineState::Closed || state_ == EngineState::Opening || state_ == EngineState::Ended) return;
-    if (playingTail_) return;
+    if (it.playingTail) return;
     // libmpv is through the file once it has handed the last samples to the
     // sound output, which still holds a few hundred milliseconds of them.
     // The clip ends when they have been heard: anything done with the
     // engine before (a stop, the next file) would cut them off.
     const double tail = unheardAudio();
     if (state_ == EngineState::Playing && tail > 0.002) {
-        playingTail_ = true;
+        clip_.item.playingTail = true;
         tailTimer_.start(int(std::ceil(tail * 1000)));
         return;
     }
@@ -871,36 +901,34 @@ void MpvEngine::onEof()
 
 double MpvEngine::unheardAudio() const
 {
-    if (heardAudio_ < 0 || !heardAudioAt_.isValid()) return 0;
+    const Item& it = clip_.item;
+    if (it.heardAudio < 0 || !it.heardAudioAt.isValid()) return 0;
     // Where the audio ends: at the end of the file libmpv's position is the
     // end of the last samples decoded, which is exact where the length in a
     // header is not (an MP3's encoder padding).
-    double end = duration_;
-    double last = 0;
-    if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &last) >= 0 && last > 0)
-        end = end > 0 ? std::min(end, last) : last;
+    double end = it.duration;
+    if (const double last = timePos(); last > 0) end = end > 0 ? std::min(end, last) : last;
     if (end <= 0) return 0;
-    const double now = heardAudio_ + heardAudioAt_.elapsed() / 1000.0 * std::max(speed_, 0.01);
+    const double now = it.heardAudio + it.heardAudioAt.elapsed() / 1000.0 * std::max(speed_, 0.01);
     // Never more than the output can hold: a stale report is no reason to wait.
     return std::clamp(end - now, 0.0, kMaxAudioTail);
 }
 
 void MpvEngine::cancelTail()
 {
-    playingTail_ = false;
+    clip_.item.playingTail = false;
     tailTimer_.stop();
 }
 
 void MpvEngine::reachEnd()
 {
-    double pos = position_;
-    double tp = 0;
-    if (api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &tp) >= 0) pos = std::max(pos, tp);
+    Item& it = clip_.item;
+    const double pos = std::max(it.position, timePos());
     // A damaged file that stops well before the length its header claims
     // has the length it really played.
-    if (duration_ > 0 && duration_ - pos > 1.0) duration_ = pos;
-    position_ = duration_ > 0 ? duration_ : pos;
-    seeking_ = false;
+    if (it.duration > 0 && it.duration - pos > 1.0) it.duration = pos;
+    it.position = it.duration > 0 ? it.duration : pos;
+    it.seeking = false;
     setState(EngineState::Ended);
     push(EngineNote::Ended);
 }
@@ -909,26 +937,28 @@ void MpvEngine::reachEnd()
 
 double MpvEngine::pictureClock() const
 {
-    double t = pictureBase_;
-    if (pictureRun_.isValid()) t += pictureRun_.elapsed() / 1000.0;
+    const Item& it = clip_.item;
+    double t = it.pictureBase;
+    if (it.pictureRun.isValid()) t += it.pictureRun.elapsed() / 1000.0;
     return std::min(t, kPictureSeconds);
 }
 
 double MpvEngine::position() const
 {
-    if (picture_ && started_ && state_ != EngineState::Ended) return pictureClock();
-    return position_;
+    if (clip_.picture && clip_.item.started && state_ != EngineState::Ended) return pictureClock();
+    return clip_.item.position;
 }
 
 void MpvEngine::pictureTick()
 {
-    if (!picture_ || state_ != EngineState::Playing) {
+    if (!clip_.picture || state_ != EngineState::Playing) {
         pictureTimer_.stop();
         return;
     }
-    position_ = pictureClock();
-    if (position_ >= kPictureSeconds) {
-        position_ = duration_ = kPictureSeconds;
+    Item& it = clip_.item;
+    it.position = pictureClock();
+    if (it.position >= kPictureSeconds) {
+        it.position = it.duration = kPictureSeconds;
         setFlag("pause", true);  // freeze an animation on its last frame
         setState(EngineState::Ended);
         push(EngineNote::Ended);
@@ -960,63 +990,53 @@ void MpvEngine::setDouble(const char* name, double v)
     api_->mpv_set_property_async(mpv_, 0, name, MPV_FORMAT_DOUBLE, &v);
 }
 
-bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
+double MpvEngine::timePos() const
 {
-    // Whatever the old clip still had to say is of no interest now.
-    ++generation_;
-    queue_.clear();
-    pictureTimer_.stop();
-    cancelTail();
-    heardAudio_ = -1;
-    pictureRun_.invalidate();
-    pictureBase_ = 0;
-    state_ = EngineState::Closed;
-    loaded_ = false;
-    started_ = false;
-    seeking_ = false;
-    buffering_ = false;
-    bufferPercent_ = 0;
-    pendingSeek_ = -1;
-    position_ = 0;
-    duration_ = 0;
-    clipSize_ = QSize(0, 0);
-    picture_ = false;
-    midi_ = false;
-    refused_ = false;
+    if (clip_.light) return light_->position();
+    double t = -1;
+    if (!mpv_ || api_->mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &t) < 0) return -1;
+    return std::max(0.0, t);
+}
+
+bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int waitMs)
+{
+    resetClip(source);
     errorCode_ = 0;
     errorText_.clear();
-    mediaTitle_.clear();
-    metadata_.clear();
-    frame_ = QImage();
-    internalUrl_.clear();
-    loadEntry_ = -1;
-    currentEntry_ = -1;
-    dropClipInfo();
-    pauseWanted_ = options.startPaused;
-    stopWanted_ = false;
-    source_ = src;
-    check_ = CheckSource(src);
+    clip_.pauseWanted = options.startPaused;
 
     EngineNote opening;
     opening.kind = EngineNote::Opening;
-    opening.text = src;
+    opening.text = source.entry;
     state_ = EngineState::Opening;
     push(std::move(opening));
 
-    if (!mpv_) {
+    switch (source.kind) {
+    case core::PlaySource::Kind::None:
+        fail(kErrNoSource, QStringLiteral("没有指定要播放的文件"));
+        return false;
+    case core::PlaySource::Kind::Refused:
+        fail(kErrRefusedProtocol, QStringLiteral("不支持的协议：%1").arg(source.protocol));
+        return false;
+    case core::PlaySource::Kind::Missing:
+        fail(kErrFileMissing, QStringLiteral("文件不存在：%1").arg(source.location));
+        return false;
+    case core::PlaySource::Kind::File:
+    case core::PlaySource::Kind::Address:
+        break;
+    }
+    if (openLight(source)) return waitMs > 0 ? waitUntilOpen(waitMs) : false;
+    if (!ensureMpv()) {
         QString text = QStringLiteral("播放引擎无法启动");
         if (!setupError_.isEmpty()) text += QStringLiteral(" (%1)").arg(setupError_);
         fail(kErrNoEngine, text);
         return false;
     }
-    if (!check_.ok) {
-        fail(check_.error, check_.errorText);
-        return false;
-    }
-    QString url = check_.url;
+    const bool file = source.kind == core::PlaySource::Kind::File;
+    QString url = source.location;
     QStringList fileOptions;
-    if (!check_.localPath.isEmpty() && IsMidiPath(check_.localPath)) {
-        QFile f(check_.localPath);
+    if (file && IsMidiPath(url)) {
+        QFile f(url);
         QByteArray bytes;
         if (f.open(QIODevice::ReadOnly)) bytes = f.read(64 << 20);
         auto song = std::make_shared<MidiSong>();
@@ -1038,18 +1058,18 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
             else fail(kErrNotMidi, QStringLiteral("不是有效的MIDI文件 (%1)").arg(why));
             return false;
         }
-        midi_ = true;
-        midiLength_ = song->lengthSeconds();
+        clip_.midi = true;
+        clip_.midiLength = song->lengthSeconds();
         url = midiStreams_->add(song);
         fileOptions << QStringLiteral("demuxer=lavf") << QStringLiteral("demuxer-lavf-format=wav");
-    } else if (IsPicturePath(check_.localPath.isEmpty() ? QUrl(url).path() : check_.localPath)) {
-        picture_ = true;
+    } else if (IsPicturePath(file ? url : QUrl(url).path())) {
+        clip_.picture = true;
         fileOptions << QStringLiteral("loop-file=inf");
     }
     if (options.waitForCache) fileOptions << QStringLiteral("cache-pause-initial=yes");
-    internalUrl_ = url;
+    clip_.internalUrl = url;
 
-    setFlag("pause", pauseWanted_);
+    setFlag("pause", clip_.pauseWanted);
     const QByteArray u8 = url.toUtf8();
     const QByteArray opts = fileOptions.join(u',').toUtf8();
     const char* args[] = {"loadfile", u8.constData(), "replace", opts.constData(), nullptr};
@@ -1061,13 +1081,13 @@ bool MpvEngine::open(const QString& src, const OpenOptions& options, int waitMs)
     }
     if (result.format == MPV_FORMAT_NODE_MAP) {
         const QVariantMap m = nodeToVariant(result).toMap();
-        loadEntry_ = m.value("playlist_entry_id", -1).toLongLong();
+        clip_.loadEntry = m.value("playlist_entry_id", -1).toLongLong();
     }
     api_->mpv_free_node_contents(&result);
-    if (loadEntry_ < 0) loadEntry_ = 0;
+    if (clip_.loadEntry < 0) clip_.loadEntry = 0;
 
     if (waitMs > 0) return waitUntilOpen(waitMs);
-    return loaded_;
+    return isLoaded();
 }
 
 bool MpvEngine::waitUntilOpen(int waitMs)
@@ -1075,9 +1095,9 @@ bool MpvEngine::waitUntilOpen(int waitMs)
     if (!QCoreApplication::instance()) {
         QElapsedTimer t;
         t.start();
-        while (mpv_ && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs)
+        while (mpv_ && state_ == EngineState::Opening && !isLoaded() && t.elapsed() < waitMs)
             pump(std::min(0.05, (waitMs - t.elapsed()) / 1000.0));
-        return loaded_;
+        return isLoaded();
     }
     // Events keep flowing while the clip opens: the windows repaint, timers
     // tick and the user may act (even open another clip, or close the
@@ -1090,48 +1110,22 @@ bool MpvEngine::waitUntilOpen(int waitMs)
     QTimer clock;  // wakes the wait to look at the time
     clock.start(10);
     ++holdNotes_;
-    while (self && mpv_ && generation_ == gen && state_ == EngineState::Opening && !loaded_ && t.elapsed() < waitMs &&
+    while (self && (mpv_ || clip_.light) && generation_ == gen && state_ == EngineState::Opening && !isLoaded() && t.elapsed() < waitMs &&
            !platform::ExitRequested())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!self) return false;
     --holdNotes_;
     // What was gathered meanwhile is delivered from the event loop.
     if (!queue_.empty()) schedulePost();
-    return generation_ == gen && loaded_;
+    return generation_ == gen && isLoaded();
 }
 
 void MpvEngine::close()
 {
     const bool wasOpen = state_ != EngineState::Closed;
-    ++generation_;
-    queue_.clear();
-    pictureTimer_.stop();
-    cancelTail();
-    heardAudio_ = -1;
-    if (mpv_) {
-        // At once, not queued: a clip opened right after must not be stopped by it.
-        const char* args[] = {"stop", nullptr};
-        mpv_node result;
-        if (api_->mpv_command_ret(mpv_, args, &result) >= 0) api_->mpv_free_node_contents(&result);
-    }
-    loaded_ = false;
-    started_ = false;
-    seeking_ = false;
-    buffering_ = false;
-    position_ = 0;
-    duration_ = 0;
-    clipSize_ = QSize(0, 0);
-    picture_ = false;
-    midi_ = false;
-    source_.clear();
-    check_ = SourceCheck();
-    internalUrl_.clear();
-    mediaTitle_.clear();
-    metadata_.clear();
-    frame_ = QImage();
-    loadEntry_ = -1;
-    currentEntry_ = -1;
-    dropClipInfo();
+    stopMpv();
+    if (light_) light_->close();
+    resetClip(core::PlaySource());
     if (wasOpen) {
         setState(EngineState::Closed);
         push(EngineNote::Closed);
@@ -1141,34 +1135,35 @@ void MpvEngine::close()
 
 void MpvEngine::play()
 {
+    Item& it = clip_.item;
     switch (state_) {
     case EngineState::Closed:
-        if (!source_.isEmpty()) open(source_);
+        if (!clip_.source.entry.isEmpty()) open(clip_.source);
         break;
     case EngineState::Opening:
-        pauseWanted_ = stopWanted_ = false;
-        setFlag("pause", false);
+        clip_.pauseWanted = clip_.stopWanted = false;
+        outputPause(false);
         break;
     case EngineState::Ended:
-        pauseWanted_ = stopWanted_ = false;
-        if (picture_) {
-            pictureBase_ = 0;
-            setFlag("pause", false);
+        clip_.pauseWanted = clip_.stopWanted = false;
+        if (clip_.picture) {
+            it.pictureBase = 0;
+            outputPause(false);
             setState(EngineState::Playing);
             break;
         }
-        setFlag("pause", false);
-        seekFrom_ = -1;  // a restart, not a seek of the user's
-        seekTo_ = 0;
-        seeking_ = true;
-        position_ = 0;
-        command({"seek", "0", "absolute+exact"});
+        outputPause(false);
+        it.seekFrom = -1;  // a restart, not a seek of the user's
+        it.seekTo = 0;
+        it.seeking = true;
+        it.position = 0;
+        outputSeek(0);
         setState(EngineState::Playing);
         break;
     case EngineState::Paused:
     case EngineState::Stopped:
-        pauseWanted_ = stopWanted_ = false;
-        setFlag("pause", false);
+        clip_.pauseWanted = clip_.stopWanted = false;
+        outputPause(false);
         setState(EngineState::Playing);
         break;
     case EngineState::Playing:
@@ -1178,17 +1173,17 @@ void MpvEngine::play()
 
 void MpvEngine::pause()
 {
-    if (playingTail_) {
+    if (clip_.item.playingTail) {
         // Paused in its last moments: the clip is at its end.
         cancelTail();
         reachEnd();
     }
     if (state_ == EngineState::Opening) {
-        pauseWanted_ = true;
-        setFlag("pause", true);
+        clip_.pauseWanted = true;
+        outputPause(true);
     } else if (state_ == EngineState::Playing) {
-        pauseWanted_ = true;
-        setFlag("pause", true);
+        clip_.pauseWanted = true;
+        outputPause(true);
         setState(EngineState::Paused);
     }
 }
@@ -1197,25 +1192,25 @@ void MpvEngine::stop()
 {
     if (state_ == EngineState::Closed) return;
     cancelTail();
-    pauseWanted_ = stopWanted_ = true;
-    setFlag("pause", true);
+    clip_.pauseWanted = clip_.stopWanted = true;
+    outputPause(true);
     if (state_ == EngineState::Opening) {
-        pendingSeek_ = -1;
+        clip_.pendingSeek = -1;
         return;
     }
-    if (picture_) {
-        if (pictureRun_.isValid()) pictureRun_.invalidate();
-        pictureBase_ = 0;
-        position_ = 0;
+    Item& it = clip_.item;
+    if (clip_.picture) {
+        it.pictureRun.invalidate();
+        it.position = 0;
     } else if (position() != 0 || state_ == EngineState::Ended) {
-        seekFrom_ = -1;  // quiet: stopping is not a seek of the user's
-        seekTo_ = 0;
-        seeking_ = true;
-        position_ = 0;
-        command({"seek", "0", "absolute+exact"});
+        it.seekFrom = -1;  // quiet: stopping is not a seek of the user's
+        it.seekTo = 0;
+        it.seeking = true;
+        it.position = 0;
+        outputSeek(0);
     }
     setState(EngineState::Stopped);
-    pictureBase_ = 0;
+    it.pictureBase = 0;
 }
 
 void MpvEngine::seek(double seconds)
@@ -1223,15 +1218,16 @@ void MpvEngine::seek(double seconds)
     if (state_ == EngineState::Closed) return;
     cancelTail();
     seconds = std::max(0.0, seconds);
-    if (!loaded_) {
-        pendingSeek_ = seconds;
+    if (!isLoaded()) {
+        clip_.pendingSeek = seconds;
         return;
     }
+    Item& it = clip_.item;
     const double from = position();
-    if (picture_) {
-        pictureBase_ = std::min(seconds, kPictureSeconds);
-        if (pictureRun_.isValid()) pictureRun_.start();
-        position_ = pictureBase_;
+    if (clip_.picture) {
+        it.pictureBase = std::min(seconds, kPictureSeconds);
+        if (it.pictureRun.isValid()) it.pictureRun.start();
+        it.position = it.pictureBase;
         EngineNote a;
         a.kind = EngineNote::SeekStarted;
         a.from = from;
@@ -1239,18 +1235,17 @@ void MpvEngine::seek(double seconds)
         push(a);
         a.kind = EngineNote::SeekDone;
         push(a);
-        if (state_ == EngineState::Ended && pictureBase_ < kPictureSeconds && !pauseWanted_) {
-            setFlag("pause", false);
+        if (state_ == EngineState::Ended && it.pictureBase < kPictureSeconds && !clip_.pauseWanted) {
+            outputPause(false);
             setState(EngineState::Playing);
         }
         return;
     }
-    seekFrom_ = from;
-    seekTo_ = seconds;
-    seeking_ = true;
-    position_ = seconds;
-    const QByteArray t = QByteArray::number(seconds, 'f', 3);
-    command({"seek", t.constData(), "absolute+exact"});
+    it.seekFrom = from;
+    it.seekTo = seconds;
+    it.seeking = true;
+    it.position = seconds;
+    outputSeek(seconds);
     EngineNote n;
     n.kind = EngineNote::SeekStarted;
     n.from = from;
@@ -1260,7 +1255,7 @@ void MpvEngine::seek(double seconds)
 
 void MpvEngine::step(int delta)
 {
-    if (!mpv_ || state_ == EngineState::Closed) return;
+    if (!mpv_ || clip_.light || state_ == EngineState::Closed) return;
     int64_t count = 0;
     api_->mpv_get_property(mpv_, "playlist-count", MPV_FORMAT_INT64, &count);
     if (count > 1) {
@@ -1274,9 +1269,99 @@ void MpvEngine::step(int delta)
 
 QString MpvEngine::metadata(const QString& key) const
 {
-    for (auto it = metadata_.cbegin(); it != metadata_.cend(); ++it)
+    const QVariantMap& m = clip_.item.metadata;
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
         if (it.key().compare(key, Qt::CaseInsensitive) == 0) return it.value().toString();
     return {};
+}
+
+// ------------------------------------------------------------------ the outputs
+
+void MpvEngine::stopMpv()
+{
+    if (!mpv_) return;
+    // At once, not queued: a clip opened right after must not be stopped by it.
+    const char* args[] = {"stop", nullptr};
+    mpv_node result;
+    if (api_->mpv_command_ret(mpv_, args, &result) >= 0) api_->mpv_free_node_contents(&result);
+}
+
+bool MpvEngine::openLight(const core::PlaySource& source)
+{
+    if (lightPlays(source)) {
+        const bool startedEarly = early().audio && early().path == source.location;
+        if (startedEarly) light_ = std::move(early().audio);  // it plays on from where it is
+        else if (!light_) light_ = std::make_unique<LightAudio>();
+        early() = {};
+        light_->setLevels(volume_, mute_, gainL_, gainR_);
+        light_->setSpeed(speed_);
+        if (startedEarly) light_->setPaused(clip_.pauseWanted);
+        if (startedEarly || light_->open(source.location, clip_.pauseWanted)) {
+            stopMpv();  // what libmpv played before
+            clip_.light = true;
+            // It plays (or is held) from its start now; it counts as open
+            // from the event loop on, as a clip of libmpv does.
+            const uint64_t gen = generation_;
+            QMetaObject::invokeMethod(
+                this,
+                [this, gen] {
+                    if (generation_ != gen || !clip_.light) return;
+                    const LightAudio::Info& info = light_->info();
+                    Item& it = clip_.item;
+                    it.duration = info.length;
+                    it.title = info.title.isEmpty() ? QFileInfo(clip_.source.location).fileName() : info.title;
+                    it.metadata = info.metadata;
+                    clipOpened();
+                    onPlaybackRestart();
+                    lightTimer_.start();
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    if (light_) light_->close();
+    return false;
+}
+
+void MpvEngine::lightTick()
+{
+    if (!clip_.light) return;
+    if (light_->failed()) {
+        light_->close();
+        fail(kErrSoundOutput, engineErrorText(MPV_ERROR_AO_INIT_FAILED));
+        return;
+    }
+    if (state_ != EngineState::Playing || clip_.item.playingTail) return;
+    onTimePos(light_->position());
+    // Decoded to the end: the clip ends when its last sample is heard.
+    const double left = light_->untilEnd();
+    if (left < 0) return;
+    clip_.item.playingTail = true;
+    tailTimer_.start(int(std::ceil(left * 1000)));
+}
+
+void MpvEngine::outputPause(bool on)
+{
+    if (clip_.light) light_->setPaused(on);
+    else setFlag("pause", on);
+}
+
+void MpvEngine::outputSeek(double seconds)
+{
+    if (!clip_.light) {
+        const QByteArray t = QByteArray::number(seconds, 'f', 3);
+        command({"seek", t.constData(), "absolute+exact"});
+        return;
+    }
+    light_->seek(seconds);
+    // Its playback restarts at once; told from the event loop, as libmpv tells it.
+    const uint64_t gen = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, gen] {
+            if (generation_ == gen && clip_.light) onPlaybackRestart();
+        },
+        Qt::QueuedConnection);
 }
 
 // ------------------------------------------------------------------ settings
@@ -1285,18 +1370,21 @@ void MpvEngine::setVolume(double v)
 {
     volume_ = std::clamp(v, 0.0, 130.0);
     setDouble("volume", volume_);
+    if (light_) light_->setLevels(volume_, mute_, gainL_, gainR_);
 }
 
 void MpvEngine::setMute(bool on)
 {
     mute_ = on;
     setFlag("mute", on);
+    if (light_) light_->setLevels(volume_, mute_, gainL_, gainR_);
 }
 
 void MpvEngine::setSpeed(double s)
 {
     speed_ = std::clamp(s, 0.01, 100.0);
     setDouble("speed", speed_);
+    if (light_) light_->setSpeed(speed_);
 }
 
 void MpvEngine::setChannelGains(double left, double right)
@@ -1304,23 +1392,39 @@ void MpvEngine::setChannelGains(double left, double right)
     gainL_ = std::clamp(left, 0.0, 1.0);
     gainR_ = std::clamp(right, 0.0, 1.0);
     applyFilters();
+    if (light_) light_->setLevels(volume_, mute_, gainL_, gainR_);
+}
+
+QByteArray MpvEngine::balanceFilter() const
+{
+    if (gainL_ == 1.0 && gainR_ == 1.0) return {};
+    return "@qvbalance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=" + QByteArray::number(gainL_, 'f', 6) +
+           "*c0|c1=" + QByteArray::number(gainR_, 'f', 6) + "*c1]";
 }
 
 void MpvEngine::applyFilters()
 {
     if (!mpv_) return;
-    QByteArray chain;
-    if (gainL_ != 1.0 || gainR_ != 1.0) {
-        chain = "@qvbalance:lavfi=[aformat=channel_layouts=stereo,pan=stereo|c0=" + QByteArray::number(gainL_, 'f', 6) +
-                "*c0|c1=" + QByteArray::number(gainR_, 'f', 6) + "*c1]";
-    }
+    const QByteArray chain = balanceFilter();
     const char* c = chain.constData();
     api_->mpv_set_property_async(mpv_, 0, "af", MPV_FORMAT_STRING, &c);
 }
 
-QVariant MpvEngine::engineProperty(const char* name) const
+QVariant MpvEngine::engineProperty(const char* name)
 {
-    if (!mpv_) return {};
+    if (clip_.light) {
+        // The player's own settings, and what the light path knows of its clip.
+        const QLatin1String n(name);
+        if (n == QLatin1String("volume")) return volume_;
+        if (n == QLatin1String("mute")) return mute_;
+        if (n == QLatin1String("speed")) return speed_;
+        if (n == QLatin1String("af"))
+            return gainL_ != 1.0 || gainR_ != 1.0 ? QVariantList{QVariantMap{{"label", "qvbalance"}}} : QVariantList();
+        bool known = false;
+        const QVariant v = light_->property(QString::fromLatin1(name), &known);
+        if (known) return v;
+    }
+    if (!ensureMpv()) return {};
     mpv_node n;
     if (api_->mpv_get_property(mpv_, name, MPV_FORMAT_NODE, &n) < 0) return {};
     QVariant v = nodeToVariant(n);
@@ -1330,7 +1434,14 @@ QVariant MpvEngine::engineProperty(const char* name) const
 
 bool MpvEngine::setEngineProperty(const char* name, const QVariant& value)
 {
-    if (!mpv_) return false;
+    if (clip_.light && qstrcmp(name, "loop-file") == 0) {
+        const QString v = value.toString();
+        if (v == QLatin1String("inf") || v == QLatin1String("no")) {
+            light_->setLoop(v == QLatin1String("inf"));
+            return true;
+        }
+    }
+    if (!ensureMpv()) return false;
     switch (value.typeId()) {
     case QMetaType::Bool: {
         int f = value.toBool() ? 1 : 0;

@@ -1,5 +1,10 @@
-// The playback engine behind both player controls: one libmpv instance per
-// control, driven from the GUI thread.
+// The playback engine behind both player controls, driven from the GUI
+// thread. Plain local audio files (MP3, WAV, OGG, FLAC, Opus) play through
+// the light path (lightaudio.h: decoded in the process into a stream of the
+// sound server); everything else, and what the light path cannot read, plays
+// through an instance of libmpv of the engine's own, made (and libmpv
+// loaded) when the engine first needs it. Both feed the same model and the
+// same notes, so a control cannot tell which one plays.
 //
 // The engine keeps a model of its clip (state, position, length, picture
 // size) that it updates as libmpv reports, and turns libmpv's reports into
@@ -10,15 +15,17 @@
 // or closed are dropped, so a control never sees the end of an old clip after
 // it has started a new one.
 //
-// What reaches libmpv is checked first: local files and the protocols the
-// program plays (file, http, https, mms, mmst, mmsh, rtsp, cdda); play lists
-// are checked entry by entry as libmpv loads them. Scripts, youtube-dl and
-// unsafe play lists are off.
+// The engine opens what core::ResolvePlaySource made of an entry: a local
+// file or an address of a protocol the program plays (file, http, https, mms,
+// mmst, mmsh, rtsp, cdda); play lists are checked entry by entry as libmpv
+// loads them. Scripts, youtube-dl and unsafe play lists are off.
 //
 // Two kinds of clips get special handling: pictures (shown for a fixed time,
 // with the engine's own clock) and MIDI files (rendered by FluidSynth and fed
 // to libmpv as a PCM stream, see midisource.h).
 #pragma once
+
+#include "core/playsource.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -37,12 +44,22 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_event_hook;
+struct mpv_event_end_file;
+struct mpv_event_property;
 struct mpv_render_context;
 
 namespace players {
 
+class LightAudio;
 class MidiStreams;
 struct MpvApi;
+
+// Plain local audio files take the light path (on, the default) or go to
+// libmpv like everything else (tests hold both to the same behaviour). Under
+// QUORVELLA_TEST=1, QUORVELLA_TEST_AUDIO_PATH=mpv turns it off for the process.
+void UseLightAudioPath(bool on);
+bool LightAudioPathUsed();
 
 // What the engine is doing with its clip.
 enum class EngineState {
@@ -99,17 +116,6 @@ constexpr int kErrSoundOutput = -14;        // the sound device could not be ope
 // How long a picture is shown (seconds).
 constexpr double kPictureSeconds = 5.0;
 
-// A source checked against what the engine may open.
-struct SourceCheck {
-    bool ok = false;
-    bool remote = false;     // a network address
-    QString url;             // what libmpv gets (local files: absolute path)
-    QString localPath;       // local files only
-    QString protocol;        // lower-case scheme, "file" for local files
-    int error = 0;           // kErr* when !ok
-    QString errorText;
-};
-
 struct OpenOptions {
     bool startPaused = false;
     bool waitForCache = false;  // start only once the network cache is filled
@@ -125,7 +131,8 @@ public:
     explicit MpvEngine(QObject* parent = nullptr);
     ~MpvEngine() override;
 
-    bool isReady() const { return mpv_ != nullptr; }
+    // libmpv is there for this engine (made now if it was not).
+    bool isReady() { return ensureMpv(); }
     QString setupError() const { return setupError_; }
     VideoMode videoMode() const { return videoMode_; }
     // The video mode chosen for the running platform (xcb: Embedded).
@@ -141,14 +148,13 @@ public:
     // Frames rendered in software mode since the engine was made.
     int64_t framesRendered() const { return framesRendered_; }
 
-    static SourceCheck CheckSource(const QString& source);
     static bool IsMidiPath(const QString& path);
     static bool IsPicturePath(const QString& path);
 
     // Opens `source` in place of the current clip and starts it. With
     // waitMs > 0 it returns once the clip is open or has failed, or after
     // waitMs (see waitUntilOpen). Returns isLoaded().
-    bool open(const QString& source, const OpenOptions& options = {}, int waitMs = 0);
+    bool open(core::PlaySource source, const OpenOptions& options = {}, int waitMs = 0);
     // Waits until a clip being opened is open or has failed, at most waitMs.
     // Events are processed meanwhile, except this engine's notes, which are
     // delivered from the event loop afterwards. Returns true when the clip
@@ -170,22 +176,25 @@ public:
 
     // ---- the model
     EngineState state() const { return state_; }
-    bool isLoaded() const { return loaded_; }
-    // The source last given to open() ("" after close()).
-    QString source() const { return source_; }
-    const SourceCheck& checkedSource() const { return check_; }
+    bool isLoaded() const { return clip_.item.loaded; }
+    // The entry last given to open() as given ("" after close()).
+    QString source() const { return clip_.source.entry; }
+    // What it named (kind None after close()).
+    const core::PlaySource& playSource() const { return clip_.source; }
     double position() const;
-    double duration() const { return duration_; }
-    QSize clipSize() const { return clipSize_; }
-    bool isSeeking() const { return seeking_; }
-    bool isBuffering() const { return buffering_; }
-    int bufferPercent() const { return bufferPercent_; }
-    bool isPicture() const { return picture_; }
-    bool isMidi() const { return midi_; }
+    double duration() const { return clip_.item.duration; }
+    QSize clipSize() const { return clip_.item.size; }
+    bool isSeeking() const { return clip_.item.seeking; }
+    bool isBuffering() const { return clip_.item.buffering; }
+    int bufferPercent() const { return clip_.bufferPercent; }
+    bool isPicture() const { return clip_.picture; }
+    bool isMidi() const { return clip_.midi; }
+    // The clip plays through the light path.
+    bool isLight() const { return clip_.light; }
     int lastErrorCode() const { return errorCode_; }
     QString lastErrorText() const { return errorText_; }
     // Title of the clip: its metadata title, else its file name.
-    QString mediaTitle() const { return mediaTitle_; }
+    QString mediaTitle() const { return clip_.item.title; }
     // A metadata entry of the clip ("" when absent), key matched case-blind.
     QString metadata(const QString& key) const;
 
@@ -201,8 +210,10 @@ public:
     double leftGain() const { return gainL_; }
     double rightGain() const { return gainR_; }
 
-    // Raw engine properties, for the settings and statistics dialogs.
-    QVariant engineProperty(const char* name) const;
+    // Raw engine properties (libmpv's names), for the settings and
+    // statistics dialogs: of the clip when the light path plays it and knows
+    // the name, else of libmpv (made for it if need be).
+    QVariant engineProperty(const char* name);
     bool setEngineProperty(const char* name, const QVariant& value);
 
     // Processes libmpv's pending events and delivers the notes (also runs
@@ -219,18 +230,78 @@ private:
         EngineNote note;
     };
 
+    // The entry of the clip being played (a play list has several).
+    struct Item {
+        bool loaded = false;   // open: tracks and length known
+        bool started = false;  // first playback restart seen
+        int infoPending = 0;   // answers of the clip-information round still to come
+        bool restartSeen = false;  // playback started before they all came
+        double position = 0;
+        double duration = 0;
+        QSize size{0, 0};
+        bool seeking = false;
+        double seekFrom = 0;
+        double seekTo = 0;
+        bool buffering = false;  // waiting for the network cache
+        QString title;
+        QVariantMap metadata;
+        // the end of the file: the sound output's last samples still play
+        double heardAudio = -1;  // audio position heard at heardAudioAt (-1: no audio)
+        QElapsedTimer heardAudioAt;
+        bool playingTail = false;
+        // picture clock: position = base + running time
+        double pictureBase = 0;
+        QElapsedTimer pictureRun;
+    };
+    // Everything known of the clip, from its open to the next open or close.
+    struct Clip {
+        core::PlaySource source;
+        QString internalUrl;    // what was handed to libmpv for it
+        int64_t loadEntry = -1;     // play-list entry id of its loadfile
+        int64_t currentEntry = -1;  // the entry being played
+        bool pauseWanted = false;  // the user's pause (also stop)
+        bool stopWanted = false;
+        double pendingSeek = -1;   // asked for before it was open
+        int bufferPercent = 0;
+        bool picture = false;
+        bool midi = false;
+        double midiLength = 0;
+        bool refused = false;  // a play-list entry of a protocol the program does not play
+        bool light = false;    // plays through the light path
+        Item item;
+    };
+
+    // The one place a clip is forgotten (open, close) and the one place its
+    // entry is (those two, a failure, the next entry of a play list).
+    void resetClip(const core::PlaySource& source);
+    void resetItem();
+
+    // libmpv's events, one method each; handleEvent only dispatches.
     bool pump(double timeoutSeconds);
     void handleEvent(mpv_event* e);
-    void handleHook(mpv_event* e);
+    void onLoadHook(const mpv_event_hook& hook);
+    void onStartFile(int64_t entry);
+    void onFileLoaded();
+    void onPropertyReply(uint64_t id, int error, const mpv_event_property* p);
+    void onEndFile(const mpv_event_end_file& end);
+    void onPlaybackRestart();
+    void onVideoReconfig();
+    void onPropertyChange(uint64_t id, const mpv_event_property& p);
+    void onTimePos(double t);
+    void onDuration(double d);
+    void onAudioPts(double t);  // -1: no audio
+    void onEofReached();
+    void onPausedForCache(bool on);
+    void onCacheState(int64_t percent);
+
     void deliver();
     void push(EngineNote::Kind kind);
     void push(EngineNote n);
     EngineSnapshot snapshot() const;
     void setState(EngineState s);
     void fail(int code, const QString& text);
-    void onFileLoaded();
-    void onRestart();
-    void onEof();
+    // The clip's information is all there: it counts as open.
+    void clipOpened();
     void reachEnd();
     // Seconds of the clip's audio handed to the sound output but not heard yet.
     double unheardAudio() const;
@@ -240,14 +311,24 @@ private:
     // outputs (the video window among them) and a plain read would hold the
     // GUI thread that long. The clip counts as open once all have come.
     void requestClipInfo();
-    void takeClipInfo(mpv_event* e);
     // Forgets the round asked for (another clip, a close, a failure).
     void dropClipInfo();
+    bool ensureMpv();
+    void stopMpv();
+    // The light path takes the clip; false when it is not one for it.
+    bool openLight(const core::PlaySource& source);
+    void lightTick();
+    // Holds the output still or lets it go, and seeks it (its playback
+    // restart follows as an event).
+    void outputPause(bool on);
+    void outputSeek(double seconds);
     void checkOutputs();
+    QByteArray balanceFilter() const;  // the filter chain of the channel gains
     void applyFilters();
     void command(std::initializer_list<const char*> args);
     void setFlag(const char* name, bool on);
     void setDouble(const char* name, double v);
+    double timePos() const;  // the output's position now; -1 when it has none
     void pictureTick();
     double pictureClock() const;
     void schedulePost();
@@ -258,6 +339,10 @@ private:
 
     const MpvApi* api_ = nullptr;  // libmpv's functions (null when it could not be loaded)
     mpv_handle* mpv_ = nullptr;
+    bool mpvTried_ = false;
+    quint64 videoWindow_ = 0;
+    std::unique_ptr<LightAudio> light_;
+    QTimer lightTimer_;
     mpv_render_context* render_ = nullptr;
     VideoMode videoMode_ = VideoMode::Software;
     QString setupError_;
@@ -266,47 +351,13 @@ private:
 
     // model
     EngineState state_ = EngineState::Closed;
-    bool loaded_ = false;
-    QString source_;
-    SourceCheck check_;
-    QString internalUrl_;  // what was handed to libmpv for this clip
-    int64_t loadEntry_ = -1;     // playlist entry id of our loadfile
-    int64_t currentEntry_ = -1;  // entry being played
-    uint64_t infoRound_ = 0;     // the clip-information round asked for last
-    int infoPending_ = 0;        // its answers still to come
-    bool restartSeen_ = false;   // playback started before they all came
-    bool pauseWanted_ = false;   // the user's pause (also stop)
-    bool stopWanted_ = false;
-    bool started_ = false;       // first playback restart seen
-    double pendingSeek_ = -1;
-    double position_ = 0;
-    double duration_ = 0;
-    QSize clipSize_{0, 0};
-    bool seeking_ = false;
-    double seekFrom_ = 0;
-    double seekTo_ = 0;
-    bool buffering_ = false;
-    int bufferPercent_ = 0;
-    bool picture_ = false;
-    bool midi_ = false;
-    double midiLength_ = 0;
-    bool refused_ = false;
-    int errorCode_ = 0;
+    Clip clip_;
+    uint64_t infoRound_ = 0;  // the clip-information round asked for last
+    int errorCode_ = 0;       // the last failure, kept until the next open
     QString errorText_;
-    QString mediaTitle_;
-    QVariantMap metadata_;
-    qint64 lastPositionNote_ = 0;
     QElapsedTimer sinceNote_;
-    // the end of the file: the sound output's last samples still play
     static constexpr double kMaxAudioTail = 1.0;
-    double heardAudio_ = -1;       // audio position heard at heardAudioAt_ (-1: no audio)
-    QElapsedTimer heardAudioAt_;
-    bool playingTail_ = false;
     QTimer tailTimer_;
-
-    // picture clock: position = base + running time
-    double pictureBase_ = 0;
-    QElapsedTimer pictureRun_;
     QTimer pictureTimer_;
 
     // settings

@@ -64,7 +64,7 @@ void RealPlayerControl::RealStart()
         OpenOptions o;
         o.waitForCache = beforePlay_;
         beforePlay_ = false;
-        engine_->open(source_, o);
+        engine_->open(core::ResolvePlaySource(source_), o);
         return;
     }
     engine_->play();
@@ -118,8 +118,8 @@ void RealPlayerControl::RealSetPosition(int32_t m) { engine_->seek(m / 1000.0); 
 QString RealPlayerControl::RealTitle() const
 {
     if (engine_->state() == EngineState::Closed) return {};
-    const SourceCheck& c = engine_->checkedSource();
-    if (!c.localPath.isEmpty()) return QStringLiteral("file://") + c.localPath;
+    const core::PlaySource& s = engine_->playSource();
+    if (s.kind == core::PlaySource::Kind::File) return QStringLiteral("file://") + s.location;
     return engine_->source();
 }
 
@@ -187,10 +187,10 @@ void RealPlayerControl::onNote(const EngineNote& n)
     const EngineSnapshot& s = n.snap;
     switch (n.kind) {
     case EngineNote::Opening: {
-        const SourceCheck& c = engine_->checkedSource();
-        const QString address = c.localPath.isEmpty() ? n.text : QStringLiteral("file://") + c.localPath;
+        const core::PlaySource& src = engine_->playSource();
+        const QString address = src.kind == core::PlaySource::Kind::File ? QStringLiteral("file://") + src.location : n.text;
         emit RealConnecting(address, n.text);
-        if (c.ok && c.remote) emit RealContacting(QUrl(n.text).host());
+        if (src.remote()) emit RealContacting(QUrl(n.text).host());
         syncState(s);
         break;
     }

@@ -8,11 +8,11 @@
 #include "core/playbackstate.h"
 #include "core/playpanel.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "core/statusline.h"
 #include "platform/events.h"
 #include "platform/imagefile.h"
 #include "platform/progfolder.h"
-#include "platform/settings.h"
 #include "platform/tick.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
@@ -223,13 +223,13 @@ void CRealVideo::Form_Load()
 {
     // The popup menu is never a menu bar.
     Menu_Real控制->setVisible(false);
-    const QString keep = GetProgramSetting(KeepAspectSection, SettingKey, QString());
+    const QString keep = core::kRealVideoKeepAspect.Read();
     if (!keep.isEmpty())
         if (const auto on = truthOf(keep)) Menu_维持图像原始大小->setChecked(*on);
 
     // The place and size the window had when it was last unloaded, when it
     // is still on a screen.
-    const QStringList g = GetProgramSetting(SizeSection, SettingKey, QString()).split(u',');
+    const QStringList g = core::kRealVideoPlace.Read().split(u',');
     if (g.size() == 4) {
         bool ok[4] = {};
         const int v[4] = {g[0].toInt(&ok[0]), g[1].toInt(&ok[1]), g[2].toInt(&ok[2]), g[3].toInt(&ok[3])};
@@ -254,8 +254,7 @@ void CRealVideo::Form_Unload(int& cancel)
     (void)cancel;
     PS().CurrentPlayState = core::PS_STOPPED;
     if (shownOnce_ && WindowState() == 0)
-        SaveProgramSetting(SizeSection, SettingKey,
-                           QStringLiteral("%1,%2,%3,%4").arg(Left()).arg(Top()).arg(Width()).arg(Height()));
+        core::kRealVideoPlace.Save(QStringLiteral("%1,%2,%3,%4").arg(Left()).arg(Top()).arg(Width()).arg(Height()));
     // The control goes with the window: its sound and its full-screen
     // picture end now, not when the window is finally deleted.
     RealAudio1->RealLeaveFullScreen();
@@ -513,8 +512,7 @@ void CRealVideo::Menu_全屏幕_Click()
 void CRealVideo::Menu_维持图像原始大小_Click()
 {
     Menu_维持图像原始大小->setChecked(!Menu_维持图像原始大小->Checked());
-    SaveProgramSetting(KeepAspectSection, SettingKey,
-                       Menu_维持图像原始大小->Checked() ? QStringLiteral("True") : QStringLiteral("False"));
+    core::kRealVideoKeepAspect.SaveOn(Menu_维持图像原始大小->Checked());
 }
 
 // The main window's play commands are raised through their own menu items,

@@ -30,11 +30,6 @@ public:
     CRealVideo();
     ~CRealVideo() override;
 
-    // Settings: the keep-aspect check mark ("True"/"False") and the window's
-    // place and size ("left,top,width,height" in twips).
-    static inline const QString KeepAspectSection = QStringLiteral("保持图像比例");
-    static inline const QString SizeSection = QStringLiteral("窗体大小");
-    static inline const QString SettingKey = QStringLiteral("RealVideo");
     // Height of the status bar (twips) and what the window adds around the
     // picture (twips) in the size commands.
     static constexpr int StatusBarHeight = 300;

@@ -19,6 +19,8 @@ packages=(
     qt6-translations-l10n
     libmpv-dev
     libpulse-dev
+    libsndfile1-dev
+    libmpg123-dev
     pulseaudio
     shared-mime-info
     libcdio-dev

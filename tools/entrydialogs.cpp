@@ -5,17 +5,17 @@
 #include "core/playbackstate.h"
 #include "core/playlist.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "core/statusline.h"
 #include "platform/dropdata.h"
 #include "platform/events.h"
-#include "platform/settings.h"
+#include "platform/placetable.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbstr.h"
 
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,33 +34,43 @@ QString extensionPart(const QString& name)
     return dot < 0 ? name : name.mid(dot);
 }
 
-QHBoxLayout* row(QWidget* a, QWidget* b, QWidget* c = nullptr)
+// A label of the dialog with its caption.
+VbLabel* label(QWidget* dialog, const char* name, const char* caption = "")
 {
-    auto* h = new QHBoxLayout;
-    h->addWidget(a);
-    h->addWidget(b, 1);
-    if (c) h->addWidget(c);
-    return h;
-}
-
-QHBoxLayout* buttonRow(QWidget* ok, QWidget* cancel)
-{
-    auto* h = new QHBoxLayout;
-    h->addStretch(1);
-    h->addWidget(ok);
-    h->addWidget(cancel);
-    return h;
+    auto* l = new VbLabel(QString::fromLatin1(name), dialog);
+    l->setCaption(QString::fromUtf8(caption));
+    return l;
 }
 
 } // namespace
 
-int FindOpenedEntry(const VbListBox* list, int index, const QString& text)
+// The sizes the dialogs open at are their own design: each shows its rows at
+// their natural height with a little air between them, and is wide enough for
+// its prompt and a name or address of usual length. A longer text widens the
+// dialog: the rows never squeeze a control below what its text needs.
+void CPlayListDialog::layOut(Rows rows, const char* ok, const char* cancel, QSize designSize)
 {
-    if (!list) return -1;
-    if (index >= 0 && index < list->ListCount() && list->List(index) == text) return index;
-    for (int i = 0; i < list->ListCount(); ++i)
-        if (list->List(i) == text) return i;
-    return -1;
+    Command1 = new VbCommandButton(QStringLiteral("Command1"), QString::fromUtf8(ok), this);
+    Command2 = new VbCommandButton(QStringLiteral("Command2"), QString::fromUtf8(cancel), this);
+    connect(Command1, &VbCommandButton::Click, this, &CPlayListDialog::Command1_Click);
+    connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
+    auto* v = new QVBoxLayout(this);
+    for (const auto& row : rows) {
+        if (row.size() == 1) {
+            v->addWidget(*row.begin());
+            continue;
+        }
+        auto* h = new QHBoxLayout;
+        int column = 0;
+        for (QWidget* w : row) h->addWidget(w, column++ == 1 ? 1 : 0);
+        v->addLayout(h);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command2);
+    v->addLayout(buttons);
+    resize(DesignSize(designSize.width(), designSize.height()));
 }
 
 bool CTransientDialog::event(QEvent* e)
@@ -87,29 +97,46 @@ void CTransientDialog::confirmsWith(QLineEdit* box, VbCommandButton* ok)
     });
 }
 
+void CEntryDialog::takeChosenEntry()
+{
+    if (const VbListBox* list = core::PlayListView().entries()) {
+        EntryIndex = list->ListIndex();
+        EntryPath = list->List(EntryIndex);
+    }
+}
+
+int CEntryDialog::openedEntry() const
+{
+    const VbListBox* list = core::PlayListView().entries();
+    if (!list) return -1;
+    if (EntryIndex >= 0 && EntryIndex < list->ListCount() && list->List(EntryIndex) == EntryPath) return EntryIndex;
+    for (int i = 0; i < list->ListCount(); ++i)
+        if (list->List(i) == EntryPath) return i;
+    return -1;
+}
+
+void CEntryDialog::replaceOpenedEntry(const QString& entry)
+{
+    const int i = openedEntry();
+    if (i < 0) return;
+    VbListBox* list = core::PlayListView().entries();
+    list->RemoveItem(i);
+    list->AddItem(entry, i);
+}
+
 // ---------------------------------------------------------------- AddRealWebAddr
 
 CAddRealWebAddr::CAddRealWebAddr()
 {
     setObjectName(QStringLiteral("AddRealWebAddr"));
     setCaption(QStringLiteral("奎维拉"));
-    Label1 = new VbLabel(QStringLiteral("Label1"), this);
-    Label1->setCaption(QStringLiteral("请输入多媒体文件的网址，或者网页内含有多媒体链接的网址："));
+    Label1 = label(this, "Label1", "请输入多媒体文件的网址，或者网页内含有多媒体链接的网址：");
     Text1 = new VbTextBox(QStringLiteral("Text1"), this);
     Text1->setText(QStringLiteral("http://"));
-    Label2 = new VbLabel(QStringLiteral("Label2"), this);
-    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("确定"), this);
-    Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消"), this);
-    connect(Command1, &VbCommandButton::Click, this, &CAddRealWebAddr::Command1_Click);
-    connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
+    Label2 = label(this, "Label2");
+    layOut({{Label1}, {Text1}, {Label2}}, "确定", "取消", {6300, 2100});
     Label1->setBuddy(Text1);
     confirmsWith(Text1, Command1);
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(Label1);
-    v->addWidget(Text1);
-    v->addWidget(Label2);
-    v->addLayout(buttonRow(Command1, Command2));
-    resize(420, 140);
 }
 
 void CAddRealWebAddr::Form_Load()
@@ -136,7 +163,7 @@ void CAddRealWebAddr::Command1_Click()
     // The main window may have gone meanwhile.
     if (core::PlayListView().entries() != list) return;
     core::RebuildPlayListArray();
-    if (GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("0")) == QLatin1String("1")) {
+    if (core::kContinuousPlay.IsOn()) {
         core::RunMainCommand(core::MainCommand::PlayFromBeginning);
     } else {
         core::PS().CurrentIndex = 1;
@@ -150,33 +177,20 @@ CRealReName::CRealReName()
 {
     setObjectName(QStringLiteral("RealReName"));
     setCaption(QStringLiteral("重命名"));
-    Label1 = new VbLabel(QStringLiteral("Label1"), this);
-    Label1->setCaption(QStringLiteral("旧文件名："));
-    Label3 = new VbLabel(QStringLiteral("Label3"), this);
-    Label2 = new VbLabel(QStringLiteral("Label2"), this);
-    Label2->setCaption(QStringLiteral("新文件名："));
+    Label1 = label(this, "Label1", "旧文件名：");
+    Label3 = label(this, "Label3");
+    Label2 = label(this, "Label2", "新文件名：");
     Text1 = new VbTextBox(QStringLiteral("Text1"), this);
-    Label4 = new VbLabel(QStringLiteral("Label4"), this);
-    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("确定"), this);
-    Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消/关闭"), this);
-    connect(Command1, &VbCommandButton::Click, this, &CRealReName::Command1_Click);
-    connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
+    Label4 = label(this, "Label4");
+    layOut({{Label1, Label3}, {Label2, Text1, Label4}}, "确定", "取消/关闭", {6300, 1800});
     Label2->setBuddy(Text1);
     confirmsWith(Text1, Command1);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(row(Label1, Label3));
-    v->addLayout(row(Label2, Text1, Label4));
-    v->addLayout(buttonRow(Command1, Command2));
-    resize(420, 120);
 }
 
 void CRealReName::Form_Load()
 {
     setTopmost(true);
-    if (const VbListBox* list = core::PlayListView().entries()) {
-        EntryIndex = list->ListIndex();
-        EntryPath = list->List(EntryIndex);
-    }
+    takeChosenEntry();
     const qsizetype k = std::max(EntryPath.lastIndexOf(u'\\'), EntryPath.lastIndexOf(u'/')) + 1;
     Label3->setCaption(EntryPath.mid(k));
     EntryBase = EntryPath.left(k);
@@ -206,12 +220,7 @@ void CRealReName::Command1_Click()
         core::Status().show(QStringLiteral("无法修改该文件名，检查磁盘是否写保护！"));
         return;
     }
-    VbListBox* list = core::PlayListView().entries();
-    const int i = FindOpenedEntry(list, EntryIndex, EntryPath);
-    if (i >= 0) {
-        list->RemoveItem(i);
-        list->AddItem(entry, i);
-    }
+    replaceOpenedEntry(entry);
     core::PlayListView().filesChanged();
     core::RebuildPlayListArray();
     Unload();
@@ -223,43 +232,27 @@ CReNameWebFileName_Real::CReNameWebFileName_Real()
 {
     setObjectName(QStringLiteral("ReNameWebFileName_Real"));
     setCaption(QStringLiteral("修改网址"));
-    Label1 = new VbLabel(QStringLiteral("Label1"), this);
-    Label1->setCaption(QStringLiteral("旧文件名："));
-    Label3 = new VbLabel(QStringLiteral("Label3"), this);
-    Label2 = new VbLabel(QStringLiteral("Label2"), this);
-    Label2->setCaption(QStringLiteral("新文件名："));
+    Label1 = label(this, "Label1", "旧文件名：");
+    Label3 = label(this, "Label3");
+    Label2 = label(this, "Label2", "新文件名：");
     Text1 = new VbTextBox(QStringLiteral("Text1"), this);
-    Label4 = new VbLabel(QStringLiteral("Label4"), this);
-    Label5 = new VbLabel(QStringLiteral("Label5"), this);
-    Label5->setCaption(QStringLiteral("旧网址："));
-    Label6 = new VbLabel(QStringLiteral("Label6"), this);
-    Label7 = new VbLabel(QStringLiteral("Label7"), this);
-    Label7->setCaption(QStringLiteral("新网址："));
+    Label4 = label(this, "Label4");
+    Label5 = label(this, "Label5", "旧网址：");
+    Label6 = label(this, "Label6");
+    Label7 = label(this, "Label7", "新网址：");
     Text2 = new VbTextBox(QStringLiteral("Text2"), this);
-    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("确定"), this);
-    Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消/关闭"), this);
-    connect(Command1, &VbCommandButton::Click, this, &CReNameWebFileName_Real::Command1_Click);
-    connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
+    layOut({{Label1, Label3}, {Label2, Text1, Label4}, {Label5, Label6}, {Label7, Text2}}, "确定", "取消/关闭",
+           {7200, 2550});
     Label2->setBuddy(Text1);
     Label7->setBuddy(Text2);
     confirmsWith(Text1, Command1);
     confirmsWith(Text2, Command1);
-    auto* v = new QVBoxLayout(this);
-    v->addLayout(row(Label1, Label3));
-    v->addLayout(row(Label2, Text1, Label4));
-    v->addLayout(row(Label5, Label6));
-    v->addLayout(row(Label7, Text2));
-    v->addLayout(buttonRow(Command1, Command2));
-    resize(480, 170);
 }
 
 void CReNameWebFileName_Real::Form_Load()
 {
     setTopmost(true);
-    if (const VbListBox* list = core::PlayListView().entries()) {
-        EntryIndex = list->ListIndex();
-        EntryPath = list->List(EntryIndex);
-    }
+    takeChosenEntry();
     const qsizetype k = EntryPath.lastIndexOf(u'/') + 1;
     Label3->setCaption(EntryPath.mid(k));
     EntryBase = EntryPath.left(k);
@@ -271,13 +264,7 @@ void CReNameWebFileName_Real::Form_Load()
 void CReNameWebFileName_Real::Command1_Click()
 {
     if (Text1->Text().isEmpty()) return;
-    const QString entry = FirstLine(Text2->Text()) + FirstLine(Text1->Text()) + Label4->Caption();
-    VbListBox* list = core::PlayListView().entries();
-    const int i = FindOpenedEntry(list, EntryIndex, EntryPath);
-    if (i >= 0) {
-        list->RemoveItem(i);
-        list->AddItem(entry, i);
-    }
+    replaceOpenedEntry(FirstLine(Text2->Text()) + FirstLine(Text1->Text()) + Label4->Caption());
     core::RebuildPlayListArray();
     Unload();
 }
@@ -288,28 +275,16 @@ CRealDelForm::CRealDelForm()
 {
     setObjectName(QStringLiteral("RealDelForm"));
     setCaption(QStringLiteral("删除确认"));
-    Label2 = new VbLabel(QStringLiteral("Label2"), this);
-    Label2->setCaption(QStringLiteral("你真的要删除文件："));
-    Label1 = new VbLabel(QStringLiteral("Label1"), this);
+    Label2 = label(this, "Label2", "你真的要删除文件：");
+    Label1 = label(this, "Label1");
     Label1->setWordWrap(true);
-    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("确定"), this);
-    Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消"), this);
-    connect(Command1, &VbCommandButton::Click, this, &CRealDelForm::Command1_Click);
-    connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(Label2);
-    v->addWidget(Label1);
-    v->addLayout(buttonRow(Command1, Command2));
-    resize(420, 120);
+    layOut({{Label2}, {Label1}}, "确定", "取消", {6300, 1800});
 }
 
 void CRealDelForm::Form_Load()
 {
     setTopmost(true);
-    if (const VbListBox* list = core::PlayListView().entries()) {
-        EntryIndex = list->ListIndex();
-        EntryPath = list->List(EntryIndex);
-    }
+    takeChosenEntry();
     Label1->setCaption(EntryPath);
 }
 
@@ -334,9 +309,7 @@ void CRealDelForm::Command1_Click()
         return;
     }
     // The entry confirmed goes, wherever the list has moved it meanwhile.
-    VbListBox* list = core::PlayListView().entries();
-    const int i = FindOpenedEntry(list, EntryIndex, EntryPath);
-    if (i >= 0) list->RemoveItem(i);
+    if (const int i = openedEntry(); i >= 0) core::PlayListView().entries()->RemoveItem(i);
     core::PlayListView().filesChanged();
     core::RebuildPlayListArray();
     core::Status().show(path + QStringLiteral(" 已被删除！"));
@@ -349,26 +322,13 @@ CMoveFileType::CMoveFileType()
 {
     setObjectName(QStringLiteral("MoveFileType"));
     setCaption(QStringLiteral("选择文件类型"));
-    Label1 = new VbLabel(QStringLiteral("Label1"), this);
-    Label1->setCaption(QStringLiteral("选择要移去的文件类型："));
+    Label1 = label(this, "Label1", "选择要移去的文件类型：");
     List1 = new VbListBox(QStringLiteral("List1"), this);
     List1->setAccessibleName(QStringLiteral("文件类型"));
-    Label2 = new VbLabel(QStringLiteral("Label2"), this);
-    Label2->setCaption(QStringLiteral("文件类型："));
-    Label3 = new VbLabel(QStringLiteral("Label3"), this);
-    Label3->setCaption(QStringLiteral("移去进展："));
+    Label2 = label(this, "Label2", "文件类型：");
+    Label3 = label(this, "Label3", "移去进展：");
     ProgressBar1 = new VbProgressBar(QStringLiteral("ProgressBar1"), this);
-    Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("移去"), this);
-    Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("关闭"), this);
-    connect(Command1, &VbCommandButton::Click, this, &CMoveFileType::Command1_Click);
-    connect(Command2, &VbCommandButton::Click, this, [this] { Unload(); });
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(Label1);
-    v->addWidget(Label2);
-    v->addWidget(List1, 1);
-    v->addLayout(row(Label3, ProgressBar1));
-    v->addLayout(buttonRow(Command1, Command2));
-    resize(300, 320);
+    layOut({{Label1}, {Label2}, {List1}, {Label3, ProgressBar1}}, "移去", "关闭", {4500, 4800});
 }
 
 void CMoveFileType::Form_Load() { setTopmost(true); }

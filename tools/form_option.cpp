@@ -24,7 +24,6 @@ using namespace platform;
 
 namespace {
 
-const QString kSection = QStringLiteral("选项设置");
 const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 const QString kRunValue = QStringLiteral("Quorvella");
 const QString kAutostartEntry = QStringLiteral("quorvella.desktop");
@@ -38,16 +37,12 @@ const char* const kAssociable[] = {
 };
 
 // Stores an option; the store is written only when the value changes.
-void storeOption(const QString& key, const QString& value)
+void storeOption(const core::SettingKey& setting, bool on)
 {
-    if (GetProgramSetting(kSection, key) != value) SaveProgramSetting(kSection, key, value);
-}
-void storeOption(const core::SettingKey& setting, const QString& value)
-{
-    if (GetProgramSetting(setting.Section(), setting.Key()) != value) setting.Save(value);
+    if (setting.Stored() != setting.TextOf(on)) setting.SaveOn(on);
 }
 
-QString flag(const VbCheckBox* c) { return c->Value() == vbChecked ? QStringLiteral("1") : QStringLiteral("0"); }
+bool ticked(const VbCheckBox* c) { return c->Value() == vbChecked; }
 
 VbLabel* link(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -227,13 +222,12 @@ void CForm_Option::Form_Load()
     lblVersion->setCaption(QStringLiteral("版本 %1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
 
     for (int i = 0; i < List1->ListCount(); ++i)
-        if (GetProgramSetting(kSection, List1->List(i)) == QLatin1String("True")) List1->setSelected(i, true);
+        if (core::AssociationOf(kAssociable[i]).IsOn()) List1->setSelected(i, true);
 
-    const struct { core::SettingKey setting; VbCheckBox* box; } options[] = {
-        {{"选项设置", "check2", "0"}, Check2}, {{"选项设置", "check4", "0"}, Check4},
-        {{"选项设置", "check5", "0"}, Check5}, {{"选项设置", "check6", "0"}, Check6},
-        {core::kAlwaysOnTop, Check7},          {{"选项设置", "check8", "0"}, Check8},
-        {{"选项设置", "check9", "1"}, Check9}, {{"选项设置", "check10", "1"}, Check10},
+    const struct { const core::SettingKey& setting; VbCheckBox* box; } options[] = {
+        {core::kReapplyAssociations, Check2}, {core::kIdleClose, Check4},   {core::kIdlePowerOff, Check5},
+        {core::kAutoHide, Check6},            {core::kAlwaysOnTop, Check7}, {core::kStartHidden, Check8},
+        {core::kEjectAtListEnd, Check9},      {core::kHarvestEveryItem, Check10},
     };
     for (const auto& o : options)
         if (o.setting.IsOn()) o.box->setValue(vbChecked);
@@ -294,25 +288,24 @@ void CForm_Option::applyAssociations()
     }
     RegisterDesktopHandlers(ExecutablePath(), associated, {});
 
-    for (int i = 0; i < List1->ListCount(); ++i)
-        storeOption(List1->List(i), List1->Selected(i) ? QStringLiteral("True") : QStringLiteral("False"));
+    for (int i = 0; i < List1->ListCount(); ++i) storeOption(core::AssociationOf(kAssociable[i]), List1->Selected(i));
 }
 
 void CForm_Option::applyOptions()
 {
     core::MainWindowPlace& main = core::Place();
 
-    storeOption(QStringLiteral("check2"), flag(Check2));
+    storeOption(core::kReapplyAssociations, ticked(Check2));
 
-    main.setAutoHide(Check6->Value() == vbChecked);
-    storeOption(QStringLiteral("check6"), flag(Check6));
+    main.setAutoHide(ticked(Check6));
+    storeOption(core::kAutoHide, ticked(Check6));
 
-    main.setTopmost(Check7->Value() == vbChecked);
-    storeOption(core::kAlwaysOnTop, flag(Check7));
+    main.setTopmost(ticked(Check7));
+    storeOption(core::kAlwaysOnTop, ticked(Check7));
 
-    core::ArmIdleCountdowns(Check4->Value() == vbChecked, Check5->Value() == vbChecked);
-    storeOption(QStringLiteral("check5"), flag(Check5));
-    storeOption(QStringLiteral("check4"), flag(Check4));
+    core::ArmIdleCountdowns(ticked(Check4), ticked(Check5));
+    storeOption(core::kIdlePowerOff, ticked(Check5));
+    storeOption(core::kIdleClose, ticked(Check4));
 
     // The Run key always exists on the system the store stands in for.
     Registry::instance().createKey(HKEY_LOCAL_MACHINE, kRunKey);
@@ -324,9 +317,9 @@ void CForm_Option::applyOptions()
         RemoveAutostartEntry(kAutostartEntry);
     }
 
-    storeOption(QStringLiteral("check8"), flag(Check8));
-    storeOption(QStringLiteral("check10"), flag(Check10));
-    storeOption(QStringLiteral("check9"), flag(Check9));
+    storeOption(core::kStartHidden, ticked(Check8));
+    storeOption(core::kHarvestEveryItem, ticked(Check10));
+    storeOption(core::kEjectAtListEnd, ticked(Check9));
 }
 
 void CForm_Option::Command3_Click()

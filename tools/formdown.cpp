@@ -1,8 +1,6 @@
 #include "tools/formdown.h"
 #include "core/fileroutines.h"
 #include "core/mainwindowplace.h"
-#include "platform/events.h"
-#include "platform/progfolder.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
@@ -10,11 +8,9 @@
 #include "tools/inet.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <cstdio>
+#include <QPointer>
 
 using namespace platform;
 
@@ -23,13 +19,6 @@ CFormDown& FormDown() { return LoadForm<CFormDown>(); }
 namespace {
 const QString StartCaption = QStringLiteral("开始下载");
 const QString StopCaption = QStringLiteral("停止下载");
-
-// Gives `from` the name `to` in the same folder, replacing an existing `to`
-// in one step.
-bool replaceFile(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
 } // namespace
 
 CFormDown::CFormDown()
@@ -88,7 +77,6 @@ CFormDown::~CFormDown() = default;
 
 void CFormDown::Form_Load()
 {
-    DownloadTempFile = tools::NewDownloadTempFile(ProgramFolder());
     setWindowIcon(core::Place().icon());
     setTopmost(true);
 }
@@ -99,7 +87,6 @@ void CFormDown::Form_Unload(int& cancel)
         cancel = 1;
         return;
     }
-    tools::RemoveFileIfExists(DownloadTempFile);
     core::Place().slideIn();
 }
 
@@ -132,19 +119,7 @@ void CFormDown::startDownload()
     Hold hold(*this);
     Command1->setCaption(StopCaption);
     LastSize = 0;
-
-    // The download is written beside the target and renamed onto it when
-    // complete; what an earlier download left behind goes first.
-    tools::RemoveFileIfExists(DownloadTempFile);
-    const QFileInfo targetInfo(target);
-    do DownloadTempFile = tools::NewDownloadTempFile(targetInfo.absolutePath());
-    while (QFileInfo(DownloadTempFile).absoluteFilePath() == targetInfo.absoluteFilePath());
-
-    if (下载多媒体(*Inet1, Label7->Caption(), DownloadTempFile, *Label5)) {
-        if (!replaceFile(DownloadTempFile, target)) Label5->setCaption(QStringLiteral("下载中断！"));
-    }
-    // Used or failed, the temporary file goes (a stop, an error, the program's end).
-    tools::RemoveFileIfExists(DownloadTempFile);
+    下载多媒体(*Inet1, Label7->Caption(), target, *Label5);
     if (isUnloaded()) return;
     Command1->setCaption(StartCaption);
     ProgressBar1->setValue(0);
@@ -152,83 +127,48 @@ void CFormDown::startDownload()
 
 bool CFormDown::下载多媒体(tools::InetTransfer& transfer, const QString& url, const QString& file, VbLabel& status)
 {
-    using tools::InetTransfer;
+    using tools::Fetched;
     Hold hold(*this);
-    QPointer<InetTransfer> tp(&transfer);
     QPointer<VbLabel> sp(&status);
-    auto alive = [&] { return !isUnloaded() && tp && sp; };
-    auto keepGoing = [&] { return alive() && Downloading; };
-    auto stopPath = [&] {
-        Downloading = false;
-        if (tp) transfer.Cancel();
-        if (sp) status.setCaption(QStringLiteral("下载中断！"));
-        return false;
-    };
-    auto notFound = [&] {
-        Downloading = false;
-        if (tp) transfer.Cancel();
-        if (sp) status.setCaption(QStringLiteral("文件可能不存在！"));
-        return false;
-    };
-
-    transfer.Cancel();
-    DoEvents();
-    if (!alive()) return stopPath();
+    auto alive = [&] { return !isUnloaded() && sp; };
     Downloading = true;
-    transfer.Protocol = tools::icHTTP;
-    transfer.RemotePort = 80;
-    if (!tools::RemoveFileIfExists(file)) return stopPath();
     status.setCaption(QStringLiteral("正在下载文件..."));
 
-    transfer.Execute(url, QStringLiteral("GET"));
-    if (!transfer.WaitForResponse(transfer.RequestWaitMs, keepGoing)) {
-        if (!keepGoing()) return stopPath();
-        if (transfer.Failed()) {
-            // The transfer's error state stays on show: it says why (no
-            // connection, a certificate refused, a proxy's answer).
-            Downloading = false;
-            const int code = transfer.ResponseCode();
-            const QString info = transfer.ResponseInfo();
-            transfer.Cancel();
-            status.setCaption(tools::DownloaderStateText(tools::icError, code, info));
-            return false;
-        }
-        return notFound();
-    }
-    if (!transfer.HttpOk()) return notFound();
-    const qint64 length = transfer.ContentLength();
-
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return stopPath();
-    qint64 written = 0;
-    InetTransfer::Received got;
-    if (length >= 0) {
-        const QString total = tools::FormatKB(length);
+    QString total;
+    QElapsedTimer sinceSpeed;
+    tools::DownloadSteps steps;
+    steps.keepGoing = [&] { return alive() && Downloading; };
+    steps.answered = [&](qint64 length) {
+        if (length < 0 || !alive()) return;
+        total = tools::FormatKB(length);
         ProgressBar1->setMax(static_cast<float>(static_cast<double>(length) / 1000.0 + 1.0));
         status.setCaption(QStringLiteral("正在下载：") + total + QStringLiteral(" KB "));
-        QElapsedTimer sinceSpeed;
         sinceSpeed.start();
-        got = transfer.ReceiveToFile(
-            f, length, -1, 2048,
-            [&](qint64 n) {
-                if (!alive()) return;
-                ProgressBar1->setValue(static_cast<double>(n) / 1000.0);
-                status.setCaption(QStringLiteral("正在下载：") + tools::FormatKB(n) + QStringLiteral(" KB/") + total
-                                  + QStringLiteral(" KB "));
-                if (sinceSpeed.elapsed() >= 1000) {
-                    Label9->setCaption(QString::number(static_cast<double>(n - LastSize) / 1000.0, 'g', 15));
-                    LastSize = n;
-                    sinceSpeed.restart();
-                }
-            },
-            keepGoing, &written);
-    } else {
-        got = transfer.ReceiveToFile(f, -1, -1, 2048, nullptr, keepGoing, &written);
-    }
-    f.close();
-    if (got != InetTransfer::Received::Complete) return stopPath();
-    if (length < 0 && written == 0) return notFound();
-    status.setCaption(QStringLiteral("下载成功！"));
+    };
+    steps.progress = [&](qint64 n, qint64) {
+        if (!alive()) return;
+        ProgressBar1->setValue(static_cast<double>(n) / 1000.0);
+        status.setCaption(QStringLiteral("正在下载：") + tools::FormatKB(n) + QStringLiteral(" KB/") + total
+                          + QStringLiteral(" KB "));
+        if (sinceSpeed.elapsed() >= 1000) {
+            Label9->setCaption(QString::number(static_cast<double>(n - LastSize) / 1000.0, 'g', 15));
+            LastSize = n;
+            sinceSpeed.restart();
+        }
+    };
+    const Fetched got = tools::DownloadToFile(transfer, url, file, steps);
     Downloading = false;
-    return true;
+    QString text;
+    switch (got) {
+    case Fetched::Complete: text = QStringLiteral("下载成功！"); break;
+    // The transfer's error state stays on show: it says why (no connection,
+    // a certificate refused, a proxy's answer).
+    case Fetched::NoAnswer:
+        text = tools::DownloaderStateText(tools::icError, transfer.ResponseCode(), transfer.ResponseInfo());
+        break;
+    case Fetched::NotFound: text = QStringLiteral("文件可能不存在！"); break;
+    default: text = QStringLiteral("下载中断！"); break;
+    }
+    if (sp) status.setCaption(text);
+    return got == Fetched::Complete;
 }

@@ -39,15 +39,14 @@ public:
     platform::VbCommandButton* Command2 = nullptr;  // close
     tools::InetTransfer* Inet1 = nullptr;
 
-    // The file a download is written to until it is complete.
-    QString DownloadTempFile;
     // True while a download runs.
     bool Downloading = false;
     // The file length at the last speed display.
     qint64 LastSize = 0;
 
-    // Fetches url into file; progress and results in status, the bar and
-    // the speed label. True when the whole body was written.
+    // Fetches url into file, which an unfinished download leaves as it was;
+    // progress and results in status, the bar and the speed label. True
+    // when the whole body was written.
     bool 下载多媒体(tools::InetTransfer& transfer, const QString& url, const QString& file, platform::VbLabel& status);
 
     void Command1_Click();

@@ -5,6 +5,7 @@
 #include "core/mainwindowplace.h"
 #include "core/playlist.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "core/windowshape.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
@@ -158,9 +159,10 @@ void CGetAllLink::endWork()
 
 QString CGetAllLink::NoBrowserText()
 {
+    const QList<quint16> ports = tools::BrowserDebugPorts();
     return QStringLiteral("没有找到可以读取的浏览器：请用参数 --remote-debugging-port=%1 启动 Chromium 或 Chrome，"
                           "再点击“显示所有浏览器的多媒体链接”。")
-        .arg(tools::BrowserDebugPorts().value(0, tools::DefaultBrowserDebugPort));
+        .arg(ports.isEmpty() ? core::kBrowserDebugPort.Default() : QString::number(ports.first()));
 }
 
 QString CGetAllLink::PageLine(const QString& url, const tools::PageContent& page)

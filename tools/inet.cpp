@@ -24,6 +24,7 @@
 #include <QTime>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 namespace tools {
 
@@ -848,19 +849,11 @@ QString DownloaderStateText(int state, int responseCode, const QString& response
 QString UpdaterStateText(int state)
 {
     switch (state) {
-    case 1: return QStringLiteral(" 查询主机的 IP ...");
-    case 2: return QStringLiteral(" 已经查到主机的 IP!");
-    case 3: return QStringLiteral(" 连接中 ...");
-    case 4: return QStringLiteral(" 连接成功!");
-    case 5: return QStringLiteral(" 请求传送数据 ...");
     case 6: return QStringLiteral(" 请求成功!");
-    case 7: return QStringLiteral(" 正在等候回应 ...");
-    case 8: return QStringLiteral(" 数据接收中 ...");
     case 9: return QStringLiteral(" 脱机中 ...");
     case 10: return QStringLiteral(" 脱机成功!");
     case 11: return QStringLiteral(" 发生错误!");
-    case 12: return QStringLiteral(" 接收完毕!");
-    default: return {};
+    default: return state >= 1 && state <= 12 ? DownloaderStateText(state, 0, {}) : QString();
     }
 }
 
@@ -890,12 +883,78 @@ bool RemoveFileIfExists(const QString& path)
     return QFile::remove(path);
 }
 
+namespace {
+// A fresh temporary file in target's folder, never target itself.
+QString tempFileBeside(const QString& target)
+{
+    const QFileInfo t(target);
+    QString temp;
+    do temp = NewDownloadTempFile(t.absolutePath());
+    while (QFileInfo(temp).absoluteFilePath() == t.absoluteFilePath());
+    return temp;
+}
+
+// Gives `from` the name `to` in the same folder, replacing an existing `to` in one step.
+bool replaceFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+Fetched fetchedOf(InetTransfer::Received r)
+{
+    switch (r) {
+    case InetTransfer::Received::Complete: return Fetched::Complete;
+    case InetTransfer::Received::Stopped: return Fetched::Stopped;
+    case InetTransfer::Received::TooLarge: return Fetched::TooLarge;
+    case InetTransfer::Received::NetworkFailed: return Fetched::Broken;
+    case InetTransfer::Received::WriteFailed: break;
+    }
+    return Fetched::FileFailed;
+}
+} // namespace
+
+Fetched DownloadToFile(InetTransfer& inet, const QString& url, const QString& target, const DownloadSteps& steps)
+{
+    QPointer<InetTransfer> self(&inet);
+    auto stopped = [&] { return !self || (steps.keepGoing && !steps.keepGoing()); };
+    auto refuse = [&](Fetched why) {
+        if (self) inet.Cancel();
+        return why;
+    };
+    // What the request before this one still reports is handled first.
+    inet.Cancel();
+    platform::DoEvents();
+    if (stopped()) return refuse(Fetched::Stopped);
+
+    inet.Execute(url);
+    if (!inet.WaitForResponse(inet.RequestWaitMs, steps.keepGoing)) {
+        if (stopped()) return refuse(Fetched::Stopped);
+        return refuse(inet.Failed() ? Fetched::NoAnswer : Fetched::NotFound);
+    }
+    if (!inet.HttpOk()) return refuse(Fetched::NotFound);
+    const qint64 length = inet.ContentLength();
+    if (length < 0 && steps.lengthRequired) return refuse(Fetched::NoLength);
+    if (steps.limit >= 0 && length > steps.limit) return refuse(Fetched::TooLarge);
+
+    const QString temp = tempFileBeside(target);
+    QFile f(temp);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return refuse(Fetched::FileFailed);
+    if (steps.answered) steps.answered(length);
+    std::function<void(qint64)> progress;
+    if (length >= 0 && steps.progress) progress = [&](qint64 n) { steps.progress(n, length); };
+    qint64 written = 0;
+    Fetched got = fetchedOf(inet.ReceiveToFile(f, length, steps.limit, 2048, progress, steps.keepGoing, &written));
+    f.close();
+    if (got == Fetched::Complete && length < 0 && written == 0) got = Fetched::NotFound;
+    if (got == Fetched::Complete && !replaceFile(temp, target)) got = Fetched::FileFailed;
+    if (got != Fetched::Complete) RemoveFileIfExists(temp);
+    return got;
+}
+
 bool InetDownLoadFile(InetTransfer& inet, const QString& url, const QString& targetPath, const DownLoadFileUi& ui)
 {
     QPointer<platform::VbForm> win = ui.window;
-    QPointer<InetTransfer> self(&inet);
     auto alive = [&] { return !ui.window || (win && !win->isUnloaded()); };
-    auto keepGoing = [&] { return alive() && (!ui.running || *ui.running); };
     auto showError = [&](int number, const QString& description) {
         if (!ui.message || !alive()) return;
         QString text;
@@ -908,46 +967,24 @@ bool InetDownLoadFile(InetTransfer& inet, const QString& url, const QString& tar
         }
         ui.message->setCaption(text);
     };
-
-    inet.Execute(url);
-    if (!inet.WaitForResponse(inet.RequestWaitMs, keepGoing)) {
-        if (!self) return false;
-        if (inet.Failed() && keepGoing()) showError(inet.ErrorNumber(), inet.ErrorDescription());
-        inet.Cancel();
-        return false;
-    }
-    const qint64 length = inet.ContentLength();
-    if (!inet.HttpOk() || length < 0) {
-        inet.Cancel();
-        return false;
-    }
-    if (ui.bar && alive()) {
+    DownloadSteps steps;
+    steps.lengthRequired = true;
+    steps.keepGoing = [&] { return alive() && (!ui.running || *ui.running); };
+    steps.answered = [&](qint64 length) {
+        if (!ui.bar || !alive()) return;
         ui.bar->setMax(static_cast<double>(length));
         ui.bar->setValue(0);
-    }
-    RemoveFileIfExists(targetPath);
-    QFile f(targetPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        showError(vbErrPathFileAccess, QStringLiteral("路径/文件访问错误"));
-        inet.Cancel();
-        return false;
-    }
-    const auto got = inet.ReceiveToFile(
-        f, length, -1, 1024,
-        [&](qint64 n) {
-            if (ui.bar && alive()) {
-                ui.bar->setValue(static_cast<double>(n));
-                ui.bar->setToolTipText(QString::number(n));
-            }
-        },
-        keepGoing);
-    f.close();
-    switch (got) {
-    case InetTransfer::Received::Complete: break;
-    case InetTransfer::Received::WriteFailed: showError(vbErrPathFileAccess, QStringLiteral("路径/文件访问错误")); return false;
-    case InetTransfer::Received::NetworkFailed:
-        if (self) showError(inet.ErrorNumber(), inet.ErrorDescription());
-        return false;
+    };
+    steps.progress = [&](qint64 n, qint64) {
+        if (!ui.bar || !alive()) return;
+        ui.bar->setValue(static_cast<double>(n));
+        ui.bar->setToolTipText(QString::number(n));
+    };
+    switch (DownloadToFile(inet, url, targetPath, steps)) {
+    case Fetched::Complete: break;
+    case Fetched::NoAnswer:
+    case Fetched::Broken: showError(inet.ErrorNumber(), inet.ErrorDescription()); return false;
+    case Fetched::FileFailed: showError(vbErrPathFileAccess, QStringLiteral("路径/文件访问错误")); return false;
     default: return false;
     }
 

@@ -245,11 +245,46 @@ QString NewDownloadTempFile(const QString& folder);
 // Removes a file when it exists; true when it is gone afterwards.
 bool RemoveFileIfExists(const QString& path);
 
-// The update window's fetch of one address into a file: no protocol or port
-// set, 1024-byte chunks, a progress bar in bytes, no size limit, no fallback
-// without a length header; a complete file under 20000 bytes is loaded into
-// `scratch` and refused when it is the service's page-not-found page.
-// Transfer failures are shown in `message` by their error number.
+// How DownloadToFile ended. Where the transfer failed, its ErrorNumber and
+// ErrorDescription (and ResponseCode, ResponseInfo) say why.
+enum class Fetched {
+    Complete,    // the whole body is in the target
+    Stopped,     // keepGoing answered false, or the transfer went away
+    NoAnswer,    // the request failed before an answer came
+    NotFound,    // a non-2xx answer, none at all, or an empty body of unknown length
+    NoLength,    // the answer gave no length, and one was required
+    TooLarge,    // longer than the limit, by its length header or as it came
+    Broken,      // the body broke off or stopped coming for the idle time-out
+    FileFailed,  // the file could not be written or put in place
+};
+
+// What a caller asks of DownloadToFile beyond the address and the file, and
+// how it follows the download; the texts and displays stay the caller's.
+struct DownloadSteps {
+    qint64 limit = -1;            // a longer body is refused; -1: no limit
+    bool lengthRequired = false;  // an answer without a length header is refused
+    // Asked while waiting and after every chunk; false stops the download.
+    std::function<bool()> keepGoing;
+    // The 2xx answer is in and the file open: the body's length, -1 when unknown.
+    std::function<void(qint64 length)> answered;
+    // Bytes written so far, for a body of known length only: after every
+    // pass of event processing and once at the end.
+    std::function<void(qint64 written, qint64 length)> progress;
+};
+
+// The one way to fetch an address into a file. A request still running on
+// inet is cancelled first. The body goes to a fresh temporary file beside
+// target ("Down_....dat"), which replaces target in one step only when the
+// body is complete; otherwise it is removed and target stays as it was. The
+// answer is waited for up to inet.RequestWaitMs, and a body that stops
+// coming for inet.IdleTimeoutMs fails. The request is over when it returns.
+Fetched DownloadToFile(InetTransfer& inet, const QString& url, const QString& target, const DownloadSteps& steps);
+
+// The update window's fetch of one address into a file: a progress bar in
+// bytes, no size limit, an answer without a length header refused; a
+// complete file under 20000 bytes is loaded into `scratch` and refused when
+// it is the service's page-not-found page. Transfer failures are shown in
+// `message` by their error number.
 struct DownLoadFileUi {
     platform::VbProgressBar* bar = nullptr;
     platform::VbRichTextBox* scratch = nullptr;

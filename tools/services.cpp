@@ -1,19 +1,13 @@
 #include "tools/services.h"
-#include "core/makerinfo.h"
-#include "platform/settings.h"
-
-#include <QUrl>
+#include "core/settingkeys.h"
 
 namespace tools {
 
 namespace {
-// The host both services have until the settings name theirs.
-QString defaultHost() { return QUrl(core::MakerSite).host(); }
-
-QString baseOf(const QString& hostKey, const QString& portKey, const QString& defHost)
+QString baseOf(const core::SettingKey& hostKey, const core::SettingKey& portKey)
 {
-    QString host = platform::GetProgramSetting(ServicesSection, hostKey, defHost).trimmed();
-    if (host.isEmpty()) host = defHost;
+    QString host = hostKey.Read().trimmed();
+    if (host.isEmpty()) host = hostKey.Default();
     // A host written as "https://host" is reached over TLS.
     QString scheme = QStringLiteral("http");
     for (const char* s : {"http", "https"}) {
@@ -25,10 +19,8 @@ QString baseOf(const QString& hostKey, const QString& portKey, const QString& de
     }
     while (host.endsWith(u'/')) host.chop(1);
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    const QString port =
-        platform::GetProgramSetting(ServicesSection, portKey, QString::number(defaultPort)).trimmed();
     bool ok = false;
-    const int p = port.toInt(&ok);
+    const int p = portKey.Read().trimmed().toInt(&ok);
     QString base = scheme + QStringLiteral("://") + host;
     if (ok && p > 0 && p < 65536 && p != defaultPort) base += u':' + QString::number(p);
     return base;
@@ -37,12 +29,12 @@ QString baseOf(const QString& hostKey, const QString& portKey, const QString& de
 
 QString WebSearchServiceBase()
 {
-    return baseOf(QStringLiteral("SearchHost"), QStringLiteral("SearchPort"), defaultHost());
+    return baseOf(core::kSearchHost, core::kSearchPort);
 }
 
 QString UpdateServiceBase()
 {
-    return baseOf(QStringLiteral("UpdateHost"), QStringLiteral("UpdatePort"), defaultHost());
+    return baseOf(core::kUpdateHost, core::kUpdatePort);
 }
 
 } // namespace tools

@@ -1,5 +1,5 @@
 // Where the program's web services live. Host and port come from the
-// settings (section "网络服务"), so a site can point them at its own
+// settings (core/settingkeys.h), so a site can point them at its own
 // servers. Until then both services default to the maker's placeholder host
 // (core/makerinfo.h), which no network answers: the program then says that
 // the network may be at fault, and touches no third party's host.
@@ -8,8 +8,6 @@
 #include <QString>
 
 namespace tools {
-
-inline const QString ServicesSection = QStringLiteral("网络服务");
 
 // "http://host" or "http://host:port" of the web search service (MP3 and
 // lyrics searches): keys SearchHost and SearchPort. A host given as

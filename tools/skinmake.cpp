@@ -4,6 +4,7 @@
 #include "core/statusline.h"
 #include "platform/events.h"
 #include "platform/imagefile.h"
+#include "platform/placetable.h"
 #include "platform/progfolder.h"
 #include "platform/vb.h"
 #include "platform/vbfilecontrols.h"
@@ -29,12 +30,8 @@ const QString kFaceText = QStringLiteral("定制按钮表面");
 const QString kSaveFailed = QStringLiteral("无法保存皮肤文件：");
 const QString kNotAPicture = QStringLiteral("无法作为图片打开：");
 
-// The dialog's controls at their design places, in twips: left, top, width, height.
-struct Place {
-    const char* name;
-    int left, top, width, height;
-};
-const Place kPlaces[] = {
+// The dialog's controls at their design places, in twips.
+constexpr ControlPlace kPlaces[] = {
     {"Drive1", 30, 30, 2400, 300},      {"Dir1", 30, 390, 2400, 1770},
     {"File1", 30, 2190, 2400, 3510},    {"ProgressBar1", 30, 6135, 2400, 165},
     {"Command1", 345, 6300, 1500, 300}, {"Picture4", 360, 6675, 1470, 540},
@@ -72,14 +69,14 @@ CSkinMake::CSkinMake()
     setObjectName(QStringLiteral("SkinMake"));
     setCaption(kCaption);
     buildControls();
-    resize(vb::TwipsToPixels(kClientWidthTw), vb::TwipsToPixels(kClientHeightTw));
+    resize(DesignSize(kClientWidthTw, kClientHeightTw));
     // The file lists and buttons stay whole; only the canvas gives way.
     setMinimumSize(File1->x() + File1->width() + vb::TwipsToPixels(kCanvasGapTw) + 100,
                    Command2->y() + Command2->height() + 4);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
-QSize CSkinMake::SkinSize() { return {vb::TwipsToPixels(kSkinWidthTw), vb::TwipsToPixels(kSkinHeightTw)}; }
+QSize CSkinMake::SkinSize() { return DesignSize(kSkinWidthTw, kSkinHeightTw); }
 
 QPixmap CSkinMake::DesignTilePicture()
 {
@@ -134,12 +131,10 @@ void CSkinMake::buildControls()
     Picture3 = new VbPictureBox(QStringLiteral("Picture3"), this);
     Picture3->hide();
 
-    for (const Place& p : kPlaces) {
-        auto* w = findChild<QWidget*>(QString::fromLatin1(p.name));
-        // A control keeps at least the height its text needs.
-        const int h = std::max(vb::TwipsToPixels(p.height), qobject_cast<VbCommandButton*>(w) ? w->minimumSizeHint().height() : 0);
-        w->setGeometry(vb::TwipsToPixels(p.left), vb::TwipsToPixels(p.top), vb::TwipsToPixels(p.width), h);
-    }
+    PlaceControls(this, kPlaces);
+    // A button keeps at least the height its text needs.
+    for (VbCommandButton* b : {Command1, Command3, Command2})
+        b->resize(b->width(), std::max(b->height(), b->minimumSizeHint().height()));
     // The box sizes itself to its picture.
     const QPixmap tile = DesignTilePicture();
     Picture1->resize(tile.size());

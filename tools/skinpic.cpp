@@ -1,7 +1,7 @@
 #include "tools/skinpic.h"
 #include "core/mainwindowplace.h"
 #include "core/mainwindowskin.h"
-#include "platform/settings.h"
+#include "core/settingkeys.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
 
@@ -23,9 +23,6 @@ void LoadAndUnloadSkinPic()
 }
 
 namespace {
-
-const QString kSection = QStringLiteral("皮肤");
-const QString kKey = QStringLiteral("标题");
 
 struct Look {
     const char* caption;
@@ -113,7 +110,7 @@ VbImage* CSkinPic::Image(int n) const { return n >= 1 && n <= images_.size() ? i
 
 std::optional<int> CSkinPic::StoredTitleSkin()
 {
-    const QString v = GetProgramSetting(kSection, kKey, QStringLiteral("0")).trimmed();
+    const QString v = core::kTitleSkin.Read().trimmed();
     if (v.size() == 1 && v[0] >= u'0' && v[0] < QChar(u'0' + kLooksCount)) return v[0].unicode() - u'0';
     return std::nullopt;
 }
@@ -139,7 +136,7 @@ void CSkinPic::Form_Unload(int&)
 
 void CSkinPic::Option1_Click(int index)
 {
-    SaveProgramSetting(kSection, kKey, QString::number(index));
+    core::kTitleSkin.Save(QString::number(index));
     换标题皮肤();
 }
 

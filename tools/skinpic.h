@@ -1,6 +1,6 @@
 // The title-skin chooser "更改标题栏皮肤": four built-in looks for the main
 // window's title bar, each three pictures (left end, stretched middle, right
-// end). A choice is stored under "皮肤"/"标题" ("0" to "3") and put into the
+// end). A choice is stored as core::kTitleSkin ("0" to "3") and put into the
 // title bar at once; start-up loads and unloads the chooser once, which puts
 // the stored look in again.
 //

@@ -1,6 +1,6 @@
 #include "tools/song.h"
 #include "core/mainwindowplace.h"
-#include "platform/vb.h"
+#include "platform/placetable.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
@@ -15,8 +15,14 @@ using namespace platform;
 CSong& Song() { return LoadForm<CSong>(); }
 
 namespace {
-// Design top of the browser pane, in twips.
-constexpr int BrowserTopTwips = 720;
+// The search row at its design places, in twips; the browser pane fills the
+// window below it.
+constexpr ControlPlace kPlaces[] = {
+    {"Label1", 120, 210, 1140, 300},     {"Text1", 1290, 150, 3300, 390},
+    {"Label2", 4680, 210, 1950, 300},    {"Command1", 6690, 135, 1200, 420},
+};
+constexpr int kWidth = 9600, kHeight = 7200;
+constexpr int kBrowserTop = 720;
 } // namespace
 
 CSong::CSong()
@@ -35,11 +41,8 @@ CSong::CSong()
     WebBrowser1->setOpenLinks(false);
     WebBrowser1->setOpenExternalLinks(false);
 
-    Label1->setGeometry(8, 14, 76, 20);
-    Text1->setGeometry(86, 10, 220, 26);
-    Label2->setGeometry(312, 14, 130, 20);
-    Command1->setGeometry(446, 9, 80, 28);
-    resize(640, 480);
+    PlaceControls(this, kPlaces);
+    resize(DesignSize(kWidth, kHeight));
     connect(Command1, &VbCommandButton::Click, this, &CSong::Command1_Click);
     connect(Text1, &QLineEdit::returnPressed, this, &CSong::Command1_Click);
     Label1->setBuddy(Text1);
@@ -65,11 +68,9 @@ void CSong::Form_Resize()
 {
     if (!WebBrowser1) return;
     // Too small a window leaves the pane empty rather than negative.
-    const int left = 50;
-    const int width = std::max(0, Width() - 200);
-    const int height = std::max(0, Height() - BrowserTopTwips - 420);
-    WebBrowser1->setGeometry(vb::TwipsToPixels(left), vb::TwipsToPixels(BrowserTopTwips), vb::TwipsToPixels(width),
-                             vb::TwipsToPixels(height));
+    const ControlPlace pane[] = {
+        {"WebBrowser1", 50, kBrowserTop, std::max(0, Width() - 200), std::max(0, Height() - kBrowserTop - 420)}};
+    PlaceControls(this, pane);
 }
 
 void CSong::Navigate(const QString& path)

@@ -157,25 +157,11 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
     ReentryGuard guard(downloading_);
     if (!guard) return false;
     Hold hold(*this);
-    using tools::InetTransfer;
+    using tools::Fetched;
     lastFailure_.clear();
     if (downloadTempFile_.isEmpty()) downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
     const QString target = downloadTempFile_;
     auto alive = [this] { return !isUnloaded(); };
-    // Closed meanwhile: let go of the file and remove it, as the unload would have.
-    auto abandoned = [&] {
-        Inet1->Cancel();
-        tools::RemoveFileIfExists(target);
-        return false;
-    };
-    // A failed fetch leaves no file behind.
-    auto failWith = [&](const QString& text) {
-        Inet1->Cancel();
-        tools::RemoveFileIfExists(target);
-        lastFailure_ = text;
-        Label1->setCaption(text);
-        return false;
-    };
 
     // The answer's wait is the limit for the whole fetch: a server that
     // trickles its page, or never sends it, does not hold the caller longer.
@@ -188,53 +174,37 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
     });
     deadline.start(Inet1->RequestWaitMs);
 
-    Inet1->Cancel();
-    DoEvents();
-    if (!alive()) return abandoned();
-    Inet1->Protocol = tools::icHTTP;
-    Inet1->RemotePort = 80;
-    if (!tools::RemoveFileIfExists(target)) return failWith(QStringLiteral("下载出错！"));
-
-    Inet1->Execute(url, QStringLiteral("GET"));
-    if (!Inet1->WaitForResponse(Inet1->RequestWaitMs, alive)) {
-        if (!alive()) return abandoned();
-        // The transfer's own reason (no connection, a certificate refused, a proxy's answer) follows.
-        if (Inet1->Failed()) return failWith(QStringLiteral("下载出错！") + Inet1->ErrorDescription());
-        return failWith(QStringLiteral("文件可能不存在！"));
-    }
-    if (!Inet1->HttpOk()) return failWith(QStringLiteral("文件可能不存在！"));
-    const qint64 length = Inet1->ContentLength();
-    if (length > MaxPageBytes) return failWith(QStringLiteral("文件太大！"));
-
-    QFile f(target);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failWith(QStringLiteral("下载出错！"));
-    const QString address = Inet1->URL();
-    qint64 written = 0;
-    InetTransfer::Received got;
-    if (length >= 0) {
-        Label1->setCaption(QStringLiteral("正在下载：") + tools::FormatKB(length) + QStringLiteral(" KB :") + address);
-        got = Inet1->ReceiveToFile(
-            f, length, -1, 2048,
-            [&](qint64 n) {
-                if (alive())
-                    Label1->setCaption(QStringLiteral("正在下载：") + tools::FormatKB(n) + QStringLiteral(" KB/")
-                                       + tools::FormatKB(length) + QStringLiteral(" KB :") + address);
-            },
-            alive, &written);
-    } else {
-        got = Inet1->ReceiveToFile(f, -1, MaxPageBytes, 2048, nullptr, alive, &written);
-    }
-    f.close();
+    tools::DownloadSteps steps;
+    steps.limit = MaxPageBytes;
+    steps.keepGoing = alive;
+    auto showProgress = [&](const QString& size) {
+        if (alive()) Label1->setCaption(QStringLiteral("正在下载：") + size + QStringLiteral(" KB :") + url);
+    };
+    steps.answered = [&](qint64 length) {
+        if (length >= 0) showProgress(tools::FormatKB(length));
+    };
+    steps.progress = [&](qint64 n, qint64 length) {
+        showProgress(tools::FormatKB(n) + QStringLiteral(" KB/") + tools::FormatKB(length));
+    };
+    const Fetched got = tools::DownloadToFile(*Inet1, url, target, steps);
     deadline.stop();
-    if (!alive()) return abandoned();
-    switch (got) {
-    case InetTransfer::Received::Complete:
-        if (length < 0 && written == 0) return failWith(QStringLiteral("文件可能不存在！"));
+    if (got == Fetched::Complete && alive()) {
         Label1->setCaption(QStringLiteral("下载成功！"));
         return true;
-    case InetTransfer::Received::TooLarge: return failWith(QStringLiteral("文件太大！"));
-    default: return failWith(outOfTime ? QStringLiteral("下载中断！") : QStringLiteral("下载出错！"));
     }
+    // A failed fetch leaves no file behind; one that was closed meanwhile
+    // lets go of it as the unload would have.
+    tools::RemoveFileIfExists(target);
+    if (!alive()) return false;
+    switch (got) {
+    // The transfer's own reason (no connection, a certificate refused, a proxy's answer) follows.
+    case Fetched::NoAnswer: lastFailure_ = QStringLiteral("下载出错！") + Inet1->ErrorDescription(); break;
+    case Fetched::NotFound: lastFailure_ = QStringLiteral("文件可能不存在！"); break;
+    case Fetched::TooLarge: lastFailure_ = QStringLiteral("文件太大！"); break;
+    default: lastFailure_ = outOfTime ? QStringLiteral("下载中断！") : QStringLiteral("下载出错！"); break;
+    }
+    Label1->setCaption(lastFailure_);
+    return false;
 }
 
 QString CTestFileNumber::提取百度歌词(const QString& page)

@@ -2,6 +2,9 @@
 // ends when the window closes, replaces a copy that is already running, and
 // leaves an entry that starts it again when the session ends under it.
 #include "tests/app/program.h"
+#include "tests/players/audiopath.h"
+#include "tests/support/hearing.h"
+#include "tests/support/sinkrecorder.h"
 #include "tests/support/testenv.h"
 #include "tests/support/x11util.h"
 
@@ -154,5 +157,32 @@ TEST_F(ProgramTest, ACommandLineVideoPlaysInAWindowTitledByItsStatusAlone)
     }, 15000)) << title.toStdString();
     EXPECT_EQ(title, QStringLiteral("播放状态：正在播放...clip.mpg"));
     EXPECT_EQ(run("xdotool", {"getwindowname", QString::number(window)}), ProgramTitle());
+    close(program, window);
+}
+
+namespace {
+using CommandLineSound = testenv::OnEachAudioPath<ProgramTest>;
+INSTANTIATE_ON_EACH_AUDIO_PATH(CommandLineSound);
+} // namespace
+
+// A sound file named on the command line is heard from the program's first
+// moments; on the light path the program never loads libmpv for it, on the
+// other the same file is heard through libmpv.
+TEST_P(CommandLineSound, APlainAudioFileIsHeardAndLibmpvLoadsOnlyOnItsPath)
+{
+    REQUIRE_FIXTURES();
+    REQUIRE_SERVICES();
+    testenv::SinkRecorder rec;
+    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    const bool light = path() == testenv::AudioPath::Light;
+    Program program({testenv::Fixture("tone660.mp3")}, programPath(), Program::Screen::Display,
+                    [light](QProcessEnvironment& env) {
+                        if (!light) env.insert("QUORVELLA_TEST_AUDIO_PATH", "mpv");
+                    });
+    ASSERT_TRUE(testenv::HearsTone(rec, 660, 10000)) << "the file is not heard";
+    const unsigned long window = program.mainWindow();
+    ASSERT_NE(window, 0UL);
+    const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));
+    EXPECT_EQ(maps.contains(QLatin1String("libmpv")), !light);
     close(program, window);
 }

@@ -6,11 +6,11 @@
 #include "tests/support/userinput.h"
 
 #include "core/language.h"
+#include "core/settingkeys.h"
 #include "mainwindow/webcommands.h"
 #include "platform/profile.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
-#include "tools/services.h"
 #include "tools/testfilenumber.h"
 
 #include <QAbstractButton>
@@ -322,8 +322,8 @@ TEST_F(StartUpTest, TheToolkitsOwnTextsAndFileTimesFollowTheLanguage)
     testhttp::Server update;
     update.route("/quorvella/vertion.txt", testhttp::Response::Fixed("99.0.0"));
     setOption("Language", "chinese");
-    SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdateHost"), QStringLiteral("127.0.0.1"));
-    SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(update.port()));
+    core::kUpdateHost.Save(QStringLiteral("127.0.0.1"));
+    core::kUpdatePort.Save(QString::number(update.port()));
     webcmd::OwnVersion() = {5, 4, 1260};
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));

@@ -12,6 +12,7 @@
 
 #include "core/id3v1tag.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "platform/vbline.h"
 #include "platform/settings.h"
 #include "platform/vbinputs.h"
@@ -322,7 +323,7 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
         SCOPED_TRACE(c.how);
         place(QPoint(100, 100));  // back from the place the panel took
         const QString source = QStringLiteral("later_%1").arg(++n);
-        SaveProgramSetting(players::cVolume::kLineSection, players::cVolume::kLineKey, c.madeDefault ? QString() : source);
+        core::kLineInSource.Save(c.madeDefault ? QString() : source);
         CForm_Spectrum* mixer = nullptr;
         if (c.mixerButton) {
             mixer = &openWithTheMixerButton();

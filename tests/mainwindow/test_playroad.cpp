@@ -5,6 +5,7 @@
 // and a window that hands over to the other player from its own timer goes
 // safely.
 #include "tests/mainwindow/playroad_fixture.h"
+#include "tests/players/audiopath.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/tlscert.h"
@@ -266,9 +267,22 @@ struct EndCase {
     const char* type;
     const char* kind;     // the player the play routine chooses
     double waitMs;        // what the player waits between items on purpose
+    testenv::AudioPath path = testenv::AudioPath::Light;  // for plain audio files, the engine's path
 };
 
-class ItemEnds : public PlayRoadSound, public ::testing::WithParamInterface<EndCase> {};
+class ItemEnds : public PlayRoadSound, public ::testing::WithParamInterface<EndCase> {
+protected:
+    void SetUp() override
+    {
+        testenv::UseAudioPath(GetParam().path);
+        PlayRoadSound::SetUp();
+    }
+    void TearDown() override
+    {
+        PlayRoadSound::TearDown();
+        testenv::UseAudioPath(testenv::AudioPath::Light);
+    }
+};
 
 } // namespace
 
@@ -305,6 +319,9 @@ TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
 
 INSTANTIATE_TEST_SUITE_P(
     PlayRoad, ItemEnds,
-    ::testing::Values(EndCase{"wav", "WMA播放器", 0}, EndCase{"wma", "WMA播放器", 0},
-                      EndCase{"mp3", "Real播放器", 300}, EndCase{"rm", "Real播放器", 300}),
-    [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.type); });
+    ::testing::Values(EndCase{"wav", "WMA播放器", 0}, EndCase{"wav", "WMA播放器", 0, testenv::AudioPath::Mpv},
+                      EndCase{"wma", "WMA播放器", 0}, EndCase{"mp3", "Real播放器", 300},
+                      EndCase{"mp3", "Real播放器", 300, testenv::AudioPath::Mpv}, EndCase{"rm", "Real播放器", 300}),
+    [](const ::testing::TestParamInfo<EndCase>& i) {
+        return std::string(i.param.type) + (i.param.path == testenv::AudioPath::Mpv ? "_Libmpv" : "");
+    });

@@ -2,6 +2,7 @@
 // while a tone plays, continued in a new main window near the recorded
 // position on the same disk, refused for another disk; a path too long for
 // its record is not recorded.
+#include "tests/players/audiopath.h"
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/mainwindow/tonefile.h"
 #include "tests/support/hearing.h"
@@ -25,7 +26,7 @@ using core::PS;
 
 namespace {
 
-class ResumeSound : public StartUpTest {
+class ResumeSoundFixture : public StartUpTest {
 protected:
     testenv::SinkRecorder rec;
     QString folder;
@@ -72,9 +73,13 @@ protected:
     }
 };
 
+// Both of the engine's paths for plain audio files.
+using ResumeSound = testenv::OnEachAudioPath<ResumeSoundFixture>;
+INSTANTIATE_ON_EACH_AUDIO_PATH(ResumeSound);
+
 } // namespace
 
-TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
+TEST_P(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
 {
     const QString tone = WriteToneWav(folder + QStringLiteral("/长音.wav"), 550, 10);
     CReal& r = start();
@@ -130,7 +135,7 @@ TEST_F(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
     EXPECT_TRUE(next.Menu_PauseRec->Enabled());
 }
 
-TEST_F(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
+TEST_P(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
 {
     const QString tone = folder + QStringLiteral("/tone660.mp3");
     ASSERT_TRUE(QFile::copy(testenv::Fixture(QStringLiteral("tone660.mp3")), tone));
@@ -166,7 +171,7 @@ TEST_F(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
     EXPECT_FALSE(stored().complete());
 }
 
-TEST_F(ResumeSound, AnItemWhosePathDoesNotFitTheRecordIsNotRecorded)
+TEST_P(ResumeSound, AnItemWhosePathDoesNotFitTheRecordIsNotRecorded)
 {
     // 3 bytes a character: the path alone is longer than a record holds.
     const QString deep = folder + u'/' + QString(60, QChar(0x957F));

@@ -2,6 +2,7 @@
 // resume, next, previous and stop through both players; the seek bar; A-B
 // segment repeat in each player's own unit.
 #include "tests/mainwindow/playroad_fixture.h"
+#include "tests/players/audiopath.h"
 #include "tests/mainwindow/tonefile.h"
 #include "tests/support/userinput.h"
 
@@ -16,9 +17,9 @@ using core::PS;
 
 namespace {
 
-class TransportSound : public PlayRoadSound {
+class TransportSoundFixture : public PlayRoadSound {
 protected:
-    TransportSound() : PlayRoadSound(1500) {}
+    TransportSoundFixture() : PlayRoadSound(1500) {}
     // What the RealPlayer window tells the main window about its control's
     // state; done here so that the test does not depend on that window.
     void realReports()
@@ -57,9 +58,13 @@ protected:
     }
 };
 
+// Both of the engine's paths for plain audio files.
+using TransportSound = testenv::OnEachAudioPath<TransportSoundFixture>;
+INSTANTIATE_ON_EACH_AUDIO_PATH(TransportSound);
+
 } // namespace
 
-TEST_F(TransportSound, TheCommandsChangeWhatIsHeard)
+TEST_P(TransportSound, TheCommandsChangeWhatIsHeard)
 {
     fill({fixture("tone440.wav"), fixture("tone660.mp3"), fixture("tone440.wma")});
     PS().CurrentIndex = 1;
@@ -116,7 +121,7 @@ TEST_F(TransportSound, TheCommandsChangeWhatIsHeard)
     EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
 }
 
-TEST_F(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
+TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
 {
     const QString tone = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
     fill({tone});
@@ -151,7 +156,7 @@ TEST_F(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     EXPECT_TRUE(hears(550, 1000));
 }
 
-TEST_F(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
+TEST_P(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
 {
     fill({fixture("tone660.mp3")});
     playFrom(1);
@@ -171,7 +176,7 @@ TEST_F(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
     EXPECT_TRUE(hears(660, 1000));
 }
 
-TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
+TEST_P(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
 {
     const QString tone = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
     fill({tone});
@@ -216,7 +221,7 @@ TEST_F(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
     EXPECT_TRUE(testenv::WaitFor([&] { return position() > b + 0.8; }, 4000)) << position();
 }
 
-TEST_F(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
+TEST_P(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
 {
     fill({fixture("tone660.mp3")});
     playFrom(1);

@@ -10,6 +10,7 @@
 
 #include "core/makerinfo.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/webcommands.h"
 #include "platform/effects.h"
@@ -23,7 +24,6 @@
 #include "tools/getalllink.h"
 #include "tools/inet.h"
 #include "tools/msgboxform.h"
-#include "tools/services.h"
 #include "tools/song.h"
 #include "tools/testfilenumber.h"
 
@@ -53,10 +53,10 @@ protected:
     {
         testenv::FreshHome();
         ClearRecordedEffects();
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdateHost"), QStringLiteral("127.0.0.1"));
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(server.port()));
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchHost"), QStringLiteral("127.0.0.1"));
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QString::number(server.port()));
+        core::kUpdateHost.Save(QStringLiteral("127.0.0.1"));
+        core::kUpdatePort.Save(QString::number(server.port()));
+        core::kSearchHost.Save(QStringLiteral("127.0.0.1"));
+        core::kSearchPort.Save(QString::number(server.port()));
         webcmd::OwnVersion() = {5, 4, 1260};
         r.InetVersion->RequestWaitMs = 400;
         r.InetVersion->IdleTimeoutMs = 400;
@@ -251,8 +251,8 @@ TEST_F(WebCommandsTest, HomePageOpensTheMakersSite)
 
 TEST_F(WebCommandsTest, WithoutSettingsBothServicesAskTheHomePagesPlaceholderHost)
 {
-    for (const char* key : {"UpdateHost", "UpdatePort", "SearchHost", "SearchPort"})
-        DeleteSetting(ProgramTitle(), tools::ServicesSection, QString::fromLatin1(key));
+    for (const core::SettingKey& key : {core::kUpdateHost, core::kUpdatePort, core::kSearchHost, core::kSearchPort})
+        DeleteSetting(ProgramTitle(), key.Section(), key.Key());
     // What the program asks for goes to a proxy, which notes the host; no
     // request leaves the machine.
     testproxy::Proxy proxy;
@@ -283,8 +283,8 @@ TEST_F(WebCommandsTest, AServiceThatCannotBeReachedIsToldAsANetworkProblem)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QString::number(port));
-    SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(port));
+    core::kSearchPort.Save(QString::number(port));
+    core::kUpdatePort.Save(QString::number(port));
     const QString told127 = kNetwork + QStringLiteral("（127.0.0.1：");
 
     // The MP3 search of the link extractor.
@@ -321,7 +321,7 @@ TEST_F(WebCommandsTest, CommandsOpenTheirWindows)
         {"browser links", r.Menu_监视网页自动提取多媒体链接, [] { return FormIfLoaded<CGetAllLink>(); }, false},
         {"web address", r.Menu1_AddRealFileWebAdd, [] { return FormIfLoaded<CAddRealWebAddr>(); }, false},
     };
-    SaveProgramSetting(tools::ServicesSection, QStringLiteral("BrowserDebugPort"), QStringLiteral("1"));
+    core::kBrowserDebugPort.Save(QStringLiteral("1"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         r.Move(0, 600);

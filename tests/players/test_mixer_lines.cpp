@@ -3,7 +3,7 @@
 // meters record.
 #include "tests/players/mixertest.h"
 
-#include "platform/settings.h"
+#include "core/settingkeys.h"
 #include "players/cvolume.h"
 #include "players/mediaplayercontrol.h"
 
@@ -22,7 +22,7 @@ protected:
         AddSource(QStringLiteral("quorvella_mic"), QStringLiteral("Microphone"));
         AddSource(QStringLiteral("quorvella_line"), QStringLiteral("LineIn"));
         Pactl({QStringLiteral("set-default-source"), QStringLiteral("quorvella_mic")});
-        platform::SaveProgramSetting(cVolume::kLineSection, cVolume::kLineKey, QStringLiteral("quorvella_line"));
+        core::kLineInSource.Save(QStringLiteral("quorvella_line"));
         ASSERT_TRUE(testenv::WaitFor([] { return platform::SoundServer::Instance().SourceNamed("quorvella_line").found; }, 3000));
     }
 };
@@ -106,7 +106,7 @@ TEST_F(MixerLines, LinesWithoutACounterpartAreNotFound)
     EXPECT_EQ(v.MicLevel(), 0);
     // Without a name in the settings the line-in is a source whose port is a
     // line input; the null sources have no ports.
-    platform::SaveProgramSetting(cVolume::kLineSection, cVolume::kLineKey, QString());
+    core::kLineInSource.Save(QString());
     cVolume unnamed;
     EXPECT_EQ(unnamed.LineMax(), 0);
     EXPECT_EQ(v.LineMax(), 65535) << "the name is read when the mixer is made";

@@ -1,6 +1,7 @@
 // What the players make is heard: the tone arrives on the test sink's
 // monitor at its frequency, and volume, balance and mute change what the
 // monitor carries on each channel.
+#include "tests/players/audiopath.h"
 #include "tests/players/playertest.h"
 
 #include <cmath>
@@ -15,14 +16,25 @@ constexpr int kWindowMs = 250;
 // their MP3 copies come out about half a decibel lower.
 constexpr double kToneRms = 0.0625;
 
+using testenv::AudioPath;
+
 struct ToneCase {
     const char* file;
     bool real;
     double hz;
+    AudioPath path = AudioPath::Light;  // for plain audio files, the engine's path
 };
 void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.file; }
 
-class ToneOnTheSink : public PlayerFixture, public ::testing::WithParamInterface<ToneCase> {};
+class ToneOnTheSink : public PlayerFixture, public ::testing::WithParamInterface<ToneCase> {
+protected:
+    void SetUp() override
+    {
+        testenv::UseAudioPath(GetParam().path);
+        PlayerFixture::SetUp();
+    }
+    void TearDown() override { testenv::UseAudioPath(AudioPath::Light); }
+};
 
 // Waits until both channels satisfy the condition over the last window.
 bool waitChannels(const testenv::SinkRecorder& rec, const std::function<bool(double l, double r)>& ok, int ms = 5000)
@@ -51,6 +63,10 @@ TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
         mp->setMPFileName(testenv::Fixture(c.file));
         mp->MPPlay();
     }
+    const QString file = QString::fromLatin1(c.file);
+    if (file.endsWith(".mp3") || file.endsWith(".wav")) {
+        EXPECT_TRUE(testenv::PlaysOn(c.real ? ra->engine() : mp->engine(), c.path));
+    }
     ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
     const int64_t onset = rec.frames();
     // Past the onset: 600 ms more recorded.
@@ -66,18 +82,24 @@ TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
 
 INSTANTIATE_TEST_SUITE_P(Tones, ToneOnTheSink,
                          ::testing::Values(ToneCase{"tone440.mp3", true, 440}, ToneCase{"tone660.wav", false, 660},
-                                           ToneCase{"tone880.mp3", true, 880}, ToneCase{"tone440.wma", false, 440},
-                                           ToneCase{"clip.mpg", false, 440}),
+                                           ToneCase{"tone880.mp3", true, 880}, ToneCase{"tone440.mp3", true, 440, AudioPath::Mpv},
+                                           ToneCase{"tone660.wav", false, 660, AudioPath::Mpv},
+                                           ToneCase{"tone880.mp3", true, 880, AudioPath::Mpv},
+                                           ToneCase{"tone440.wma", false, 440}, ToneCase{"clip.mpg", false, 440}),
                          [](const ::testing::TestParamInfo<ToneCase>& i) {
-                             return QString::fromLatin1(i.param.file).replace(u'.', u'_').toStdString();
+                             return QString::fromLatin1(i.param.file).replace(u'.', u'_').toStdString() +
+                                    (i.param.path == AudioPath::Mpv ? "_Libmpv" : "");
                          });
 
-using SinkLevels = PlayerFixture;
+using SinkLevels = testenv::OnEachAudioPath<PlayerFixture>;
+INSTANTIATE_ON_EACH_AUDIO_PATH(SinkLevels);
+using MidiOnTheSink = PlayerFixture;
 
-TEST_F(SinkLevels, BalanceVolumeAndMuteOfTheMediaPlayer)
+TEST_P(SinkLevels, BalanceVolumeAndMuteOfTheMediaPlayer)
 {
     MediaPlayerControl mp;
     mp.setMPFileName(testenv::Fixture("tone440.wav"));
+    EXPECT_TRUE(testenv::PlaysOn(mp.engine(), path()));
     ASSERT_TRUE(mp.engine().setEngineProperty("loop-file", QStringLiteral("inf")));  // long enough to listen
     mp.MPPlay();
     ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0);
@@ -110,12 +132,13 @@ TEST_F(SinkLevels, BalanceVolumeAndMuteOfTheMediaPlayer)
     EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; })) << "stop is silent";
 }
 
-TEST_F(SinkLevels, VolumeAndMuteOfTheRealPlayer)
+TEST_P(SinkLevels, VolumeAndMuteOfTheRealPlayer)
 {
     RealPlayerControl ra;
     ra.setRealSource(testenv::Fixture("tone660.mp3"));
     ra.RealStart();
     ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    EXPECT_TRUE(testenv::PlaysOn(ra.engine(), path()));
     ASSERT_TRUE(ra.engine().setEngineProperty("loop-file", QStringLiteral("inf")));
     ASSERT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
         << levels(rec).toStdString();
@@ -133,7 +156,7 @@ TEST_F(SinkLevels, VolumeAndMuteOfTheRealPlayer)
     EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; })) << "pause is silent";
 }
 
-TEST_F(SinkLevels, MidiIsRenderedWithTheSoundFont)
+TEST_F(MidiOnTheSink, MidiIsRenderedWithTheSoundFont)
 {
     MediaPlayerControl mp;
     mp.setMPFileName(testenv::Fixture("tune.mid"));

@@ -1,6 +1,7 @@
 // The two player controls: events and their order, stop/pause/seek, the
 // open that waits, errors for what cannot be played, protocols, remote
 // clips, pictures in the widget, full screen and the control's dialogs.
+#include "tests/players/audiopath.h"
 #include "tests/players/playertest.h"
 #include "tests/support/pictures.h"
 
@@ -55,18 +56,29 @@ private:
 
 } // namespace
 
+using testenv::OnEachAudioPath;
+using testenv::PlaysOn;
+
 using MediaPlayer = PlayerFixture;
 using RealPlayer = PlayerFixture;
 using PlayerErrors = PlayerFixture;
 using PlayerPictures = PlayerFixture;
+// Plain audio files: the same behaviour on both of the engine's paths.
+using MediaPlayerOnEachPath = OnEachAudioPath<PlayerFixture>;
+using RealPlayerOnEachPath = OnEachAudioPath<PlayerFixture>;
+using PlayerErrorsOnEachPath = OnEachAudioPath<PlayerFixture>;
+INSTANTIATE_ON_EACH_AUDIO_PATH(MediaPlayerOnEachPath);
+INSTANTIATE_ON_EACH_AUDIO_PATH(RealPlayerOnEachPath);
+INSTANTIATE_ON_EACH_AUDIO_PATH(PlayerErrorsOnEachPath);
 
-TEST_F(MediaPlayer, EventsFollowTheClipThroughPlayPauseStopAndEnd)
+TEST_P(MediaPlayerOnEachPath, EventsFollowTheClipThroughPlayPauseStopAndEnd)
 {
     const QString path = testenv::Fixture("tone440.wav");
     MediaPlayerControl mp;
     MpLog log(mp);
     EXPECT_EQ(mp.MPPlayState(), mpClosed);
     mp.setMPFileName(path);
+    EXPECT_TRUE(PlaysOn(mp.engine(), this->path()));
     mp.MPPlay();
     ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
     EXPECT_EQ(log.events, (QStringList{"OpenState 0>5", "ReadyState 1", "PlayState 6>3", "OpenState 5>6", "ReadyState 4",
@@ -106,7 +118,7 @@ TEST_F(MediaPlayer, EventsFollowTheClipThroughPlayPauseStopAndEnd)
     mp.MPStop();
 }
 
-TEST_F(MediaPlayer, SeekReportsTheTargetUntilDoneAndRateSpeedsUp)
+TEST_P(MediaPlayerOnEachPath, SeekReportsTheTargetUntilDoneAndRateSpeedsUp)
 {
     MediaPlayerControl mp;
     mp.setMPFileName(testenv::Fixture("clip.mpg"));
@@ -122,6 +134,7 @@ TEST_F(MediaPlayer, SeekReportsTheTargetUntilDoneAndRateSpeedsUp)
     // Twice the speed moves the position about twice as fast.
     mp.setMPFileName(testenv::Fixture("tone440.wav"));
     mp.setMPRate(2.0);
+    EXPECT_TRUE(PlaysOn(mp.engine(), this->path()));
     EXPECT_EQ(mp.MPRate(), 2.0);
     ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPCurrentPosition() > 0.3; }, 5000));
     const double p1 = mp.MPCurrentPosition();
@@ -134,7 +147,7 @@ TEST_F(MediaPlayer, SeekReportsTheTargetUntilDoneAndRateSpeedsUp)
     mp.MPStop();
 }
 
-TEST_F(MediaPlayer, SettingTheSameNameWhileItOpensWaitsInsteadOfRestarting)
+TEST_P(MediaPlayerOnEachPath, SettingTheSameNameWhileItOpensWaitsInsteadOfRestarting)
 {
     MediaPlayerControl mp;
     MpLog log(mp);
@@ -143,6 +156,7 @@ TEST_F(MediaPlayer, SettingTheSameNameWhileItOpensWaitsInsteadOfRestarting)
     EXPECT_EQ(mp.MPFileName(), "");
     mp.setMPFileName(path);
     EXPECT_EQ(mp.MPFileName(), path);
+    EXPECT_TRUE(PlaysOn(mp.engine(), this->path()));
     ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
     EXPECT_EQ(log.newStreams, 1);
     EXPECT_EQ(log.only("OpenState"), (QStringList{"OpenState 0>5", "OpenState 5>6"}));
@@ -170,7 +184,7 @@ TEST_F(MediaPlayer, NextAndPreviousStepThroughAPlayList)
     mp.MPStop();
 }
 
-TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
+TEST_P(RealPlayerOnEachPath, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
 {
     const QString path = testenv::Fixture("tone440.mp3");
     RealPlayerControl ra;
@@ -180,6 +194,7 @@ TEST_F(RealPlayer, EndOfClipRaisesTheLastPositionAfterTheStateTurnedStopped)
     ra.RealStart();
     ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
     EXPECT_EQ(ra.RealTitle(), "file://" + path);
+    EXPECT_TRUE(PlaysOn(ra.engine(), this->path()));
     EXPECT_EQ(log.withoutPositions(),
               (QStringList{"Connecting file://" + path + " | " + path, "State 0>1", "PlayState 1", "PresentationOpened",
                            "ClipOpened tone440.mp3 | file://" + path, "State 1>3", "PlayState 3"}));
@@ -271,7 +286,7 @@ TEST_F(RealPlayer, VolumeAndMuteAreKeptAsSet)
     EXPECT_TRUE(ra.engine().engineProperty("mute").toBool());
 }
 
-TEST_F(PlayerErrors, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
+TEST_P(PlayerErrorsOnEachPath, WhatCannotBePlayedRaisesTheErrorWithATextAndNothingHangs)
 {
     QTemporaryDir dir;
     const QString text = testenv::WriteFile(dir.filePath("words.mp3"), "just some words, no sound at all\n");
@@ -346,12 +361,13 @@ TEST_F(PlayerErrors, APlayListGoesOnPastAnEntryItCannotPlay)
     mp.MPStop();
 }
 
-TEST_F(PlayerErrors, ADamagedFileEndsAtWhatItReallyHolds)
+TEST_P(PlayerErrorsOnEachPath, ADamagedFileEndsAtWhatItReallyHolds)
 {
     // The header claims 3 s, but only a few frames decode.
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.setMPFileName(testenv::Fixture("broken.mp3"));  // starts by itself
+    EXPECT_TRUE(PlaysOn(mp.engine(), path()));
     ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
     EXPECT_LT(mp.MPDuration(), 1.0);
     EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
@@ -441,7 +457,7 @@ TEST_F(PlayerPictures, FullScreenMovesThePictureAndEscapeBringsItBack)
     EXPECT_EQ(ra.PictureWindow()->window(), &ra);
 }
 
-TEST_F(MediaPlayer, DialogsWorkOnTheEngine)
+TEST_P(MediaPlayerOnEachPath, DialogsWorkOnTheEngine)
 {
     MediaPlayerControl mp;
     mp.setMPFileName(testenv::Fixture("tone440.mp3"));
@@ -464,6 +480,7 @@ TEST_F(MediaPlayer, DialogsWorkOnTheEngine)
     ra.setRealSource(testenv::Fixture("tone440.mp3"));
     ra.RealStart();
     ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    EXPECT_TRUE(PlaysOn(ra.engine(), path()));
     ra.RealShowPreferences();
     auto* prefs = ra.findChild<RealPreferencesDialog*>();
     ASSERT_NE(prefs, nullptr);

@@ -477,7 +477,7 @@ TEST_F(RealVideoTest, TransportCommandsOfThePopupMenu)
 
 TEST_F(RealVideoTest, KeepAspectAndWindowSizeAreRemembered)
 {
-    const QString keepKey = CRealVideo::SettingKey;
+    const QString keepKey = QStringLiteral("RealVideo");
     {
         CRealVideo& rv = RealVideo();
         EXPECT_TRUE(rv.KeepAspect()) << "no setting: checked as designed";

@@ -186,7 +186,6 @@ TEST_F(FormDownTest, StopAndCloseDuringADownload)
     EXPECT_EQ(f.Command1->Caption(), QStringLiteral("开始下载"));
     EXPECT_FALSE(QFileInfo::exists(file));
     // The stopped download leaves no partial file behind.
-    EXPECT_FALSE(QFileInfo::exists(f.DownloadTempFile));
     EXPECT_TRUE(leftovers(dir).isEmpty()) << leftovers(dir).join(u' ').toStdString();
 
     // A second start writes anew.

@@ -9,6 +9,7 @@
 
 #include "core/playbackstate.h"
 #include "core/playroad.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/forms.h"
 #include "platform/settings.h"
@@ -16,7 +17,6 @@
 #include "platform/vbinputs.h"
 #include "tools/devtools.h"
 #include "tools/getalllink.h"
-#include "tools/services.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -67,7 +67,7 @@ protected:
     {
         testenv::FreshHome();
         // Nothing at the configured port: the browser is found by its profile's file.
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("BrowserDebugPort"), QString::number(closedPort()));
+        core::kBrowserDebugPort.Save(QString::number(closedPort()));
         server.route("/music/page1.html", Response::Fixed(kMusicPage));
         server.route("/page2.html", Response::Fixed(kUntitledPage));
     }
@@ -225,7 +225,7 @@ TEST_F(HarvesterTest, ChosenLinksGoOnTopOfThePlayListOnce)
 
 TEST_F(HarvesterTest, WithoutABrowserTheListsStayEmptyAndTheWindowSaysHowToStartOne)
 {
-    const QString port = GetProgramSetting(tools::ServicesSection, QStringLiteral("BrowserDebugPort"));
+    const QString port = core::kBrowserDebugPort.Read();
     CGetAllLink& w = window();
     EXPECT_EQ(w.List4->ListCount(), 0);
     EXPECT_TRUE(w.Label7->Caption().contains(QStringLiteral("--remote-debugging-port=") + port))

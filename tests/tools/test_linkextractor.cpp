@@ -7,6 +7,7 @@
 
 #include "core/harvest.h"
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
@@ -59,9 +60,8 @@ protected:
     {
         testenv::FreshHome();
         core::ResetPlaybackState();
-        platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchHost"), QStringLiteral("127.0.0.1"));
-        platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"),
-                                     QString::number(server.port()));
+        core::kSearchHost.Save(QStringLiteral("127.0.0.1"));
+        core::kSearchPort.Save(QString::number(server.port()));
     }
     void TearDown() override
     {
@@ -398,7 +398,7 @@ TEST_F(LinkExtractorTest, SingerListFillsTheChoice)
 TEST_F(LinkExtractorTest, SearchAddressesUseTheConfiguredService)
 {
     EXPECT_EQ(tools::WebSearchServiceBase(), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
-    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QStringLiteral("80"));
+    core::kSearchPort.Save(QStringLiteral("80"));
     EXPECT_EQ(CTestFileNumber::Mp3SearchAddress(QStringLiteral(" a b ")),
               QStringLiteral("http://127.0.0.1/m?lm=-1&ct=134217728&tn=baidump3&pn=&word=a%20b"));
     EXPECT_EQ(CTestFileNumber::LyricsSearchAddress(QStringLiteral(" a&b ")),
@@ -427,8 +427,8 @@ TEST_F(LinkExtractorTest, HttpsPagesAndAnHttpsSearchServiceAreTakenAsHttp)
 
     // The MP3 search of a service given as "https://host".
     t.List1->Clear();
-    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchHost"), QStringLiteral("https://127.0.0.1"));
-    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QString::number(tls.port()));
+    core::kSearchHost.Save(QStringLiteral("https://127.0.0.1"));
+    core::kSearchPort.Save(QString::number(tls.port()));
     EXPECT_EQ(tools::WebSearchServiceBase(), tls.base());
     tls.route("/m", Response::Fixed(kResultPage));
     t.Option4->setValue(true);
@@ -436,6 +436,6 @@ TEST_F(LinkExtractorTest, HttpsPagesAndAnHttpsSearchServiceAreTakenAsHttp)
     t.Command1_Click();
     EXPECT_EQ(tls.lastRequest().path, QStringLiteral("/m"));
     EXPECT_EQ(t.List1->Items(), (QStringList{"http://music.example/qingtian.mp3", "http://music.example/qilixiang.wma"}));
-    platform::SaveProgramSetting(tools::ServicesSection, QStringLiteral("SearchPort"), QStringLiteral("443"));
+    core::kSearchPort.Save(QStringLiteral("443"));
     EXPECT_EQ(tools::WebSearchServiceBase(), QStringLiteral("https://127.0.0.1"));
 }

@@ -8,6 +8,7 @@
 #include "tests/support/userinput.h"
 
 #include "core/playbackstate.h"
+#include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "mainwindow/webcommands.h"
 #include "platform/forms.h"
@@ -19,7 +20,6 @@
 #include "tools/downloadweblistpro.h"
 #include "tools/inet.h"
 #include "tools/msgboxform.h"
-#include "tools/services.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,8 +48,8 @@ protected:
     {
         testenv::FreshHome();
         prog = ProgramFolder();
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdateHost"), QStringLiteral("127.0.0.1"));
-        SaveProgramSetting(tools::ServicesSection, QStringLiteral("UpdatePort"), QString::number(server.port()));
+        core::kUpdateHost.Save(QStringLiteral("127.0.0.1"));
+        core::kUpdatePort.Save(QString::number(server.port()));
         r.Tips.clear();
         r.加载多媒体频道到Combo3();
         openWindow();

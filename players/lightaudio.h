@@ -1,0 +1,104 @@
+// The engine's light path: plain local audio files (MP3, WAV, OGG, FLAC,
+// Opus) decoded in the process (libmpg123 for MP3, libsndfile for the rest)
+// into a stream of the sound server. It starts in a few milliseconds and
+// holds a few MiB, where libmpv takes some hundred milliseconds and tens of
+// MiB to load; the engine gives it what it can take and everything else to
+// libmpv.
+//
+// It plays as libmpv does: the same lengths (an MP3's from its frame count,
+// as libmpv reports it), positions of what is heard, the player's own level
+// (cubic, like libmpv's volume), balance and mute applied to the samples,
+// speed with the pitch kept, and never a mono stream.
+#pragma once
+
+#include "platform/soundserver.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+
+namespace players {
+
+class LightAudio {
+public:
+    struct Info {
+        double length = 0;  // seconds, as libmpv would report it
+        int rate = 0;
+        int channels = 0;   // of the file
+        QString format;     // "mp3", "wav", "flac", "ogg"
+        QString codec;      // "mp3", "pcm_s16le", "flac", "vorbis", "opus"
+        int64_t bitrate = 0;  // bits per second, 0 when unknown
+        QString title;        // from the tags, "" when none
+        QVariantMap metadata;  // tags by libmpv's names (title, artist, album, comment, copyright ...)
+    };
+
+    LightAudio();
+    ~LightAudio();
+    LightAudio(const LightAudio&) = delete;
+    LightAudio& operator=(const LightAudio&) = delete;
+
+    // A file of a kind the light path reads (by its name).
+    static bool Takes(const QString& path);
+
+    // Opens the file and starts it (held still when `paused`); false when
+    // it cannot be read here or there is no sound server: the file is then
+    // for libmpv. The stream of the clip before stays when its format fits.
+    bool open(const QString& path, bool paused);
+    // Ends the clip and its stream.
+    void close();
+    const Info& info() const { return info_; }
+
+    void setPaused(bool paused);
+    // Goes to `seconds`; what plays next is from there.
+    void seek(double seconds);
+    // The position heard now, in seconds.
+    double position() const;
+    // Seconds until the server has taken the last sample (it is heard as
+    // the sink plays out the little it holds; nothing the engine does to the
+    // clip afterwards cuts it off); -1 while there is more to decode (or the
+    // clip loops).
+    double untilEnd() const;
+    // The stream broke off.
+    bool failed() const;
+
+    // volume 0..130 on libmpv's scale; left, right 0..1.
+    void setLevels(double volume, bool mute, double left, double right);
+    void setSpeed(double speed);
+    void setLoop(bool on);
+    bool loops() const;
+
+    // What libmpv's property of that name tells, for the clip; *known false
+    // for names the light path has no answer to.
+    QVariant property(const QString& name, bool* known) const;
+
+    class Decoder;
+    class Stretcher;
+
+private:
+    size_t fill(float* out, size_t frames, int64_t at);
+    size_t produce(float* out, size_t frames);
+
+    Info info_;
+    platform::SoundServer::Playback output_;
+    // Under the output's lock (the sound server's thread fills from them):
+    std::unique_ptr<Decoder> decoder_;
+    std::unique_ptr<Stretcher> stretcher_;
+    struct Mark {
+        int64_t at;     // stream frame
+        double media;   // media frame heard at `at`
+        double speed;   // media frames per stream frame from there
+    };
+    std::vector<Mark> marks_;
+    bool markWanted_ = true;
+    int64_t mediaFrame_ = 0;  // the media frame of the next sample produced
+    int64_t endAt_ = -1;      // stream frame after the last sample, once decoded
+    int64_t tailEnd_ = -1;    // the same, kept when the clip is held or sent back afterwards
+    bool held_ = false;       // nothing more is written (held still after its end)
+    double gain_ = 1, left_ = 1, right_ = 1;
+    double speed_ = 1;
+    bool loop_ = false;
+    std::vector<float> scratch_;
+};
+
+} // namespace players
