@@ -4,6 +4,7 @@
 #include "tests/support/httpserver.h"
 #include "tests/support/testenv.h"
 
+#include "platform/progfolder.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vbrichtextbox.h"
@@ -296,6 +297,9 @@ protected:
         ui.message = &message;
         ui.running = &running;
     }
+    // The update window downloads into the program folder, which every
+    // test has fresh.
+    static QString programFile(const char* name) { return platform::ProgramFile(QString::fromLatin1(name)); }
     platform::VbProgressBar bar{QStringLiteral("ProgressBar1")};
     platform::VbRichTextBox scratch{QStringLiteral("RichTextBox1")};
     platform::VbLabel message{QStringLiteral("Label5")};
@@ -310,7 +314,7 @@ TEST_F(DownLoadFileTest, FetchesWithALengthHeaderOnly)
     server.route("/update/big.zip", Response::Generated(50000));
     server.route("/update/nolen.txt", Response::NoLength(list));
     server.route("/update/Tipofday.txt", Response::Fixed("<html><title>无法找到网页</title></html>"));
-    const QString file = target("DownL_Temp.dat");
+    const QString file = programFile("DownL_Temp.dat");
 
     EXPECT_TRUE(tools::InetDownLoadFile(inet, server.url("/update/C2tv.txt"), file, ui));
     EXPECT_EQ(testenv::ReadFile(file), list);
@@ -344,7 +348,7 @@ TEST_F(DownLoadFileTest, FailuresShowTheirErrorTexts)
     stall.hangAfterSend = true;
     server.route("/short", shortBody);
     server.route("/stall", stall);
-    const QString file = target("DownL_Temp.dat");
+    const QString file = programFile("DownL_Temp.dat");
 
     EXPECT_FALSE(tools::InetDownLoadFile(inet, QStringLiteral("http://"), file, ui));
     EXPECT_EQ(message.Caption(), QStringLiteral("地址错误，请重输一遍！"));
@@ -365,7 +369,7 @@ TEST_F(DownLoadFileTest, TheRunFlagStopsIt)
     QTimer::singleShot(200, &ctx, [&] { running = false; });
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(tools::InetDownLoadFile(inet, server.url("/drip"), target("DownL_Temp.dat"), ui));
+    EXPECT_FALSE(tools::InetDownLoadFile(inet, server.url("/drip"), programFile("DownL_Temp.dat"), ui));
     EXPECT_LT(t.elapsed(), 2000);
-    EXPECT_LT(QFileInfo(target("DownL_Temp.dat")).size(), 200000);
+    EXPECT_LT(QFileInfo(programFile("DownL_Temp.dat")).size(), 200000);
 }
