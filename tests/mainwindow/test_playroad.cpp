@@ -301,7 +301,7 @@ TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
     ASSERT_TRUE(hears(660));
     // The second item's own marker, then a moment of silence after it.
     ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, 2640, start).last >= 0; }, 6000));
-    testenv::WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.toneSpan(0, 2640, start).last, 300));
 
     const testenv::ToneSpan first = rec.toneSpan(0, 440, start);
     const testenv::ToneSpan marker = rec.toneSpan(0, 1760, start);

@@ -143,7 +143,7 @@ TEST_F(CdAudio, ADiscPlaysPausesGoesOnAndStopsAtItsEnd)
     ASSERT_EQ(Mci("play cd from 2"), "0|");
     EXPECT_EQ(Mci("status cd mode"), "0|playing");
     EXPECT_TRUE(hears(660)) << "track 2 is not heard";
-    testenv::WaitFor(nullptr, 300);
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 300));
     EXPECT_LT(rec.lastToneLevel(0, 440, 200), 0.01) << "track 1 is heard";
     // The position runs inside track 2.
     ASSERT_TRUE(waitFor("status cd current track", "0|2"));
@@ -202,7 +202,7 @@ TEST_F(CdAudio, ImagesPlayTheirOwnFileAndOnlyTheirAudioTracks)
     EXPECT_TRUE(Mci("status g position").startsWith("0|02:00:01:")) << Mci("status g position").toStdString();
     EXPECT_TRUE(silent(1200));
     const int64_t end = testenv::SinkRecorder::NowMs();
-    testenv::WaitFor(nullptr, 600);
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));
     EXPECT_LT(rec.toneLevel(0, 1500, rec.frameAt(end - 1000), rec.frames()), 0.01) << "the data track was played";
     // Played from the data track itself, nothing is heard and it stays stopped.
     ASSERT_EQ(Mci("play g from 3"), "0|");

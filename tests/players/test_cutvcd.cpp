@@ -2,6 +2,7 @@
 // old target replaced whole or kept whole, the range taken from the play
 // position, and a clip cut from the middle of a VCD film that plays.
 #include "tests/players/playertest.h"
+#include "tests/support/hearing.h"
 #include "tests/support/userinput.h"
 
 #include "mainwindow/real.h"
@@ -316,9 +317,7 @@ TEST_F(CutterPlayback, AClipCutFromTheMiddleOfAVcdFilmPlaysToItsEnd)
     mp->setMPFileName(clip);
     mp->MPPlay();
     ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound from the clip";
-    const int64_t heard = rec.frames();
-    // Past the onset: 600 ms more recorded.
-    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::SinkRecorder::FramesToMs(rec.frames() - heard) >= 600; }, 5000));
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));  // past the onset
     EXPECT_NEAR(rec.lastStats(0, 300).frequency, 440, 10);
     EXPECT_GT(mp->MPDuration(), 4.0);
     EXPECT_TRUE(testenv::WaitFor([&] { return log.ends > 0; }, 15000)) << log.events.join(u' ').toStdString();

@@ -3,6 +3,7 @@
 // monitor carries on each channel.
 #include "tests/players/audiopath.h"
 #include "tests/players/playertest.h"
+#include "tests/support/hearing.h"
 
 #include <cmath>
 
@@ -68,9 +69,7 @@ TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
         EXPECT_TRUE(testenv::PlaysOn(c.real ? ra->engine() : mp->engine(), c.path));
     }
     ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
-    const int64_t onset = rec.frames();
-    // Past the onset: 600 ms more recorded.
-    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::SinkRecorder::FramesToMs(rec.frames() - onset) >= 600; }, 5000));
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));  // past the onset
     for (int ch = 0; ch < 2; ++ch) {
         const testenv::ChannelStats st = rec.lastStats(ch, 400);
         EXPECT_NEAR(st.frequency, c.hz, c.hz * 0.02) << "channel " << ch;
@@ -166,8 +165,7 @@ TEST_F(MidiOnTheSink, MidiIsRenderedWithTheSoundFont)
     const int64_t heard = rec.waitForSound(0.01, 100, 6000);
     ASSERT_GE(heard, 0) << "no sound on the monitor";
     // The first note is middle C: its fundamental stands out over A440's.
-    const int64_t onset = rec.frames();
-    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::SinkRecorder::FramesToMs(rec.frames() - onset) >= 250; }, 5000));
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 250));
     const double c4 = rec.lastToneLevel(0, 261.63, 200);
     const double a4 = rec.lastToneLevel(0, 440.0, 200);
     EXPECT_GT(c4, 3 * a4) << "C4 " << c4 << ", A4 " << a4;
