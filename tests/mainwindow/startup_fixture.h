@@ -60,14 +60,9 @@ protected:
         if (CReal* w = platform::FormIfLoaded<CReal>()) w->Unload();
         platform::UnloadForm<CForm_Option>();
         platform::UnloadForm<CMsgBoxForm>();
-        flushDeletes();
+        testenv::FlushDeletes();
         ReleaseSingleInstance();
-        flushDeletes();
-    }
-    static void flushDeletes()
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
+        testenv::FlushDeletes();
     }
 
     // Starts the main window with the command line; the message window that

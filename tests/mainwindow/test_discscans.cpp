@@ -27,7 +27,7 @@ protected:
     {
         core::PlayCurrentItemHook = nullptr;
         UnloadForm<CfrmMultCDdrives>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testenv::FlushDeletes();
         ResetDoors();
         ResetMci();
     }

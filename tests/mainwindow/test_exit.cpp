@@ -121,7 +121,7 @@ TEST_F(ExitTest, TheExitDuringASearchEndsTheSearchAndTheWindowGoes)
             QTimer::singleShot(0, &r, [&r] { testenv::Choose(r.Menu5_logout); });
     });
     EXPECT_FALSE(r.Command7_Click());
-    flushDeletes();
+    testenv::FlushDeletes();
     EXPECT_TRUE(window.isNull());
     // What was found before the exit is in list 7; the search found no more.
     const QStringList saved = fileLines("DocTempList.dat");

@@ -27,12 +27,6 @@ namespace {
 constexpr long kRed = 255;
 constexpr long kBlue = 0xFF0000;
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 class StatusLineTest : public ::testing::Test {
 protected:
     QStringList seen;  // every caption of Label5, in order
@@ -46,7 +40,7 @@ protected:
         vb::ResetRnd();
         // A window of its own, with its timers twenty times faster.
         UnloadForm<CReal>();
-        flushDeletes();
+        testenv::FlushDeletes();
         qputenv("QUORVELLA_TIMER_SCALE", "20");
         CReal& r = real();
         qunsetenv("QUORVELLA_TIMER_SCALE");
@@ -60,7 +54,7 @@ protected:
         // Hidden first, so that the exit does not fade it out.
         if (CReal* r = FormIfLoaded<CReal>()) r->hide();
         UnloadForm<CReal>();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     static int frameWidth() { return real().Frame1->contentsRect().width() * 15; }
     // Runs one cycle; the label ends just past the middle, by at most one

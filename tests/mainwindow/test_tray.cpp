@@ -29,12 +29,6 @@ using namespace platform;
 
 namespace {
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // Counts the tray messages that reach the window's own handling (an earlier
 // filter stands for the window procedure that was there before the hook).
 class MessageCounter : public QObject {
@@ -58,7 +52,7 @@ protected:
         core::ResetPlaybackState();
         UnloadForm<CForm_Option>();
         UnloadForm<CReal_TimeOut>();
-        flushDeletes();
+        testenv::FlushDeletes();
         r.Menu_DeleteP_Tray();
         UnhookMainWindow();
         HookedWindow = nullptr;
@@ -75,7 +69,7 @@ protected:
         UnhookMainWindow();
         UnloadForm<CForm_Option>();
         UnloadForm<CReal_TimeOut>();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     void postTray(intptr_t mouse, QObject* to = nullptr, uint32_t message = TrayCallbackMessage)
     {
@@ -426,7 +420,7 @@ TEST_F(ShownMainWindow, DialogCommandsOpenTheirPages)
     EXPECT_EQ(Form_Option().SSTab1->Tab(), 2);
     EXPECT_TRUE(Form_Option().isVisible());
     UnloadForm<CForm_Option>();
-    flushDeletes();
+    testenv::FlushDeletes();
 
     // The about page also when the dialog is opened fresh.
     testenv::Choose(r.Menu5_About);

@@ -43,8 +43,6 @@ namespace {
 const QString kNetwork = QStringLiteral("网络连接可能有问题！请重试！");
 const QString kNewest = QStringLiteral("目前您的软件已经是最新版本！");
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 class WebCommandsTest : public ::testing::Test {
 protected:
     CReal& r = real();
@@ -86,7 +84,7 @@ protected:
                                                         FormIfLoaded<CTestFileNumber>(), FormIfLoaded<CGetAllLink>(),
                                                         FormIfLoaded<CAddRealWebAddr>(), FormIfLoaded<CSong>()})
             if (f) f->Unload();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     void setList(const QStringList& entries)
     {
@@ -331,7 +329,7 @@ TEST_F(WebCommandsTest, CommandsOpenTheirWindows)
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(r.Top(), c.mainWindowMovesOut ? -r.Height() : 600);
         w->Unload();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
 }
 

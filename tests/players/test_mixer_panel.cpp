@@ -44,7 +44,7 @@ protected:
         UnloadForm<CForm_MMPlayer>();
         UnloadForm<CRealVideo>();
         UnloadForm<CForm_Spectrum>();
-        testenv::WaitFor(nullptr, 50);
+        testenv::FlushDeletes();  // their players and sound streams go with them
         SetMsgBoxHandler(nullptr);
         MixerFixture::TearDown();
     }

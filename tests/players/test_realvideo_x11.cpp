@@ -49,7 +49,7 @@ protected:
         platform::SetMsgBoxHandler(nullptr);
         platform::SetFileDialogHandler(nullptr);
         UnloadForm<CRealVideo>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testenv::FlushDeletes();
     }
 };
 

@@ -99,6 +99,12 @@ bool WaitFor(const std::function<bool()>& cond, int ms)
     return cond ? cond() : true;
 }
 
+void FlushDeletes()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 void When(const std::function<bool()>& cond, QObject* context, const std::function<void()>& action)
 {
     auto* poll = new QTimer(context);
@@ -141,6 +147,6 @@ int main(int argc, char** argv)
     // Windows the last test unloaded go now, with their players: a player
     // engine still running when the process ends leaves its threads' memory
     // behind, which the leak check would count against the program.
-    for (int i = 0; i < 3; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testenv::FlushDeletes();
     return result;
 }

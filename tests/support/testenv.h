@@ -28,6 +28,9 @@ QString WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 // Processes events for about `ms` milliseconds, or until cond() holds.
 bool WaitFor(const std::function<bool()>& cond, int ms);
+// Deletes what was handed to deleteLater() (and what those deletions hand
+// on), as the event loop would on its next turn; WaitFor does not.
+void FlushDeletes();
 // Runs `action` from the event loop as soon as cond() holds (asked every few
 // milliseconds while events are processed, for as long as `context` lives):
 // a step that must come while the program waits, such as a stop once a fetch

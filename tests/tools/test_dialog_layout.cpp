@@ -129,12 +129,6 @@ QStringList faults(VbForm& window)
     return out;
 }
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 // One window in one state: how to open it there.
 struct WindowState {
     const char* name;
@@ -224,7 +218,7 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<VbForm*>(w); f && f != FormIfLoaded<CReal>() && !f->isUnloaded()) f->Unload();
         core::PS().ShutdownTimerArmed = false;
-        flushDeletes();
+        testenv::FlushDeletes();
     }
 };
 

@@ -32,7 +32,7 @@ protected:
         UnloadForm<CTestFileNumber>();
         UnloadForm<CForm_CutVCD>();
         UnloadForm<CFormDown>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testenv::FlushDeletes();
     }
     // Waits until the window is the active one, as after the user opened it.
     template <class F>

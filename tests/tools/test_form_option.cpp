@@ -68,12 +68,6 @@ QList<QMessageBox*> refusals()
     return out;
 }
 
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
 int indexOf(CForm_Option& f, const QString& ext)
 {
     for (int i = 0; i < f.List1->ListCount(); ++i)
@@ -88,7 +82,7 @@ protected:
         testenv::FreshHome();
         UnloadForm<CForm_Option>();
         for (QMessageBox* b : refusals()) b->close();
-        flushDeletes();
+        testenv::FlushDeletes();
         r = &real();
         r->Timer2->setEnabled(false);
         r->Timer3->setEnabled(false);
@@ -101,7 +95,7 @@ protected:
     {
         UnloadForm<CForm_Option>();
         for (QMessageBox* b : refusals()) b->close();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     void setRunValue(const RegValue& v)
     {
@@ -130,7 +124,7 @@ TEST_F(Options, OpeningReadsTheStoreAndWritesNothing)
     f.SSTab1->setTab(1);
     testenv::WaitFor(nullptr, 50);
     f.Unload();
-    flushDeletes();
+    testenv::FlushDeletes();
     EXPECT_EQ(snapshot(), before);
 
     CForm_Option& g = Form_Option();
@@ -238,7 +232,7 @@ TEST_F(Options, OnlyANonEmptyRunStringTicksAutostart)
         if (c.v) setRunValue(*c.v);
         EXPECT_EQ(Form_Option().Check3->Value(), c.ticked);
         UnloadForm<CForm_Option>();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
 }
 
@@ -305,7 +299,7 @@ TEST_F(Options, ATypedExtensionThatCannotNameFilesIsRefused)
         EXPECT_EQ(boxes[0]->parentWidget(), &f);
         EXPECT_TRUE(boxes[0]->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         boxes[0]->close();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     EXPECT_FALSE(QFileInfo::exists(DesktopEntryPath()));
 
@@ -436,7 +430,7 @@ TEST_F(Options, CancelClosesWithoutApplyingAndKeepsAnEarlierApply)
     const Snapshot before = snapshot();
     f.Command4->click();
     EXPECT_FALSE(FormLoaded<CForm_Option>());
-    flushDeletes();
+    testenv::FlushDeletes();
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(setting("check6"), QStringLiteral("1"));
     EXPECT_TRUE(r->Timer2->Enabled());

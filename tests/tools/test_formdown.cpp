@@ -25,8 +25,6 @@
 using testhttp::Response;
 
 namespace {
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 // Down_*.dat files left in a folder.
 QStringList leftovers(const QString& dir)
 {
@@ -54,7 +52,7 @@ protected:
             f->Downloading = false;
             f->Unload();
         }
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     CFormDown& window(const QString& url, const QString& file)
     {
@@ -94,7 +92,7 @@ TEST_F(FormDownTest, DownloadsWholeFilesOfEveryFraming)
         EXPECT_TRUE(leftovers(dir).isEmpty()) << leftovers(dir).join(' ').toStdString();
         f.Command2_Click();
         EXPECT_FALSE(platform::FormLoaded<CFormDown>());
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     EXPECT_TRUE(asked.isEmpty());
 }
@@ -197,7 +195,7 @@ TEST_F(FormDownTest, StopAndCloseDuringADownload)
     EXPECT_FALSE(platform::FormLoaded<CFormDown>());
     EXPECT_TRUE(leftovers(dir).isEmpty());
     ASSERT_FALSE(guard.isNull());
-    flushDeletes();
+    testenv::FlushDeletes();
     EXPECT_TRUE(guard.isNull());
 }
 

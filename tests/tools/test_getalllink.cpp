@@ -30,8 +30,6 @@ using testhttp::Response;
 
 namespace {
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 // A port on 127.0.0.1 that nothing listens on.
 quint16 closedPort()
 {
@@ -74,7 +72,7 @@ protected:
     void TearDown() override
     {
         if (CGetAllLink* f = FormIfLoaded<CGetAllLink>()) f->Unload();
-        flushDeletes();
+        testenv::FlushDeletes();
         if (browser) browser->stop();
     }
     // Starts the browser in the usual profile folder with both pages open.
@@ -301,7 +299,7 @@ TEST(HarvesterRules, MediaLinkTest)
         EXPECT_EQ(w.List1->ListCount(), c.times) << c.link;
     }
     w.Unload();
-    flushDeletes();
+    testenv::FlushDeletes();
 }
 
 TEST(HarvesterRules, PageListTakesOnlyPagesOnTheEndpointItself)

@@ -247,7 +247,7 @@ protected:
     void TearDown() override
     {
         platform::UnloadForm<CTestFileNumber>();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testenv::FlushDeletes();
     }
     // Runs the harvest the way the play routine does.
     bool harvest(const QString& path, bool* failed = nullptr)

@@ -36,8 +36,6 @@ using testhttp::Response;
 
 namespace {
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 const QByteArray kResultPage =
     "<html><body><table>\r\n"
     "<tr><td><a href=\"http://music.example/qingtian.mp3\" target=_blank>晴天</a></td></tr>\r\n"
@@ -69,7 +67,7 @@ protected:
         platform::UnloadForm<CSong>();
         platform::UnloadForm<CTestFileNumber>();
         platform::UnloadForm<CReal>();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     CTestFileNumber& window()
     {
@@ -167,7 +165,7 @@ TEST_F(LinkExtractorTest, ClosingDuringAFetchStopsItAndDestroysTheWindowAfterwar
     ASSERT_FALSE(t.isNull());  // still there right after the wait ...
     EXPECT_FALSE(platform::FormLoaded<CTestFileNumber>());
     EXPECT_FALSE(QFileInfo::exists(temp));
-    flushDeletes();
+    testenv::FlushDeletes();
     EXPECT_TRUE(t.isNull());  // ... and gone once control is back
 }
 
@@ -322,7 +320,7 @@ TEST(LyricsWindow, BrowserPaneFollowsTheWindowSize)
     song.resize(10, 10);  // too small for a pane
     EXPECT_TRUE(testenv::WaitFor([&] { return song.WebBrowser1->size() == QSize(0, 0); }, 2000));
     platform::UnloadForm<CSong>();
-    flushDeletes();
+    testenv::FlushDeletes();
 }
 
 TEST(LyricCut, Table)
@@ -345,7 +343,7 @@ TEST(LyricCut, Table)
     };
     for (const Case& c : cases) EXPECT_EQ(t.提取百度歌词(QString::fromUtf8(c.page)), c.want) << c.page;
     platform::UnloadForm<CTestFileNumber>();
-    flushDeletes();
+    testenv::FlushDeletes();
 }
 
 TEST_F(LinkExtractorTest, AddingLinksToThePlayList)
@@ -384,7 +382,7 @@ TEST_F(LinkExtractorTest, SingerListFillsTheChoice)
         EXPECT_EQ(t.Text1->text(), QStringLiteral("http://"));
         EXPECT_EQ(t.Label1->Caption(), QStringLiteral("状态："));
         t.Command4_Click();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     testenv::WriteFile(platform::ProgramFolder() + "/Singer.DAT", "周杰伦\r\n   \r\n 王菲\r\n\r\n");
     CTestFileNumber& t = window();

@@ -22,7 +22,7 @@ protected:
     {
         StartUpTest::SetUp();
         UnloadForm<CReal_TimeOut>();
-        flushDeletes();
+        testenv::FlushDeletes();
         PS().ShutdownTimerMinutes = 90;
         PS().ShutdownTimerStartTick = SystemTickCount();
     }
@@ -110,7 +110,7 @@ TEST_F(TimeOutDialogTest, ATypedLengthIsArmedOrRefusedWithTheFocusOnTheBoxAtFaul
             EXPECT_EQ(d.Label5->Caption(), QString::fromUtf8(c.state));
         }
         UnloadForm<CReal_TimeOut>();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(TimeOutDialogTest, OpenedAgainItShowsTheTimeLeftOrTheStoredLength)
     type(d.Text1, QStringLiteral("0"));
     type(d.Text2, QStringLiteral("45"));
     click(d.Command1);
-    flushDeletes();
+    testenv::FlushDeletes();
     EXPECT_EQ(shown(open()), QStringLiteral("正在定时。。。 0 45 关闭"));
     UnloadForm<CReal_TimeOut>();
 
@@ -175,7 +175,7 @@ TEST_F(TimeOutDialogTest, OpenedAgainItShowsTheTimeLeftOrTheStoredLength)
         PS().ShutdownTimerMinutes = c.minutes;
         PS().ShutdownTimerAction = c.action;
         PS().ShutdownTimerStartTick = SystemTickCount() - c.passedMs;
-        flushDeletes();
+        testenv::FlushDeletes();
         EXPECT_EQ(shown(open()), QString::fromUtf8(c.shown));
         UnloadForm<CReal_TimeOut>();
     }
@@ -183,11 +183,11 @@ TEST_F(TimeOutDialogTest, OpenedAgainItShowsTheTimeLeftOrTheStoredLength)
     // Disarmed: the length that was set stays.
     PS().ShutdownTimerMinutes = 125;
     PS().ShutdownTimerStartTick = SystemTickCount();
-    flushDeletes();
+    testenv::FlushDeletes();
     click(open().Command2);
     EXPECT_FALSE(PS().ShutdownTimerArmed);
     EXPECT_FALSE(FormLoaded<CReal_TimeOut>());
-    flushDeletes();
+    testenv::FlushDeletes();
     EXPECT_EQ(shown(open()), QStringLiteral("未开启 2 5 关闭"));
 }
 
@@ -209,7 +209,7 @@ TEST_F(TimeOutDialogTest, CloseAndLostActivationArmNothing)
     type(d.Text2, QStringLiteral("5"));
     click(d.Command3);
     EXPECT_FALSE(FormLoaded<CReal_TimeOut>());
-    flushDeletes();
+    testenv::FlushDeletes();
 
     CReal_TimeOut& again = open();
     type(again.Text2, QStringLiteral("5"));

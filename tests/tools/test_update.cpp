@@ -32,8 +32,6 @@ using testhttp::Response;
 
 namespace {
 
-void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-
 const char* const kServed[] = {"C2tv.txt",  "C2movie.txt", "C2mp3.txt",     "C2radio.txt",  "C2midi.txt",
                                "C2pic.txt", "C2MTV.txt",   "C2English.txt", "Tipofday.txt", "ZelSkin.zip"};
 const char* const kFailures[] = {"下载网络电视清单文件失败。", "下载网络电影清单文件失败。", "下载网络MP3清单文件失败。",
@@ -71,7 +69,7 @@ protected:
     {
         if (CDownLoadWebListPro* f = FormIfLoaded<CDownLoadWebListPro>()) f->Unload();
         if (CMsgBoxForm* f = FormIfLoaded<CMsgBoxForm>()) f->Unload();
-        flushDeletes();
+        testenv::FlushDeletes();
     }
     void serve(const char* name, const Response& resp)
     {
