@@ -47,9 +47,7 @@ protected:
         platform::UnloadForm<CRealVideo>();
         platform::UnloadForm<CForm_CD>();
         platform::UnloadForm<CfrmMultCDdrives>();
-        // Let the deferred deletions run.
-        for (int i = 0; i < 3; ++i) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
+        testenv::FlushDeletes();
     }
     void fill(const QStringList& list)
     {
@@ -89,6 +87,7 @@ protected:
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+        ASSERT_TRUE(testenv::QuietSink(rec));
     }
     // Whether SetUp left the test to run.
     bool ready() const { return !IsSkipped() && !HasFatalFailure(); }

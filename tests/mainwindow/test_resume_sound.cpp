@@ -36,6 +36,7 @@ protected:
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+        ASSERT_TRUE(testenv::QuietSink(rec));
         static int n = 0;
         folder = testenv::Root() + QStringLiteral("/resume%1").arg(++n);
         QDir().mkpath(folder);

@@ -3,6 +3,7 @@
 // test sink's monitor (which also keeps the sink's latency short).
 #pragma once
 
+#include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/testenv.h"
 
@@ -105,7 +106,8 @@ struct RealLog {
     }
 };
 
-// Needs the generated media and the test services; records the sink monitor.
+// Needs the generated media and the test services; records the sink monitor,
+// from a quiet start.
 class PlayerFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,6 +115,7 @@ protected:
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+        ASSERT_TRUE(testenv::QuietSink(rec));
     }
     testenv::SinkRecorder rec;
 };

@@ -2,7 +2,6 @@
 // old target replaced whole or kept whole, the range taken from the play
 // position, and a clip cut from the middle of a VCD film that plays.
 #include "tests/players/playertest.h"
-#include "tests/support/hearing.h"
 #include "tests/support/userinput.h"
 
 #include "mainwindow/real.h"

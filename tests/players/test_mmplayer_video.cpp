@@ -81,6 +81,7 @@ protected:
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+        ASSERT_TRUE(testenv::QuietSink(rec));
         xErrorsBefore = X11ErrorCount();
     }
     void TearDown() override
@@ -220,6 +221,7 @@ protected:
         REQUIRE_SERVICES();
         StartUpTest::SetUp();
         ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+        ASSERT_TRUE(testenv::QuietSink(rec));
     }
     static QRect screenMiddle()
     {
@@ -278,7 +280,7 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     testenv::Choose(mm->Menu_下一首);
     EXPECT_TRUE(!mm || mm->isUnloaded());
     ASSERT_TRUE(FormLoaded<CRealVideo>());
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testenv::FlushDeletes();
     EXPECT_TRUE(mm.isNull());
     EXPECT_FALSE(fullScreenPictureShown()) << "the full-screen picture stayed behind";
     EXPECT_TRUE(testenv::WaitFor([] { return RealVideo().RealAudio1->RealGetPlayState() == players::rpPlaying; }, 5000));
@@ -304,7 +306,7 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     ASSERT_TRUE(fullScreenPictureShown());
     QPointer<CReal> window(&r);
     testenv::Choose(r.Menu5_logout);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testenv::FlushDeletes();
     EXPECT_TRUE(mm.isNull());
     EXPECT_FALSE(fullScreenPictureShown());
     EXPECT_TRUE(!window || window->ExitStateSaved());
@@ -325,7 +327,7 @@ TEST_F(MMPlayerFullScreen, FullScreenThenACdTrackThenTheExit)
     ASSERT_TRUE(fullScreenPictureShown());
 
     testenv::Choose(mm->Menu_下一首);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testenv::FlushDeletes();
     EXPECT_TRUE(mm.isNull());
     EXPECT_FALSE(fullScreenPictureShown()) << "the full-screen picture stayed behind";
     ASSERT_TRUE(FormLoaded<CForm_CD>());
@@ -334,7 +336,7 @@ TEST_F(MMPlayerFullScreen, FullScreenThenACdTrackThenTheExit)
 
     QPointer<CReal> window(&r);
     testenv::Choose(r.Menu5_logout);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testenv::FlushDeletes();
     EXPECT_FALSE(FormLoaded<CForm_CD>());
     EXPECT_TRUE(!window || window->ExitStateSaved());
     EXPECT_EQ(X11ErrorCount(), xErrors) << "X errors";

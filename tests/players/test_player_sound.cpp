@@ -3,7 +3,6 @@
 // monitor carries on each channel.
 #include "tests/players/audiopath.h"
 #include "tests/players/playertest.h"
-#include "tests/support/hearing.h"
 
 #include <cmath>
 

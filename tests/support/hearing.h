@@ -1,10 +1,12 @@
 // Waiting for what the test sink plays: a tone on the left channel, measured
-// over the last 200 ms the recorder has, standing out or gone again; or a
-// stretch of recording to measure.
+// over the last 200 ms the recorder has, standing out or gone again; a
+// stretch of recording to measure; or a quiet sink to start from.
 #pragma once
 
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/testenv.h"
+
+#include <gtest/gtest.h>
 
 namespace testenv {
 
@@ -25,6 +27,19 @@ inline bool ToneGone(const SinkRecorder& rec, double hz, int ms)
 inline bool RecordedPast(const SinkRecorder& rec, int64_t from, int ms)
 {
     return WaitFor([&] { return SinkRecorder::FramesToMs(rec.frames() - from) >= ms; }, ms + 5000);
+}
+
+// Once the last 50 ms recorded are silent on both channels: what an earlier
+// test played (a closed stream plays out what it holds) has died away, and
+// the test hears only its own sound. A failure when the sink keeps sounding.
+inline ::testing::AssertionResult QuietSink(const SinkRecorder& rec)
+{
+    const auto quiet = [&] {
+        return SinkRecorder::FramesToMs(rec.frames()) >= 50 && rec.lastStats(0, 50).rms < 0.001 &&
+               rec.lastStats(1, 50).rms < 0.001;
+    };
+    if (WaitFor(quiet, 5000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the sink still sounds from before the test";
 }
 
 } // namespace testenv
