@@ -111,8 +111,10 @@ protected:
     // Waits until the main window is back in view.
     bool mainWindowBack() { return testenv::WaitFor([this] { return r->Top() >= 20; }, 5000); }
 
-    QString tiles() const { return testenv::Root() + "/tiles"; }
-    void writeTile(const QString& name, const QImage& image) const
+    // The user's own pictures, in the home each test has fresh.
+    static QString home() { return QDir::homePath(); }
+    static QString tiles() { return home() + "/tiles"; }
+    static void writeTile(const QString& name, const QImage& image)
     {
         QDir().mkpath(tiles());
         ASSERT_TRUE(image.save(tiles() + u'/' + name, "BMP"));
@@ -159,12 +161,11 @@ TEST_F(SkinsTest, TheBackgroundSkinIsTheChosenPictureTiledAndIsAppliedAtOnce)
 
 TEST_F(SkinsTest, TheFolderListOpensAFolderByDoubleClickOrEnter)
 {
-    // A folder of its own: the other tests leave pictures in tiles().
-    const QString top = testenv::Root() + "/browse";
+    const QString top = home() + "/browse";
     QDir().mkpath(top + "/more");
     ASSERT_TRUE(patternTile(3, 3).save(top + "/tile.bmp", "BMP"));
     ASSERT_TRUE(patternTile(4, 4).save(top + "/more/other.bmp", "BMP"));
-    CSkinMake& d = openSkinMaker(testenv::Root());
+    CSkinMake& d = openSkinMaker(home());
     auto rowOf = [&](const QString& name) {
         const QList<QListWidgetItem*> found = d.Dir1->findItems(name, Qt::MatchEndsWith);
         return found.isEmpty() ? QRect() : d.Dir1->visualItemRect(found.first());
@@ -174,7 +175,7 @@ TEST_F(SkinsTest, TheFolderListOpensAFolderByDoubleClickOrEnter)
     QRect row = rowOf(QStringLiteral(" browse"));
     ASSERT_TRUE(row.isValid());
     QTest::mouseClick(d.Dir1->viewport(), Qt::LeftButton, {}, row.center());
-    EXPECT_EQ(d.Dir1->Path(), testenv::Root());
+    EXPECT_EQ(d.Dir1->Path(), home());
     QTest::mouseDClick(d.Dir1->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_EQ(d.Dir1->Path(), top);
     EXPECT_EQ(d.File1->Names(), QStringList{"tile.bmp"});
