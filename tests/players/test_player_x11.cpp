@@ -74,7 +74,9 @@ TEST_F(EmbeddedVideo, MouseOverThePictureReachesTheControl)
     ra->setRealSource(testenv::Fixture("clip.rm"));
     ra->RealStart();
     ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == rpPlaying; }, 5000));
-    testenv::WaitFor(nullptr, 300);
+    const QRect area(ra->mapToGlobal(QPoint(0, 0)), ra->size());
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 5000))
+        << "no picture on screen";
     // A right click on the screen over the picture arrives at the picture
     // window (the engine's own window takes no input).
     int presses = 0;

@@ -72,13 +72,6 @@ void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b) { testenv::Mous
 // A size in twips as the window takes it: whole pixels of 15 twips.
 int onScreen(int twips) { return vb::TwipsToPixels(twips) * 15; }
 
-// Lets deferred deletions happen.
-void settle()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
 } // namespace
 
 // Every test starts with no RealPlayer window, a fresh state and settings,
@@ -95,7 +88,7 @@ protected:
         testenv::FreshHome();
         core::ResetPlaybackState();
         UnloadForm<CRealVideo>();
-        settle();
+        testenv::FlushDeletes();
         core::PlayCurrentItemHook = [this] { played << PS().CurrentIndex; };
         r.Label5->setCaption(QString());
         r.Label_light->setForeColor(0);
@@ -108,7 +101,7 @@ protected:
         platform::SetMsgBoxHandler(nullptr);
         platform::SetFileDialogHandler(nullptr);
         UnloadForm<CRealVideo>();
-        settle();
+        testenv::FlushDeletes();
     }
     // RealVideo playing a file the way the play routine starts it.
     CRealVideo& start(const QString& path)
@@ -302,7 +295,7 @@ TEST_F(RealVideoTest, SoundClipStaysHiddenReportsAndAppliesTheEndRule)
         EXPECT_EQ(r.Label_CurPosition->Caption(), QStringLiteral("00:00:03"));
         EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
         UnloadForm<CRealVideo>();
-        settle();
+        testenv::FlushDeletes();
     }
 }
 
@@ -430,8 +423,9 @@ TEST_F(RealVideoTest, TransportCommandsOfThePopupMenu)
 
     auto seekTo = [&](int32_t ms) {
         c->RealSetPosition(ms);
-        ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150; }, 3000)) << ms;
-        testenv::WaitFor(nullptr, 50);
+        ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150 && !c->engine().isSeeking(); },
+                                     3000))
+            << ms;
     };
     auto near = [&](int32_t ms) { return testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150; }, 3000); };
     const struct {
@@ -487,7 +481,7 @@ TEST_F(RealVideoTest, KeepAspectAndWindowSizeAreRemembered)
         rv.show();
         rv.Move(1200, 900, 7005, 5505);
         UnloadForm<CRealVideo>();
-        settle();
+        testenv::FlushDeletes();
     }
     EXPECT_EQ(platform::GetProgramSetting("窗体大小", keepKey), QStringLiteral("1200,900,7005,5505"));
     {
@@ -500,7 +494,7 @@ TEST_F(RealVideoTest, KeepAspectAndWindowSizeAreRemembered)
         testenv::Choose(rv.Menu_维持图像原始大小);
         EXPECT_EQ(platform::GetProgramSetting("保持图像比例", keepKey), QStringLiteral("True"));
         UnloadForm<CRealVideo>();
-        settle();
+        testenv::FlushDeletes();
     }
     // A place off every screen is not taken back.
     platform::SaveProgramSetting("窗体大小", keepKey, "-900000,-900000,4000,4000");
@@ -638,7 +632,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
         EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
         EXPECT_EQ(r.Label5->Caption(), QStringLiteral("kept"));
         EXPECT_EQ(PS().CurrentIndex, 2);
-        settle();
+        testenv::FlushDeletes();
         EXPECT_TRUE(alive.isNull()) << "destroyed afterwards";
         core::PlayCurrentItemHook = [this] { played << PS().CurrentIndex; };
     }
@@ -655,7 +649,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
         EXPECT_FALSE(FormLoaded<CRealVideo>());
         EXPECT_FALSE(alive.isNull());
         EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
-        settle();
+        testenv::FlushDeletes();
         EXPECT_TRUE(alive.isNull());
     }
     // From a popup item chosen over the picture (the hook's handler is
@@ -678,7 +672,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
         QObject::disconnect(conn);
         EXPECT_FALSE(FormLoaded<CRealVideo>());
         EXPECT_FALSE(alive.isNull());
-        settle();
+        testenv::FlushDeletes();
         EXPECT_TRUE(alive.isNull());
         EXPECT_TRUE(picture.isNull());
     }
@@ -691,7 +685,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
         rv.close();
         EXPECT_FALSE(FormLoaded<CRealVideo>());
         EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
-        settle();
+        testenv::FlushDeletes();
         EXPECT_TRUE(alive.isNull());
     }
 }
