@@ -1,6 +1,7 @@
 // The language switch and the skin maker's canvas: a switch between the
 // shipped captions (goal: under 30 ms), the first switch without a language
 // file, which seeds its whole section with one save (goal: under 300 ms),
+// a switch with a language file of a million lines (goal: under 500 ms),
 // and tiling the canvas with the smallest and the design tile.
 #include "bench/benchsupport.h"
 
@@ -45,6 +46,37 @@ static void BM_FirstSwitchSeedsAMissingSection(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstSwitchSeedsAMissingSection)->Unit(benchmark::kMillisecond);
+
+// A language file of many lines (a hand-made one, or one grown by another
+// program) within the size the program reads: a switch reads each caption
+// without walking the whole file again (goal: under 500 ms for a million
+// lines, so that the start-up in English never holds up an exit).
+static void BM_SwitchLanguageWithALongFile(benchmark::State& state)
+{
+    CReal& r = real();
+    core::LanguageFilePath() = platform::ProgramFolder() + QStringLiteral("/long.dat");
+    QByteArray text = "[ENGLISH]\r\n";
+    for (int64_t i = 0; i < state.range(0); ++i) text += "other" + QByteArray::number(i) + "=some caption\r\n";
+    text += "[CHINESE]\r\n";
+    QFile f(core::LanguageFilePath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {
+        state.SkipWithError("cannot write the language file");
+        return;
+    }
+    f.close();
+    // The first two switches store the window's captions; the rest only read.
+    r.Menu_English_Click();
+    r.Menu_Chinese_Click();
+    bool english = false;
+    for (auto _ : state) {
+        english = !english;
+        if (english) r.Menu_English_Click();
+        else r.Menu_Chinese_Click();
+    }
+    r.Menu_Chinese_Click();
+    state.SetLabel(QStringLiteral("%1 MB").arg(text.size() >> 20).toStdString());
+}
+BENCHMARK(BM_SwitchLanguageWithALongFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 static void BM_TileTheSkinCanvas(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 #include "platform/profile.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,9 @@ QString ReadLanguageCaption(const QString& section, const QString& key, const QS
 
 QStringList ReadLanguageCaptions(const QString& section, const QList<QPair<QString, QString>>& keysAndDefaults)
 {
-    platform::ProfileSection file(LanguageFilePath(), section);
+    QStringList keys;
+    for (const auto& kd : keysAndDefaults) keys << kd.first;
+    platform::ProfileSection file(LanguageFilePath(), section, keys);
     QStringList captions;
     captions.reserve(keysAndDefaults.size());
     for (const auto& [key, def] : keysAndDefaults) {
@@ -66,9 +69,9 @@ void SetUpLanguageFile()
     if (QFileInfo::exists(path)) return;
     const QString shipped = ShippedLanguageFile();
     if (shipped.isEmpty()) return;
-    QFile from(shipped);
     // Copied whole or not at all: a missing file only means captions are seeded afresh.
-    if (from.open(QIODevice::ReadOnly)) platform::WriteFileAtomic(path, from.readAll());
+    QByteArray bytes;
+    if (platform::ReadWholeFile(shipped, &bytes) == platform::WholeFile::Read) platform::WriteFileAtomic(path, bytes);
 }
 
 } // namespace core

@@ -21,6 +21,12 @@ void showSaveFailure(const QString& text)
     std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
     std::fflush(stderr);
 }
+
+// So do files refused or set aside (standard error has them already).
+void showFileNotice(const QString& text)
+{
+    if (CReal* r = FormIfLoaded<CReal>()) r->Label5->setHeldCaption(text);
+}
 } // namespace
 
 CReal::CReal()
@@ -57,6 +63,7 @@ CReal::CReal()
     connectLanguageMenus();
     connectSkinMenus();
     SetSaveFailureHandler(showSaveFailure);
+    SetFileNoticeHandler(showFileNotice);
     nameUncaptionedControls();
 }
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QStyle>
 #include <QTimer>
@@ -149,12 +150,17 @@ void CReal::Menu_LoadMyFavrate_Click()
 {
     // The list shown stays the current list across the reload.
     const int current = TreeView1->IndexOf(CurrentListNode());
+    // A file that is there but cannot be read (one too large) leaves the tree as it is: without
+    // its nodes no list could be shown or saved, and the next save keeps that file aside.
+    const QString path = ProgramFile(QStringLiteral("TList.dat"));
+    QStringList lines;
+    const bool read = ReadAnsiLines(path, &lines);
+    if (!read && QFileInfo::exists(path) && TreeView1->Node(1)) return;
     DropTargetNode = nullptr;
     gestureNode_ = nullptr;
     TreeView1->ClearNodes();
 
-    QStringList lines;
-    if (ReadAnsiLines(ProgramFile(QStringLiteral("TList.dat")), &lines)) {
+    if (read) {
         int k = 1;
         for (const QString& line : lines) {
             QString caption, parent;

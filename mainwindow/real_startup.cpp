@@ -22,6 +22,7 @@
 #include "platform/tick.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/version.h"
+#include "platform/wholefile.h"
 #include "platform/vbstr.h"
 #include "tools/form_option.h"
 #include "tools/msgboxform.h"
@@ -58,10 +59,14 @@ bool settingIs(const QString& section, const QString& key, const QString& def, c
 // read, 481 when it holds no picture.
 int loadPicture(const QString& path, QPixmap* picture)
 {
-    QFile f(core::LocalPathOf(path));
-    if (!f.open(QIODevice::ReadOnly)) return vb::errPathFileAccess;
+    QByteArray bytes;
+    switch (ReadWholeFile(core::LocalPathOf(path), &bytes)) {
+    case WholeFile::Read: break;
+    case WholeFile::TooLarge: return 0;  // passed over; the status line says which file
+    default: return vb::errPathFileAccess;
+    }
     QPixmap p;
-    if (!p.loadFromData(f.readAll())) return vb::errInvalidPicture;
+    if (!p.loadFromData(bytes)) return vb::errInvalidPicture;
     *picture = p;
     return 0;
 }

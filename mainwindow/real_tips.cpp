@@ -7,6 +7,7 @@
 #include "platform/textcodec.h"
 #include "platform/vbrnd.h"
 #include "platform/vbstr.h"
+#include "platform/wholefile.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -25,7 +26,8 @@ bool CReal::LoadTips(const QString& path, int* readError)
     if (!fi.isFile() || fi.isHidden()) return false;
 
     QStringList lines;
-    if (!ReadAnsiLines(fi.absoluteFilePath(), &lines)) {
+    // One too large to read counts as a file without tips; the status line says which it is.
+    if (!ReadAnsiLines(fi.absoluteFilePath(), &lines) && !IsTooLargeToRead(fi.absoluteFilePath())) {
         if (readError) *readError = 70;  // permission denied
         return false;
     }

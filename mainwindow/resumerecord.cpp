@@ -2,6 +2,7 @@
 
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,8 +55,9 @@ bool WriteResumeRecord(const QString& file, const ResumeRecord& record, QString*
     }
     QFile old(file);
     if (old.exists()) {
-        // Whatever follows the four records stays.
-        if (old.open(QIODevice::ReadOnly)) {
+        // Whatever follows the four records stays (a file too large to read
+        // is set aside whole by the save).
+        if (!IsTooLargeToRead(file) && old.open(QIODevice::ReadOnly)) {
             if (old.size() > out.size()) {
                 old.seek(out.size());
                 out += old.readAll();

@@ -1,6 +1,7 @@
 #include "platform/desktopintegration.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +31,9 @@ QString xdgFolder(const char* var, const QString& fallbackBelowHome)
 
 QByteArray readAll(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QByteArray bytes;
+    ReadWholeFile(path, &bytes);
+    return bytes;
 }
 
 // Writes the bytes when they differ from the file's content. *changed tells

@@ -5,6 +5,7 @@
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
+#include "platform/wholefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,11 +60,15 @@ const ConfigCache& readConfig()
     c.size = fi.size();
     c.modified = fi.lastModified();
     if (!exists) return c;
+    // One read of the file for all its keys.
+    QStringList keys{QStringLiteral("FirstLetter")};
+    for (char l = 'A'; l <= 'Z'; ++l) keys << QString(QChar(l));
+    const ProfileSection drives(path, QStringLiteral("Drives"), keys);
     for (char l = 'A'; l <= 'Z'; ++l) {
-        const QString target = GetProfileString(QStringLiteral("Drives"), QString(QChar(l)), QString(), path, 4096);
+        const QString target = drives.value(QString(QChar(l)), 4096).value_or(QString());
         if (!target.isEmpty()) c.mapped.append({QChar(l), target});
     }
-    const QString first = GetProfileString(QStringLiteral("Drives"), QStringLiteral("FirstLetter"), QStringLiteral("D"), path);
+    const QString first = drives.value(QStringLiteral("FirstLetter")).value_or(QStringLiteral("D"));
     QChar f = first.isEmpty() ? QChar(u'D') : first[0].toUpper();
     c.firstLetter = (f < u'A' || f > u'Z') ? QChar(u'D') : f;
     return c;
@@ -261,9 +266,9 @@ bool linkTo(const QString& path, const QString& target)
 // A sheet libcdio and libmpv read as written: its one file is "<sheet>.bin".
 QString playableSheet(const OpticalDrive& drive)
 {
-    QFile f(drive.device);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = f.read(1 << 20);
+    QByteArray raw;
+    // A sheet is a regular file: a pipe in its place would hold the reader.
+    if (ReadWholeFile(drive.device, &raw) != WholeFile::Read) return {};
     // Sheets are ANSI text: those made on Chinese Windows name their file in GBK.
     const QString text = DecodeAnsi(raw);
     QStringList lines = text.split(u'\n');

@@ -6,6 +6,7 @@
 // into a buffer of n bytes keeps at most n - 1 bytes.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,7 +31,9 @@ bool WriteProfileString(const QString& section, const QString& key,
 // Reads and edits follow the rules of the two functions above.
 class ProfileSection {
 public:
-    ProfileSection(const QString& path, const QString& section);
+    // `keys`: those that will be read or set. Each of them costs the same
+    // whatever the file's length; any other key is looked up line by line.
+    ProfileSection(const QString& path, const QString& section, const QStringList& keys = {});
     // The value of key, cut to bufferBytes - 1 bytes; nullopt when missing.
     std::optional<QString> value(const QString& key, int bufferBytes = 256) const;
     // Sets key in the copy held here; save() writes it.
@@ -40,11 +43,28 @@ public:
     bool save();
 
 private:
+    struct Known {
+        QString key;                    // trimmed
+        qsizetype firstPartLine = -1;   // its line in the section's first part
+        std::optional<QString> value;   // as read
+    };
+    // Finds the section's parts and the keys asked for, from the first line.
+    void index();
+    int knownIndex(QStringView key) const;  // -1: not one of the keys asked for
+    Known* known(QStringView key);
+    // Takes note of the key on line i (of the section's first part when
+    // inFirstPart; `replaced`: the line of a key already noted, rewritten).
+    void noteKeyLine(qsizetype i, bool inFirstPart, bool replaced = false);
+
     QString path_;
     QString section_;
     QStringList lines_;
     bool readable_ = true;
     bool changed_ = false;
+    qsizetype sectionLine_ = -1;     // the header of the section's first part
+    qsizetype lastInSection_ = -1;   // that part's last line that is not blank
+    QList<Known> known_;
+    QHash<size_t, QList<int>> byHash_;  // folded hash of a key -> its places in known_
 };
 
 } // namespace platform

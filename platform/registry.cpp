@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -81,13 +82,15 @@ struct Registry::Impl {
         loaded = true;
         damage.clear();
         refusalTold = false;
-        QFile f(path());
-        if (!f.exists()) return;
-        if (!f.open(QIODevice::ReadOnly)) {
-            damage = f.errorString();
-            return;
+        QByteArray bytes;
+        QString why;
+        switch (ReadWholeFile(path(), &bytes, &why)) {
+        case WholeFile::Missing: return;
+        // Told already, and set aside whole by the next save (WriteFileAtomic): no copy of it is made.
+        case WholeFile::TooLarge: return;
+        case WholeFile::Unreadable: damage = why; return;
+        case WholeFile::Read: break;
         }
-        const QByteArray bytes = f.readAll();
         if (bytes.trimmed().isEmpty()) return;
         QJsonParseError error{};
         const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -130,7 +133,8 @@ struct Registry::Impl {
     {
         if (damage.isEmpty()) return true;
         const QString kept = FreeBadCopyName(path());
-        if (!QFile::copy(path(), kept)) {
+        // A pipe or a device in its place is neither copied (that would wait on it) nor written over.
+        if (IsNoRegularFile(path()) || !QFile::copy(path(), kept)) {
             if (!refusalTold)
                 std::fprintf(stderr, "quorvella: %s could not be read (%s) nor copied aside; it is not written over\n",
                              QFile::encodeName(path()).constData(), damage.toLocal8Bit().constData());

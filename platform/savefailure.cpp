@@ -11,6 +11,18 @@ SaveFailureHandler& handler()
     static SaveFailureHandler h;
     return h;
 }
+
+SaveFailureHandler& noticeHandler()
+{
+    static SaveFailureHandler h;
+    return h;
+}
+
+void toStandardError(const QString& text)
+{
+    std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
 } // namespace
 
 QString SaveFailureText(const QString& file, const QString& reason)
@@ -27,8 +39,15 @@ void ReportSaveFailure(const QString& file, const QString& reason)
         handler()(text);
         return;
     }
-    std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
-    std::fflush(stderr);
+    toStandardError(text);
+}
+
+void SetFileNoticeHandler(SaveFailureHandler h) { noticeHandler() = std::move(h); }
+
+void ReportFileNotice(const QString& text)
+{
+    toStandardError(text);
+    if (noticeHandler()) noticeHandler()(text);
 }
 
 } // namespace platform

@@ -19,4 +19,10 @@ void SetSaveFailureHandler(SaveFailureHandler handler);
 
 void ReportSaveFailure(const QString& file, const QString& reason);
 
+// What else the user must know of a file the program keeps (one refused as
+// too large, one set aside): shown where failed saves show, and always
+// written to standard error too, but never counted as a failed save.
+void SetFileNoticeHandler(SaveFailureHandler handler);
+void ReportFileNotice(const QString& text);
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 #include "platform/savefailure.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -161,7 +162,11 @@ QString settingsKey(const QString& section, const QString& key) { return encodeN
 
 bool readIni(QIODevice& dev, QSettings::SettingsMap& map)
 {
-    const QStringList lines = SplitLines(DecodeAnsi(dev.readAll()));
+    auto* file = qobject_cast<QFileDevice*>(&dev);
+    QByteArray bytes;
+    // A file too large to read holds nothing for this run; the next save sets it aside.
+    if (ReadWholeDevice(dev, file ? file->fileName() : QString(), &bytes) != WholeFile::Read) return false;
+    const QStringList lines = SplitLines(DecodeAnsi(bytes));
     QString section;
     for (const QString& raw : lines) {
         const QString line = trimBlanks(raw);
@@ -223,6 +228,25 @@ QHash<QString, std::shared_ptr<QSettings>>& cache()
     return c;
 }
 
+// A settings path that is no regular file (a pipe, a device) is left
+// alone: the toolkit's reader would wait on it.
+bool usable(const QString& app) { return !IsNoRegularFile(SettingsFilePath(app)); }
+
+// Before a save: a file too large to have been read is kept under a name of
+// its own. False (and said) when it cannot be moved: then nothing is saved.
+bool readyToSave(const QString& app)
+{
+    const QString path = SettingsFilePath(app);
+    if (!usable(app)) {
+        ReportSaveFailure(path, QStringLiteral("不是普通文件"));
+        return false;
+    }
+    QString why;
+    if (SetAsideTooLarge(path, &why)) return true;
+    ReportSaveFailure(path, why);
+    return false;
+}
+
 QSettings& settingsFor(const QString& app)
 {
     auto& c = cache();
@@ -277,6 +301,7 @@ QString SettingsFilePath(const QString& app)
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& def)
 {
+    if (!usable(app)) return def;
     QSettings& s = settingsFor(app);
     s.sync();  // pick up what another copy of the program wrote
     const QVariant v = s.value(settingsKey(section, key));
@@ -285,6 +310,7 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
 
 void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
+    if (!readyToSave(app)) return;
     QSettings& s = settingsFor(app);
     s.setValue(settingsKey(section, key), value);
     s.sync();
@@ -293,6 +319,7 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
 
 void DeleteSetting(const QString& app, const QString& section, const QString& key)
 {
+    if (!readyToSave(app)) return;
     QSettings& s = settingsFor(app);
     if (key.isEmpty()) s.remove(encodeName(section));
     else s.remove(settingsKey(section, key));
@@ -302,6 +329,7 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
 
 QStringList SettingKeys(const QString& app, const QString& section)
 {
+    if (!usable(app)) return {};
     QSettings& s = settingsFor(app);
     s.sync();
     s.beginGroup(encodeName(section));

@@ -1,4 +1,5 @@
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -129,10 +130,10 @@ QStringList SplitLines(const QString& text)
 
 bool ReadAnsiFile(const QString& path, QString* text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    *text = DecodeAnsi(f.readAll());
-    return f.error() == QFile::NoError;
+    QByteArray bytes;
+    if (ReadWholeFile(path, &bytes) != WholeFile::Read) return false;
+    *text = DecodeAnsi(bytes);
+    return true;
 }
 
 bool ReadAnsiLines(const QString& path, QStringList* lines)
@@ -145,6 +146,8 @@ bool ReadAnsiLines(const QString& path, QStringList* lines)
 
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
 {
+    // A file too large to have been read is kept under a name of its own.
+    if (!SetAsideTooLarge(path, error)) return false;
     QSaveFile f(path);
     // Unbuffered, so a full disk fails the write itself: a buffer flushed
     // only by the commit would lose that error and put an empty file in place.

@@ -35,7 +35,8 @@ QString CutToAnsiBytes(const QString& text, qsizetype maxBytes);
 // not start another (empty) line.
 QStringList SplitLines(const QString& text);
 
-// Reads a whole ANSI text file. Returns false when it cannot be read.
+// Reads a whole ANSI text file (platform/wholefile.h: at most WholeFileLimit
+// bytes). Returns false when it is missing or cannot be read.
 bool ReadAnsiFile(const QString& path, QString* text);
 // Reads an ANSI text file as lines (see SplitLines).
 bool ReadAnsiLines(const QString& path, QStringList* lines);
@@ -44,7 +45,8 @@ bool ReadAnsiLines(const QString& path, QStringList* lines);
 // the same folder is renamed into place; on failure the old file stays and
 // `error` (when given) says why.
 bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* error = nullptr);
-// Writes raw bytes atomically.
+// Writes raw bytes atomically. A file there that was too large to read is
+// first set aside (SetAsideTooLarge).
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace platform

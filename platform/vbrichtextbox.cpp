@@ -1,5 +1,6 @@
 #include "platform/vbrichtextbox.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QFile>
 
@@ -29,10 +30,8 @@ void VbRichTextBox::setText(const QString& t)
 bool VbRichTextBox::LoadFile(const QString& path, int type)
 {
     (void)type;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) return false;
+    QByteArray bytes;
+    if (ReadWholeFile(path, &bytes) != WholeFile::Read) return false;
     setText(DecodeAnsi(bytes));
     return true;
 }

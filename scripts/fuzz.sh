@@ -47,6 +47,9 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_odr_violation=0:allo
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
+# The targets' homes in memory where there is a folder for it: every save
+# syncs its file to disk, which would take most of a run's time.
+if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 export QT_LOGGING_RULES="*.debug=false;*.warning=false"
 
 # One target: its seeds once (each must pass), then SECONDS of new inputs.

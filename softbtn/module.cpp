@@ -28,29 +28,11 @@ long ModuleObjectCount() { return gObjects.load(); }
 
 namespace {
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
 public:
     ClassFactory() { ModuleLock(); }
     ~ClassFactory() { ModuleUnlock(); }
 
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override
     {
         if (!out) return E_POINTER;
@@ -69,9 +51,6 @@ public:
         }
         return S_OK;
     }
-
-private:
-    std::atomic<uint32_t> refs_{1};
 };
 
 // ---------------------------------------------------------------- registration
@@ -197,10 +176,8 @@ VANTRELLIS_EXPORT HRESULT DllGetClassObject(const CLSID* clsid, const IID* iid, 
     *out = nullptr;
     if (!clsid || !iid) return E_INVALIDARG;
     if (*clsid != vantrellis::CLSID_SoftBtn) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new vtl::ClassFactory();
-    const HRESULT hr = factory->QueryInterface(*iid, out);
-    factory->Release();
-    return hr;
+    // The maker's reference goes once the query has taken its own.
+    return ComPtr<vtl::ClassFactory>::Adopt(new vtl::ClassFactory())->QueryInterface(*iid, out);
 }
 
 VANTRELLIS_EXPORT HRESULT DllCanUnloadNow()

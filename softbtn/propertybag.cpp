@@ -81,17 +81,6 @@ QJsonValue FontJson(IFont* f)
 
 }  // namespace
 
-HRESULT PropertyBag::QueryInterface(const IID& iid, void** out)
-{
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPropertyBag) {
-        *out = static_cast<IPropertyBag*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT PropertyBag::Read(const char16_t* name, VARIANT* value)
 {
     if (!name || !value) return E_POINTER;

@@ -20,7 +20,7 @@ namespace vhost {
 // its holder and is never kept by the control. Objects written into it
 // (pictures, fonts) are stored as copies, so the bag holds nothing of the
 // control library.
-class PropertyBag final : public vabi::IPropertyBag {
+class PropertyBag final : public vabi::HeldComObject<vabi::NoModule, vabi::IPropertyBag> {
 public:
     PropertyBag() = default;
     PropertyBag(const PropertyBag& o) : entries_(o.entries_) {}
@@ -31,10 +31,6 @@ public:
     }
     virtual ~PropertyBag() = default;
 
-    // IUnknown (the holder owns the bag: references do not free it)
-    vabi::HRESULT QueryInterface(const vabi::IID& iid, void** out) override;
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
     // IPropertyBag
     vabi::HRESULT Read(const char16_t* name, vabi::VARIANT* value) override;
     vabi::HRESULT Write(const char16_t* name, const vabi::VARIANT* value) override;

@@ -130,18 +130,6 @@ int16_t VbShift(Qt::KeyboardModifiers m)
     return r;
 }
 
-// Holds a reference for the length of a call that may run host code.
-class KeepAlive {
-public:
-    explicit KeepAlive(IUnknown* o) : o_(o) { o_->AddRef(); }
-    ~KeepAlive() { o_->Release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    IUnknown* o_;
-};
-
 // Reads one value from a bag as `vt`; false when it is missing or of no use.
 bool ReadValue(IPropertyBag* bag, const char16_t* name, VARTYPE vt, Variant* out)
 {
@@ -268,18 +256,6 @@ void SoftBtnSurface::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- connection points
 
-HRESULT Connection::QueryInterface(const IID& iid, void** out)
-{
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-        *out = static_cast<IConnectionPoint*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
 HRESULT Connection::GetConnectionInterface(IID* iid)
 {
     if (!iid) return E_POINTER;
@@ -346,38 +322,10 @@ SoftBtn::~SoftBtn()
     ModuleUnlock();
 }
 
-HRESULT SoftBtn::QueryInterface(const IID& iid, void** out)
-{
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__SoftBtn) *out = static_cast<IDispatch*>(this);
-    else if (iid == IID_IConnectionPointContainer) *out = static_cast<IConnectionPointContainer*>(this);
-    else if (iid == IID_IPersistPropertyBag) *out = static_cast<IPersistPropertyBag*>(this);
-    else if (iid == IID_IOleObject) *out = static_cast<IOleObject*>(this);
-    else if (iid == IID_IOleInPlaceObject) *out = static_cast<IOleInPlaceObject*>(this);
-    else if (iid == IID_IProvideClassInfo) *out = static_cast<IProvideClassInfo*>(this);
-    else {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-uint32_t SoftBtn::AddRef() { return ++refs_; }
-
-uint32_t SoftBtn::Release()
-{
-    const uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 HRESULT CreateSoftBtn(const IID& iid, void** out)
 {
-    auto* b = new SoftBtn();
-    const HRESULT hr = b->QueryInterface(iid, out);
-    b->Release();
-    return hr;
+    // The maker's reference goes once the query has taken its own.
+    return ComPtr<SoftBtn>::Adopt(new SoftBtn())->QueryInterface(iid, out);
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -396,7 +344,7 @@ HRESULT SoftBtn::Invoke(DISPID id, uint16_t flags, DISPPARAMS* params, VARIANT* 
 {
     const PropertyInfo* p = FindProperty(id);
     if (!p) return DISP_E_MEMBERNOTFOUND;
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
         if (!params || params->cArgs != 1 || !params->rgvarg) return DISP_E_BADPARAMCOUNT;
         const bool byRef = (flags & DISPATCH_PROPERTYPUTREF) != 0;
@@ -858,7 +806,7 @@ void SoftBtn::Click() { Raise(DISPID_Click, nullptr, 0); }
 
 void SoftBtn::SurfaceMouse(QMouseEvent* e)
 {
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     int16_t shift = VbShift(e->modifiers());
     float x = static_cast<float>(e->position().x() * kTwipsPerPixel);
     float y = static_cast<float>(e->position().y() * kTwipsPerPixel);
@@ -893,7 +841,7 @@ void SoftBtn::SurfaceLeft()
     // While the left button is down the press's own moves tell where the
     // pointer is; its release and the next move outside follow.
     if (!captureHeld_ || leftPressed_ || !window_) return;
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     // Where the pointer is now; left by other means (covered, hidden) it
     // counts as just past the corner.
     QPoint at = window_->mapFromGlobal(QCursor::pos());
@@ -963,7 +911,7 @@ ComPtr<IFont> SoftBtn::AmbientFont() const
 void SoftBtn::ShowInvalidValue()
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Vantrellis"), QStringLiteral("输入值无效!"), QMessageBox::Ok,
                     window_ ? window_->window() : nullptr);
     box.exec();
@@ -1006,7 +954,7 @@ HRESULT SoftBtn::GetClientSite(IOleClientSite** site)
 
 HRESULT SoftBtn::Close()
 {
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     DestroyWindow();
     events_.Clear();
     notify_.Clear();
@@ -1074,7 +1022,7 @@ HRESULT SoftBtn::SetObjectRects(const RECT* pos)
 {
     if (!pos) return E_POINTER;
     if (pos->right < pos->left || pos->bottom < pos->top) return E_INVALIDARG;
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     leftPx_ = pos->left;
     topPx_ = pos->top;
     const int32_t w = (pos->right - pos->left) * kTwipsPerPixel;
@@ -1109,7 +1057,7 @@ HRESULT SoftBtn::GetClassID(CLSID* clsid)
 
 HRESULT SoftBtn::InitNew()
 {
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     SetButtonState(UP);
     SetSize(kNewSizeTwips, kNewSizeTwips, true);
     putBorderWidth(1);
@@ -1129,7 +1077,7 @@ HRESULT SoftBtn::InitNew()
 HRESULT SoftBtn::Load(IPropertyBag* bag)
 {
     if (!bag) return E_POINTER;
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     Variant v;
     // On a design surface the edges show; at run time the button rests flat.
     SetButtonState(AmbientUserMode() ? Flat : UP);
@@ -1174,7 +1122,7 @@ HRESULT SoftBtn::Load(IPropertyBag* bag)
 HRESULT SoftBtn::Save(IPropertyBag* bag, bool clearDirty, bool saveAllProperties)
 {
     if (!bag) return E_POINTER;
-    KeepAlive keep(static_cast<IDispatch*>(this));
+    const auto keep = KeepAlive();
     HRESULT result = S_OK;
     auto write = [&](const char16_t* name, const Variant& value) {
         const HRESULT hr = bag->Write(name, &value.raw());

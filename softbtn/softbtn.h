@@ -50,10 +50,10 @@ struct EdgeLine {
 };
 
 // A connection point of the control (events or property notification).
-class Connection final : public vabi::IConnectionPoint {
+// It is a part of the control: its references are the control's.
+class Connection final : public vabi::ComInterfaces<vabi::IConnectionPoint> {
 public:
     Connection(vabi::IUnknown* owner, const vabi::IID& iid) : owner_(owner), iid_(iid) {}
-    vabi::HRESULT QueryInterface(const vabi::IID& iid, void** out) override;
     uint32_t AddRef() override { return owner_->AddRef(); }
     uint32_t Release() override { return owner_->Release(); }
     vabi::HRESULT GetConnectionInterface(vabi::IID* iid) override;
@@ -76,20 +76,17 @@ private:
     uint32_t next_ = 1;
 };
 
-class SoftBtn final : public vabi::IDispatch,
-                      public vabi::IConnectionPointContainer,
-                      public vabi::IPersistPropertyBag,
-                      public vabi::IOleObject,
-                      public vabi::IOleInPlaceObject,
-                      public vabi::IProvideClassInfo {
+class SoftBtn final : public vabi::ComObject<SoftBtn,
+                                             vabi::DispInterface<vabi::vantrellis::IID__SoftBtn>,
+                                             vabi::IConnectionPointContainer,
+                                             vabi::IPersistPropertyBag,
+                                             vabi::IOleObject,
+                                             vabi::IOleInPlaceObject,
+                                             vabi::IProvideClassInfo> {
 public:
     SoftBtn();
     ~SoftBtn();
 
-    // IUnknown
-    vabi::HRESULT QueryInterface(const vabi::IID& iid, void** out) override;
-    uint32_t AddRef() override;
-    uint32_t Release() override;
     // IDispatch (_SoftBtn)
     vabi::HRESULT GetTypeInfo(vabi::ITypeInfo** out) override;
     vabi::HRESULT GetIDOfName(const char16_t* name, vabi::DISPID* id) override;
@@ -150,6 +147,8 @@ private:
     void Click();
 
     // ---- helpers
+    // A reference for the length of a call that may run host code.
+    vabi::ComPtr<SoftBtn> KeepAlive() { return vabi::ComPtr<SoftBtn>::Ref(this); }
     vabi::HRESULT CaptionPosition(int16_t* x, int32_t* y) const;
     vabi::HRESULT PrintCaption(QPainter& p, const QString& caption, int32_t x, int32_t y, vabi::OLE_COLOR color);
     void RaiseMouse(vabi::DISPID id, int16_t& button, int16_t& shift, float& x, float& y);
@@ -167,7 +166,6 @@ private:
     int PixelWidth() const;
     int PixelHeight() const;
 
-    std::atomic<uint32_t> refs_{1};
     Connection events_;
     Connection notify_;
     vabi::ComPtr<vabi::IOleClientSite> site_;

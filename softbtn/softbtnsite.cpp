@@ -4,7 +4,6 @@
 #include "platform/vb.h"
 
 #include <QResizeEvent>
-#include <atomic>
 
 using namespace vabi;
 using namespace vabi::vantrellis;
@@ -13,35 +12,11 @@ namespace vhost {
 
 // The container's side as the control sees it: the client site, the ambient
 // properties (IDispatch), the in-place site and the property-change sink.
-class SoftBtnSite::ClientSite final : public IOleClientSite,
-                                      public IDispatch,
-                                      public IOleInPlaceSite,
-                                      public IPropertyNotifySink {
+class SoftBtnSite::ClientSite final
+    : public ComObject<ClientSite, IOleClientSite, DispatchById<>, IOleInPlaceSite, IPropertyNotifySink> {
 public:
     explicit ClientSite(SoftBtnSite* site) : site_(site) {}
     void Detach() { site_ = nullptr; }
-
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IOleClientSite) *out = static_cast<IOleClientSite*>(this);
-        else if (iid == IID_IDispatch) *out = static_cast<IDispatch*>(this);
-        else if (iid == IID_IOleInPlaceSite) *out = static_cast<IOleInPlaceSite*>(this);
-        else if (iid == IID_IPropertyNotifySink) *out = static_cast<IPropertyNotifySink*>(this);
-        else {
-            *out = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
 
     HRESULT GetName(BSTR* name) override
     {
@@ -49,17 +24,7 @@ public:
         *name = ToBstr(site_ ? site_->name_.toStdU16String() : std::u16string());
         return S_OK;
     }
-    // Ambient properties.
-    HRESULT GetTypeInfo(ITypeInfo** out) override
-    {
-        if (out) *out = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT GetIDOfName(const char16_t*, DISPID* id) override
-    {
-        if (id) *id = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
-    }
+    // Ambient properties, by dispatch id.
     HRESULT Invoke(DISPID id, uint16_t flags, DISPPARAMS*, VARIANT* result) override
     {
         if (!(flags & (DISPATCH_PROPERTYGET | DISPATCH_METHOD)) || !site_) return DISP_E_MEMBERNOTFOUND;
@@ -83,44 +48,15 @@ public:
     HRESULT OnRequestEdit(DISPID) override { return S_OK; }
 
 private:
-    std::atomic<uint32_t> refs_{1};
     SoftBtnSite* site_;
 };
 
 // Receives the control's events.
-class SoftBtnSite::EventSink final : public IDispatch {
+class SoftBtnSite::EventSink final : public ComObject<EventSink, DispatchById<DispInterface<DIID___SoftBtn>>> {
 public:
     explicit EventSink(SoftBtnSite* site) : site_(site) {}
     void Detach() { site_ = nullptr; }
 
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID___SoftBtn) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
-    HRESULT GetTypeInfo(ITypeInfo** out) override
-    {
-        if (out) *out = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT GetIDOfName(const char16_t*, DISPID* id) override
-    {
-        if (id) *id = DISPID_UNKNOWN;
-        return DISP_E_UNKNOWNNAME;
-    }
     HRESULT Invoke(DISPID id, uint16_t, DISPPARAMS* params, VARIANT*) override
     {
         if (site_) site_->ControlEvent(id, params);
@@ -128,7 +64,6 @@ public:
     }
 
 private:
-    std::atomic<uint32_t> refs_{1};
     SoftBtnSite* site_;
 };
 

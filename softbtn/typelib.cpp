@@ -75,36 +75,14 @@ namespace {
 
 enum class Kind { Enum, Dispatch, Events, Coclass };
 
-class StaticTypeInfo final : public ITypeInfo {
+// The type descriptions are static objects: a reference only keeps the library in use.
+class StaticTypeInfo final : public HeldComObject<LibraryModule, ITypeInfo> {
 public:
     StaticTypeInfo(Kind kind, const GUID& guid, const char16_t* name, const char16_t* help, uint16_t flags,
                    const EnumConstant* constants, size_t constantCount, uint32_t index)
         : kind_(kind), guid_(guid), name_(name), help_(help), flags_(flags), constants_(constants),
           constantCount_(constantCount), index_(index)
     {
-    }
-
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-            *out = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Static objects: a reference only keeps the library in use.
-    uint32_t AddRef() override
-    {
-        ModuleLock();
-        return 2;
-    }
-    uint32_t Release() override
-    {
-        ModuleUnlock();
-        return 1;
     }
 
     HRESULT GetTypeAttr(TYPEATTR* a) override
@@ -298,29 +276,8 @@ HRESULT StaticTypeInfo::GetImplType(uint16_t index, int32_t* implFlags, ITypeInf
     return S_OK;
 }
 
-class StaticTypeLib final : public ITypeLib {
+class StaticTypeLib final : public HeldComObject<LibraryModule, ITypeLib> {
 public:
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeLib) {
-            *out = static_cast<ITypeLib*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override
-    {
-        ModuleLock();
-        return 2;
-    }
-    uint32_t Release() override
-    {
-        ModuleUnlock();
-        return 1;
-    }
     HRESULT GetLibAttr(TLIBATTR* a) override
     {
         if (!a) return E_POINTER;

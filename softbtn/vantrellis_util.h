@@ -1,7 +1,8 @@
 // Header-only helpers over the Vantrellis binary interface, used by the
 // library and by hosts alike: GUID text, variant copy and conversion, an
-// owning variant, a smart interface pointer, and plain implementations of
-// the font and picture objects. Nothing here depends on Qt.
+// owning variant, a smart interface pointer, the reference counting and
+// QueryInterface of an object, and plain implementations of the font and
+// picture objects. Nothing here depends on Qt.
 #pragma once
 
 #include "softbtn/vantrellis_abi.h"
@@ -356,7 +357,7 @@ private:
     T* p_ = nullptr;
 };
 
-// ---------------------------------------------------------------- plain objects
+// ---------------------------------------------------------------- objects
 
 // Counts nothing: for objects made by a host.
 struct NoModule {
@@ -364,12 +365,133 @@ struct NoModule {
     static void Unlock() {}
 };
 
+// A dispatch interface of a type library (the control's _SoftBtn, its events
+// __SoftBtn): IDispatch, asked for by its own id as well.
+template <IID Id>
+struct DispInterface : IDispatch {
+protected:
+    ~DispInterface() = default;
+};
+
+// IDispatch of an object reached by dispatch id only (an event sink, a
+// container's ambient properties): it has no type description and no names.
+template <class Dispatch = IDispatch>
+struct DispatchById : Dispatch {
+    HRESULT GetTypeInfo(ITypeInfo** out) override
+    {
+        if (out) *out = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT GetIDOfName(const char16_t*, DISPID* id) override
+    {
+        if (id) *id = DISPID_UNKNOWN;
+        return DISP_E_UNKNOWNNAME;
+    }
+
+protected:
+    ~DispatchById() = default;
+};
+
+// Which ids ask for an interface.
+namespace detail {
+inline bool Asks(const IID& iid, const IClassFactory*) { return iid == IID_IClassFactory; }
+inline bool Asks(const IID& iid, const IDispatch*) { return iid == IID_IDispatch; }
+template <IID Id>
+bool Asks(const IID& iid, const DispInterface<Id>*) { return iid == Id || iid == IID_IDispatch; }
+inline bool Asks(const IID& iid, const ITypeInfo*) { return iid == IID_ITypeInfo; }
+inline bool Asks(const IID& iid, const ITypeLib*) { return iid == IID_ITypeLib; }
+inline bool Asks(const IID& iid, const IProvideClassInfo*) { return iid == IID_IProvideClassInfo; }
+inline bool Asks(const IID& iid, const IConnectionPoint*) { return iid == IID_IConnectionPoint; }
+inline bool Asks(const IID& iid, const IConnectionPointContainer*) { return iid == IID_IConnectionPointContainer; }
+inline bool Asks(const IID& iid, const IPropertyNotifySink*) { return iid == IID_IPropertyNotifySink; }
+inline bool Asks(const IID& iid, const IPropertyBag*) { return iid == IID_IPropertyBag; }
+inline bool Asks(const IID& iid, const IPersistPropertyBag*) { return iid == IID_IPersistPropertyBag; }
+inline bool Asks(const IID& iid, const IOleClientSite*) { return iid == IID_IOleClientSite; }
+inline bool Asks(const IID& iid, const IOleInPlaceSite*) { return iid == IID_IOleInPlaceSite; }
+inline bool Asks(const IID& iid, const IOleObject*) { return iid == IID_IOleObject; }
+inline bool Asks(const IID& iid, const IOleInPlaceObject*) { return iid == IID_IOleInPlaceObject; }
+inline bool Asks(const IID& iid, const IFont*) { return iid == IID_IFont; }
+inline bool Asks(const IID& iid, const IPicture*) { return iid == IID_IPicture; }
+}  // namespace detail
+
+// QueryInterface of an object implementing the interfaces listed; IUnknown
+// is the first of them. How the object counts its references is said by one
+// of the two classes below, or by the object itself.
+template <class First, class... Rest>
+class ComInterfaces : public First, public Rest... {
+public:
+    HRESULT QueryInterface(const IID& iid, void** out) override
+    {
+        if (!out) return E_POINTER;
+        *out = nullptr;
+        if (iid == IID_IUnknown) *out = static_cast<First*>(this);
+        Offer<First>(iid, out);
+        (Offer<Rest>(iid, out), ...);
+        if (!*out) return E_NOINTERFACE;
+        static_cast<First*>(this)->AddRef();
+        return S_OK;
+    }
+
+protected:
+    ~ComInterfaces() = default;
+
+private:
+    template <class I>
+    void Offer(const IID& iid, void** out)
+    {
+        if (!*out && detail::Asks(iid, static_cast<const I*>(nullptr))) *out = static_cast<I*>(this);
+    }
+};
+
+// An object made with new: it starts with one reference, its maker's, and
+// deletes itself at the last Release.
+template <class Derived, class... Interfaces>
+class ComObject : public ComInterfaces<Interfaces...> {
+public:
+    uint32_t AddRef() override { return ++refs_; }
+    uint32_t Release() override
+    {
+        const uint32_t n = --refs_;
+        if (n == 0) delete static_cast<Derived*>(this);
+        return n;
+    }
+
+protected:
+    ComObject() = default;
+    ~ComObject() = default;
+
+private:
+    std::atomic<uint32_t> refs_{1};
+};
+
+// An object whose holder decides how long it lives (a static object, a
+// member): a reference keeps only the module in use.
+template <class Module, class... Interfaces>
+class HeldComObject : public ComInterfaces<Interfaces...> {
+public:
+    uint32_t AddRef() override
+    {
+        Module::Lock();
+        return 2;
+    }
+    uint32_t Release() override
+    {
+        Module::Unlock();
+        return 1;
+    }
+
+protected:
+    ~HeldComObject() = default;
+};
+
+// ---------------------------------------------------------------- plain objects
+
 inline int32_t PixelsToHimetric(int32_t px) { return static_cast<int32_t>(std::lround(px * 2540.0 / 96.0)); }
 inline int32_t HimetricToPixels(int32_t him) { return static_cast<int32_t>(std::lround(him * 96.0 / 2540.0)); }
 
 // A font object: attributes only; the user of the font renders it.
 template <class Module = NoModule>
-class FontObject final : public IFont {
+class FontObject final : public ComObject<FontObject<Module>, IFont> {
 public:
     FontObject() { Module::Lock(); }
     FontObject(const std::u16string& name, double points) : name_(name), size_(points) { Module::Lock(); }
@@ -390,25 +512,6 @@ public:
         src->get_Strikethrough(&f->strike_);
         src->get_Charset(&f->charset_);
         return f;
-    }
-
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IFont) {
-            *out = static_cast<IFont*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --refs_;
-        if (n == 0) delete this;
-        return n;
     }
 
     HRESULT get_Name(BSTR* n) override { if (!n) return E_POINTER; *n = ToBstr(name_); return S_OK; }
@@ -465,7 +568,6 @@ public:
     }
 
 private:
-    std::atomic<uint32_t> refs_{1};
     std::u16string name_;
     double size_ = 9;
     int16_t weight_ = 400;
@@ -478,7 +580,7 @@ private:
 // A picture over a copy of 0xAARRGGBB pixels. An empty pixel set (0 x 0) is
 // a picture object with handle 0, which users take as "no picture".
 template <class Module = NoModule>
-class PictureObject final : public IPicture {
+class PictureObject final : public ComObject<PictureObject<Module>, IPicture> {
 public:
     PictureObject(std::vector<uint32_t> pixels, int32_t width, int32_t height, int16_t type = PICTYPE_BITMAP,
                   int32_t hotX = -1, int32_t hotY = -1)
@@ -523,24 +625,6 @@ public:
         return new PictureObject(std::move(copy), w, h, type, hx, hy);
     }
 
-    HRESULT QueryInterface(const IID& iid, void** out) override
-    {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IPicture) {
-            *out = static_cast<IPicture*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override
-    {
-        const uint32_t n = --refs_;
-        if (n == 0) delete this;
-        return n;
-    }
     HRESULT get_Handle(uint32_t* h) override { if (!h) return E_POINTER; *h = handle_; return S_OK; }
     HRESULT get_Type(int16_t* t) override { if (!t) return E_POINTER; *t = type_; return S_OK; }
     HRESULT get_Width(int32_t* w) override { if (!w) return E_POINTER; *w = PixelsToHimetric(width_); return S_OK; }
@@ -563,7 +647,6 @@ public:
     }
 
 private:
-    std::atomic<uint32_t> refs_{1};
     std::vector<uint32_t> pixels_;
     int32_t width_ = 0;
     int32_t height_ = 0;

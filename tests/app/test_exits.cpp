@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -133,4 +134,46 @@ TEST_F(ExitsTest, AFullDiskKeepsTheOldFilesAndTheExitSaysSo)
     EXPECT_EQ(testenv::ReadFile(folder + "/DocTempList.dat"), oldList);
     EXPECT_EQ(testenv::ReadFile(folder + "/TList.dat"), oldTree);
     EXPECT_TRUE(QDir(folder).entryList({"*.dat.*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A list file of a gigabyte (sparse: it takes no disk) with a file on the
+// command line: the program starts without reading it, keeps it under a
+// name of its own next to a copy set aside before, says so, and stores the
+// entry; SIGTERM then ends it cleanly.
+TEST_F(ExitsTest, AListFileOfAGigabyteIsKeptAsideAndTheCommandLineEntryStored)
+{
+    constexpr qint64 kGigabyte = 1LL << 30;
+    const QString list = ProgramFile("DocTempList.dat");
+    testenv::WriteFile(list + ".toolarge", "an earlier copy");
+    {
+        QFile f(list);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(kGigabyte));
+    }
+    const QString dir = testenv::Root() + "/songs";
+    QDir().mkpath(dir);
+    const QString item = dir + "/new.mp3";
+    Program program({item});
+    ASSERT_NE(program.mainWindow(), 0UL);
+    EXPECT_TRUE(testenv::WaitFor([&] { return QFileInfo(list).size() < kGigabyte && listSeven() == QStringList{item}; }, 15000))
+        << QFileInfo(list).size() << " bytes";
+
+    // The file was never read into memory: the process never held as much as it.
+    QFile status(QStringLiteral("/proc/%1/status").arg(program.pid()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QString peak = QRegularExpression("VmHWM:\\s*(\\d+) kB").match(QString::fromLatin1(status.readAll())).captured(1);
+    ASSERT_FALSE(peak.isEmpty());
+    EXPECT_LT(peak.toLongLong() * 1024, kGigabyte);
+
+    program.process().terminate();
+    ASSERT_TRUE(program.finished(10000)) << "still running";
+    const QString errors = QString::fromUtf8(program.process().readAllStandardError());
+    EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process().exitCode(), 0) << errors.toStdString();
+    EXPECT_TRUE(QFileInfo(list).size() < kGigabyte && listSeven() == QStringList{item}) << QFileInfo(list).size() << " bytes";
+    EXPECT_EQ(QFileInfo(list + ".toolarge2").size(), kGigabyte);
+    EXPECT_EQ(testenv::ReadFile(list + ".toolarge"), "an earlier copy");
+    EXPECT_TRUE(errors.contains(QStringLiteral("文件“%1”超过 64 MB，没有读取").arg(list))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("文件“%1”超过 64 MB，已改名为“DocTempList.dat.toolarge2”保留").arg(list)))
+        << errors.toStdString();
 }

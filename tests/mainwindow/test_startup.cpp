@@ -25,7 +25,12 @@
 #include <QScreen>
 #include <QStringEncoder>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <thread>
 
 using namespace platform;
 
@@ -577,4 +582,147 @@ TEST_F(StartUpTest, AnExitDuringStartUpWaitsForTheListToLoad)
     // It was the session's end: the restart entry is there.
     EXPECT_TRUE(QFile::exists(AutostartEntryPath(CReal::RunOnceEntryFile)));
     EXPECT_EQ(messages, 0);
+}
+
+namespace {
+
+// One byte more than the program reads of a file (sparse: it takes no disk).
+constexpr qint64 kTooLarge = 64LL * 1024 * 1024 + 1;
+
+void makeTooLarge(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.resize(kTooLarge));
+}
+
+} // namespace
+
+// A program file too large to read is refused, named in the status line,
+// and the program goes on without it; it is never lost: a save that writes
+// it anew first renames it beside itself, next to copies set aside earlier,
+// and the status line gives the new name.
+TEST_F(StartUpTest, AFileTooLargeToReadIsRefusedAndKeptAside)
+{
+    const QString dir = testenv::Root() + "/big";
+    QDir().mkpath(dir);
+    const QString item = dir + "/new.mp3";
+    struct Case {
+        const char* name;
+        std::function<QString()> path;
+        std::function<void(CReal&)> use;  // what the user does after the start
+        bool writtenAnew;                 // the start, the use or the exit writes it
+        std::function<void(CReal&)> check;
+    } cases[] = {
+        {"list 7", [] { return prog("DocTempList.dat"); }, nullptr, true,
+         [&](CReal& r) { EXPECT_TRUE(r.List1->Items() == QStringList{item}) << r.List1->ListCount() << " entries"; }},
+        {"favourites", [] { return prog("TList.dat"); }, nullptr, true,
+         [&](CReal& r) {
+             EXPECT_EQ(r.TreeView1->NodeCount(), 7);
+             EXPECT_EQ(r.TreeView1->SelectedNode(), r.TreeView1->Node(7));
+             EXPECT_TRUE(r.List1->Items() == QStringList{item}) << r.List1->ListCount() << " entries";
+         }},
+        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { r.Menu_English_Click(); }, false,
+         [](CReal& r) { EXPECT_EQ(r.Menu_SaveList->Caption(), QStringLiteral("保存点歌单到当前收藏")); }},
+        {"tips", [] { return prog("TipOfDay.TXT"); }, nullptr, false,
+         [](CReal& r) { EXPECT_EQ(r.Tips.size(), 4); }},
+        {"channel list", [] { return prog("C2Tv.dat"); }, nullptr, false,
+         [](CReal& r) { EXPECT_EQ(r.Combo2->ListCount(), 0); }},
+        {"settings unchanged", [] { return SettingsFilePath(ProgramTitle()); }, nullptr, false, nullptr},
+        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { r.Menu_连续播放_Click(); },
+         true,
+         [](CReal&) {
+             EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), "0"), QStringLiteral("1"));
+         }},
+        {"registry store", [] { return Registry::instance().filePath(); }, nullptr, true, nullptr},
+        {"skin", [] { return prog("skin.bmp"); }, nullptr, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString path = c.path();
+        const QString earlier = path + ".toolarge";
+        const QString aside = path + ".toolarge2";
+        testenv::WriteFile(earlier, "set aside before");
+        makeTooLarge(path);
+        // What a new process reads before its window is there.
+        ResetSettingsCache();
+        Registry::instance().reload();
+
+        CReal& r = start(u'"' + item + u'"');
+        if (c.use) c.use(r);
+        EXPECT_EQ(messages, 0) << message.toStdString();
+        const QString told = QFile::exists(aside)
+                                 ? QStringLiteral("文件“%1”超过 64 MB，已改名为“%2”保留").arg(path, QFileInfo(aside).fileName())
+                                 : QStringLiteral("文件“%1”超过 64 MB，没有读取").arg(path);
+        EXPECT_EQ(r.Label5->Caption(), told);
+        if (c.check) c.check(r);
+
+        discardWindow();
+        EXPECT_TRUE(fileLines("DocTempList.dat") == QStringList{item}) << QFileInfo(prog("DocTempList.dat")).size() << " bytes";
+        EXPECT_EQ(testenv::ReadFile(earlier), "set aside before");
+        if (c.writtenAnew) {
+            EXPECT_EQ(QFileInfo(aside).size(), kTooLarge);
+            EXPECT_LT(QFileInfo(path).size(), kTooLarge);
+        } else {
+            EXPECT_EQ(QFileInfo(path).size(), kTooLarge);
+            EXPECT_FALSE(QFile::exists(aside));
+        }
+    }
+}
+
+// A program file that is a pipe is not read: nothing waits for a writer
+// that never comes. The start-up, the language switch, the lists and the
+// exit go on; a save into the pipe's place either replaces it or says why
+// it cannot.
+TEST_F(StartUpTest, AProgramFileThatIsAPipeHoldsNothingUp)
+{
+    const QString dir = testenv::Root() + "/piped";
+    QDir().mkpath(dir);
+    const QString item = dir + "/new.mp3";
+    struct Case {
+        const char* name;
+        std::function<QString()> path;
+        std::function<void(CReal&)> use;
+    } cases[] = {
+        {"list 7", [] { return prog("DocTempList.dat"); }, nullptr},
+        {"favourites", [] { return prog("TList.dat"); }, nullptr},
+        {"language file", [] { return prog("language.dat"); }, [](CReal& r) { r.Menu_English_Click(); }},
+        {"settings", [] { return SettingsFilePath(ProgramTitle()); }, [](CReal& r) { r.Menu_连续播放_Click(); }},
+        {"channel list", [] { return prog("C2Tv.dat"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const QString path = c.path();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        ResetSettingsCache();
+
+        // Should a reader wait on the pipe after all, it is let go after a while, and the case fails.
+        std::atomic<bool> done{false}, heldUp{false};
+        std::thread valve([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            while (!done) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    heldUp = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        CReal& r = start(u'"' + item + u'"');
+        if (c.use) c.use(r);
+        EXPECT_TRUE(r.List1->Items() == QStringList{item}) << r.List1->ListCount() << " entries";
+        discardWindow();
+        done = true;
+        valve.join();
+        EXPECT_FALSE(heldUp);
+        EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{item});
+    }
 }

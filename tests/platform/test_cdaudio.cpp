@@ -13,11 +13,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using discs::Mci;
@@ -335,4 +339,33 @@ TEST_F(CdAudio, TheCopyOfASheetGoesToAPrivateFolderWithoutARuntimeFolder)
         else
             EXPECT_EQ(QFileInfo(source).absoluteFilePath(), fallback + "/quorvella-discs/E/disc2.cue");
     }
+}
+
+// A letter mapped to a pipe in place of a sheet holds no disc, and nothing
+// waits for a writer that never comes.
+TEST_F(CdAudio, APipeInPlaceOfASheetHoldsNoDiscAndHoldsNothingUp)
+{
+    const QString pipe = testenv::Root() + "/pipe.cue";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    platform::WriteProfileString("Drives", "H", pipe, platform::DrivesConfigPath());
+    // Should a reader wait on the pipe after all, it is let go after a while, and the test fails.
+    std::atomic<bool> done{false}, heldUp{false};
+    std::thread valve([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!done) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                heldUp = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    EXPECT_EQ(Mci("open H: alias h"), "0|");
+    EXPECT_EQ(Mci("status h media present"), "0|false");
+    EXPECT_FALSE(core::FolderExists("H:\\"));
+    done = true;
+    valve.join();
+    EXPECT_FALSE(heldUp);
 }

@@ -25,36 +25,6 @@ void SoftBtnTest::SetUp()
 
 // ---------------------------------------------------------------- EventLog
 
-HRESULT EventLog::QueryInterface(const IID& iid, void** out)
-{
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == vantrellis::DIID___SoftBtn) {
-        *out = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t EventLog::Release()
-{
-    const uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
-HRESULT EventLog::GetTypeInfo(ITypeInfo** out)
-{
-    *out = nullptr;
-    return E_NOTIMPL;
-}
-
-HRESULT EventLog::GetIDOfName(const char16_t*, DISPID* id)
-{
-    *id = DISPID_UNKNOWN;
-    return DISP_E_UNKNOWNNAME;
-}
-
 HRESULT EventLog::Invoke(DISPID id, uint16_t, DISPPARAMS* params, VARIANT*)
 {
     if (hook) hook(id, params);
@@ -76,35 +46,7 @@ HRESULT EventLog::Invoke(DISPID id, uint16_t, DISPPARAMS* params, VARIANT*)
 
 // ---------------------------------------------------------------- NotifyLog
 
-HRESULT NotifyLog::QueryInterface(const IID& iid, void** out)
-{
-    if (iid == IID_IUnknown || iid == IID_IPropertyNotifySink) {
-        *out = static_cast<IPropertyNotifySink*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-uint32_t NotifyLog::Release()
-{
-    const uint32_t n = --refs_;
-    if (n == 0) delete this;
-    return n;
-}
-
 // ---------------------------------------------------------------- RecordingBag
-
-HRESULT RecordingBag::QueryInterface(const IID& iid, void** out)
-{
-    if (iid == IID_IUnknown || iid == IID_IPropertyBag) {
-        *out = static_cast<IPropertyBag*>(this);
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
 
 HRESULT RecordingBag::Read(const char16_t* name, VARIANT* value)
 {

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
-#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,51 +32,35 @@ protected:
 
 // Records the control's events as text ("MouseMove 0 0 0 0", "Click",
 // "ValueChanged -1"); `probe`, when set, is appended in brackets.
-class EventLog final : public vabi::IDispatch {
+class EventLog final
+    : public vabi::ComObject<EventLog, vabi::DispatchById<vabi::DispInterface<vabi::vantrellis::DIID___SoftBtn>>> {
 public:
     std::vector<std::string> entries;
     // Runs before an event is recorded; may change by-reference arguments.
     std::function<void(vabi::DISPID, vabi::DISPPARAMS*)> hook;
     std::function<std::string()> probe;
 
-    vabi::HRESULT QueryInterface(const vabi::IID& iid, void** out) override;
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override;
-    vabi::HRESULT GetTypeInfo(vabi::ITypeInfo** out) override;
-    vabi::HRESULT GetIDOfName(const char16_t*, vabi::DISPID* id) override;
     vabi::HRESULT Invoke(vabi::DISPID id, uint16_t flags, vabi::DISPPARAMS* params, vabi::VARIANT* result) override;
-
-private:
-    std::atomic<uint32_t> refs_{1};
 };
 
 // Records property-change notifications.
-class NotifyLog final : public vabi::IPropertyNotifySink {
+class NotifyLog final : public vabi::ComObject<NotifyLog, vabi::IPropertyNotifySink> {
 public:
     std::vector<vabi::DISPID> changed;
-    vabi::HRESULT QueryInterface(const vabi::IID& iid, void** out) override;
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override;
     vabi::HRESULT OnChanged(vabi::DISPID id) override
     {
         changed.push_back(id);
         return vabi::S_OK;
     }
     vabi::HRESULT OnRequestEdit(vabi::DISPID) override { return vabi::S_OK; }
-
-private:
-    std::atomic<uint32_t> refs_{1};
 };
 
 // A property bag that records the order of reads and writes.
-class RecordingBag final : public vabi::IPropertyBag {
+class RecordingBag final : public vabi::HeldComObject<vabi::NoModule, vabi::IPropertyBag> {
 public:
     vhost::PropertyBag bag;
     QStringList reads;
     QStringList writes;
-    vabi::HRESULT QueryInterface(const vabi::IID& iid, void** out) override;
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
     vabi::HRESULT Read(const char16_t* name, vabi::VARIANT* value) override;
     vabi::HRESULT Write(const char16_t* name, const vabi::VARIANT* value) override;
 };

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
+#include <algorithm>
 #include <dlfcn.h>
 
 using namespace vabi;
@@ -253,6 +254,78 @@ TEST_F(VantrellisRegistration, ClassObjectAndUnloadCheck)
         EXPECT_EQ(canUnload(), S_FALSE);
     }
     EXPECT_EQ(canUnload(), S_OK);
+}
+
+// Each object the library hands out answers the ids of its interfaces, each
+// time as the same object, and refuses every other id without taking a
+// reference.
+TEST_F(VantrellisRegistration, ObjectsAnswerTheirOwnInterfacesOnly)
+{
+    ASSERT_EQ(vhost::RegisterServer(LibraryPath()), S_OK);
+    auto canUnload = Entry<PFN_DllCanUnloadNow>("DllCanUnloadNow");
+    ASSERT_TRUE(canUnload);
+    {
+        ComPtr<IUnknown> control;
+        ASSERT_EQ(vhost::CreateInstance(QStringLiteral("Vantrellis.SoftBtn"), IID_IUnknown, control.putVoid()), S_OK);
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(vhost::GetClassObject(CLSID_SoftBtn, IID_IClassFactory, factory.putVoid()), S_OK);
+        ComPtr<IConnectionPoint> events;
+        auto points = control.query<IConnectionPointContainer>(IID_IConnectionPointContainer);
+        ASSERT_TRUE(points);
+        ASSERT_EQ(points->FindConnectionPoint(DIID___SoftBtn, events.put()), S_OK);
+        auto dispatch = control.query<IDispatch>(IID_IDispatch);
+        ASSERT_TRUE(dispatch);
+        ComPtr<ITypeInfo> typeInfo;
+        ASSERT_EQ(dispatch->GetTypeInfo(typeInfo.put()), S_OK);
+        ComPtr<ITypeLib> typeLib;
+        ASSERT_EQ(typeInfo->GetContainingTypeLib(typeLib.put(), nullptr), S_OK);
+        Variant font;
+        DISPPARAMS noArgs{nullptr, nullptr, 0, 0};
+        ASSERT_EQ(dispatch->Invoke(DISPID_Font, DISPATCH_PROPERTYGET, &noArgs, font.receive()), S_OK);
+        ASSERT_TRUE(font.object());
+
+        struct Case {
+            const char* what;
+            IUnknown* object;
+            std::vector<IID> answers;  // besides IUnknown
+        };
+        const Case cases[] = {
+            {"control", control.get(),
+             {IID_IDispatch, IID__SoftBtn, IID_IConnectionPointContainer, IID_IPersistPropertyBag, IID_IOleObject,
+              IID_IOleInPlaceObject, IID_IProvideClassInfo}},
+            {"class object", factory.get(), {IID_IClassFactory}},
+            {"event connection point", events.get(), {IID_IConnectionPoint}},
+            {"type description", typeInfo.get(), {IID_ITypeInfo}},
+            {"type library", typeLib.get(), {IID_ITypeLib}},
+            {"font", font.object(), {IID_IFont}},
+        };
+        const IID strange{0x0BADF00D, 0x1234, 0x5678, {0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78}};
+        const IID asked[] = {IID_IUnknown, IID_IClassFactory, IID_IDispatch, IID_ITypeInfo, IID_ITypeLib,
+                             IID_IProvideClassInfo, IID_IConnectionPoint, IID_IConnectionPointContainer,
+                             IID_IPropertyNotifySink, IID_IPropertyBag, IID_IPersistPropertyBag, IID_IOleClientSite,
+                             IID_IOleInPlaceSite, IID_IOleObject, IID_IOleInPlaceObject, IID_IFont, IID_IPicture,
+                             IID__SoftBtn, DIID___SoftBtn, strange};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ComPtr<IUnknown> self;
+            ASSERT_EQ(c.object->QueryInterface(IID_IUnknown, self.putVoid()), S_OK);
+            EXPECT_EQ(c.object->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+            for (const IID& iid : asked) {
+                const bool answers =
+                    iid == IID_IUnknown || std::find(c.answers.begin(), c.answers.end(), iid) != c.answers.end();
+                void* out = c.object;  // anything but null
+                EXPECT_EQ(c.object->QueryInterface(iid, &out), answers ? S_OK : E_NOINTERFACE) << GuidToString(iid);
+                if (!answers) {
+                    EXPECT_EQ(out, nullptr) << GuidToString(iid);
+                    continue;
+                }
+                // Every interface begins with IUnknown's three methods.
+                auto got = ComPtr<IUnknown>::Adopt(static_cast<IUnknown*>(out));
+                EXPECT_EQ(got.query<IUnknown>(IID_IUnknown).get(), self.get()) << GuidToString(iid);
+            }
+        }
+    }
+    EXPECT_EQ(canUnload(), S_OK) << "a query took a reference that nobody gives back";
 }
 
 TEST_F(VantrellisRegistration, TypeInformation)

@@ -327,3 +327,49 @@ TEST(HarvesterRules, PageListTakesOnlyPagesOnTheEndpointItself)
     EXPECT_EQ(pages[0].webSocketUrl, QStringLiteral("ws://127.0.0.1:9333/devtools/page/ID"));
     EXPECT_TRUE(tools::DevToolsClient::ParsePageList("not json", 9333).isEmpty());
 }
+
+// Closing a page asks its endpoint to close that page, named by its id once
+// escaped; an id that an address would read as "." or ".." cannot be named
+// (the request would reach the page list, which answers 200), so such a
+// page is not taken at all.
+TEST(HarvesterRules, ClosingAPageNamesThatPageOnly)
+{
+    testhttp::Server endpoint;
+    endpoint.route("/json", Response::Fixed("[]"));
+    endpoint.fallback([](const testhttp::Request& r) {
+        return r.path.startsWith(QLatin1String("/json/close/")) ? Response::Fixed("Target is closing")
+                                                                 : Response::Status(404, "Not Found");
+    });
+    struct Case {
+        const char* id;
+        const char* target;  // the request sent; "" when the page is not taken
+    } cases[] = {
+        {"8D3F0A2C", "/json/close/8D3F0A2C"},
+        {"a b", "/json/close/a%20b"},
+        {"x/y", "/json/close/x%2Fy"},
+        {"50%", "/json/close/50%25"},
+        {"题", "/json/close/%E9%A2%98"},
+        {"..", ""},
+        {".", ""},
+    };
+    tools::DevToolsClient client;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QJsonObject page;
+        page.insert("id", QString::fromUtf8(c.id));
+        page.insert("type", "page");
+        page.insert("url", "http://site.example/");
+        page.insert("webSocketDebuggerUrl", QStringLiteral("ws://127.0.0.1:%1/devtools/page/x").arg(endpoint.port()));
+        const auto pages = tools::DevToolsClient::ParsePageList(QJsonDocument(QJsonArray{page}).toJson(), endpoint.port());
+        if (!*c.target) {
+            EXPECT_TRUE(pages.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(pages.size(), 1);
+        endpoint.clearRequests();
+        EXPECT_TRUE(client.ClosePage(pages[0]));
+        ASSERT_EQ(endpoint.requestCount(), 1);
+        EXPECT_EQ(QString::fromLatin1(endpoint.lastRequest().target), QString::fromLatin1(c.target));
+        EXPECT_EQ(endpoint.lastRequest().path, QStringLiteral("/json/close/") + QString::fromUtf8(c.id));
+    }
+}
