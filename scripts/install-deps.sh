@@ -13,6 +13,7 @@ packages=(
     # llvm-symbolizer: names in the sanitizers' reports, which the leak
     # suppressions match on.
     llvm
+    lld
     pkg-config
     libgtest-dev
     libgmock-dev

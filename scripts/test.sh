@@ -37,7 +37,8 @@ else
   build="build-ci"
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVELLA_WERROR=ON -DQUORVELLA_SANITIZE=ON \
-    -DQUORVELLA_FUZZ=ON -DQUORVELLA_TESTS=ON -DQUORVELLA_BENCH=ON
+    -DQUORVELLA_FUZZ=ON -DQUORVELLA_TESTS=ON -DQUORVELLA_BENCH=ON \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
 fi
 cmake --build "$build" -j "$jobs"
 
