@@ -5,7 +5,7 @@
 #include "bench/benchsupport.h"
 
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 
 #include <QApplication>

@@ -7,8 +7,8 @@
 #include "tests/support/sinkrecorder.h"
 
 #include "core/playbackstate.h"
-#include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
@@ -50,7 +50,7 @@ void discardWindow()
     }
     platform::UnloadForm<CForm_Option>();
     flush();
-    core::ReleaseSingleInstance();
+    ReleaseSingleInstance();
     flush();
 }
 

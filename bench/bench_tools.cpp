@@ -51,7 +51,7 @@ static void BM_HarvestPage200k(benchmark::State& state)
     core::PlayerKindOf(path);
     int links = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(core::HarvestMediaLinks(path));
+        benchmark::DoNotOptimize(HarvestMediaLinks(path));
         links = TestFileNumber().List1->ListCount();
     }
     state.counters["links"] = links;

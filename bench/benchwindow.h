@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bench/benchsupport.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "players/form_cd.h"
 #include "players/form_mmplayer.h"

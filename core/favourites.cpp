@@ -1,7 +1,7 @@
 #include "core/favourites.h"
-#include "mainwindow/real.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
+#include "platform/vbcontrols.h"
 
 #include <QStringList>
 #include <QTreeWidgetItem>
@@ -30,10 +30,9 @@ QString SaveCaptionFor(const QString& caption)
                      : QStringLiteral("存入『") + caption + QStringLiteral("』");
 }
 
-bool SaveFavouritesFile(const QString& path, QString* error)
+bool SaveFavouritesFile(const VbTreeView& tree, const QString& path, QString* error)
 {
-    const VbTreeView* tree = real().TreeView1;
-    const QTreeWidgetItem* root = tree->Node(1);
+    const QTreeWidgetItem* root = tree.Node(1);
     if (!root) {
         if (error) *error = QStringLiteral("no favourites to save");
         return false;
@@ -44,34 +43,12 @@ bool SaveFavouritesFile(const QString& path, QString* error)
     // above it.
     QStringList lines;
     lines << VbTreeView::TextOf(root) + u',';
-    for (int i = 2; i <= tree->NodeCount(); ++i) {
-        const QTreeWidgetItem* n = tree->Node(i);
+    for (int i = 2; i <= tree.NodeCount(); ++i) {
+        const QTreeWidgetItem* n = tree.Node(i);
         if (!n) continue;
         lines << VbTreeView::TextOf(n) + u',' + (n->parent() ? VbTreeView::TextOf(n->parent()) : QString());
     }
     return WriteAnsiLines(path, lines, error);
-}
-
-int AddFavouritesNode(const QString& caption)
-{
-    CReal& r = real();
-    const int err = r.TreeView1->AddNode(QString(), caption, caption, 1, 4);
-    if (err) return err;
-    r.Menu_LoadMyFaveate->setCaption(LoadCaptionFor(caption));
-    r.Menu_MyFavorate->setCaption(SaveCaptionFor(caption));
-    return 0;
-}
-
-int SetListMenuCaptions(const QString& caption, const QString& parentCaption, int n)
-{
-    CReal& r = real();
-    // An empty parent key still names a node that must exist (never the top level).
-    const int err = r.TreeView1->AddNode(parentCaption.isNull() ? QStringLiteral("") : parentCaption, caption,
-                                         caption, 2, 3);
-    if (err) return err;
-    if (VbMenu* load = r.LoadMenuOfList(n)) load->setCaption(LoadCaptionFor(caption));
-    if (VbMenu* save = r.SaveMenuOfList(n)) save->setCaption(SaveCaptionFor(caption));
-    return 0;
 }
 
 bool ParseFavouritesLine(const QString& line, QString* caption, QString* parent)

@@ -11,23 +11,19 @@
 class QTreeWidgetItem;
 class QTextStream;
 
+namespace platform {
+class VbTreeView;
+}
+
 namespace core {
 
 // Root caption of a fresh favourites tree and the captions of lists 2 to 7.
 inline const QString DefaultFavouritesRoot = QStringLiteral("我的收藏");
 
-// Writes real.TreeView1 to path, replacing the file only when the whole
+// Writes the favourites tree to path, replacing the file only when the whole
 // file was written. False (old file kept, `error` saying why) when it cannot
 // be written.
-bool SaveFavouritesFile(const QString& path, QString* error = nullptr);
-
-// Adds the root node and captions the load and save sub-menus. Returns 0 or
-// the tree's error number (key not unique, invalid key).
-int AddFavouritesNode(const QString& caption);
-
-// Adds a node below the node keyed parentCaption and captions the menu items
-// of list n (2..7). Returns 0 or the tree's error number.
-int SetListMenuCaptions(const QString& caption, const QString& parentCaption, int n);
+bool SaveFavouritesFile(const platform::VbTreeView& tree, const QString& path, QString* error = nullptr);
 
 // Splits one line of the file into caption and parent caption. A root line
 // may come with or without its comma. False for a line without a caption.

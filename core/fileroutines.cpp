@@ -30,6 +30,21 @@ bool RegSetOrDeleteString(HKEY root, const QString& subKey, const QString& name,
     return reg.deleteValue(root, subKey, name);
 }
 
+bool IsLocalDiskPath(const QString& entry)
+{
+    if (vb::Mid(entry, 2, 2) == QLatin1String(":\\")) return true;
+    return entry.startsWith(u'/') && !entry.startsWith(QLatin1String("//"));
+}
+
+bool SetRegDefault(HKEY root, const QString& key, const QString& data)
+{
+    auto& reg = platform::Registry::instance();
+    if (!reg.createKey(root, key)) return false;
+    const auto v = reg.queryValue(root, key, QString());
+    if (v && v->type == platform::REG_SZ && v->text == data) return true;
+    return reg.setValue(root, key, QString(), platform::RegValue::String(data));
+}
+
 namespace {
 bool isDrivePath(const QString& p) { return platform::IsDrivePath(p); }
 

@@ -17,6 +17,12 @@ using platform::HKEY;
 QString RegReadString(HKEY root, const QString& subKey, const QString& name, const QString& def = QString());
 // Writes (set) or deletes (!set) a REG_SZ value in an existing key. True on success.
 bool RegSetOrDeleteString(HKEY root, const QString& subKey, const QString& name, const QString& value, bool set);
+// Sets the default value of root\key, creating the key when missing; writes
+// only when the value changes. False on failure.
+bool SetRegDefault(HKEY root, const QString& key, const QString& data);
+
+// A path on a local disk: a drive path ("X:\...") or an absolute path.
+bool IsLocalDiskPath(const QString& entry);
 
 // The file-system path a play-list entry names: a "file://" address is
 // converted, a drive path of an optical drive maps to its mounted disc, and

@@ -1,17 +1,10 @@
 #include "core/harvest.h"
 #include "core/fileroutines.h"
-#include "core/playbackstate.h"
-#include "core/playerchoice.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/vbcontrols.h"
-#include "platform/vbrichtextbox.h"
 #include "platform/vbstr.h"
-#include "tools/testfilenumber.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QPointer>
 #include <QStringEncoder>
 #include <algorithm>
 #include <vector>
@@ -319,49 +312,6 @@ QString ShiftChars(const QString& text)
         out += ansiChar(ansiCode(ch) + 2);
     }
     return out;
-}
-
-bool HarvestMediaLinks(const QString& path, bool* loadFailed, QString* fetchFailure)
-{
-    if (loadFailed) *loadFailed = false;
-    if (fetchFailure) fetchFailure->clear();
-    QPointer<CTestFileNumber> t = &TestFileNumber();
-    t->List1->Clear();
-    const PlaybackState& s = PS();
-
-    if (s.CurrentIsRemote) {
-        if (!IsWebProtocol(s.CurrentProtocol)) return t->List1->ListCount() > 0;
-        if (!t->LvDownloadFile(path)) {
-            if (!t || t->isUnloaded()) return false;
-            if (fetchFailure) *fetchFailure = t->LastDownloadFailure();
-            return t->List1->ListCount() > 0;
-        }
-        if (!t || t->isUnloaded()) return false;
-        // The page is read once: its file goes as soon as its text is in.
-        const QString page = t->DownloadTempFile();
-        const bool loaded = t->RichTextBox1->LoadFile(page, platform::rtfText);
-        QFile::remove(page);
-        if (!loaded) {
-            if (loadFailed) *loadFailed = true;
-            return false;
-        }
-    } else {
-        // Only pages and list files are read; any other item plays as it is.
-        if (!HarvestPageTypes.contains(s.CurrentExtension, Qt::CaseInsensitive)) return t->List1->ListCount() > 0;
-        const QFileInfo fi(LocalPathOf(path));
-        if (!fi.exists() || fi.isDir()) {
-            if (loadFailed) *loadFailed = true;
-            return false;
-        }
-        if (fi.size() > HarvestMaxFileBytes) return t->List1->ListCount() > 0;
-        if (!t->RichTextBox1->LoadFile(fi.filePath(), platform::rtfText)) {
-            if (loadFailed) *loadFailed = true;
-            return false;
-        }
-    }
-
-    ScanTextForMediaLinks(t->RichTextBox1->Text(), *t->List1);
-    return t->List1->ListCount() > 0;
 }
 
 } // namespace core

@@ -2,9 +2,9 @@
 //
 // The scanners read running text and add what they find to a list box, each
 // link once: a link is not added when an entry of the list already begins
-// with it, letter case ignored. HarvestMediaLinks is the play routine's entry
-// point; it works through the hidden link-extractor window, whose rich-text
-// box holds the text and whose list collects the links.
+// with it, letter case ignored. The play routine's harvest works through the
+// hidden link-extractor window (HarvestMediaLinks, tools/testfilenumber.h),
+// whose rich-text box holds the text and whose list collects the links.
 #pragma once
 
 #include <QString>
@@ -23,7 +23,7 @@ inline const QString MediaLinkExtensions = QStringLiteral(
     ".m1v;.mp2;.mpv2;.mp2v;.avi;.wav;.midi;.rmi;.aif;.aifc;.au;.snd;.mov;.qt;.ivf;.asf;.asx;.lsf;.lsx;.wma;.wmv;"
     ".wvx;.cda");
 
-// The kinds of local file that HarvestMediaLinks opens (searched as text).
+// The kinds of local file that the play routine's harvest opens (searched as text).
 inline const QString HarvestPageTypes = QStringLiteral("asx,asf,ram,rm,ra,wmv,mp3,m3u,smil,mpeg,htm,html,");
 
 // Local files above this size are not scanned.
@@ -41,16 +41,6 @@ constexpr qsizetype MaxLinkLength = 2048;
 // The address of the page being scanned; the picture scan resolves against
 // it, and ResolveUrl cuts it back to its folder in place.
 inline QString PageBaseUrl;
-
-// Fills the link extractor's List1 with the media links of the file or page
-// at path and tells whether it holds at least one afterwards. Reads
-// CurrentIsRemote, CurrentProtocol and CurrentExtension, so the caller runs
-// IsRemoteAddress and PlayerKindOf on the same path first. A local file that
-// cannot be read sets *loadFailed (when given) and gives false. A web page
-// that could not be fetched puts the transfer's own text ("文件可能不存在！"
-// ...) into *fetchFailure (when given). The fetched page's file is removed
-// once read.
-bool HarvestMediaLinks(const QString& path, bool* loadFailed = nullptr, QString* fetchFailure = nullptr);
 
 // Scans text into list: the protocol scans in the order of HarvestPrefixes,
 // then both <param> scans.

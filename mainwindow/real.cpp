@@ -1,7 +1,7 @@
 #include "mainwindow/real.h"
-#include "players/cpvslider.h"
 #include "platform/savefailure.h"
 #include "platform/settings.h"
+#include "players/cpvslider.h"
 
 #include <QFont>
 #include <cstdio>
@@ -25,7 +25,7 @@ void showSaveFailure(const QString& text)
 // So do files refused or set aside (standard error has them already).
 void showFileNotice(const QString& text)
 {
-    if (CReal* r = FormIfLoaded<CReal>()) r->Label5->setHeldCaption(text);
+    if (CReal* r = FormIfLoaded<CReal>()) r->HoldStatus(text);
 }
 } // namespace
 
@@ -64,6 +64,7 @@ CReal::CReal()
     connectSkinMenus();
     SetSaveFailureHandler(showSaveFailure);
     SetFileNoticeHandler(showFileNotice);
+    handInLinks();
     nameUncaptionedControls();
 }
 

@@ -6,14 +6,15 @@
 #pragma once
 
 #include "core/id3v1tag.h"
+#include "core/statusline.h"
 #include "platform/dropdata.h"
 #include "platform/forms.h"
 #include "platform/hotkey.h"
 #include "platform/trayicon.h"
 #include "platform/vbcontrols.h"
+#include "platform/vberror.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
-#include "platform/vberror.h"
 
 #include <QPixmap>
 
@@ -298,9 +299,6 @@ public:
     void 强制文件类型和协议关联();
     void 设置注册表Real项();
     void 注册Dll文件();
-    // Sets the default value of root\key in the registry store, creating the
-    // key when missing; writes only when the value changes. False on failure.
-    static bool SetRegDefault(uint32_t root, const QString& key, const QString& data);
 
     // ---- the window's six timers (all off until start-up switches them on)
     platform::VbTimer* Timer1 = nullptr;  // housekeeping, 20 s
@@ -337,6 +335,16 @@ public:
     // next tip) scrolls in from the left to the middle. A tick while a cycle
     // runs does nothing; the cycle stops when the window unloads.
     void Timer6_Timer();
+    // Every status text of the program reaches Label5 here, the window's own
+    // ones and, through core::Status(), those of every other window: the
+    // tone's colour (if it names one), then the text. While a held failure
+    // shows, the text is passed over.
+    void ShowStatus(const QString& text, core::StatusLine::Tone tone = core::StatusLine::Tone::Kept);
+    // A failure that stays until the user presses a key or a button.
+    void HoldStatus(const QString& text);
+    // A failure's own word: in front of the held failure that says which
+    // file and why when one shows, else as a passing message.
+    void ShowStatusBeforeHeld(const QString& word);
     // The new text of a cycle: a draw decides between countdown and tip while
     // a timed action is armed; otherwise the tip.
     void ShowNextStatusText();
@@ -467,8 +475,6 @@ public:
     void Menu1_RealReName_Click();
     void Menu1_RealDele_Click();
     void LoadWebMediaList();
-    // A path on a local disk: a drive path ("X:\...") or an absolute path.
-    static bool IsLocalDiskPath(const QString& entry);
 
     // ---- the play list on screen (real_playlist.cpp)
     platform::VbCommandButton* Command2 = nullptr;  // "保存"
@@ -836,6 +842,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Hands the window's side of core's interfaces to the floors below (real_links.cpp).
+    static void handInLinks();
     void buildControls();
     void buildMenus();
     void buildTagPanel();

@@ -2,13 +2,14 @@
 // protocols: its own file class and the extension and protocol keys in the
 // registry store, and the same registration on the desktop (desktop entry,
 // default applications, MIME types).
+#include "core/errorbox.h"
+#include "core/fileroutines.h"
 #include "mainwindow/real.h"
-#include "softbtn/comhost.h"
 #include "platform/desktopintegration.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
-
-#include <QMessageBox>
+#include "platform/vbdialogs.h"
+#include "softbtn/comhost.h"
 
 using namespace platform;
 
@@ -30,15 +31,6 @@ QString openCommand(const QString& exe)
 
 } // namespace
 
-bool CReal::SetRegDefault(HKEY root, const QString& key, const QString& data)
-{
-    Registry& reg = Registry::instance();
-    if (!reg.createKey(root, key)) return false;
-    const auto v = reg.queryValue(root, key, QString());
-    if (v && v->type == REG_SZ && v->text == data) return true;
-    return reg.setValue(root, key, QString(), RegValue::String(data));
-}
-
 void CReal::强制文件类型和协议关联()
 {
     const QString exe = ExecutablePath();
@@ -46,26 +38,26 @@ void CReal::强制文件类型和协议关联()
     const QString icon = exe + QStringLiteral(",0");
     const QString command = openCommand(exe);
 
-    SetRegDefault(HKEY_CLASSES_ROOT, e, QStringLiteral("Quorvella文件"));
-    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\DefaultIcon"), icon);
-    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\open"), kOpenVerb);
-    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\open\\command"), command);
-    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\play"), kPlayVerb);
-    SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\play\\command"), command);
+    core::SetRegDefault(HKEY_CLASSES_ROOT, e, QStringLiteral("Quorvella文件"));
+    core::SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\DefaultIcon"), icon);
+    core::SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\open"), kOpenVerb);
+    core::SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\open\\command"), command);
+    core::SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\play"), kPlayVerb);
+    core::SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\play\\command"), command);
 
     QStringList extensions;
     for (const char* x : kExtensions) {
         extensions << QString::fromLatin1(x);
-        SetRegDefault(HKEY_CLASSES_ROOT, extensions.last(), e);
+        core::SetRegDefault(HKEY_CLASSES_ROOT, extensions.last(), e);
     }
     QStringList protocols;
     for (const char* p : kProtocols) {
         const QString key = QString::fromLatin1(p);
         protocols << key;
-        SetRegDefault(HKEY_CLASSES_ROOT, key, e);
-        SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\DefaultIcon"), icon);
-        SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\shell\\open"), kOpenVerb);
-        SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\shell\\open\\command"), command);
+        core::SetRegDefault(HKEY_CLASSES_ROOT, key, e);
+        core::SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\DefaultIcon"), icon);
+        core::SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\shell\\open"), kOpenVerb);
+        core::SetRegDefault(HKEY_CLASSES_ROOT, key + QStringLiteral("\\shell\\open\\command"), command);
     }
 
     // What the desktop sees: the program opens these files and addresses.
@@ -85,8 +77,8 @@ void CReal::设置注册表Real项()
     };
     bool failed = false;
     for (const auto& row : rows)
-        if (!SetRegDefault(HKEY_LOCAL_MACHINE, base + QString::fromLatin1(row.key), row.data)) failed = true;
-    if (failed) QMessageBox::warning(this, QString(), QStringLiteral("建议彻底卸载本软件后重新安装！"));
+        if (!core::SetRegDefault(HKEY_LOCAL_MACHINE, base + QString::fromLatin1(row.key), row.data)) failed = true;
+    if (failed) core::ShowError(QStringLiteral("建议彻底卸载本软件后重新安装！"), core::ErrorBox::Message(vbExclamation));
 }
 
 void CReal::注册Dll文件()

@@ -3,7 +3,7 @@
 // button, the folder-search menus, folder drops and the disc scan.
 #include "core/fileroutines.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/drives.h"
 #include "platform/events.h"
@@ -226,7 +226,7 @@ void CReal::Drive1_Change()
     reverting = true;
     Drive1->setDrive(old);
     reverting = false;
-    Label5->setCaption(QStringLiteral("驱动器没有准备好！ 请准备好重试！"));
+    ShowStatus(QStringLiteral("驱动器没有准备好！ 请准备好重试！"));
 }
 
 void CReal::Dir1_Change() { File1->setPath(Dir1->Path()); }
@@ -234,7 +234,7 @@ void CReal::Dir1_Change() { File1->setPath(Dir1->Path()); }
 void CReal::Dir1_Click()
 {
     const QString target = Dir1->List(Dir1->ListIndex());
-    if (!target.isEmpty() && !Dir1->setPath(target)) Label5->setCaption(kMissingFolder + target);
+    if (!target.isEmpty() && !Dir1->setPath(target)) ShowStatus(kMissingFolder + target);
 }
 
 void CReal::File1_MouseDown(int button, int shift, double x, double y)
@@ -248,8 +248,7 @@ void CReal::File1_MouseDown(int button, int shift, double x, double y)
     data->setData(QStringLiteral("application/x-quorvella-file1"), File1->FileName().toUtf8());
     drag->setMimeData(data);
     drag->setPixmap(Image1->pixmap());
-    Label5->setForeColor(0x00FFFF);
-    Label5->setCaption(QStringLiteral("你可以先选中的文件，再点击鼠标右键拖放到点歌单。"));
+    ShowStatus(QStringLiteral("你可以先选中的文件，再点击鼠标右键拖放到点歌单。"), core::StatusLine::Tone::Hint);
     drag->exec(Qt::CopyAction | Qt::MoveAction);
 }
 
@@ -280,7 +279,7 @@ void CReal::载入文件列表()
     }
     target->store(found);
     // The count is written for every file; only the last one is ever seen.
-    Label5->setCaption(QString::number(names.size() - 1));
+    ShowStatus(QString::number(names.size() - 1));
 }
 
 void CReal::DirSearch()
@@ -298,7 +297,7 @@ void CReal::DirSearch()
         if (StopSearch) break;
         if (!searchTarget_->firstVisit(sub)) continue;
         if (!Dir1->setPath(sub)) continue;  // unreadable or gone: the next one
-        Label5->setCaption(Dir1->Path());
+        ShowStatus(Dir1->Path());
         载入文件列表();
         if (Dir1->ListCount() > 0) DirSearch();
     }
@@ -311,7 +310,7 @@ bool CReal::Command7_Click()
     // which stays until the search has returned.
     Hold hold(*this);
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return false;
     }
     ReentryGuard busy(searchBusy_);
@@ -328,7 +327,7 @@ bool CReal::Command7_Click()
     Drive1->setEnabled(false);
     Combo1->setEnabled(false);
     StopSearch = false;
-    Label5->setCaption(QStringLiteral("正在搜索多媒体文件..."));
+    ShowStatus(QStringLiteral("正在搜索多媒体文件..."));
 
     const QString start = Dir1->List(Dir1->ListIndex());
     const bool opened = Dir1->setPath(start);
@@ -346,17 +345,17 @@ bool CReal::Command7_Click()
     if (isUnloaded()) return false;  // the window went away while the search yielded
 
     RestorePanelsAfterSearch(panels);  // before the texts: the side buttons' own hover texts come first
-    Label5->setCaption(QStringLiteral("搜索文件结束!"));
+    ShowStatus(QStringLiteral("搜索文件结束!"));
     Dir1->setVisible(true);
     File1->setVisible(true);
     Drive1->setEnabled(true);
     Combo1->setEnabled(true);
     if (!opened) {
-        Label5->setCaption(kMissingFolder + start);
+        ShowStatus(kMissingFolder + start);
     } else if (into->intoList1()) {
         core::RebuildPlayListArray();
-        Label5->setCaption(QStringLiteral("目前可播放的文件数为：") + QString::number(List1->ListCount()) +
-                           QStringLiteral(" 个"));
+        ShowStatus(QStringLiteral("目前可播放的文件数为：") + QString::number(List1->ListCount()) +
+                   QStringLiteral(" 个"));
     }
     return opened;
 }
@@ -364,13 +363,13 @@ bool CReal::Command7_Click()
 void CReal::Command8_Click()
 {
     if (SearchRunning()) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return;
     }
     载入文件列表();
     core::RebuildPlayListArray();
-    Label5->setCaption(QStringLiteral("目前可播放的文件数为：") + QString::number(List1->ListCount()) +
-                       QStringLiteral(" 个"));
+    ShowStatus(QStringLiteral("目前可播放的文件数为：") + QString::number(List1->ListCount()) +
+               QStringLiteral(" 个"));
 }
 
 void CReal::Command1_Click() { StopSearch = true; }
@@ -378,12 +377,12 @@ void CReal::Command1_Click() { StopSearch = true; }
 int CReal::SearchFolderIntoList(const QString& folder, int n)
 {
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return -1;
     }
     const QString path = ListFilePath(n);
     if (path.isEmpty()) {
-        Label5->setCaption(QStringLiteral("无法保存,选择合适的收藏夹"));
+        ShowStatus(QStringLiteral("无法保存,选择合适的收藏夹"));
         return -1;
     }
     QStringList stored;
@@ -394,7 +393,7 @@ int CReal::SearchFolderIntoList(const QString& folder, int n)
 
     const QString old = Dir1->Path();
     if (!Dir1->setPath(folder)) {
-        Label5->setCaption(kMissingFolder + folder);
+        ShowStatus(kMissingFolder + folder);
         return -1;
     }
     ListFileSearch into(entries);
@@ -423,17 +422,17 @@ bool CReal::searchAside(const QStringList& present, QStringList* found)
 bool CReal::openForSearch(const QString& folder)
 {
     if (!folder.isEmpty() && Dir1->setPath(folder)) return true;
-    Label5->setCaption(kMissingFolder + folder);
+    ShowStatus(kMissingFolder + folder);
     return false;
 }
 
 void CReal::Menu_搜索我的文档和桌面_Click()
 {
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return;
     }
-    Label5->setCaption(kChooseType);
+    ShowStatus(kChooseType);
     const bool desktop = openForSearch(DesktopFolder());
     core::PS().LowerPanelShown = true;
     core::PS().RightPanelShown = true;
@@ -446,16 +445,16 @@ void CReal::Menu_搜索我的文档和桌面_Click()
 void CReal::Menu_搜索IE缓存_Click()
 {
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return;
     }
-    Label5->setCaption(kChooseType);
+    ShowStatus(kChooseType);
     const QStringList caches = BrowserCacheFolders();
     core::PS().LowerPanelShown = true;
     core::PS().RightPanelShown = true;
     ResizeRealForm();
     if (caches.isEmpty()) {
-        Label5->setCaption(QStringLiteral("找不到浏览器的缓存文件夹：") + UserCacheFolder());
+        ShowStatus(QStringLiteral("找不到浏览器的缓存文件夹：") + UserCacheFolder());
         return;
     }
     for (const QString& c : caches) {
@@ -467,7 +466,7 @@ void CReal::Menu_搜索IE缓存_Click()
 void CReal::menu搜索系统缓存_Click()
 {
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return;
     }
     const bool ok = openForSearch(UserCacheFolder());
@@ -480,10 +479,10 @@ void CReal::menu搜索系统缓存_Click()
 void CReal::Menu1_AddDir_Click()
 {
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return;
     }
-    Label5->setCaption(kChooseType);
+    ShowStatus(kChooseType);
     core::PS().LowerPanelShown = true;
     core::PS().RightPanelShown = true;
     ResizeRealForm();

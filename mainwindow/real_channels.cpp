@@ -2,10 +2,10 @@
 // the programmes of the chosen kind in Combo2, and playing the chosen one
 // straight in a player window, outside the play list.
 #include "core/fileroutines.h"
+#include "core/harvest.h"
 #include "core/playbackstate.h"
 #include "core/playerchoice.h"
 #include "mainwindow/real.h"
-#include "core/harvest.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
 #include "platform/vbstr.h"
@@ -103,7 +103,7 @@ void CReal::Combo2_Click()
     if (k < 1 || k > n) return;
     const QString& name = ChannelTable[k - 1].name2;
     Combo2->setToolTipText(QStringLiteral("%1/%2:%3").arg(k).arg(n).arg(name));
-    Label5->setCaption(QStringLiteral("位置:") + Combo2->Text() + QStringLiteral(" => ") + name);
+    ShowStatus(QStringLiteral("位置:") + Combo2->Text() + QStringLiteral(" => ") + name);
 }
 
 void CReal::Menu_自动选择格式播放_Click()
@@ -118,13 +118,13 @@ void CReal::Menu_自动选择格式播放_Click()
     UnloadCdWindowForChannel();
 
     const QString title = core::DisplayTitle(address);
-    Label5->setCaption(QStringLiteral("正在连接：") + title + u'/' + entry.name2);
+    ShowStatus(QStringLiteral("正在连接：") + title + u'/' + entry.name2);
 
     const QString kind = core::PlayerKindOf(address);
     if (kind == core::PK_REAL || kind == core::PK_WMA)
         PlayChannelItem(kind, address);
     else
-        Label5->setCaption(QStringLiteral("无法识别：") + entry.name2 + u'/' + title);
+        ShowStatus(QStringLiteral("无法识别：") + entry.name2 + u'/' + title);
 }
 
 namespace {
@@ -135,7 +135,7 @@ void playChannelIn(CReal& r, const QString& kind)
     if (k < 1 || k > r.ChannelTable.size()) return;  // nothing chosen
     const CReal::ChannelEntry entry = r.ChannelTable[k - 1];
     r.UnloadCdWindowForChannel();
-    r.Label5->setCaption(QStringLiteral("正在连接：") + entry.name2 + core::DisplayTitle(entry.address));
+    r.ShowStatus(QStringLiteral("正在连接：") + entry.name2 + core::DisplayTitle(entry.address));
     r.PlayChannelItem(kind, entry.address);
 }
 } // namespace

@@ -3,10 +3,10 @@
 // to rest; F12 slides the window into view; the help button, the two
 // tooltips of the play panel and the two skin commands.
 #include "core/playbackstate.h"
-#include "core/windowbehaviour.h"
 #include "core/windowshape.h"
 #include "mainwindow/panelart.h"
 #include "mainwindow/real.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/events.h"
 #include "platform/vbimagelist.h"
 #include "players/cpvslider.h"
@@ -85,7 +85,7 @@ void CReal::Form_MouseUp(int, int, double, double) { PanelButtonDown = false; }
 
 void CReal::Form_KeyDown(int keyCode, int)
 {
-    if (keyCode == kF12) core::SlideMainWindowIn();
+    if (keyCode == kF12) SlideMainWindowIn();
 }
 
 void CReal::mousePressEvent(QMouseEvent* e)

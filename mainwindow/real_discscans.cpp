@@ -10,9 +10,10 @@
 // collect into the hidden sorted list List2, so their items reach the play
 // list sorted (D:\Track02.cda before E:\Track01.cda); they keep the drive
 // form of the paths. The MP3 scan is the media search over each disc.
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/listorder.h"
@@ -71,7 +72,7 @@ bool CReal::discScanRefused()
 {
     if (discScanBusy_) return true;
     if (searchBusy_) {
-        Label5->setCaption(kSearchBusy);
+        ShowStatus(kSearchBusy);
         return true;
     }
     return false;
@@ -88,7 +89,7 @@ void CReal::scanDriveRoots(bool vcd)
     const QString oldPattern = File1->Pattern();
     List2->Clear();
     File1->setPattern(QString::fromUtf8(scan.pattern));
-    Label5->setCaption(QString::fromUtf8(scan.reading));
+    ShowStatus(QString::fromUtf8(scan.reading));
 
     QPointer<CReal> self(this);
     const QStringList roots = PS().CdDriveRoots;
@@ -97,7 +98,7 @@ void CReal::scanDriveRoots(bool vcd)
         const QString where = root + folder;
         if (core::FolderExists(where) && File1->setPath(where)) {
             File1->Refresh();
-            if (vcd) Label5->setCaption(QStringLiteral("光驱") + root + QStringLiteral("中有VCD文件！"));
+            if (vcd) ShowStatus(QStringLiteral("光驱") + root + QStringLiteral("中有VCD文件！"));
             for (const QString& name : File1->Names())
                 addSorted(List2, folder.isEmpty() ? root + name : File1->Path() + u'\\' + name);
         }
@@ -110,9 +111,9 @@ void CReal::scanDriveRoots(bool vcd)
         for (const QString& item : List2->Items())
             if (!item.isEmpty()) found << item;
         addDiscFinds(found);
-        Label5->setCaption(QString::fromUtf8(scan.done));
+        ShowStatus(QString::fromUtf8(scan.done));
     } else {
-        Label5->setCaption(QString::fromUtf8(scan.none));
+        ShowStatus(QString::fromUtf8(scan.none));
     }
     File1->setPattern(oldPattern);
     File1->setPath(oldPath);
@@ -154,7 +155,7 @@ void CReal::searchCdMp3Files()
     const bool oldRight = s.RightPanelShown;
     List2->Clear();
     File1->setPattern(QStringLiteral("*.mp3"));
-    Label5->setCaption(QStringLiteral("正在读光驱MP3文件..."));
+    ShowStatus(QStringLiteral("正在读光驱MP3文件..."));
 
     // Each disc is searched aside; what was found goes on together, also
     // when a drive that cannot be searched ends the scan where it is.
@@ -179,7 +180,7 @@ void CReal::searchCdMp3Files()
     if (!self || isUnloaded()) return;
     addDiscFinds(found);
     if (failed) return;
-    Label5->setCaption(QStringLiteral("搜索光驱MP3文件完毕。"));
+    ShowStatus(QStringLiteral("搜索光驱MP3文件完毕。"));
     Dir1->setPath(oldDir);
     File1->setPattern(oldPattern);
     File1->setPath(oldFiles);
@@ -219,7 +220,7 @@ bool CReal::replaceListWithDiscFinds(const std::function<void()>& scans)
     List3->Clear();
     List1->AddItems(found);
     core::RebuildPlayListArray();
-    Label5->setCaption(said);
+    ShowStatus(said);
     return true;
 }
 
@@ -245,7 +246,7 @@ void CReal::menu播放所有MP3_Click()
     if (discScanRefused()) return;
     ReentryGuard busy(discScanBusy_);
     if (replaceListWithDiscFinds([this] { searchCdMp3Files(); })) Menu_FromBeginPlay_Click();
-    else if (!isUnloaded()) Label5->setCaption(QStringLiteral("光驱中没有MP3文件。"));
+    else if (!isUnloaded()) ShowStatus(QStringLiteral("光驱中没有MP3文件。"));
 }
 
 bool CReal::scanEveryDisc()
@@ -264,6 +265,6 @@ void CReal::Menu_OpenCD_Click()
 {
     QPointer<CfrmMultCDdrives> chooser(&frmMultCDdrives());
     // Only here, where the user asked for the chooser, is a missing drive told.
-    if (!CDLETTERS()) MsgBox(CfrmMultCDdrives::NoDriveText);
+    if (!CDLETTERS()) core::ShowError(CfrmMultCDdrives::NoDriveText);
     if (chooser && !chooser->isUnloaded()) chooser->Show(true);
 }

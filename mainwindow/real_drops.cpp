@@ -1,8 +1,8 @@
 // Addresses, files and folders dragged from other programs onto the window
 // or its status line, and the status line's right-button menu.
 #include "core/fileroutines.h"
-#include "core/playdispatch.h"
 #include "core/playerchoice.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/dropdata.h"
 #include "platform/vbfilecontrols.h"
@@ -15,8 +15,6 @@
 using namespace platform;
 
 namespace {
-
-constexpr long kYellow = 65535;
 
 // The window's filter: "." & the extension occurs in the RealPlayer list.
 bool passesRealFilter(const QString& text)
@@ -73,15 +71,13 @@ void CReal::Form_OLEDragOver(const QMimeData* data)
 {
     const DropData d = ReadDropData(data);
     if (d.hasText) {
-        Label5->setForeColor(kYellow);
-        Label5->setCaption(QStringLiteral("你拖动的是网址。只有多媒体文件方可加入点歌单"));
+        ShowStatus(QStringLiteral("你拖动的是网址。只有多媒体文件方可加入点歌单"), core::StatusLine::Tone::Hint);
     }
     if (d.hasFiles) {
-        Label5->setForeColor(kYellow);
-        if (core::DiskFileExists(d.firstFile()))
-            Label5->setCaption(QStringLiteral("你拖动的是文件。只有多媒体文件方可加入点歌单"));
-        else
-            Label5->setCaption(QStringLiteral("你拖动的是文件夹。将加载文件夹下的所有媒体文件。"));
+        ShowStatus(core::DiskFileExists(d.firstFile())
+                   ? QStringLiteral("你拖动的是文件。只有多媒体文件方可加入点歌单")
+                   : QStringLiteral("你拖动的是文件夹。将加载文件夹下的所有媒体文件。"),
+                   core::StatusLine::Tone::Hint);
     }
 }
 
@@ -129,8 +125,7 @@ void CReal::ShowDropStatus(const QString& said)
     const QString rebuilt = Label5->Caption();
     if (said.isEmpty()) return;
     if (rebuilt.startsWith(QStringLiteral("无法保存"))) return;
-    Label5->setForeColor(kYellow);
-    Label5->setCaption(said);
+    ShowStatus(said, core::StatusLine::Tone::Hint);
 }
 
 void CReal::Form_OLEDragDrop(const QMimeData* data)

@@ -2,7 +2,7 @@
 // whole or act on its selected entry.
 #include "core/fileroutines.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/listorder.h"
@@ -52,12 +52,6 @@ void CReal::connectEditingMenus()
     connect(Menu1_RealDele, &VbMenu::Click, this, &CReal::Menu1_RealDele_Click);
 }
 
-bool CReal::IsLocalDiskPath(const QString& entry)
-{
-    if (vb::Mid(entry, 2, 2) == QLatin1String(":\\")) return true;
-    return entry.startsWith(u'/') && !entry.startsWith(QLatin1String("//"));
-}
-
 void CReal::Menu_Refrash_Click() { core::RebuildPlayListArray(); }
 
 namespace {
@@ -77,19 +71,19 @@ QStringList sortedEntries(const QStringList& entries)
 
 void CReal::Menu1_Order_Click()
 {
-    Label5->setCaption(QStringLiteral("正在按序排列, 请稍候!"));
+    ShowStatus(QStringLiteral("正在按序排列, 请稍候!"));
     if (List1->ListCount() > 0) {
         const QStringList sorted = sortedEntries(List1->Items());
         List3->Clear();
         setEntries(List1, sorted);
     }
     core::RebuildPlayListArray();
-    Label5->setCaption(QStringLiteral("按序排列结束!"));
+    ShowStatus(QStringLiteral("按序排列结束!"));
 }
 
 void CReal::Menu1_Random_Click()
 {
-    Label5->setCaption(QStringLiteral("正在随机排序, 请稍候!"));
+    ShowStatus(QStringLiteral("正在随机排序, 请稍候!"));
     QStringList l = List1->Items();
     const qsizetype n = l.size();
     if (n >= 2) {
@@ -108,14 +102,14 @@ void CReal::Menu1_Random_Click()
     }
     // A single entry keeps its place.
     core::RebuildPlayListArray();
-    Label5->setCaption(QStringLiteral("随机排序结束！"));
+    ShowStatus(QStringLiteral("随机排序结束！"));
 }
 
 void CReal::Menu1_ClearRepeat_Click()
 {
     // Sorted first, so that equal entries stand side by side; the list is
     // stored once, at the end.
-    Label5->setCaption(QStringLiteral("正在按序排列, 请稍候!"));
+    ShowStatus(QStringLiteral("正在按序排列, 请稍候!"));
     const bool list3Shown = List1->isHidden();
     List1->setVisible(false);
     if (List1->ListCount() > 0) {
@@ -127,7 +121,7 @@ void CReal::Menu1_ClearRepeat_Click()
     // The list that was on screen stays on screen.
     List1->setVisible(!list3Shown);
     core::RebuildPlayListArray();
-    Label5->setCaption(QStringLiteral("清除重复完毕！"));
+    ShowStatus(QStringLiteral("清除重复完毕！"));
 }
 
 void CReal::menu_移去所有不存在的文件_Click()
@@ -136,12 +130,12 @@ void CReal::menu_移去所有不存在的文件_Click()
     QStringList kept;
     bool removed = false;
     for (const QString& e : List1->Items()) {
-        if (IsLocalDiskPath(e) && !core::LocalItemExists(e)) removed = true;
+        if (core::IsLocalDiskPath(e) && !core::LocalItemExists(e)) removed = true;
         else kept << e;
     }
     if (removed) setEntries(List1, kept);
     core::RebuildPlayListArray();
-    Label5->setCaption(countText(List1->ListCount()));
+    ShowStatus(countText(List1->ListCount()));
 }
 
 void CReal::Menu2_RemoveSeleFile_Click()
@@ -156,7 +150,7 @@ void CReal::Menu2_RemoveSeleFile_Click()
             List1->RemoveItem(i);
         }
     }
-    Label5->setCaption(countText(List1->ListCount()));
+    ShowStatus(countText(List1->ListCount()));
     core::RebuildPlayListArray();
 }
 
@@ -175,7 +169,7 @@ void CReal::Menu_ClearList_Click()
 {
     List1->Clear();
     List3->Clear();
-    Label5->setCaption(QStringLiteral("请加载多媒体文件！"));
+    ShowStatus(QStringLiteral("请加载多媒体文件！"));
     core::RebuildPlayListArray();
     PS().ItemCount = 0;
     PS().CurrentIndex = 0;
@@ -236,16 +230,16 @@ void CReal::Menu1_RealDele_Click()
 {
     const QString s = List1->List(List1->ListIndex());
     if (s.isEmpty()) return;
-    if (!IsLocalDiskPath(s)) Label5->setCaption(QStringLiteral("不是本地文件，不能删除！"));
+    if (!core::IsLocalDiskPath(s)) ShowStatus(QStringLiteral("不是本地文件，不能删除！"));
     else if (core::LocalItemExists(s)) RealDelForm().Show(false);
-    else Label5->setCaption(QStringLiteral("文件不存在，不能删除！"));
+    else ShowStatus(QStringLiteral("文件不存在，不能删除！"));
 }
 
 void CReal::LoadWebMediaList()
 {
     const QString path = ProgramFile(QStringLiteral("Webmedia.dat"));
     if (!core::LocalItemExists(path)) {
-        Label5->setCaption(QStringLiteral("您需要升级『网络多媒体文件列表』文件！"));
+        ShowStatus(QStringLiteral("您需要升级『网络多媒体文件列表』文件！"));
         return;
     }
     QStringList lines;

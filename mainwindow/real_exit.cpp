@@ -3,14 +3,9 @@
 // the desktop session ends with the program running, an entry that starts it
 // again at the next log-in is written first.
 #include "core/playbackstate.h"
-#include "core/trayhook.h"
 #include "mainwindow/phaseout.h"
 #include "mainwindow/real.h"
-#include "players/form_cd.h"
-#include "players/form_mmplayer.h"
-#include "players/realplayercontrol.h"
-#include "players/realvideo.h"
-#include "players/form_spectrum.h"
+#include "mainwindow/trayhook.h"
 #include "platform/desktopintegration.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
@@ -21,6 +16,11 @@
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbrnd.h"
+#include "players/form_cd.h"
+#include "players/form_mmplayer.h"
+#include "players/form_spectrum.h"
+#include "players/realplayercontrol.h"
+#include "players/realvideo.h"
 #include "tools/form_option.h"
 
 #include <QThread>
@@ -80,7 +80,7 @@ bool CReal::SaveExitLists(QString* failures)
 
 void CReal::ShowSaveFailure(const QString& text)
 {
-    Label5->setHeldCaption(text);
+    HoldStatus(text);
     if (exitSaving_) exitFailures_ << text;
 }
 
@@ -95,7 +95,7 @@ void CReal::SaveExitState()
     core::PlaybackState& s = core::PS();
 
     Menu_DeleteP_Tray();
-    core::UnhookMainWindow();
+    UnhookMainWindow();
     // No player hands over to the next item from here on.
     s.ContinuousPlay = false;
 

@@ -3,7 +3,8 @@
 #include "core/favourites.h"
 #include "core/fileroutines.h"
 #include "core/harvest.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
+#include "mainwindow/favouritesnodes.h"
 #include "mainwindow/real.h"
 #include "platform/dropdata.h"
 #include "platform/progfolder.h"
@@ -108,6 +109,28 @@ private:
 
 } // namespace
 
+int AddFavouritesNode(const QString& caption)
+{
+    CReal& r = real();
+    const int err = r.TreeView1->AddNode(QString(), caption, caption, 1, 4);
+    if (err) return err;
+    r.Menu_LoadMyFaveate->setCaption(core::LoadCaptionFor(caption));
+    r.Menu_MyFavorate->setCaption(core::SaveCaptionFor(caption));
+    return 0;
+}
+
+int SetListMenuCaptions(const QString& caption, const QString& parentCaption, int n)
+{
+    CReal& r = real();
+    // An empty parent key still names a node that must exist (never the top level).
+    const int err = r.TreeView1->AddNode(parentCaption.isNull() ? QStringLiteral("") : parentCaption, caption,
+                                         caption, 2, 3);
+    if (err) return err;
+    if (VbMenu* load = r.LoadMenuOfList(n)) load->setCaption(core::LoadCaptionFor(caption));
+    if (VbMenu* save = r.SaveMenuOfList(n)) save->setCaption(core::SaveCaptionFor(caption));
+    return 0;
+}
+
 void CReal::connectFavourites()
 {
     QStyle* st = QApplication::style();
@@ -165,7 +188,7 @@ void CReal::Menu_LoadMyFavrate_Click()
         for (const QString& line : lines) {
             QString caption, parent;
             if (!core::ParseFavouritesLine(line, &caption, &parent)) break;
-            const int err = k == 1 ? core::AddFavouritesNode(caption) : core::SetListMenuCaptions(caption, parent, k);
+            const int err = k == 1 ? AddFavouritesNode(caption) : SetListMenuCaptions(caption, parent, k);
             if (err) break;
             ++k;
         }
@@ -181,7 +204,7 @@ void CReal::Menu_SaveMyFavrate_Click()
     for (int i = 1; i <= 7; ++i) {
         QTreeWidgetItem* n = TreeView1->Node(i);
         if (!n) {
-            Label5->setCaption(kBadCaptions);
+            ShowStatus(kBadCaptions);
             return;
         }
         captions << VbTreeView::TextOf(n);
@@ -190,17 +213,16 @@ void CReal::Menu_SaveMyFavrate_Click()
         bool bad = readsAsNumber(captions[i]) || !storable(captions[i]);
         for (int j = i + 1; j < 7 && !bad; ++j) bad = captions[i] == captions[j];
         if (bad) {
-            Label5->setCaption(kBadCaptions);
+            ShowStatus(kBadCaptions);
             return;
         }
     }
     const QString path = ProgramFile(QStringLiteral("TList.dat"));
     QString why;
-    if (!core::SaveFavouritesFile(path, &why)) {
+    if (!core::SaveFavouritesFile(*TreeView1, path, &why)) {
         // Nothing was stored: the program's own word, then which file and why.
         ReportSaveFailure(path, why);
-        if (Label5->CaptionHeld()) Label5->setHeldCaption(kBadCaptions + Label5->Caption());
-        else Label5->setCaption(kBadCaptions);
+        ShowStatusBeforeHeld(kBadCaptions);
     }
 }
 
@@ -224,7 +246,7 @@ void CReal::TreeView1_NodeClick(QTreeWidgetItem* node)
     case 1:
         // The lists empty; the play-list array stays as it was (the root
         // stores nothing, and what played goes on to its end).
-        Label5->setCaption(QStringLiteral("请点击分支项目,加载文件列表"));
+        ShowStatus(QStringLiteral("请点击分支项目,加载文件列表"));
         List1->Clear();
         List3->Clear();
         break;
@@ -264,9 +286,9 @@ void CReal::TreeView1_OLEDragOver(const QMimeData* data, int button, const QPoin
     }
     QTreeWidgetItem* node = TreeView1->itemAt(pos);
     DropTargetNode = node;
-    Label5->setCaption(QStringLiteral("请先选择合适的收藏夹，再放下拖动的文件或地址。"));
+    ShowStatus(QStringLiteral("请先选择合适的收藏夹，再放下拖动的文件或地址。"));
     if (!node) {
-        Label5->setCaption(QStringLiteral("请选择收藏夹."));
+        ShowStatus(QStringLiteral("请选择收藏夹."));
         return;
     }
     // Selected where it is: the tree must not scroll another node under the pointer.
@@ -274,8 +296,8 @@ void CReal::TreeView1_OLEDragOver(const QMimeData* data, int button, const QPoin
     TreeView1->setAutoScroll(false);
     TreeView1->SelectNode(node);
     TreeView1->setAutoScroll(scrolls);
-    if (TreeView1->IndexOf(node) == 1) Label5->setCaption(kChooseSubList);
-    else Label5->setCaption(QStringLiteral("您选择的是:[") + VbTreeView::TextOf(node) + QStringLiteral("]."));
+    if (TreeView1->IndexOf(node) == 1) ShowStatus(kChooseSubList);
+    else ShowStatus(QStringLiteral("您选择的是:[") + VbTreeView::TextOf(node) + QStringLiteral("]."));
 }
 
 void CReal::TreeView1_OLEDragDrop(const QMimeData* data, const QPoint& pos)
@@ -293,11 +315,11 @@ void CReal::TreeView1_OLEDragDrop(const QMimeData* data, const QPoint& pos)
     auto store = [&](const QString& entry) {
         if (!isMediaLink(entry)) return;
         if (n == 1) {
-            Label5->setCaption(kChooseSubList);
+            ShowStatus(kChooseSubList);
         } else if (n == current && n >= 2 && n <= 7) {
             List1->AddItem(entry);
             core::RebuildPlayListArray();
-            Label5->setCaption(QStringLiteral("文件已放入『") + caption + QStringLiteral("』！"));
+            ShowStatus(QStringLiteral("文件已放入『") + caption + QStringLiteral("』！"));
         } else {
             SaveOneFileTo(n, entry);
         }
@@ -312,22 +334,22 @@ void CReal::TreeView1_OLEDragDrop(const QMimeData* data, const QPoint& pos)
         return;
     }
     if (n == 1) {
-        Label5->setCaption(kChooseSubList);
+        ShowStatus(kChooseSubList);
         return;
     }
     if (!core::FolderExists(f)) {
-        Label5->setCaption(QStringLiteral("找不到文件夹：") + f);
+        ShowStatus(QStringLiteral("找不到文件夹：") + f);
         return;
     }
     if (SearchRunning()) {
-        Label5->setCaption(QStringLiteral("正在搜索多媒体文件，请先停止搜索！"));
+        ShowStatus(QStringLiteral("正在搜索多媒体文件，请先停止搜索！"));
         return;
     }
     if (n == current && n >= 2 && n <= 7) {
         // The shown list is list n: search into it; the save that ends the search stores it.
         const QString old = Dir1->Path();
         if (!Dir1->setPath(f)) {
-            Label5->setCaption(QStringLiteral("找不到文件夹：") + f);
+            ShowStatus(QStringLiteral("找不到文件夹：") + f);
             return;
         }
         const bool ran = Command7_Click();
@@ -339,7 +361,7 @@ void CReal::TreeView1_OLEDragDrop(const QMimeData* data, const QPoint& pos)
         // Another list: its file takes the folder's files, the shown list stays as it is.
         if (SearchFolderIntoList(f, n) < 0 || isUnloaded()) return;
     }
-    Label5->setCaption(QStringLiteral("你拖动的文件夹下的所有媒体文件已被加入『") + caption + QStringLiteral("』！"));
+    ShowStatus(QStringLiteral("你拖动的文件夹下的所有媒体文件已被加入『") + caption + QStringLiteral("』！"));
 }
 
 long CReal::GetTreeBackColor(const VbTreeView* tree) { return VbColorOf(tree->palette().color(QPalette::Base)); }

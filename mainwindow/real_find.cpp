@@ -35,7 +35,7 @@ void CReal::Command9_Click()
     VbListBox* l = ListOnScreen();
     if (k.isEmpty() || l->ListCount() == 0) return;
     l->ClearSelection();
-    Label5->setCaption(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
+    ShowStatus(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
     const QStringMatcher key(k, Qt::CaseInsensitive);
     const QStringList entries = l->Items();
     const int count = static_cast<int>(entries.size());
@@ -46,12 +46,12 @@ void CReal::Command9_Click()
         // The match becomes the current entry, so find next goes on after it.
         l->setListIndex(i);
         if (isUnloaded()) return;
-        Label5->setCaption(QStringLiteral("找到：") + k + QStringLiteral("为第:") + QString::number(i + 1) +
-                           QStringLiteral("首"));
+        ShowStatus(QStringLiteral("找到：") + k + QStringLiteral("为第:") + QString::number(i + 1) +
+                   QStringLiteral("首"));
         Command10->setEnabled(true);
         break;
     }
-    if (i >= count - 1) Label5->setCaption(kFindEnd);
+    if (i >= count - 1) ShowStatus(kFindEnd);
 }
 
 void CReal::Command10_Click()
@@ -59,7 +59,7 @@ void CReal::Command10_Click()
     const QString k = Text1->Text();
     VbListBox* l = ListOnScreen();
     if (k.isEmpty() || l->ListCount() == 0) return;
-    Label5->setCaption(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
+    ShowStatus(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
     const QStringMatcher key(k, Qt::CaseInsensitive);
     const QStringList entries = l->Items();
     const int last = static_cast<int>(entries.size()) - 1;
@@ -69,11 +69,11 @@ void CReal::Command10_Click()
         l->setSelected(i, true);
         l->setListIndex(i);
         if (isUnloaded()) return;
-        Label5->setCaption(QStringLiteral("找到：") + k);
+        ShowStatus(QStringLiteral("找到：") + k);
         break;
     }
     if (last <= i) {
-        Label5->setCaption(kFindEnd);
+        ShowStatus(kFindEnd);
         Command10->setEnabled(false);
     }
 }
@@ -84,7 +84,7 @@ void CReal::Command11_Click()
     VbListBox* l = ListOnScreen();
     if (k.isEmpty() || l->ListCount() == 0) return;
     l->ClearSelection();
-    Label5->setCaption(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
+    ShowStatus(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
     const QStringMatcher key(k, Qt::CaseInsensitive);
     const QStringList entries = l->Items();
     int n = 0;
@@ -93,7 +93,7 @@ void CReal::Command11_Click()
         l->setSelected(i, true);
         ++n;
     }
-    Label5->setCaption(kFindEnd + QStringLiteral("有:") + QString::number(n) + QStringLiteral("个匹配."));
+    ShowStatus(kFindEnd + QStringLiteral("有:") + QString::number(n) + QStringLiteral("个匹配."));
 }
 
 void CReal::Text1_Click()

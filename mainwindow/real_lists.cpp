@@ -2,7 +2,7 @@
 // display names of the play list.
 #include "core/fileroutines.h"
 #include "core/harvest.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
 #include "platform/savefailure.h"
@@ -52,12 +52,12 @@ bool CReal::storedListUnchanged(int n) const
 bool CReal::SaveListTo(int n)
 {
     if (n < 2 || n > 7) {
-        Label5->setCaption(QStringLiteral("无法保存"));
+        ShowStatus(QStringLiteral("无法保存"));
         return false;
     }
     // The file already holds this list: writing it again would change nothing.
     if (storedListUnchanged(n)) {
-        Label5->setCaption(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
+        ShowStatus(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
         return true;
     }
     QStringList lines = List1->Items();
@@ -68,7 +68,7 @@ bool CReal::SaveListTo(int n)
         return false;
     }
     noteStoredList(n);
-    Label5->setCaption(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
+    ShowStatus(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));
     return true;
 }
 
@@ -77,17 +77,17 @@ void CReal::OpenTreeViewFile(int n)
     List1->Clear();
     List3->Clear();
     if (n < 2 || n > 7) {
-        Label5->setCaption(QStringLiteral("无法加载"));
+        ShowStatus(QStringLiteral("无法加载"));
         return;
     }
     const QString path = ListFilePath(n);
     if (!core::DiskFileExists(path)) {
-        Label5->setCaption(QStringLiteral("空文件"));
+        ShowStatus(QStringLiteral("空文件"));
         return;
     }
     QStringList lines;
     if (!ReadAnsiLines(path, &lines)) {
-        Label5->setCaption(QStringLiteral("无法加载"));
+        ShowStatus(QStringLiteral("无法加载"));
         return;
     }
     QStringList entries;
@@ -98,7 +98,7 @@ void CReal::OpenTreeViewFile(int n)
     noteStoredList(n);
     // The start-up rebuilds the array once, after it has added the command line.
     if (!deferListRebuild_) core::RebuildPlayListArray();
-    Label5->setCaption(QStringLiteral("『") + ListCaption(n) + QStringLiteral("』已加载。"));
+    ShowStatus(QStringLiteral("『") + ListCaption(n) + QStringLiteral("』已加载。"));
 }
 
 bool CReal::appendToListFile(int n, const QStringList& entries)
@@ -109,7 +109,7 @@ bool CReal::appendToListFile(int n, const QStringList& entries)
         if (!QFileInfo::exists(p)) WriteAnsiLines(p, {QString()});
     }
     if (n < 2 || n > 7) {
-        Label5->setCaption(QStringLiteral("无法保存,选择合适的收藏夹"));
+        ShowStatus(QStringLiteral("无法保存,选择合适的收藏夹"));
         return false;
     }
     QStringList lines;
@@ -129,13 +129,13 @@ void CReal::SaveSelectListFileTo(int n)
     for (int i = 0; i < List1->ListCount(); ++i)
         if (List1->Selected(i)) selected << List1->List(i);
     if (appendToListFile(n, selected))
-        Label5->setCaption(QStringLiteral("已放入『") + ListCaption(n) + QStringLiteral("』！"));
+        ShowStatus(QStringLiteral("已放入『") + ListCaption(n) + QStringLiteral("』！"));
 }
 
 void CReal::SaveOneFileTo(int n, const QString& entry)
 {
     if (appendToListFile(n, {entry}))
-        Label5->setCaption(QStringLiteral("文件已放入『") + ListCaption(n) + QStringLiteral("』！"));
+        ShowStatus(QStringLiteral("文件已放入『") + ListCaption(n) + QStringLiteral("』！"));
 }
 
 bool CReal::SaveListToTempFile()
@@ -153,14 +153,13 @@ bool CReal::Menu_SaveList_Click()
     const int n = node ? TreeView1->IndexOf(node) : 0;
     const QString failed = QStringLiteral("请选择文件夹，再保存！");
     if (n == 0) {
-        Label5->setCaption(failed);
+        ShowStatus(failed);
         return true;
     }
     if (n < 2 || n > 7) return true;  // the root: nothing is stored
     if (SaveListTo(n)) return true;
     // The program's own word first, then which file could not be written and why.
-    if (Label5->CaptionHeld()) Label5->setHeldCaption(failed + Label5->Caption());
-    else Label5->setCaption(failed);
+    ShowStatusBeforeHeld(failed);
     return false;
 }
 

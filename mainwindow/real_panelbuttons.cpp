@@ -153,13 +153,13 @@ void CReal::ShowBorder按钮(QWidget* control, bool pressed)
 
 void CReal::Image2_MouseMove(int, int, double, double)
 {
-    Label5->setCaption(kPanelHint);
+    ShowStatus(kPanelHint);
     ShowBorder按钮(Image2, false);
 }
 
 void CReal::Image5_MouseMove(int, int, double, double)
 {
-    Label5->setCaption(kPanelHint);
+    ShowStatus(kPanelHint);
     ShowBorder按钮(Image5, false);
 }
 
@@ -167,7 +167,7 @@ void CReal::Image13_MouseMove(int, int, double, double)
 {
     ShowBorder按钮(Image13, false);
     QString text;
-    if (entryText(PS().CurrentIndex, &text)) Label5->setCaption(QStringLiteral("这一首为第") + text);
+    if (entryText(PS().CurrentIndex, &text)) ShowStatus(QStringLiteral("这一首为第") + text);
     const QString tip = PS().CurrentPlayState == core::PS_PLAYING ? QStringLiteral("暂停") : QStringLiteral("播放");
     Image13->setToolTipText(tip);
 }
@@ -175,22 +175,22 @@ void CReal::Image13_MouseMove(int, int, double, double)
 void CReal::Image14_MouseMove(int, int, double, double)
 {
     QString text;
-    if (entryText(int64_t(PS().CurrentIndex) - 1, &text)) Label5->setCaption(QStringLiteral("上一首为第") + text);
+    if (entryText(int64_t(PS().CurrentIndex) - 1, &text)) ShowStatus(QStringLiteral("上一首为第") + text);
     ShowBorder按钮(Image14, false);
 }
 
 void CReal::Image15_MouseMove(int, int, double, double)
 {
     QString text;
-    if (entryText(int64_t(PS().CurrentIndex) + 1, &text)) Label5->setCaption(QStringLiteral("下一首为第") + text);
+    if (entryText(int64_t(PS().CurrentIndex) + 1, &text)) ShowStatus(QStringLiteral("下一首为第") + text);
     ShowBorder按钮(Image15, false);
 }
 
 void CReal::Image16_MouseMove(int, int, double, double)
 {
     const core::PlaybackState& s = PS();
-    Label5->setCaption(QStringLiteral("当前为第") + QString::number(s.CurrentIndex) + QStringLiteral("首/总共") +
-                       QString::number(s.ItemCount) + QStringLiteral("首 ") + core::DisplayTitle(s.CurrentPath));
+    ShowStatus(QStringLiteral("当前为第") + QString::number(s.CurrentIndex) + QStringLiteral("首/总共") +
+               QString::number(s.ItemCount) + QStringLiteral("首 ") + core::DisplayTitle(s.CurrentPath));
     ShowBorder按钮(Image16, false);
 }
 

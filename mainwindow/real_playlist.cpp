@@ -5,7 +5,7 @@
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/dropdata.h"
 #include "platform/vbfilecontrols.h"
@@ -75,7 +75,7 @@ private:
 // A local path: no protocol, and a drive path or an absolute path.
 bool isLocalEntry(const QString& s)
 {
-    return !s.contains(QLatin1String("://"), Qt::CaseInsensitive) && CReal::IsLocalDiskPath(s);
+    return !s.contains(QLatin1String("://"), Qt::CaseInsensitive) && core::IsLocalDiskPath(s);
 }
 
 // A number as the classic conversion writes it: as many digits as it needs.

@@ -43,9 +43,9 @@ bool playingOrPaused()
 // an absolute path, or a file:// address of one).
 bool isLocalItem(const QString& path)
 {
-    if (CReal::IsLocalDiskPath(path)) return true;
+    if (core::IsLocalDiskPath(path)) return true;
     return path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) &&
-           CReal::IsLocalDiskPath(core::LocalPathOf(path));
+           core::IsLocalDiskPath(core::LocalPathOf(path));
 }
 
 int32_t toLong(double v)
@@ -119,7 +119,7 @@ void CReal::Menu_PauseRec_Click()
 {
     core::PlaybackState& s = PS();
     if (!isLocalItem(s.CurrentPath)) {
-        Label5->setCaption(kNetworkFile);
+        ShowStatus(kNetworkFile);
         return;
     }
     // The old resume point goes first, whatever follows.
@@ -136,16 +136,16 @@ void CReal::Menu_PauseRec_Click()
         const QString position = QString::number(ra->RealGetPosition());
         const QString source = ra->RealTitle();
         if (!core::ContainsText(source, QStringLiteral("file://"))) {
-            Label5->setCaption(kNetworkFile);
+            ShowStatus(kNetworkFile);
             return;
         }
         saved = SavePauseRecord(source.mid(7), position, core::PK_REAL);
     } else {
-        Label5->setCaption(kNotNow);
+        ShowStatus(kNotNow);
         return;
     }
     if (!saved) {
-        Label5->setCaption(kNotSaved);
+        ShowStatus(kNotSaved);
         return;
     }
     ShowResumePointLook(true);
@@ -156,8 +156,8 @@ bool CReal::SavePauseRecord(const QString& path, const QString& position, const 
     if (!core::LocalItemExists(path)) return false;
     uint32_t serial = 0;
     if (VolumeSerialOf(core::LocalPathOf(path), &serial) != VolumeSerialResult::Ok) {
-        Label5->setCaption(QStringLiteral("Could not open the file: ") + core::DisplayTitle(path) +
-                           QStringLiteral("; 请检查磁盘是否存在."));
+        ShowStatus(QStringLiteral("Could not open the file: ") + core::DisplayTitle(path) +
+                   QStringLiteral("; 请检查磁盘是否存在."));
         return false;
     }
     resume::ResumeRecord record;
@@ -184,17 +184,17 @@ void CReal::Menu_ConPause_Click()
         const QString title = core::DisplayTitle(record.path);
         uint32_t serial = 0;
         if (VolumeSerialOf(local, &serial) != VolumeSerialResult::Ok) {
-            Label5->setCaption(QStringLiteral("无法打开文件: ") + title + QStringLiteral(" 请插入磁盘."));
+            ShowStatus(QStringLiteral("无法打开文件: ") + title + QStringLiteral(" 请插入磁盘."));
             return;
         }
         if (VolumeSerialText(serial) != record.serial) {
-            Label5->setCaption(kOtherDisk);
+            ShowStatus(kOtherDisk);
             return;
         }
         double position = 0;
         const bool known = record.kind == core::PK_WMA || record.kind == core::PK_REAL;
         if (!known || !resume::ParsePosition(record.position, &position)) {
-            Label5->setCaption(kBadRecord);
+            ShowStatus(kBadRecord);
             return;
         }
         QPointer<CReal> self(this);

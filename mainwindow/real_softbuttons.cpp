@@ -4,7 +4,7 @@
 // the side-panel pair, and the song-number keypad that plays item N when N is
 // typed on its digit keys.
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/panelart.h"
 #include "mainwindow/real.h"
 #include "players/form_spectrum.h"
@@ -204,17 +204,17 @@ void CReal::SoftBtn3_Click() { Menu_连续播放_Click(); }
 
 void CReal::SoftBtn1_MouseMove(short, short, float, float)
 {
-    Label5->setCaption(QStringLiteral("循环播放状态:") +
-                       (PS().RepeatCurrentItem ? QStringLiteral("True") : QStringLiteral("False")));
+    ShowStatus(QStringLiteral("循环播放状态:") +
+               (PS().RepeatCurrentItem ? QStringLiteral("True") : QStringLiteral("False")));
 }
 
 void CReal::SoftBtn5_MouseMove(short, short, float, float)
 {
-    Label5->setCaption(QStringLiteral("文件路径列表和文件名列表切换"));
+    ShowStatus(QStringLiteral("文件路径列表和文件名列表切换"));
 }
 
-void CReal::SoftBtn6_MouseMove(short, short, float, float) { Label5->setCaption(QStringLiteral("硬盘多媒体文件搜索")); }
-void CReal::SoftBtn7_MouseMove(short, short, float, float) { Label5->setCaption(QStringLiteral("浏览多媒体文件信息")); }
+void CReal::SoftBtn6_MouseMove(short, short, float, float) { ShowStatus(QStringLiteral("硬盘多媒体文件搜索")); }
+void CReal::SoftBtn7_MouseMove(short, short, float, float) { ShowStatus(QStringLiteral("浏览多媒体文件信息")); }
 
 // ---------------------------------------------------------------- lists and panels
 
@@ -283,7 +283,7 @@ void CReal::SoftBtn2_Click(int index)
     if (k.complete) {
         const int n = k.caption.toInt();
         if (n > PS().ItemCount) {
-            Label5->setCaption(QStringLiteral("数字无效,请重新输入"));
+            ShowStatus(QStringLiteral("数字无效,请重新输入"));
         } else {
             PS().CurrentIndex = n;
             core::PlayCurrentItem();

@@ -3,29 +3,29 @@
 // favourites and the resume record, the lists, the command line, and last the
 // window hook and the tray icon. Every step runs even when one fails; the
 // last failure is shown once at the end.
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
 #include "core/language.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "core/settingkeys.h"
-#include "core/trayhook.h"
-#include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
 #include "mainwindow/resumerecord.h"
+#include "mainwindow/trayhook.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/effects.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
+#include "platform/tick.h"
 #include "platform/uilanguage.h"
 #include "platform/vb.h"
-#include "platform/tick.h"
 #include "platform/vbfilecontrols.h"
+#include "platform/vbstr.h"
 #include "platform/version.h"
 #include "platform/wholefile.h"
-#include "platform/vbstr.h"
 #include "tools/form_option.h"
-#include "tools/msgboxform.h"
 #include "tools/skinpic.h"
 
 #include <QDir>
@@ -215,7 +215,7 @@ void CReal::StartUp()
     // 2. One running copy: a copy already running closes and this one takes
     // its place; when it cannot be closed it is brought forward instead and
     // this process ends.
-    if (!core::EnsureSingleInstance(this)) {
+    if (!EnsureSingleInstance(this)) {
         EndRequested = true;
         startingUp_ = false;
         return;
@@ -261,7 +261,7 @@ void CReal::StartUp()
     int readError = 0;
     const bool tipsRead = LoadTips(ProgramFile(QStringLiteral("TipOfDay.TXT")), &readError);
     if (readError) err.Raise(readError);
-    else if (!tipsRead) Label5->setCaption(QStringLiteral("文件 TipOfDay.TXT 没有被找到！"));
+    else if (!tipsRead) ShowStatus(QStringLiteral("文件 TipOfDay.TXT 没有被找到！"));
     LoadReal_Tips();
 
     // 13.
@@ -326,8 +326,8 @@ void CReal::StartUp()
     applyCommandLine();
 
     // 33, 34. The tray icon's messages come through the hook.
-    core::HookedWindow = this;
-    core::HookMainWindow();
+    HookedWindow = this;
+    HookMainWindow();
     Menu_CreateP_Tray();
 
     startingUp_ = false;
@@ -345,13 +345,7 @@ void CReal::StartUp()
         const QString text = err.Text();
         QTimer::singleShot(0, this, [this, text] {
             if (isUnloaded() || ExitRequested()) return;
-            CMsgBoxForm& box = MsgBoxForm();
-            box.Label1->setCaption(text);
-            // Over the main window, or mid-screen while the window waits above it.
-            const QRect screen = screenOf(*this);
-            const QPoint centre = screen.contains(frameGeometry()) ? frameGeometry().center() : screen.center();
-            box.move(centre - QPoint(box.width() / 2, box.height() / 2));
-            box.Show();
+            core::ShowError(text, core::ErrorBox::NoticeOverMainWindow());
         });
     }
 }
@@ -404,5 +398,5 @@ void CReal::applyCommandLine()
         setTop((screenOf(*this).height() * vb::TwipsPerPixel - Height()) / 2);
         s.AutoHideVisible = true;
     }
-    if (refused) Label5->setHeldCaption(QStringLiteral("命令行中的文件名含有换行符，无法加入播放列表！"));
+    if (refused) HoldStatus(QStringLiteral("命令行中的文件名含有换行符，无法加入播放列表！"));
 }

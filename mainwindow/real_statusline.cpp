@@ -32,6 +32,7 @@ namespace {
 constexpr long kBlack = 0;
 constexpr long kRed = 255;
 constexpr long kBlue = 0xFF0000;
+constexpr long kYellow = 65535;
 constexpr int kStepsPerWidth = 50;
 // A new text starts with its right end this far into the frame.
 constexpr int kScrollInStart = 300;
@@ -53,6 +54,35 @@ void waitOneTick()
 } // namespace
 
 // ---------------------------------------------------------------- the label
+
+namespace {
+long colourOf(core::StatusLine::Tone tone)
+{
+    using Tone = core::StatusLine::Tone;
+    switch (tone) {
+    case Tone::PowerOff: return kRed;
+    case Tone::Close: return kBlue;
+    case Tone::Hint: return kYellow;
+    case Tone::Plain:
+    case Tone::Kept: break;
+    }
+    return kBlack;
+}
+} // namespace
+
+void CReal::ShowStatus(const QString& text, core::StatusLine::Tone tone)
+{
+    if (tone != core::StatusLine::Tone::Kept) Label5->setForeColor(colourOf(tone));
+    Label5->setCaption(text);
+}
+
+void CReal::HoldStatus(const QString& text) { Label5->setHeldCaption(text); }
+
+void CReal::ShowStatusBeforeHeld(const QString& word)
+{
+    if (Label5->CaptionHeld()) HoldStatus(word + Label5->Caption());
+    else ShowStatus(word);
+}
 
 int CReal::StatusLeft() const
 {
@@ -150,15 +180,15 @@ void CReal::ShowShutdownCountdown()
     const QString minutes = QString::number(m);
 
     if (s.ShutdownTimerAction) {
-        Label5->setForeColor(kRed);
-        Label5->setCaption(someLeft ? QStringLiteral("离关机还有：") + hours + QStringLiteral(" 小时: ") + minutes +
-                                          QStringLiteral(" 分钟")
-                                    : QStringLiteral("离关机时间小于1分钟"));
+        ShowStatus(someLeft ? QStringLiteral("离关机还有：") + hours + QStringLiteral(" 小时: ") + minutes +
+                                  QStringLiteral(" 分钟")
+                            : QStringLiteral("离关机时间小于1分钟"),
+                   core::StatusLine::Tone::PowerOff);
     } else {
-        Label5->setForeColor(kBlue);
-        Label5->setCaption(someLeft ? QStringLiteral("离关闭《奎维拉》还有：") + hours + QStringLiteral(" 小时: ") +
-                                          minutes + QStringLiteral(" 分钟")
-                                    : QStringLiteral("离关闭《奎维拉》时间小于1分钟"));
+        ShowStatus(someLeft ? QStringLiteral("离关闭《奎维拉》还有：") + hours + QStringLiteral(" 小时: ") + minutes +
+                                  QStringLiteral(" 分钟")
+                            : QStringLiteral("离关闭《奎维拉》时间小于1分钟"),
+                   core::StatusLine::Tone::Close);
     }
 }
 
@@ -166,5 +196,5 @@ void CReal::ShowNextTip()
 {
     const auto count = static_cast<int32_t>(std::min<qsizetype>(Tips.size(), INT32_MAX));
     TipIndex = TipIndex >= count ? 1 : TipIndex + 1;
-    if (count > 0) Label5->setCaption(Tips[TipIndex - 1]);
+    if (count > 0) ShowStatus(Tips[TipIndex - 1]);
 }

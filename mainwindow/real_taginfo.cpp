@@ -158,7 +158,7 @@ void CReal::List1_Click()
     const QString entry = List1->List(List1->ListIndex());
     if (entry.isEmpty()) return;
     if (!core::LocalItemExists(entry)) {
-        Label5->setCaption(namesLocalFile(entry) ? QStringLiteral("该文件不存在!") : QStringLiteral("该文件为网络地址!"));
+        ShowStatus(namesLocalFile(entry) ? QStringLiteral("该文件不存在!") : QStringLiteral("该文件为网络地址!"));
         return;
     }
     // The path goes on as it stands: names differ by letter case here.
@@ -167,7 +167,7 @@ void CReal::List1_Click()
     if (!endsWithMp3(entry)) return;
     Mp3Tag = core::Id3v1Tag();
     if (core::ReadId3v1Tag(core::LocalPathOf(entry), &Mp3Tag) != core::Id3v1Read::Found) {
-        Label5->setCaption(QStringLiteral("MP3 文件没有 tag 信息！"));
+        ShowStatus(QStringLiteral("MP3 文件没有 tag 信息！"));
         return;
     }
     showText(txtTitle, Mp3Tag.Title());
@@ -177,7 +177,7 @@ void CReal::List1_Click()
     showText(txtComment, Mp3Tag.Comment());
     const int genre = Mp3Tag.Genre();
     txtGenre->setListIndex(genre < core::Id3GenreCount && genre < txtGenre->ListCount() ? genre : -1);
-    Label5->setCaption(QStringLiteral("读取MP3文件信息完毕!"));
+    ShowStatus(QStringLiteral("读取MP3文件信息完毕!"));
 }
 
 void CReal::ShowFileProperties(const QString& path)
@@ -201,7 +201,7 @@ void CReal::Image3_Click()
     const QString path = txtLocation->Text() + txtFilename->Text();
     if (!core::LocalItemExists(path)) return;
     if (!endsWithMp3(txtFilename->Text())) {
-        Label5->setCaption(QStringLiteral("不是MP3文件,不能修改文件信息!"));
+        ShowStatus(QStringLiteral("不是MP3文件,不能修改文件信息!"));
         return;
     }
     // The file's permissions stay as they are: a file the user may not write
@@ -210,8 +210,8 @@ void CReal::Image3_Click()
     Mp3Tag = core::Id3v1Tag::Make(txtTitle->Text(), txtArtist->Text(), txtAlbum->Text(), txtYear->Text(),
                                   txtComment->Text(), genre < 0 ? 0 : genre);
     if (!core::WriteId3v1Tag(core::LocalPathOf(path), Mp3Tag)) {
-        Label5->setCaption(QStringLiteral("MP3文件可能是只读文件,不能修改文件信息!"));
+        ShowStatus(QStringLiteral("MP3文件可能是只读文件,不能修改文件信息!"));
         return;
     }
-    Label5->setCaption(QStringLiteral("保存MP3文件tag信息完毕!"));
+    ShowStatus(QStringLiteral("保存MP3文件tag信息完毕!"));
 }

@@ -4,15 +4,15 @@
 // (Timer4) once playback has stopped. The timed action that the timed-shutdown
 // dialog arms is carried out by the housekeeping tick.
 #include "core/playbackstate.h"
-#include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
-#include "players/realplayercontrol.h"
-#include "players/realvideo.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/effects.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
+#include "players/realplayercontrol.h"
+#include "players/realvideo.h"
 
 #include <QCursor>
 #include <QFrame>
@@ -24,8 +24,6 @@ using namespace platform;
 namespace {
 
 const QString kOptions = QStringLiteral("选项设置");
-constexpr long kRed = 255;
-constexpr long kBlue = 0xFF0000;
 constexpr int16_t kIdleCloseTicks = 4;
 constexpr int16_t kIdleShutdownTicks = 6;
 
@@ -116,10 +114,10 @@ void CReal::runTimedAction()
     Timer6->setEnabled(false);
     SaveExitState();
     if (!PowerOff(false)) {
-        Label5->setCaption(QStringLiteral("正在强制关机......"));
+        ShowStatus(QStringLiteral("正在强制关机......"));
         PowerOff(true);
     } else {
-        Label5->setCaption(QStringLiteral("正在关机......"));
+        ShowStatus(QStringLiteral("正在关机......"));
     }
     Unload();
 }
@@ -170,9 +168,9 @@ void CReal::Timer3_Timer()
 {
     core::PlaybackState& s = core::PS();
     if (s.IdleCloseMinutes < kIdleCloseTicks) ++s.IdleCloseMinutes;
-    Label5->setForeColor(kBlue);
-    Label5->setCaption(QStringLiteral("离关闭程序还有: ") + QString::number(kIdleCloseTicks - s.IdleCloseMinutes) +
-                       QStringLiteral(" 分钟!"));
+    ShowStatus(QStringLiteral("离关闭程序还有: ") + QString::number(kIdleCloseTicks - s.IdleCloseMinutes) +
+                   QStringLiteral(" 分钟!"),
+               core::StatusLine::Tone::Close);
     if (s.IdleCloseMinutes < kIdleCloseTicks) return;
     Timer3->setEnabled(false);
     // The logout's unload, but nobody is at the screen to be asked about a
@@ -184,9 +182,9 @@ void CReal::Timer4_Timer()
 {
     core::PlaybackState& s = core::PS();
     if (s.IdleShutdownMinutes < kIdleShutdownTicks) ++s.IdleShutdownMinutes;
-    Label5->setForeColor(kRed);
-    Label5->setCaption(QStringLiteral("离关机还有:") + QString::number(kIdleShutdownTicks - s.IdleShutdownMinutes) +
-                       QStringLiteral(" 分钟!") + QStringLiteral("不想关机:播放音乐,重新设置或关闭程序"));
+    ShowStatus(QStringLiteral("离关机还有:") + QString::number(kIdleShutdownTicks - s.IdleShutdownMinutes) +
+                   QStringLiteral(" 分钟!") + QStringLiteral("不想关机:播放音乐,重新设置或关闭程序"),
+               core::StatusLine::Tone::PowerOff);
     if (s.IdleShutdownMinutes < kIdleShutdownTicks) return;
 
     Timer4->setEnabled(false);
@@ -195,14 +193,14 @@ void CReal::Timer4_Timer()
     SaveExitState();
     // Refused: one forced request stands for every other way of shutting down.
     if (!PowerOff(false)) PowerOff(true);
-    else Label5->setCaption(QStringLiteral("正在关机..."));
+    else ShowStatus(QStringLiteral("正在关机..."));
 
     // The program ends here, without its unload: the exit routine has run.
     if (EndProcessHook) {
         EndProcessHook();
         return;
     }
-    core::ReleaseSingleInstance();
+    ReleaseSingleInstance();
     std::fflush(nullptr);
     ::_exit(ExitStatus());
 }
@@ -212,7 +210,7 @@ void CReal::Timer4_Timer()
 void CReal::Timer2_Timer()
 {
     // The slides process events between their steps; a tick meanwhile waits for the next.
-    if (core::SlideRunning()) return;
+    if (SlideRunning()) return;
     Hold hold(*this);
     core::PlaybackState& s = core::PS();
     const QPoint c = QCursor::pos();
@@ -223,10 +221,10 @@ void CReal::Timer2_Timer()
     const core::Rect32 rect = s.MainWindowRect;
 
     if (!s.AutoHideVisible && c.y() < 5) {
-        core::SlideMainWindowIn();
+        SlideMainWindowIn();
         if (isUnloaded()) return;
     }
     // On the window, or in the band of 30 pixels just above it.
     if (c.y() > rect.top - 30 && rect.left < c.x() && c.x() < rect.right && c.y() < rect.bottom) return;
-    if (core::PS().AutoHideVisible) core::SlideMainWindowOut();
+    if (core::PS().AutoHideVisible) SlideMainWindowOut();
 }

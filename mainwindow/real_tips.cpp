@@ -37,7 +37,7 @@ bool CReal::LoadTips(const QString& path, int* readError)
     const qsizetype n = Tips.size();
     const auto pick = static_cast<qsizetype>(static_cast<double>(vb::Rnd()) * static_cast<double>(n));
     TipIndex = static_cast<int32_t>(std::min<qsizetype>(pick, std::max<qsizetype>(n - 1, 0)) + 1);
-    if (n > 0) Label5->setCaption(Tips[TipIndex - 1]);
+    if (n > 0) ShowStatus(Tips[TipIndex - 1]);
     return true;
 }
 

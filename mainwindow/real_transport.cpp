@@ -3,15 +3,15 @@
 // continuous play and repeat; the seek bar, full screen and original size,
 // the two players' options and the exit command.
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
-#include "platform/vb.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
+#include "platform/vb.h"
+#include "players/cpvslider.h"
 #include "players/form_cd.h"
 #include "players/form_mmplayer.h"
-#include "players/cpvslider.h"
 #include "players/mediaplayercontrol.h"
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"

@@ -1,9 +1,9 @@
 // The tray icon and the small window commands of the main window: showing
 // the player panel, switching auto-hide, editing the tip file, and opening
 // the timed-shutdown and options dialogs.
-#include "core/trayhook.h"
-#include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
+#include "mainwindow/trayhook.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/effects.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
@@ -34,27 +34,27 @@ void CReal::connectTrayCommands()
 
 void CReal::Menu_CreateP_Tray()
 {
-    if (core::TrayIconAdded) return;
+    if (TrayIconAdded) return;
     TrayIconData = NOTIFYICONDATA{};
     TrayIconData.cbSize = 88;
     TrayIconData.hWnd = this;
     TrayIconData.uID = 1;
     TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    TrayIconData.uCallbackMessage = core::TrayCallbackMessage;
+    TrayIconData.uCallbackMessage = TrayCallbackMessage;
     TrayIconData.hIcon = windowIcon();
     TrayIconData.szTip = ProgramTitle();
     // Without a tray host the icon waits for one; the program carries on.
     Shell_NotifyIcon(NIM_ADD, TrayIconData);
-    core::TrayIconAdded = true;
+    TrayIconAdded = true;
 }
 
 void CReal::Menu_DeleteP_Tray()
 {
-    if (!core::TrayIconAdded) return;
+    if (!TrayIconAdded) return;
     TrayIconData.hWnd = this;
     TrayIconData.uID = 1;
     Shell_NotifyIcon(NIM_DELETE, TrayIconData);
-    core::TrayIconAdded = false;
+    TrayIconAdded = false;
 }
 
 // ---------------------------------------------------------------- window commands
@@ -71,7 +71,7 @@ void CReal::Menu_ShowPanel_Click()
 {
     QPointer<CReal> self(this);
     setWindowStateVb(0);
-    core::SlideMainWindowIn();
+    SlideMainWindowIn();
     if (self) SetFocus();
 }
 

@@ -6,6 +6,7 @@
 //
 // The version check has a transfer of its own, so it never touches a running
 // channel-list update; a second check while one waits does nothing.
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/makerinfo.h"
@@ -122,7 +123,7 @@ void CReal::menu查看最新版本_Click()
     const std::optional<webcmd::Version> newest =
         text.size() < MaxVersionTextLength ? webcmd::ParseVersionText(text) : std::nullopt;
     if (!newest) {
-        showModalMessage(tools::NetworkTroubleText);
+        core::ShowError(tools::NetworkTroubleText, core::ErrorBox::InMessageWindow());
         return;
     }
     if (webcmd::CompareVersions(*newest, webcmd::OwnVersion()) <= 0) {
@@ -149,13 +150,13 @@ void CReal::menu下载_Click()
 {
     const QString address = List1->List(List1->ListIndex());
     if (!core::IsWebAddress(address)) {
-        Label5->setCaption(QStringLiteral("协议不支持，无法下载！或者是本地文件，无需下载。"));
+        ShowStatus(QStringLiteral("协议不支持，无法下载！或者是本地文件，无需下载。"));
         return;
     }
     const QString name = core::DisplayTitle(address);
     const QString ext = core::ExtensionOf(name);
     if (ext.isEmpty()) {
-        Label5->setCaption(QStringLiteral("文件类型不正确。"));
+        ShowStatus(QStringLiteral("文件类型不正确。"));
         return;
     }
     dlgWinamp->Filter = QStringLiteral("*.") + ext + QStringLiteral("|*.") + ext;

@@ -1,5 +1,6 @@
 #include "players/cutvcd.h"
 
+#include "core/errorbox.h"
 #include "platform/events.h"
 #include "platform/savefailure.h"
 #include "platform/vbdialogs.h"
@@ -146,7 +147,7 @@ bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QS
 
     if (length < kCutBlockBytes) {
         CutProgress hourglass(0);
-        platform::MsgBox(QStringLiteral("截取的文件长度不能小于1兆字节!"), platform::vbExclamation);
+        core::ShowError(QStringLiteral("截取的文件长度不能小于1兆字节!"), core::ErrorBox::Message(platform::vbExclamation));
         return false;
     }
     if (start < 0 || source.isEmpty() || target.isEmpty()) return false;

@@ -2,14 +2,13 @@
 
 #include "core/fileroutines.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
-#include "mainwindow/real.h"
+#include "core/playpanel.h"
+#include "core/playroad.h"
 #include "platform/mci.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vbstr.h"
 #include "players/cdaudioengine.h"
-#include "players/cpvslider.h"
 
 using namespace platform;
 using core::PS;
@@ -44,8 +43,6 @@ int numberOf(const QString& text)
 }
 
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar(u'0')); }
-
-CReal* mainWindow() { return FormIfLoaded<CReal>(); }
 
 } // namespace
 
@@ -231,8 +228,8 @@ void CForm_CD::Timer1_Timer()
     const int m = numberOf(position.mid(3, 2));
     const int sec = numberOf(position.mid(6, 2));
     CdPositionSeconds = sec + 60 * m;
-    CReal* r = mainWindow();
-    if (r) r->Label_CurPosition->setCaption(two(t) + QStringLiteral("| ") + two(m) + u':' + two(sec));
+    core::PlayPanel& panel = core::Panel();
+    panel.showPosition(two(t) + QStringLiteral("| ") + two(m) + u':' + two(sec));
 
     // The item is over when the disc has moved on to another track, or when
     // it stopped by itself while the item plays (it played out its last
@@ -256,9 +253,7 @@ void CForm_CD::Timer1_Timer()
     const int lm = numberOf(length.mid(0, 2));
     const int ls = numberOf(length.mid(3, 2));
     CdTrackSeconds = ls + 60 * lm;
-    if (!r) return;
-    r->Label_SongLeng->setCaption(two(t) + QStringLiteral("| ") + two(lm) + u':' + two(ls));
-    r->HScroll1->setMax(CdTrackSeconds);
-    r->HScroll1->setValue(CdPositionSeconds);
-    r->播放状态判断();
+    panel.showLength(two(t) + QStringLiteral("| ") + two(lm) + u':' + two(ls));
+    panel.showSeekBar(CdTrackSeconds, CdPositionSeconds);
+    panel.showPlayState();
 }

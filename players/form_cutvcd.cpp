@@ -1,6 +1,6 @@
 #include "players/form_cutvcd.h"
 
-#include "mainwindow/real.h"
+#include "core/maincommands.h"
 #include "platform/events.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
@@ -193,7 +193,7 @@ void CForm_CutVCD::Command3_Click()
     if (!guard) return;
     Hold hold(*this);
     // The players let go of the film first.
-    if (CReal* r = FormIfLoaded<CReal>()) r->Menu5_StopContinuPlay_Click();
+    core::RunMainCommand(core::MainCommand::StopContinuousPlay);
     if (isUnloaded()) return;
     Label7->setCaption(QString());
     const std::optional<int64_t> start = FieldNumber(Text2->Text());

@@ -2,15 +2,17 @@
 
 #include "core/fileroutines.h"
 #include "core/harvest.h"
+#include "core/maincommands.h"
+#include "core/mainwindowplace.h"
 #include "core/playbackstate.h"
+#include "core/playpanel.h"
+#include "core/playroad.h"
 #include "core/settingkeys.h"
-#include "core/playdispatch.h"
-#include "mainwindow/real.h"
+#include "core/statusline.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbstr.h"
-#include "players/cpvslider.h"
 #include "players/mediaplayercontrol.h"
 
 #include <QCursor>
@@ -58,8 +60,6 @@ int32_t wholeSeconds(double s)
     if (r < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(r);
 }
-
-CReal* mainWindow() { return FormIfLoaded<CReal>(); }
 
 } // namespace
 
@@ -155,10 +155,8 @@ void CForm_MMPlayer::Form_Load()
     MPlayer1->setMPDisplaySize(size.isEmpty() ? players::mpFitToSize : size.trimmed().toInt());
     Timer1->setEnabled(true);
     setTopmost(true);
-    if (CReal* r = mainWindow()) {
-        r->setTopmost(true);
-        r->Timer2->setEnabled(true);
-    }
+    core::Place().setTopmost(true);
+    core::Place().runAutoHide();
 }
 
 void CForm_MMPlayer::Form_Unload(int& cancel)
@@ -178,12 +176,9 @@ void CForm_MMPlayer::Form_Unload(int& cancel)
 
 void CForm_MMPlayer::RestoreMainWindow()
 {
-    CReal* r = mainWindow();
-    if (!r) return;
-    r->setTopmost(core::kAlwaysOnTop.IsOn());
-    const bool autoHide = GetProgramSetting(kOptions, QStringLiteral("check6")) == QLatin1String("1");
-    r->Timer2->setEnabled(autoHide);
-    r->Menu_DisableHide->setChecked(autoHide);
+    core::MainWindowPlace& main = core::Place();
+    main.setTopmost(core::kAlwaysOnTop.IsOn());
+    main.setAutoHide(GetProgramSetting(kOptions, QStringLiteral("check6")) == QLatin1String("1"));
 }
 
 void CForm_MMPlayer::SaveSizes()
@@ -235,14 +230,10 @@ void CForm_MMPlayer::Timer1_Timer()
     const int32_t state = MPlayer1->MPPlayState();
     const double position = MPlayer1->MPCurrentPosition();
     if (whole > 0) {
-        if (CReal* r = mainWindow()) {
-            if (state == 1 || state == 2 || state == 4 || state == 5) {
-                r->HScroll1->setMax(whole);
-                r->HScroll1->setValue(wholeSeconds(position));
-            }
-            r->Label_CurPosition->setCaption(core::SecondsToClock(position));
-            r->Label_SongLeng->setCaption(core::SecondsToClock(whole));
-        }
+        core::PlayPanel& panel = core::Panel();
+        if (state == 1 || state == 2 || state == 4 || state == 5) panel.showSeekBar(whole, wholeSeconds(position));
+        panel.showPosition(core::SecondsToClock(position));
+        panel.showLength(core::SecondsToClock(whole));
     }
     s.CurrentPlayState = PlayStateOf(state);
 
@@ -312,7 +303,7 @@ QString CForm_MMPlayer::clipTitle() const
 void CForm_MMPlayer::showStatus(const QString& text)
 {
     setCaption(text);
-    if (CReal* r = mainWindow()) r->Label5->setCaption(text);
+    core::Status().show(text);
 }
 
 void CForm_MMPlayer::MPlayer1_Buffering(bool start)
@@ -376,7 +367,7 @@ void CForm_MMPlayer::MPlayer1_PlayStateChange(int32_t oldState, int32_t newState
     QPointer<CForm_MMPlayer> self(this);
     core::PlaybackState& s = PS();
     s.CurrentPlayState = PlayStateOf(newState);
-    if (CReal* r = mainWindow()) r->播放状态判断();
+    core::Panel().showPlayState();
     if (!self || isUnloaded()) return;
     showStatus(QStringLiteral("播放状态：") + PlayStateText(newState) + clipTitle());
     Timer1->setEnabled(newState != players::mpStopped && newState != players::mpClosed);
@@ -393,7 +384,7 @@ void CForm_MMPlayer::MPlayer1_PlayStateChange(int32_t oldState, int32_t newState
     }
 
     s.CurrentPlayState = PlayStateOf(newState);
-    if (CReal* r = mainWindow()) r->播放状态判断();
+    core::Panel().showPlayState();
     if (!self || isUnloaded()) return;
     // A clip that failed has closed now: it does not count as played.
     if (newState == players::mpClosed && clipFailed_) {
@@ -426,10 +417,7 @@ void CForm_MMPlayer::MPlayer1_DisplayModeChange()
 void CForm_MMPlayer::MPlayer1_DblClick()
 {
     if (isUnloaded()) return;
-    if (CReal* r = mainWindow()) {
-        r->Show();
-        r->SetFocus();
-    }
+    core::Place().showWithFocus();
 }
 
 void CForm_MMPlayer::MPlayer1_MouseUp(int16_t button, int16_t shift, double x, double y)
@@ -495,10 +483,8 @@ void CForm_MMPlayer::Menu_Fullscreen_Click()
     setWindowStateVb(1);
     MPlayer1->setMPDisplaySize(players::mpFullScreen);
     SaveSizes();
-    if (CReal* r = mainWindow()) {
-        r->setTopmost(true);
-        r->Timer2->setEnabled(true);
-    }
+    core::Place().setTopmost(true);
+    core::Place().runAutoHide();
 }
 
 void CForm_MMPlayer::Menu_最大化窗口_Click()
@@ -535,13 +521,13 @@ void CForm_MMPlayer::Menu_NoSound_Click()
 void CForm_MMPlayer::menu_上一首_Click()
 {
     Hold hold(*this);
-    if (CReal* r = mainWindow()) r->menu1_PlayLast_Click();
+    core::RunMainCommand(core::MainCommand::PlayPrevious);
 }
 
 void CForm_MMPlayer::Menu_下一首_Click()
 {
     Hold hold(*this);
-    if (CReal* r = mainWindow()) r->Menu1_PlayNext_Click();
+    core::RunMainCommand(core::MainCommand::PlayNext);
 }
 
 void CForm_MMPlayer::menu播放暂停_Click()
@@ -554,7 +540,7 @@ void CForm_MMPlayer::menu播放暂停_Click()
 void CForm_MMPlayer::Menu_从头播放这一首_Click()
 {
     Hold hold(*this);
-    if (CReal* r = mainWindow()) r->Menu1_Play_Click();
+    core::RunMainCommand(core::MainCommand::Replay);
 }
 
 void CForm_MMPlayer::Menu_快速播放_Click()

@@ -2,6 +2,7 @@
 // the control shows, saved as a bitmap file the user names.
 #include "players/form_mmplayer.h"
 
+#include "core/errorbox.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
 #include "platform/imagefile.h"
@@ -17,7 +18,7 @@ using namespace platform;
 void CForm_MMPlayer::Menu_截取图片_Click()
 {
     if (MPlayer1->MPDisplaySize() == players::mpFullScreen) {
-        MsgBox(QStringLiteral("全屏下截取图,将在下个版本完成,请关注!"), vbInformation);
+        core::ShowError(QStringLiteral("全屏下截取图,将在下个版本完成,请关注!"), core::ErrorBox::Message(vbInformation));
         return;
     }
     Hold hold(*this);

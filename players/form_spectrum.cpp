@@ -1,9 +1,9 @@
 #include "players/form_spectrum.h"
 
+#include "core/mainwindowplace.h"
 #include "core/playbackstate.h"
-#include "core/windowbehaviour.h"
+#include "core/playpanel.h"
 #include "core/windowshape.h"
-#include "mainwindow/real.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
@@ -81,8 +81,6 @@ int32_t round32(double v)
     if (r < -2147483648.0) return INT32_MIN;
     return int32_t(r);
 }
-
-CReal* mainWindow() { return FormIfLoaded<CReal>(); }
 
 } // namespace
 
@@ -431,28 +429,19 @@ void CForm_Spectrum::Command1_Click()
 {
     Hide();
     Timer1->setEnabled(false);
-    core::SlideMainWindowIn();
+    core::Place().slideIn();
 }
 
-namespace {
-enum { kMenuLeft, kMenuRight, kMenuDouble };
-}
-
-void CForm_Spectrum::applyChannels(int32_t left, int32_t right, const QString& label, int checkedMenu)
+void CForm_Spectrum::applyChannels(int32_t left, int32_t right, const QString& label, core::PlayPanel::Channels ticked)
 {
     LFVolue::SetChannelVolume(LFVolue::IntegerToUnsigned(int16_t(left)), LFVolue::IntegerToUnsigned(int16_t(right)),
                               LFVolue::kWaveMapper);
     Label9->setCaption(label);
-    CReal* r = mainWindow();
-    if (!r) return;
-    r->Menu_LeftSound->setChecked(checkedMenu == kMenuLeft);
-    r->Menu_RightSound->setChecked(checkedMenu == kMenuRight);
-    r->Menu_DoubleSound->setChecked(checkedMenu == kMenuDouble);
-    r->Image8->setVisible(left > 0);
-    r->Image9->setVisible(right > 0);
+    core::Panel().showChannels(ticked, left > 0, right > 0);
 }
 
 // The low word is the left channel: "左声道" keeps the left one sounding.
-void CForm_Spectrum::Command2_Click() { applyChannels(12, 0, QStringLiteral("左声道"), kMenuLeft); }
-void CForm_Spectrum::Command3_Click() { applyChannels(12, 12, QStringLiteral("双声道 平衡：中"), kMenuDouble); }
-void CForm_Spectrum::Command4_Click() { applyChannels(0, 12, QStringLiteral("右声道"), kMenuRight); }
+using Channels = core::PlayPanel::Channels;
+void CForm_Spectrum::Command2_Click() { applyChannels(12, 0, QStringLiteral("左声道"), Channels::Left); }
+void CForm_Spectrum::Command3_Click() { applyChannels(12, 12, QStringLiteral("双声道 平衡：中"), Channels::Both); }
+void CForm_Spectrum::Command4_Click() { applyChannels(0, 12, QStringLiteral("右声道"), Channels::Right); }

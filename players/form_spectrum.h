@@ -14,6 +14,7 @@
 // its close button; the refresh timer is the opener's to switch on.
 #pragma once
 
+#include "core/playpanel.h"
 #include "platform/forms.h"
 #include "players/cvolume.h"
 
@@ -137,7 +138,7 @@ private:
     void lineSliderChanged(const Row& row);
     void lineMuteClicked(const Row& row);
     // The channel commands: levels for LFVolue, then the panel and the main window.
-    void applyChannels(int32_t left, int32_t right, const QString& label, int checkedMenu);
+    void applyChannels(int32_t left, int32_t right, const QString& label, core::PlayPanel::Channels ticked);
     std::unique_ptr<players::cVolume> volume_;
     bool paintQueued_ = false;
 };

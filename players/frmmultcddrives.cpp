@@ -1,7 +1,8 @@
 #include "players/frmmultcddrives.h"
 
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
-#include "core/windowbehaviour.h"
+#include "core/mainwindowplace.h"
 #include "core/windowshape.h"
 #include "platform/drives.h"
 #include "platform/mci.h"
@@ -164,7 +165,7 @@ void CfrmMultCDdrives::Command1_Click()
 {
     const auto letters = CDLETTERS();
     if (!letters) {
-        MsgBox(NoDriveText);
+        core::ShowError(NoDriveText);
         return;
     }
     for (const QString& l : *letters) OpenCdDoor(l);
@@ -181,7 +182,7 @@ void CfrmMultCDdrives::Command2_Click()
             File1->Refresh();
         }
     } else {
-        MsgBox(NoDriveText);
+        core::ShowError(NoDriveText);
     }
     if (!isUnloaded()) Unload();
 }
@@ -190,5 +191,5 @@ void CfrmMultCDdrives::Command3_Click()
 {
     Hold hold(*this);
     Unload();
-    core::SlideMainWindowIn();
+    core::Place().slideIn();
 }

@@ -1,5 +1,6 @@
 #include "players/lfvolue.h"
 
+#include "core/errorbox.h"
 #include "platform/soundserver.h"
 #include "platform/vb.h"
 #include "platform/vbdialogs.h"
@@ -13,7 +14,7 @@ uint32_t lastPacked = 0xFFFFFFFFu;
 int16_t UnsignedToInteger(int32_t value)
 {
     if (value < 0 || value > 65535) {
-        platform::MsgBox(QStringLiteral("Error in conversion from Unsigned to nSigned Integer"));
+        core::ShowError(QStringLiteral("Error in conversion from Unsigned to nSigned Integer"));
         return 0;
     }
     return static_cast<int16_t>(value > 32767 ? value - 65536 : value);

@@ -271,7 +271,10 @@ MpvEngine::MpvEngine(QObject* parent) : QObject(parent)
         {"stop-screensaver", "no"},
         {"osd-level", "0"},
         {"image-display-duration", "inf"},
-        {"ao", "pulse,alsa,"},
+        // The sound server first, then the system's own outputs; no last
+        // resorts such as SDL's, which keeps what it allocated when it finds
+        // no device.
+        {"ao", "pulse,pipewire,alsa,jack"},
         {"audio-client-name", "Quorvella"},
         // Never a mono stream: the channel balance sets the sound server's
         // left and right of each stream, which a mono stream does not have.

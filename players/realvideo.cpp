@@ -1,12 +1,16 @@
 #include "players/realvideo.h"
 
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
 #include "core/harvest.h"
+#include "core/maincommands.h"
+#include "core/mainwindowplace.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
-#include "core/windowbehaviour.h"
-#include "mainwindow/real.h"
+#include "core/playpanel.h"
+#include "core/playroad.h"
+#include "core/statusline.h"
 #include "platform/events.h"
+#include "platform/imagefile.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
 #include "platform/tick.h"
@@ -174,10 +178,10 @@ void CRealVideo::buildMenu()
 void CRealVideo::status(const QString& text)
 {
     setCaption(text);
-    real().Label5->setCaption(Caption());
+    core::Status().show(Caption());
 }
 
-void CRealVideo::setLight(long bgr) { real().Label_light->setForeColor(bgr); }
+void CRealVideo::setLight(long bgr) { core::Panel().showLight(bgr); }
 
 bool CRealVideo::KeepAspect() const { return Menu_维持图像原始大小->Checked(); }
 
@@ -316,7 +320,7 @@ void CRealVideo::Msghook1_Message(int msg, qintptr wParam, qintptr lParam)
         Msghook1->InvokeWindowProc(msg, wParam, lParam);
         break;
     case WM_LBUTTONDBLCLK:
-        core::SlideMainWindowIn();
+        core::Place().slideIn();
         break;
     case WM_RBUTTONDOWN:
         Menu_Real控制->PopupAt(QCursor::pos());
@@ -359,11 +363,10 @@ void CRealVideo::RealAudio1_RealPositionChange(int32_t p, int32_t n)
     const QString L = core::SecondsToClock(n / 1000.0);
     if (isVisible() && WindowState() != 1)
         StatusBar1->setPanelText(4, QStringLiteral("播放位置：") + P + QStringLiteral("/总长度：") + L);
-    CReal& r = real();
-    r.Label_CurPosition->setCaption(P);
-    r.Label_SongLeng->setCaption(L);
-    r.HScroll1->setMax(int32_t(vb::RoundToInt(n / 1000.0)));
-    r.HScroll1->setValue(int32_t(vb::RoundToInt(p / 1000.0)));
+    core::PlayPanel& panel = core::Panel();
+    panel.showPosition(P);
+    panel.showLength(L);
+    panel.showSeekBar(int32_t(vb::RoundToInt(n / 1000.0)), int32_t(vb::RoundToInt(p / 1000.0)));
     if (isUnloaded()) return;
 
     // End of the item. A length not known yet (0, a stream still opening)
@@ -385,7 +388,7 @@ void CRealVideo::RealAudio1_RealPlayStateChange(int32_t state)
     if (isUnloaded()) return;
     Hold hold(*this);
     PS().CurrentPlayState = PlayStateText(state);
-    real().播放状态判断();
+    core::Panel().showPlayState();
     if (isUnloaded()) return;
     status(QStringLiteral("播放状态：") + PS().CurrentPlayState + u':' + core::DisplayTitle(RealAudio1->RealTitle()));
     // A clip that failed has stopped now: it does not count as played.
@@ -407,7 +410,7 @@ void CRealVideo::RealAudio1_RealStateChange(int32_t, int32_t newState)
 {
     if (isUnloaded()) return;
     PS().CurrentPlayState = StateChangeText(newState);
-    real().播放状态判断();
+    core::Panel().showPlayState();
 }
 
 void CRealVideo::RealAudio1_RealConnecting(const QString&, const QString& target)
@@ -503,9 +506,8 @@ void CRealVideo::Menu_最大化_Click()
 void CRealVideo::Menu_全屏幕_Click()
 {
     RealAudio1->RealEnterFullScreen();
-    CReal& r = real();
-    r.setTopmost(true);
-    r.Timer2->setEnabled(true);
+    core::Place().setTopmost(true);
+    core::Place().runAutoHide();
 }
 
 void CRealVideo::Menu_维持图像原始大小_Click()
@@ -517,11 +519,11 @@ void CRealVideo::Menu_维持图像原始大小_Click()
 
 // The main window's play commands are raised through their own menu items,
 // so they run exactly as when chosen from the main window's menus.
-void CRealVideo::menu重放一遍_Click() { emit real().Menu1_Play->Click(); }
-void CRealVideo::Menu_上一首_Click() { emit real().menu1_PlayLast->Click(); }
-void CRealVideo::Menu_下一首_Click() { emit real().Menu1_PlayNext->Click(); }
-void CRealVideo::Menu_关于_Click() { real().Menu5_About_Click(); }
-void CRealVideo::Menu_退出程序_Click() { emit real().Menu5_logout->Click(); }
+void CRealVideo::menu重放一遍_Click() { core::RunMainCommand(core::MainCommand::Replay); }
+void CRealVideo::Menu_上一首_Click() { core::RunMainCommand(core::MainCommand::PlayPrevious); }
+void CRealVideo::Menu_下一首_Click() { core::RunMainCommand(core::MainCommand::PlayNext); }
+void CRealVideo::Menu_关于_Click() { core::RunMainCommand(core::MainCommand::About); }
+void CRealVideo::Menu_退出程序_Click() { core::RunMainCommand(core::MainCommand::Exit); }
 
 void CRealVideo::Menu_播放_Click()
 {
@@ -570,7 +572,8 @@ void CRealVideo::Menu_音量_Click()
 void CRealVideo::Menu_抓图_Click()
 {
     if (RealAudio1->RealIsFullScreen()) {
-        MsgBox(QStringLiteral("全屏下截取图,将在下个版本完成,请关注!"), vbInformation + vbOKOnly);
+        core::ShowError(QStringLiteral("全屏下截取图,将在下个版本完成,请关注!"),
+                        core::ErrorBox::Message(vbInformation + vbOKOnly));
         return;
     }
     Hold hold(*this);
@@ -584,8 +587,37 @@ void CRealVideo::Menu_抓图_Click()
     DoEvents();
     if (isUnloaded()) return;
     // A capture that could not be written ends quietly, like any other failure here.
-    if (!core::CaptureScreenRect(path)) return;
+    if (!CaptureScreenRect(path)) return;
     MsgBox(QStringLiteral("抓图完毕"), vbInformation);
+}
+
+bool CRealVideo::CaptureScreenRect(const QString& path)
+{
+    Hold hold(*this);
+    players::RealPlayerControl* control = RealAudio1;
+    const QSize size = control->size();
+    if (size.isEmpty()) return false;
+    Picture1->resize(size);
+    Picture1->Cls();
+    activateWindow();
+
+    QPixmap shot;
+    if (control->engine().videoMode() == players::MpvEngine::VideoMode::Software) {
+        // The engine's frames are painted by the control itself.
+        shot = control->grab();
+    } else {
+        // The engine draws straight into the control's window: copy the screen there.
+        QScreen* screen = control->screen() ? control->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return false;
+        const QPoint at = control->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+        shot = screen->grabWindow(0, at.x(), at.y(), size.width(), size.height());
+    }
+    Picture1->PaintPicture(shot, 0, 0);
+    DoEvents();
+    if (isUnloaded()) return false;
+
+    const QImage picture = Picture1->Image().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+    return platform::SaveImageAtomic(picture, path);
 }
 
 void CRealVideo::menu选项_Click() { RealAudio1->RealShowPreferences(); }

@@ -112,6 +112,12 @@ public:
     void StepBackward(int32_t stepMs);
     void Menu_音量_Click();
     void Menu_抓图_Click();
+    // Saves what the control shows as a bitmap file at `path` (through the
+    // capture canvas Picture1): the control's own rendered frame where the
+    // engine renders in software, else the screen at the control's place.
+    // The file is replaced only when the whole bitmap was written; false
+    // when nothing was written.
+    bool CaptureScreenRect(const QString& path);
     void Menu_关于_Click();
     void Menu_退出程序_Click();
 

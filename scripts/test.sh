@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvella with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer (warnings are errors; tests, benchmarks and
-# fuzz targets in the one build folder), runs every test with the test
-# services (displays, tray hosts, private sound servers) started, and then
-# runs every fuzz target over its seed corpus and for 20 s more, from a fixed
-# seed.
+# Installs what is missing, checks that every include and link of the
+# program looks down its floors (scripts/check-floors.sh), builds Quorvella
+# with clang, AddressSanitizer and UndefinedBehaviorSanitizer (warnings are
+# errors; tests, benchmarks and fuzz targets in the one build folder), runs
+# every test with the test services (displays, tray hosts, private sound
+# servers) started, and then runs every fuzz target over its seed corpus and
+# for 20 s more, from a fixed seed.
 #   scripts/test.sh [--plain] [--no-fuzz] [ctest arguments...]
 #   --plain    build with the default compiler and without sanitizers
 #              (build-test; the fuzz step then builds its own build-fuzz)
@@ -26,6 +27,8 @@ done
 if [[ $(id -u) -eq 0 ]]; then
   scripts/install-deps.sh
 fi
+
+scripts/check-floors.sh
 
 jobs=$(nproc 2>/dev/null || echo 4)
 if ((plain)); then

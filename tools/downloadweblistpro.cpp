@@ -1,6 +1,6 @@
 #include "tools/downloadweblistpro.h"
-#include "core/windowbehaviour.h"
-#include "mainwindow/real.h"
+#include "core/mainwindowplace.h"
+#include "core/servicefiles.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
 #include "platform/vbcontrols.h"
@@ -155,7 +155,7 @@ void CDownLoadWebListPro::buildControls()
 
 void CDownLoadWebListPro::Form_Load()
 {
-    if (CReal* r = FormIfLoaded<CReal>()) setWindowIcon(r->windowIcon());
+    setWindowIcon(core::Place().icon());
     setTopmost(true);
 }
 
@@ -165,8 +165,7 @@ void CDownLoadWebListPro::Form_Unload(int& cancel)
     // However the window goes (取消, the close box), a run stops with it.
     UpdateRunning = false;
     Inet1->Cancel();
-    CReal* r = FormIfLoaded<CReal>();
-    if (r && !r->isUnloaded()) core::SlideMainWindowIn();
+    core::Place().slideIn();
 }
 
 QString CDownLoadWebListPro::UpdateFolderAddress()
@@ -281,7 +280,7 @@ bool CDownLoadWebListPro::runSteps()
     }
 
     Label5->setCaption(QStringLiteral("正在更新网络多媒体文件列表..."));
-    real().Combo3_Click();
+    core::ServiceFileReader().reloadChannels();
     DoEvents();
     if (!stillRunning()) return false;
     Label5->setCaption(QStringLiteral("网络多媒体文件列表更新成功。"));
@@ -295,10 +294,8 @@ bool CDownLoadWebListPro::runSteps()
         Label5->setCaption(QStringLiteral("正在更新动态帮助显示内容。"));
         const QString tips = ProgramFile(QStringLiteral("TipOfDay.TXT"));
         if (改名(temp, tips)) {
-            CReal& r = real();
-            if (!r.LoadTips(ProgramFile(QStringLiteral("TipOfDay.TXT"))))
+            if (!core::ServiceFileReader().reloadTips(ProgramFile(QStringLiteral("TipOfDay.TXT"))))
                 Label5->setCaption(QStringLiteral("动态帮助显示文件没有被找到！"));
-            r.LoadReal_Tips();
             Label5->setCaption(QStringLiteral("更新动态帮助显示内容完毕。"));
         } else {
             ++failedSteps_;

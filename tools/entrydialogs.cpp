@@ -1,14 +1,16 @@
 #include "tools/entrydialogs.h"
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
+#include "core/maincommands.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
-#include "mainwindow/real.h"
+#include "core/playlist.h"
+#include "core/playroad.h"
+#include "core/statusline.h"
 #include "platform/dropdata.h"
 #include "platform/events.h"
 #include "platform/settings.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbstr.h"
-#include "tools/msgboxform.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -54,6 +56,7 @@ QHBoxLayout* buttonRow(QWidget* ok, QWidget* cancel)
 
 int FindOpenedEntry(const VbListBox* list, int index, const QString& text)
 {
+    if (!list) return -1;
     if (index >= 0 && index < list->ListCount() && list->List(index) == text) return index;
     for (int i = 0; i < list->ListCount(); ++i)
         if (list->List(i) == text) return i;
@@ -124,18 +127,20 @@ void CAddRealWebAddr::Command1_Click()
         Text1->setFocus();
         return;
     }
-    CReal& r = real();
-    r.Menu5_StopContinuPlay_Click();
-    r.List1->AddItem(address, 0);
+    core::RunMainCommand(core::MainCommand::StopContinuousPlay);
+    VbListBox* list = core::PlayListView().entries();
+    if (!list) return;
+    list->AddItem(address, 0);
     Unload();
     DoEvents();
-    if (r.isUnloaded()) return;
+    // The main window may have gone meanwhile.
+    if (core::PlayListView().entries() != list) return;
     core::RebuildPlayListArray();
     if (GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("0")) == QLatin1String("1")) {
-        r.Menu_FromBeginPlay_Click();
+        core::RunMainCommand(core::MainCommand::PlayFromBeginning);
     } else {
         core::PS().CurrentIndex = 1;
-        r.Menu_pause_Click();
+        core::RunMainCommand(core::MainCommand::Pause);
     }
 }
 
@@ -168,9 +173,10 @@ CRealReName::CRealReName()
 void CRealReName::Form_Load()
 {
     setTopmost(true);
-    const CReal& r = real();
-    EntryIndex = r.List1->ListIndex();
-    EntryPath = r.List1->List(EntryIndex);
+    if (const VbListBox* list = core::PlayListView().entries()) {
+        EntryIndex = list->ListIndex();
+        EntryPath = list->List(EntryIndex);
+    }
     const qsizetype k = std::max(EntryPath.lastIndexOf(u'\\'), EntryPath.lastIndexOf(u'/')) + 1;
     Label3->setCaption(EntryPath.mid(k));
     EntryBase = EntryPath.left(k);
@@ -181,9 +187,8 @@ void CRealReName::Command1_Click()
 {
     const QString name = Text1->Text();
     if (name.isEmpty()) return;
-    CReal& r = real();
     if (name.contains(u'/') || name.contains(u'\\')) {
-        r.Label5->setCaption(QStringLiteral("新文件名不能含有“/”或“\\”！"));
+        core::Status().show(QStringLiteral("新文件名不能含有“/”或“\\”！"));
         return;
     }
     const QString entry = EntryBase + name + Label4->Caption();
@@ -194,19 +199,20 @@ void CRealReName::Command1_Click()
         return;
     }
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
-        r.Label5->setCaption(QStringLiteral("已有同名文件，不能改名！"));
+        core::Status().show(QStringLiteral("已有同名文件，不能改名！"));
         return;
     }
     if (!QFile::rename(from, to)) {
-        r.Label5->setCaption(QStringLiteral("无法修改该文件名，检查磁盘是否写保护！"));
+        core::Status().show(QStringLiteral("无法修改该文件名，检查磁盘是否写保护！"));
         return;
     }
-    const int i = FindOpenedEntry(r.List1, EntryIndex, EntryPath);
+    VbListBox* list = core::PlayListView().entries();
+    const int i = FindOpenedEntry(list, EntryIndex, EntryPath);
     if (i >= 0) {
-        r.List1->RemoveItem(i);
-        r.List1->AddItem(entry, i);
+        list->RemoveItem(i);
+        list->AddItem(entry, i);
     }
-    r.File1->Refresh();
+    core::PlayListView().filesChanged();
     core::RebuildPlayListArray();
     Unload();
 }
@@ -250,9 +256,10 @@ CReNameWebFileName_Real::CReNameWebFileName_Real()
 void CReNameWebFileName_Real::Form_Load()
 {
     setTopmost(true);
-    const CReal& r = real();
-    EntryIndex = r.List1->ListIndex();
-    EntryPath = r.List1->List(EntryIndex);
+    if (const VbListBox* list = core::PlayListView().entries()) {
+        EntryIndex = list->ListIndex();
+        EntryPath = list->List(EntryIndex);
+    }
     const qsizetype k = EntryPath.lastIndexOf(u'/') + 1;
     Label3->setCaption(EntryPath.mid(k));
     EntryBase = EntryPath.left(k);
@@ -264,12 +271,12 @@ void CReNameWebFileName_Real::Form_Load()
 void CReNameWebFileName_Real::Command1_Click()
 {
     if (Text1->Text().isEmpty()) return;
-    CReal& r = real();
     const QString entry = FirstLine(Text2->Text()) + FirstLine(Text1->Text()) + Label4->Caption();
-    const int i = FindOpenedEntry(r.List1, EntryIndex, EntryPath);
+    VbListBox* list = core::PlayListView().entries();
+    const int i = FindOpenedEntry(list, EntryIndex, EntryPath);
     if (i >= 0) {
-        r.List1->RemoveItem(i);
-        r.List1->AddItem(entry, i);
+        list->RemoveItem(i);
+        list->AddItem(entry, i);
     }
     core::RebuildPlayListArray();
     Unload();
@@ -299,9 +306,10 @@ CRealDelForm::CRealDelForm()
 void CRealDelForm::Form_Load()
 {
     setTopmost(true);
-    const CReal& r = real();
-    EntryIndex = r.List1->ListIndex();
-    EntryPath = r.List1->List(EntryIndex);
+    if (const VbListBox* list = core::PlayListView().entries()) {
+        EntryIndex = list->ListIndex();
+        EntryPath = list->List(EntryIndex);
+    }
     Label1->setCaption(EntryPath);
 }
 
@@ -311,10 +319,9 @@ void CRealDelForm::Command1_Click()
     auto refuse = [this](const QString& message) {
         // The message window takes the activation, which closes this dialog.
         Unload();
-        MsgBoxForm().Label1->setCaption(message);
-        MsgBoxForm().Show(true);
+        core::ShowError(message, core::ErrorBox::InMessageWindow());
     };
-    if (!CReal::IsLocalDiskPath(path)) {
+    if (!core::IsLocalDiskPath(path)) {
         refuse(QStringLiteral("不是本地文件，不能删除！"));
         return;
     }
@@ -322,17 +329,17 @@ void CRealDelForm::Command1_Click()
         refuse(QStringLiteral("文件不存在，不能删除！"));
         return;
     }
-    CReal& r = real();
     if (!QFile::remove(core::LocalPathOf(path))) {
-        r.Label5->setCaption(QStringLiteral("无法删除该文件，检查磁盘是否写保护！"));
+        core::Status().show(QStringLiteral("无法删除该文件，检查磁盘是否写保护！"));
         return;
     }
     // The entry confirmed goes, wherever the list has moved it meanwhile.
-    const int i = FindOpenedEntry(r.List1, EntryIndex, EntryPath);
-    if (i >= 0) r.List1->RemoveItem(i);
-    r.File1->Refresh();
+    VbListBox* list = core::PlayListView().entries();
+    const int i = FindOpenedEntry(list, EntryIndex, EntryPath);
+    if (i >= 0) list->RemoveItem(i);
+    core::PlayListView().filesChanged();
     core::RebuildPlayListArray();
-    r.Label5->setCaption(path + QStringLiteral(" 已被删除！"));
+    core::Status().show(path + QStringLiteral(" 已被删除！"));
     Unload();
 }
 
@@ -375,24 +382,24 @@ void CMoveFileType::Command1_Click()
         Command1->setEnabled(true);
         return;
     }
-    CReal& r = real();
-    const int n = r.List1->ListCount();
+    VbListBox* list = core::PlayListView().entries();
+    const int n = list ? list->ListCount() : 0;
     ProgressBar1->setMax(std::max(n, 1));
     QStringList kept;
     QList<bool> keptSelected;
     kept.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const QString e = r.List1->List(i);
+        const QString e = list->List(i);
         if (core::ExtensionOf(e).toLower() == ext) continue;
         kept << e;
-        keptSelected << r.List1->Selected(i);
+        keptSelected << list->Selected(i);
     }
     ProgressBar1->setValue(n);
     if (kept.size() != n) {
-        r.List1->Clear();
-        r.List1->AddItems(kept);
+        list->Clear();
+        list->AddItems(kept);
         for (int i = 0; i < kept.size(); ++i)
-            if (keptSelected[i]) r.List1->setSelected(i, true);
+            if (keptSelected[i]) list->setSelected(i, true);
     }
     ProgressBar1->setValue(0);
     List1->RemoveItem(chosen);

@@ -1,10 +1,10 @@
 #include "tools/form_option.h"
-#include "core/windowbehaviour.h"
-
+#include "core/errorbox.h"
 #include "core/fileroutines.h"
+#include "core/idlecountdowns.h"
+#include "core/mainwindowplace.h"
 #include "core/makerinfo.h"
 #include "core/settingkeys.h"
-#include "mainwindow/real.h"
 #include "platform/desktopintegration.h"
 #include "platform/effects.h"
 #include "platform/events.h"
@@ -18,7 +18,6 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 using namespace platform;
@@ -63,15 +62,10 @@ VbLabel* link(const QString& name, const QString& caption, QWidget* parent)
 // to the dialog, which keeps itself on top: it shows above it.
 void refuseExtension(const QString& typed, QWidget* dialog)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("选项..."),
-                                QStringLiteral("扩展名“") + typed +
-                                    QStringLiteral("”不能关联：扩展名不能含有分隔符、空白或控制字符。"),
-                                QMessageBox::Ok, dialog);
-    box->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box->setObjectName(QStringLiteral("ExtensionRefused"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
-    box->show();
+    core::ShowError(QStringLiteral("扩展名“") + typed +
+                        QStringLiteral("”不能关联：扩展名不能含有分隔符、空白或控制字符。"),
+                    core::ErrorBox::Beside(dialog, QStringLiteral("选项..."), QStringLiteral("ExtensionRefused"),
+                                           vbExclamation));
 }
 
 } // namespace
@@ -252,7 +246,7 @@ void CForm_Option::Form_Load()
 
     Label10->setCaption(QStringLiteral("共支持播放文件：%1种").arg(List1->ListCount()));
     setTopmost(true);
-    if (err) MsgBox(err.Text(), vbCritical);
+    if (err) core::ShowError(err.Text(), core::ErrorBox::Message(vbCritical));
 }
 
 // Prints `text` at the target's position with an edge of light and shadow:
@@ -286,7 +280,7 @@ void CForm_Option::applyAssociations()
     QStringList associated;
     for (int i = 0; i < List1->ListCount(); ++i) {
         if (!List1->Selected(i)) continue;
-        if (CReal::SetRegDefault(HKEY_CLASSES_ROOT, List1->List(i), e)) associated << List1->List(i);
+        if (core::SetRegDefault(HKEY_CLASSES_ROOT, List1->List(i), e)) associated << List1->List(i);
     }
     if (Check1->Value() == vbChecked) {
         const QString typed = Text1->text();
@@ -294,7 +288,7 @@ void CForm_Option::applyAssociations()
             // Nothing typed: nothing to associate.
         } else if (!IsAcceptableExtension(typed)) {
             refuseExtension(typed, this);
-        } else if (CReal::SetRegDefault(HKEY_CLASSES_ROOT, typed, e)) {
+        } else if (core::SetRegDefault(HKEY_CLASSES_ROOT, typed, e)) {
             associated << typed;
         }
     }
@@ -306,32 +300,18 @@ void CForm_Option::applyAssociations()
 
 void CForm_Option::applyOptions()
 {
-    CReal& r = real();
+    core::MainWindowPlace& main = core::Place();
 
     storeOption(QStringLiteral("check2"), flag(Check2));
 
-    const bool hide = Check6->Value() == vbChecked;
-    r.Timer2->setEnabled(hide);
-    r.Menu_DisableHide->setChecked(hide);
+    main.setAutoHide(Check6->Value() == vbChecked);
     storeOption(QStringLiteral("check6"), flag(Check6));
 
-    r.setTopmost(Check7->Value() == vbChecked);
+    main.setTopmost(Check7->Value() == vbChecked);
     storeOption(core::kAlwaysOnTop, flag(Check7));
 
-    if (Check5->Value() == vbChecked) {
-        r.Timer4->setEnabled(true);
-        r.Timer3->setEnabled(false);
-    } else {
-        r.Timer4->setEnabled(false);
-    }
+    core::ArmIdleCountdowns(Check4->Value() == vbChecked, Check5->Value() == vbChecked);
     storeOption(QStringLiteral("check5"), flag(Check5));
-
-    if (Check4->Value() == vbChecked) {
-        r.Timer3->setEnabled(true);
-        r.Timer4->setEnabled(false);
-    } else {
-        r.Timer3->setEnabled(false);
-    }
     storeOption(QStringLiteral("check4"), flag(Check4));
 
     // The Run key always exists on the system the store stands in for.
@@ -351,7 +331,6 @@ void CForm_Option::applyOptions()
 
 void CForm_Option::Command3_Click()
 {
-    real();  // the main window takes the options' effects at once
     switch (SSTab1->Tab()) {
     case 0: applyAssociations(); break;
     case 1: applyOptions(); break;
@@ -373,7 +352,7 @@ void CForm_Option::Command5_Click()
 void CForm_Option::Command4_Click()
 {
     Unload();
-    core::SlideMainWindowIn();
+    core::Place().slideIn();
 }
 
 void CForm_Option::Command1_Click()

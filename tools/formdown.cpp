@@ -1,14 +1,12 @@
 #include "tools/formdown.h"
 #include "core/fileroutines.h"
-#include "core/windowbehaviour.h"
-#include "mainwindow/real.h"
+#include "core/mainwindowplace.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
-#include "platform/vbinputs.h"
-#include "platform/vboptions.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
+#include "platform/vboptions.h"
 #include "tools/inet.h"
 
 #include <QElapsedTimer>
@@ -91,7 +89,7 @@ CFormDown::~CFormDown() = default;
 void CFormDown::Form_Load()
 {
     DownloadTempFile = tools::NewDownloadTempFile(ProgramFolder());
-    if (CReal* r = FormIfLoaded<CReal>()) setWindowIcon(r->windowIcon());
+    setWindowIcon(core::Place().icon());
     setTopmost(true);
 }
 
@@ -102,7 +100,7 @@ void CFormDown::Form_Unload(int& cancel)
         return;
     }
     tools::RemoveFileIfExists(DownloadTempFile);
-    core::SlideMainWindowIn();
+    core::Place().slideIn();
 }
 
 void CFormDown::Command2_Click() { Unload(); }

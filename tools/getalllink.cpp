@@ -1,10 +1,11 @@
 #include "tools/getalllink.h"
 #include "core/fileroutines.h"
 #include "core/harvest.h"
-#include "core/playdispatch.h"
-#include "core/windowbehaviour.h"
+#include "core/maincommands.h"
+#include "core/mainwindowplace.h"
+#include "core/playlist.h"
+#include "core/playroad.h"
 #include "core/windowshape.h"
-#include "mainwindow/real.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vbstr.h"
@@ -110,7 +111,7 @@ void CGetAllLink::buildControls()
 
 void CGetAllLink::Form_Load()
 {
-    if (CReal* r = FormIfLoaded<CReal>()) setWindowIcon(r->windowIcon());
+    setWindowIcon(core::Place().icon());
     setTopmost(true);
     List4->setHorizontalExtent(5000);
     List1->setHorizontalExtent(5000);
@@ -127,8 +128,7 @@ void CGetAllLink::Form_Load()
 void CGetAllLink::Form_Unload(int& cancel)
 {
     (void)cancel;
-    CReal* r = FormIfLoaded<CReal>();
-    if (r && !r->isUnloaded()) core::SlideMainWindowIn();
+    core::Place().slideIn();
 }
 
 void CGetAllLink::mousePressEvent(QMouseEvent* e)
@@ -332,21 +332,22 @@ void CGetAllLink::Command2_Click()
     }
     Hold hold(*this);
     Command2->setEnabled(false);
-    CReal& r = real();
-    QSet<QString> present;
-    for (const QString& e : r.List1->Items()) present.insert(e.toCaseFolded());
-    for (int i = 0; i < List1->ListCount(); ++i) {
-        if (!List1->Selected(i)) continue;
-        const QString link = vb::Trim(List1->List(i));
-        if (link.isEmpty() || holdsLineBreak(link)) continue;
-        const QString folded = link.toCaseFolded();
-        if (present.contains(folded)) continue;
-        present.insert(folded);
-        r.List1->AddItem(link, 0);
+    if (VbListBox* playList = core::PlayListView().entries()) {
+        QSet<QString> present;
+        for (const QString& e : playList->Items()) present.insert(e.toCaseFolded());
+        for (int i = 0; i < List1->ListCount(); ++i) {
+            if (!List1->Selected(i)) continue;
+            const QString link = vb::Trim(List1->List(i));
+            if (link.isEmpty() || holdsLineBreak(link)) continue;
+            const QString folded = link.toCaseFolded();
+            if (present.contains(folded)) continue;
+            present.insert(folded);
+            playList->AddItem(link, 0);
+        }
     }
     core::RebuildPlayListArray();
     Label7->setCaption(QStringLiteral("所有多媒体链接已经加入到点歌单！"));
-    r.Menu_ShowPanel_Click();
+    core::RunMainCommand(core::MainCommand::ShowPanel);
     if (!isUnloaded()) Command2->setEnabled(true);
 }
 

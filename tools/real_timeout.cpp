@@ -1,6 +1,6 @@
 #include "tools/real_timeout.h"
+#include "core/mainwindowplace.h"
 #include "core/playbackstate.h"
-#include "mainwindow/real.h"
 #include "platform/tick.h"
 #include "platform/vb.h"
 
@@ -125,9 +125,10 @@ bool CReal_TimeOut::ReadNumber(const QString& text, double* value)
 void CReal_TimeOut::Form_Load()
 {
     setTopmost(true);
-    if (CReal* r = FormIfLoaded<CReal>()) {
-        setWindowIcon(r->windowIcon());
-        Picture1->setPicture(r->windowIcon().pixmap(32, 32));
+    const QIcon icon = core::Place().icon();
+    if (!icon.isNull()) {
+        setWindowIcon(icon);
+        Picture1->setPicture(icon.pixmap(32, 32));
     }
     const core::PlaybackState& s = core::PS();
     if (!s.ShutdownTimerAction) Option1->setValue(true);

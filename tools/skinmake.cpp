@@ -1,9 +1,10 @@
 #include "tools/skinmake.h"
-#include "core/windowbehaviour.h"
-#include "mainwindow/real.h"
+#include "core/mainwindowplace.h"
+#include "core/mainwindowskin.h"
+#include "core/statusline.h"
 #include "platform/events.h"
-#include "platform/progfolder.h"
 #include "platform/imagefile.h"
+#include "platform/progfolder.h"
 #include "platform/vb.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbinputs.h"
@@ -159,7 +160,7 @@ void CSkinMake::buildControls()
 void CSkinMake::Form_Load()
 {
     setTopmost(true);
-    setWindowIcon(real().windowIcon());
+    setWindowIcon(core::Place().icon());
     TileWidth = Picture1->width();
     TileHeight = Picture1->height();
     Show();
@@ -184,7 +185,7 @@ void CSkinMake::Form_Load()
 
 void CSkinMake::Form_Unload(int&)
 {
-    if (FormLoaded<CReal>()) core::SlideMainWindowIn();
+    core::Place().slideIn();
 }
 
 void CSkinMake::Command2_Click() { Unload(); }
@@ -329,14 +330,13 @@ bool CSkinMake::CapScrButtonSkin(const QString& path) { return grabInto(Picture4
 void CSkinMake::reportFailedSave(const QString& path)
 {
     setCaption(kSaveFailed + path);
-    real().Label5->setCaption(kSaveFailed + path);
+    core::Status().show(kSaveFailed + path);
 }
 
 void CSkinMake::Command1_Click()
 {
     Hold hold(*this);
-    CReal& r = real();
-    r.setTop(-r.Height());
+    core::Place().moveAboveScreen();
     // The canvas covers the lists for the grab, in whatever size the dialog takes.
     canvasCoversLists_ = true;
     setWindowStateVb(2);
@@ -355,20 +355,19 @@ void CSkinMake::Command1_Click()
         reportFailedSave(path);
         return;
     }
-    r.setPicture(skin);
+    core::Skin().setBackground(skin);
     Unload();
 }
 
 void CSkinMake::Command3_Click()
 {
     Hold hold(*this);
-    CReal& r = real();
-    r.setTop(-r.Height());
+    core::Place().moveAboveScreen();
     repaint();
     DoEvents();
     if (isUnloaded()) return;
     const QString path = ProgramFile(QStringLiteral("ButtonSkin.bmp"));
-    if (!CapScrButtonSkin(path) || r.ButtomPic(path) != 0) {
+    if (!CapScrButtonSkin(path) || core::Skin().setButtonFace(path) != 0) {
         if (!isUnloaded()) reportFailedSave(path);
         return;
     }

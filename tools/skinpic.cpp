@@ -1,6 +1,6 @@
 #include "tools/skinpic.h"
-#include "core/windowbehaviour.h"
-#include "mainwindow/real.h"
+#include "core/mainwindowplace.h"
+#include "core/mainwindowskin.h"
 #include "platform/settings.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
@@ -134,7 +134,7 @@ void CSkinPic::Form_Unload(int&)
 {
     // The menu command put the main window above the screen; the start-up's
     // load and unload, never shown, leave the window where it is.
-    if (shown_ && FormLoaded<CReal>()) core::SlideMainWindowIn();
+    if (shown_) core::Place().slideIn();
 }
 
 void CSkinPic::Option1_Click(int index)
@@ -147,10 +147,8 @@ void CSkinPic::换标题皮肤()
 {
     const auto look = StoredTitleSkin();
     if (!look) return;
-    CReal& r = real();
-    r.imgTitleLeft->setPicture(Image(3 * *look + 1)->pixmap());
-    r.imgTitleMain->setPicture(Image(3 * *look + 2)->pixmap());
-    r.imgTitleRight->setPicture(Image(3 * *look + 3)->pixmap());
+    core::Skin().setTitlePictures(Image(3 * *look + 1)->pixmap(), Image(3 * *look + 2)->pixmap(),
+                                  Image(3 * *look + 3)->pixmap());
 }
 
 void CSkinPic::Command1_Click() { Unload(); }

@@ -1,10 +1,9 @@
 #include "tools/song.h"
-#include "mainwindow/real.h"
+#include "core/mainwindowplace.h"
 #include "platform/vb.h"
-#include "platform/vbinputs.h"
-#include "platform/vboptions.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
+#include "platform/vboptions.h"
 #include "tools/testfilenumber.h"
 
 #include <QTextBrowser>
@@ -51,7 +50,7 @@ CSong::~CSong() = default;
 
 void CSong::Form_Load()
 {
-    if (CReal* r = FormIfLoaded<CReal>()) setWindowIcon(r->windowIcon());
+    setWindowIcon(core::Place().icon());
     setTopmost(true);
     Form_Resize();
 }

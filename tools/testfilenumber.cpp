@@ -1,20 +1,20 @@
 #include "tools/testfilenumber.h"
+#include "core/fileroutines.h"
 #include "core/harvest.h"
-#include "core/windowbehaviour.h"
-#include "core/playdispatch.h"
+#include "core/mainwindowplace.h"
+#include "core/playbackstate.h"
 #include "core/playerchoice.h"
-#include "mainwindow/real.h"
+#include "core/playlist.h"
+#include "core/playroad.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
-#include "platform/vbinputs.h"
-#include "platform/vboptions.h"
-#include "platform/vbinputs.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
+#include "platform/vbinputs.h"
+#include "platform/vboptions.h"
 #include "platform/vbrichtextbox.h"
 #include "platform/vbstr.h"
-#include "platform/vbinputs.h"
 #include "tools/inet.h"
 #include "tools/services.h"
 #include "tools/song.h"
@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -117,7 +118,7 @@ void CTestFileNumber::Form_Load()
     downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
     // Long addresses scroll sideways.
     List1->setHorizontalExtent(1000);
-    if (CReal* r = FormIfLoaded<CReal>()) setWindowIcon(r->windowIcon());
+    setWindowIcon(core::Place().icon());
     setTopmost(true);
     Label1->setCaption(QStringLiteral("状态："));
     QStringList lines;
@@ -361,11 +362,12 @@ void CTestFileNumber::addToPlayList(bool selectedOnly, const QString& doneText)
 {
     if (List1->ListCount() == 0) return;
     Label1->setCaption(QString());
-    VbListBox& playList = *real().List1;
-    for (int i = 0; i < List1->ListCount(); ++i) {
-        if (selectedOnly && !List1->Selected(i)) continue;
-        const QString link = List1->List(i);
-        if (playList.FindStringExact(link) == -1) playList.AddItem(link, 0);
+    if (VbListBox* playList = core::PlayListView().entries()) {
+        for (int i = 0; i < List1->ListCount(); ++i) {
+            if (selectedOnly && !List1->Selected(i)) continue;
+            const QString link = List1->List(i);
+            if (playList->FindStringExact(link) == -1) playList->AddItem(link, 0);
+        }
     }
     Label1->setCaption(doneText);
     core::RebuildPlayListArray();
@@ -378,5 +380,50 @@ void CTestFileNumber::Command3_Click() { addToPlayList(true, QStringLiteral("已
 void CTestFileNumber::Command4_Click()
 {
     Unload();
-    core::SlideMainWindowIn();
+    core::Place().slideIn();
+}
+
+// ---------------------------------------------------------------- the play routine's harvest
+
+bool HarvestMediaLinks(const QString& path, bool* loadFailed, QString* fetchFailure)
+{
+    if (loadFailed) *loadFailed = false;
+    if (fetchFailure) fetchFailure->clear();
+    QPointer<CTestFileNumber> t = &TestFileNumber();
+    t->List1->Clear();
+    const core::PlaybackState& s = core::PS();
+
+    if (s.CurrentIsRemote) {
+        if (!core::IsWebProtocol(s.CurrentProtocol)) return t->List1->ListCount() > 0;
+        if (!t->LvDownloadFile(path)) {
+            if (!t || t->isUnloaded()) return false;
+            if (fetchFailure) *fetchFailure = t->LastDownloadFailure();
+            return t->List1->ListCount() > 0;
+        }
+        if (!t || t->isUnloaded()) return false;
+        // The page is read once: its file goes as soon as its text is in.
+        const QString page = t->DownloadTempFile();
+        const bool loaded = t->RichTextBox1->LoadFile(page, platform::rtfText);
+        QFile::remove(page);
+        if (!loaded) {
+            if (loadFailed) *loadFailed = true;
+            return false;
+        }
+    } else {
+        // Only pages and list files are read; any other item plays as it is.
+        if (!core::HarvestPageTypes.contains(s.CurrentExtension, Qt::CaseInsensitive)) return t->List1->ListCount() > 0;
+        const QFileInfo fi(core::LocalPathOf(path));
+        if (!fi.exists() || fi.isDir()) {
+            if (loadFailed) *loadFailed = true;
+            return false;
+        }
+        if (fi.size() > core::HarvestMaxFileBytes) return t->List1->ListCount() > 0;
+        if (!t->RichTextBox1->LoadFile(fi.filePath(), platform::rtfText)) {
+            if (loadFailed) *loadFailed = true;
+            return false;
+        }
+    }
+
+    core::ScanTextForMediaLinks(t->RichTextBox1->Text(), *t->List1);
+    return t->List1->ListCount() > 0;
 }

@@ -4,8 +4,9 @@
 // shows what it found in the lyrics window instead.
 //
 // The play routine uses a hidden instance as its worker for resolving pages
-// and play-list files (see core/harvest.h): its List1, Text1, RichTextBox1,
-// LvDownloadFile and DownloadTempFile.
+// and play-list files (HarvestMediaLinks below, with the scanners of
+// core/harvest.h): its List1, Text1, RichTextBox1, LvDownloadFile and
+// DownloadTempFile.
 #pragma once
 
 #include "platform/forms.h"
@@ -107,3 +108,14 @@ CTestFileNumber& TestFileNumber();
 QString LyricsPageFile();
 // The singer and song names offered in the link extractor ("singer.dat").
 QString SingerListFile();
+
+// Fills the link extractor's List1 with the media links of the file or page
+// at path and tells whether it holds at least one afterwards. Reads
+// CurrentIsRemote, CurrentProtocol and CurrentExtension, so the caller runs
+// IsRemoteAddress and PlayerKindOf on the same path first. A local file that
+// cannot be read sets *loadFailed (when given) and gives false. A web page
+// that could not be fetched puts the transfer's own text ("文件可能不存在！"
+// ...) into *fetchFailure (when given). The fetched page's file is removed
+// once read.
+bool HarvestMediaLinks(const QString& path, bool* loadFailed = nullptr, QString* fetchFailure = nullptr);
+

@@ -5,9 +5,9 @@
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
-#include "core/trayhook.h"
-#include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
+#include "mainwindow/trayhook.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/effects.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
@@ -61,7 +61,7 @@ protected:
         platform::UnloadForm<CForm_Option>();
         platform::UnloadForm<CMsgBoxForm>();
         flushDeletes();
-        core::ReleaseSingleInstance();
+        ReleaseSingleInstance();
         flushDeletes();
     }
     static void flushDeletes()

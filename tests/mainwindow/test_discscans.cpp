@@ -4,7 +4,7 @@
 #include "tests/mainwindow/library_fixture.h"
 #include "tests/players/discs_fixture.h"
 
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "players/frmmultcddrives.h"
 
 #include <QTimer>

@@ -61,8 +61,8 @@ TEST_F(ExitTest, SavesThePlayListIntoListSevenAndTheFavourites)
     EXPECT_EQ(fileLines("TList.dat").value(2), QStringLiteral("新名,我的收藏"));
     EXPECT_TRUE(r.ExitStateSaved());
 
-    EXPECT_FALSE(core::TrayIconAdded);
-    EXPECT_FALSE(core::MainWindowHooked());
+    EXPECT_FALSE(TrayIconAdded);
+    EXPECT_FALSE(MainWindowHooked());
     EXPECT_FALSE(core::PS().ContinuousPlay);
     EXPECT_TRUE(r.StopSearch);
     for (VbTimer* t : {r.Timer1, r.Timer2, r.Timer3, r.Timer4, r.Timer5, r.Timer6})

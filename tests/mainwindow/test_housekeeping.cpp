@@ -4,7 +4,7 @@
 // auto-hide option applied at every tick.
 #include "tests/mainwindow/startup_fixture.h"
 
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "platform/tick.h"
 #include "tools/real_timeout.h"
 

@@ -10,7 +10,7 @@
 #include "tests/support/sinkrecorder.h"
 
 #include "core/id3v1tag.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "platform/vbline.h"
 #include "platform/settings.h"
 #include "platform/vbinputs.h"

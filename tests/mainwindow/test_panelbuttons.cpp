@@ -5,7 +5,7 @@
 // tooltips of the play panel and the reset of hover looks over the window.
 #include "tests/mainwindow/mainwindow_fixture.h"
 
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "platform/settings.h"
 #include "platform/vb.h"
 #include "platform/vbimagelist.h"

@@ -1,6 +1,6 @@
 #include "tests/mainwindow/library_fixture.h"
 
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -1,7 +1,7 @@
 // Resume points without playback: the record file's format, positions and
 // their texts, the two looks of the buttons and menu items, and every way
 // recording or continuing is refused.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 
 #include "mainwindow/resumerecord.h"
 #include "platform/textcodec.h"

@@ -7,7 +7,7 @@
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/resumerecord.h"
 #include "platform/volumeserial.h"
 #include "players/form_cd.h"

@@ -1,7 +1,7 @@
 // A-B segment repeat without playback: the states of the switch with its
 // menu items and buttons, points kept while nothing plays, the timer idle for
 // a CD, and the switch working whatever language its caption is in.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 
 #include "platform/vbimagelist.h"
 

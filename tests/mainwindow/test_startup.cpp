@@ -10,8 +10,8 @@
 #include "core/language.h"
 #include "platform/desktopintegration.h"
 #include "platform/hotkey.h"
-#include "platform/registry.h"
 #include "platform/regions.h"
+#include "platform/registry.h"
 #include "platform/tick.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/version.h"
@@ -107,9 +107,9 @@ TEST_F(StartUpTest, CleanStartWithoutCommandLine)
     EXPECT_NEAR(r.Top(), (screenRect().height() * 15 - r.Height()) / 2, 15);
 
     // The tray icon's way in, the hot key, no screen saver.
-    EXPECT_TRUE(core::MainWindowHooked());
-    EXPECT_EQ(core::HookedWindow.data(), &r);
-    EXPECT_TRUE(core::TrayIconAdded);
+    EXPECT_TRUE(MainWindowHooked());
+    EXPECT_EQ(HookedWindow.data(), &r);
+    EXPECT_TRUE(TrayIconAdded);
     EXPECT_NE(WindowHotKeyKind(&r), HotKeyKind::None);
     EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(qEnvironmentVariable("QUORVELLA_EFFECTS_LOG")))
                     .contains(QStringLiteral("screensaver inhibit")));
@@ -135,7 +135,7 @@ TEST_F(StartUpTest, RunsOncePerProcess)
     CReal& again = start();
     EXPECT_EQ(again.Label13->Caption(), QString());
     EXPECT_EQ(again.TreeView1->NodeCount(), 0);
-    EXPECT_FALSE(core::TrayIconAdded);
+    EXPECT_FALSE(TrayIconAdded);
 }
 
 TEST_F(StartUpTest, ListSevenComesBackAndTheSavedStateIsTheNextStartsState)
@@ -526,7 +526,7 @@ TEST_F(StartUpTest, BrokenSkinPicturesAreReportedAndChangeNothing)
     EXPECT_TRUE(r.Picture().isNull());
     EXPECT_TRUE(r.Command1->Picture().isNull());
     // The rest of the sequence ran.
-    EXPECT_TRUE(core::TrayIconAdded);
+    EXPECT_TRUE(TrayIconAdded);
     EXPECT_EQ(r.TreeView1->NodeCount(), 7);
 }
 

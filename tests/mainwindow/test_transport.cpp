@@ -1,6 +1,6 @@
 // The play-state display and the transport commands of the play menu, with
 // the play routine replaced by a recorder.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 
 #include "players/cpvslider.h"
 #include "players/realplayercontrol.h"

@@ -1,7 +1,7 @@
 // The transport on real playback, heard on the test sink: play, pause,
 // resume, next, previous and stop through both players; the seek bar; A-B
 // segment repeat in each player's own unit.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 #include "tests/mainwindow/tonefile.h"
 
 #include "players/cpvslider.h"

@@ -5,9 +5,9 @@
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
-#include "core/trayhook.h"
 #include "core/windowshape.h"
 #include "mainwindow/real.h"
+#include "mainwindow/trayhook.h"
 #include "platform/effects.h"
 #include "platform/hotkey.h"
 #include "platform/progfolder.h"
@@ -57,8 +57,8 @@ protected:
         UnloadForm<CReal_TimeOut>();
         flushDeletes();
         r.Menu_DeleteP_Tray();
-        core::UnhookMainWindow();
-        core::HookedWindow = nullptr;
+        UnhookMainWindow();
+        HookedWindow = nullptr;
         r.Timer2->setEnabled(false);
         r.Menu_DisableHide->setChecked(false);
         r.setWindowStateVb(0);
@@ -69,12 +69,12 @@ protected:
     void TearDown() override
     {
         r.Menu_DeleteP_Tray();
-        core::UnhookMainWindow();
+        UnhookMainWindow();
         UnloadForm<CForm_Option>();
         UnloadForm<CReal_TimeOut>();
         flushDeletes();
     }
-    void postTray(intptr_t mouse, QObject* to = nullptr, uint32_t message = core::TrayCallbackMessage)
+    void postTray(intptr_t mouse, QObject* to = nullptr, uint32_t message = TrayCallbackMessage)
     {
         QCoreApplication::postEvent(to ? to : &r, new WindowMessageEvent(message, 1, mouse));
         QCoreApplication::sendPostedEvents();
@@ -82,8 +82,8 @@ protected:
     }
     void hook()
     {
-        core::HookedWindow = &r;
-        core::HookMainWindow();
+        HookedWindow = &r;
+        HookMainWindow();
     }
     void hideAbove() { r.setTop(-r.Height()); }
     void focusElsewhere(QWidget& other)
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, TrayRightPressPopsUpTheOptionsMenuAndEveryMessageGoesOn)
     // Other mouse messages and other messages do nothing, and go on as well.
     hideAbove();
     postTray(WM_LBUTTONDBLCLK);
-    postTray(WM_LBUTTONDOWN, nullptr, core::TrayCallbackMessage + 1);
+    postTray(WM_LBUTTONDOWN, nullptr, TrayCallbackMessage + 1);
     EXPECT_EQ(r.Top(), -r.Height());
     EXPECT_EQ(closer.shown.size(), 1);
     EXPECT_EQ(before.seen, (QList<intptr_t>{WM_RBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
@@ -256,14 +256,14 @@ TEST_F(MainWindowTest, OnlyAHookedWindowAnswersTheTrayAndHookingTwiceActsOnce)
     EXPECT_EQ(r.Top(), -r.Height());
 
     hook();
-    core::HookMainWindow();
-    EXPECT_TRUE(core::MainWindowHooked());
+    HookMainWindow();
+    EXPECT_TRUE(MainWindowHooked());
     testenv::PopupCloser closer;
     postTray(WM_RBUTTONDOWN);
     EXPECT_EQ(closer.shown.size(), 1);
 
-    core::UnhookMainWindow();
-    EXPECT_FALSE(core::MainWindowHooked());
+    UnhookMainWindow();
+    EXPECT_FALSE(MainWindowHooked());
     postTray(WM_LBUTTONDOWN);
     postTray(WM_RBUTTONDOWN);
     EXPECT_EQ(r.Top(), -r.Height());
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, TheIconIsAddedAndRemovedOnceAndItsPressesReachTheHook)
 {
     r.Menu_CreateP_Tray();
     r.Menu_CreateP_Tray();
-    EXPECT_TRUE(core::TrayIconAdded);
+    EXPECT_TRUE(TrayIconAdded);
     EXPECT_EQ(NotifyIconCount(), 1);
     QSystemTrayIcon* icon = NotifyIconOf(&r, 1);
     ASSERT_NE(icon, nullptr);
@@ -302,7 +302,7 @@ TEST_F(MainWindowTest, TheIconIsAddedAndRemovedOnceAndItsPressesReachTheHook)
     r.removeEventFilter(&seen);
 
     r.Menu_DeleteP_Tray();
-    EXPECT_FALSE(core::TrayIconAdded);
+    EXPECT_FALSE(TrayIconAdded);
     EXPECT_EQ(NotifyIconOf(&r, 1), nullptr);
     // A second removal reaches nothing; a new add works again.
     NOTIFYICONDATA other;
@@ -334,10 +334,10 @@ TEST_F(MainWindowTest, WithoutATrayHostTheProgramCarriesOn)
     EXPECT_TRUE(Shell_NotifyIcon(NIM_DELETE, d));
 
     r.Menu_CreateP_Tray();
-    EXPECT_TRUE(core::TrayIconAdded);
+    EXPECT_TRUE(TrayIconAdded);
     r.Menu_ShowPanel->action()->trigger();
     r.Menu_DeleteP_Tray();
-    EXPECT_FALSE(core::TrayIconAdded);
+    EXPECT_FALSE(TrayIconAdded);
 }
 
 TEST(TrayIcon, AnIconGoesWithItsWindow)

@@ -5,9 +5,9 @@
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
-#include "core/trayhook.h"
 #include "core/windowshape.h"
 #include "mainwindow/real.h"
+#include "mainwindow/trayhook.h"
 #include "platform/effects.h"
 #include "platform/hotkey.h"
 #include "platform/regions.h"
@@ -39,8 +39,8 @@ TEST(TrayOnDisplay, TheIconSitsInTheTrayAndItsPressesReachTheWindow)
     CReal& r = real();
     r.show();
     r.Move(200 * 15, 300 * 15, 453 * 15, 200 * 15);
-    core::HookedWindow = &r;
-    core::HookMainWindow();
+    HookedWindow = &r;
+    HookMainWindow();
     r.Menu_CreateP_Tray();
     QSystemTrayIcon* icon = NotifyIconOf(&r, 1);
     ASSERT_NE(icon, nullptr);
@@ -65,7 +65,7 @@ TEST(TrayOnDisplay, TheIconSitsInTheTrayAndItsPressesReachTheWindow)
 
     r.Menu_DeleteP_Tray();
     EXPECT_EQ(NotifyIconOf(&r, 1), nullptr);
-    core::UnhookMainWindow();
+    UnhookMainWindow();
 }
 
 TEST(ShapeOnDisplay, TheOutlineCutsTheWindowOnScreen)

@@ -8,7 +8,7 @@
 #include "tests/support/tlscert.h"
 
 #include "core/makerinfo.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "mainwindow/webcommands.h"
 #include "platform/effects.h"

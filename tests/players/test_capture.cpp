@@ -6,7 +6,7 @@
 #include "tests/support/pictures.h"
 
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
 #include "players/form_mmplayer.h"

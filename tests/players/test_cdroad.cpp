@@ -4,7 +4,7 @@
 // window's own track buttons work, an item of another drive plays that
 // drive; the disc menu fills the list from every drive; the drive chooser
 // lists the drives and moves their doors.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/discs_fixture.h"
 
 #include "players/cpvslider.h"

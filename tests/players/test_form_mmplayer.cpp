@@ -1,7 +1,7 @@
 // The Windows Media window without a clip: its settings at load and unload,
 // the restore step, the status text of every event of its control, the
 // resize rules, the end rule with a length not yet known, and its keys.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 
 #include "core/harvest.h"
 #include "platform/vb.h"

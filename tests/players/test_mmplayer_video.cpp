@@ -3,7 +3,7 @@
 // play moving on, many opens in a row with the window hidden, shown and
 // topmost or not, full screen handed over to the other player and left by
 // the exit, and X errors that never end the program.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/discs_fixture.h"
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/support/pictures.h"

@@ -5,7 +5,7 @@
 // This process talks to a sound server socket that nobody serves, and every
 // other way the engine may find to a sound device leads nowhere either (the
 // machine's own sound server, sound card or JACK server).
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/discs_fixture.h"
 
 #include <QDir>

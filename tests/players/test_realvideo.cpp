@@ -7,9 +7,9 @@
 #include "tests/support/popups.h"
 
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
-#include "core/windowbehaviour.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/events.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"

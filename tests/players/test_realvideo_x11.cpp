@@ -6,7 +6,7 @@
 #include "tests/support/popups.h"
 
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"

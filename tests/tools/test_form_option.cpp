@@ -1,5 +1,6 @@
 #include "tests/support/testenv.h"
 
+#include "core/fileroutines.h"
 #include "mainwindow/real.h"
 #include "platform/desktopintegration.h"
 #include "platform/effects.h"
@@ -276,7 +277,7 @@ TEST_F(Options, ApplyOnTheAssociationsTab)
 
 TEST_F(Options, NothingSelectedUnregistersNothing)
 {
-    CReal::SetRegDefault(HKEY_CLASSES_ROOT, ".mp3", "someplayer");
+    core::SetRegDefault(HKEY_CLASSES_ROOT, ".mp3", "someplayer");
     CForm_Option& f = Form_Option();
     f.SSTab1->setTab(0);
     f.Command3_Click();

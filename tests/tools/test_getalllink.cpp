@@ -8,7 +8,7 @@
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/forms.h"
 #include "platform/settings.h"

@@ -1,8 +1,8 @@
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
-#include "core/windowbehaviour.h"
 #include "mainwindow/real.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/settings.h"
 
 #include <QCursor>

@@ -1,13 +1,11 @@
-#include "core/trayhook.h"
-#include "core/windowbehaviour.h"
+#include "mainwindow/trayhook.h"
 #include "mainwindow/real.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/trayicon.h"
 
 #include <QCursor>
 #include <QEvent>
 #include <QObject>
-
-namespace core {
 
 bool TrayIconAdded = false;
 QPointer<QWidget> HookedWindow;
@@ -77,5 +75,3 @@ bool TrayWindowProc(QObject* window, QEvent* event)
     // Passed on to the window -- unless a command run from here took it away.
     return guard.isNull();
 }
-
-} // namespace core

@@ -4,7 +4,7 @@
 // sound keeps it hidden, file:// entries play, a web page becomes its links,
 // and a window that hands over to the other player from its own timer goes
 // safely.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/tlscert.h"

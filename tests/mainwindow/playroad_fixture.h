@@ -7,13 +7,13 @@
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
 
-#include "core/playdispatch.h"
+#include "core/playroad.h"
+#include "platform/settings.h"
 #include "players/form_cd.h"
 #include "players/form_mmplayer.h"
 #include "players/frmmultcddrives.h"
 #include "players/mediaplayercontrol.h"
 #include "players/realvideo.h"
-#include "platform/settings.h"
 #include "tools/testfilenumber.h"
 
 class PlayRoadTest : public LibraryTest {

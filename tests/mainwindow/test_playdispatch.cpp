@@ -3,7 +3,7 @@
 // its drive, encoded addresses, pages resolved into links (also while the
 // list or the playback changes during the fetch), and pages that lead back
 // to themselves.
-#include "tests/core/playroad_fixture.h"
+#include "tests/mainwindow/playroad_fixture.h"
 #include "tests/support/httpserver.h"
 
 #include "core/harvest.h"

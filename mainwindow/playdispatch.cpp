@@ -1,8 +1,13 @@
-#include "core/playdispatch.h"
+// The play routine and the rebuild of the play-list array, as the main
+// window carries them out for the play road's entry points (core/playroad.h):
+// the routine chooses the player window by the item's kind, resolves pages
+// and list files through the link extractor, and reports in the status line.
+#include "mainwindow/playdispatch.h"
 #include "core/fileroutines.h"
 #include "core/harvest.h"
 #include "core/playbackstate.h"
 #include "core/playerchoice.h"
+#include "core/playroad.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
@@ -24,8 +29,7 @@
 
 using namespace platform;
 using namespace vb;
-
-namespace core {
+using namespace core;
 
 namespace {
 
@@ -82,7 +86,7 @@ private:
     bool overtaken() const { return g_runSerial != serial_ || !r_ || r_->isUnloaded(); }
     void status(const QString& text)
     {
-        if (r_) r_->Label5->setCaption(text);
+        if (r_) r_->ShowStatus(text);
     }
     void stopPreviousPlayer();
     void endOfList();
@@ -326,62 +330,41 @@ Outcome PlayRun::replaceWithLinks(int32_t index, const QString& entry, const QSt
     // an edit meanwhile leaves the list's own entries alone.
     if (index >= 1 && r.List1->List(index - 1) == entry) r.List1->RemoveItem(index - 1);
     for (const QString& link : links) r.List1->AddItem(link, 0);
-    RebuildPlayListArray();
+    core::RebuildPlayListArray();
     DoEvents();
     if (overtaken()) return Outcome::Overtaken;
     r_->Menu_FromBeginPlay_Click();
     return Outcome::Finished;
 }
 
-} // namespace
-
-void PlayCurrentItem()
-{
-    if (PlayCurrentItemHook) {
-        PlayCurrentItemHook();
-        return;
-    }
-    PlayRun().run();
-}
-
-QString CouldNotPlayText(const QString& title, const QString& why)
-{
-    QString text = QStringLiteral("无法加载:") + title;
-    if (!why.isEmpty()) text += QStringLiteral("，") + why;
-    return text;
-}
-
-QString NoSoundDeviceText() { return QStringLiteral("无法打开声音设备，播放已停止！"); }
-
-void PlayerCouldNotPlay(const QString& source, const QString& why)
+// Tells which item a player window could not play after all, and why; in
+// continuous mode the next entry plays.
+void tellCouldNotPlay(const QString& source, const QString& why)
 {
     CReal* r = FormIfLoaded<CReal>();
     if (!r || r->isUnloaded() || ExitRequested()) return;
-    r->Label5->setCaption(CouldNotPlayText(DisplayTitle(source), why));
+    r->ShowStatus(CouldNotPlayText(DisplayTitle(source), why));
     const uint64_t runs = g_runSerial;
     DoEvents();
     // A stop, or another item started while the text showed: nothing more here.
     if (g_runSerial != runs || ExitRequested() || !PS().ContinuousPlay) return;
     PS().CurrentIndex += 1;
-    PlayCurrentItem();
+    core::PlayCurrentItem();
 }
 
-void PlayerHasNoSoundDevice()
+// No sound device: playback stops there and the status line says so.
+void stopForNoSoundDevice()
 {
     CReal* r = FormIfLoaded<CReal>();
     if (!r || r->isUnloaded()) return;
     PS().CurrentPlayState = PS_STOPPED;
-    r->Label5->setCaption(NoSoundDeviceText());
+    r->ShowStatus(NoSoundDeviceText());
     r->播放状态判断();
 }
 
-void CancelPlayRuns()
-{
-    ++g_runSerial;
-    ++g_stopSerial;
-}
-
-void RebuildPlayListArray()
+// Copies List1 into PlayListArray, saving the list first and refreshing
+// the display names last.
+void rebuildArray()
 {
     CReal& r = real();
     const bool saved = r.Menu_SaveList_Click();
@@ -393,7 +376,7 @@ void RebuildPlayListArray()
         s.PlayListArray = QStringList{QString(), QString()};
         s.ItemCount = 0;
         s.CurrentIndex = 0;
-        r.Label5->setCaption(QStringLiteral("请加载点歌单!"));
+        r.ShowStatus(QStringLiteral("请加载点歌单!"));
     } else {
         QStringList a;
         a.reserve(n + 2);
@@ -403,11 +386,30 @@ void RebuildPlayListArray()
         s.PlayListArray = std::move(a);
         s.ItemCount = n;
         if (s.CurrentIndex > n || s.CurrentIndex <= 0) s.CurrentIndex = 1;
-        r.Label5->setCaption(QStringLiteral("多媒体文件列表已被更新！"));
+        r.ShowStatus(QStringLiteral("多媒体文件列表已被更新！"));
     }
     // A list that could not be stored must not look stored.
-    if (!saved) r.Label5->setCaption(saveStatus);
+    if (!saved) r.ShowStatus(saveStatus);
     r.list3更新();
 }
 
-} // namespace core
+class Dispatch final : public PlayRoad {
+public:
+    void playCurrentItem() override { PlayRun().run(); }
+    void cancelPlayRuns() override
+    {
+        ++g_runSerial;
+        ++g_stopSerial;
+    }
+    void rebuildPlayList() override { rebuildArray(); }
+    void playerCouldNotPlay(const QString& source, const QString& why) override { tellCouldNotPlay(source, why); }
+    void playerHasNoSoundDevice() override { stopForNoSoundDevice(); }
+};
+
+} // namespace
+
+core::PlayRoad& MainWindowPlayRoad()
+{
+    static Dispatch dispatch;
+    return dispatch;
+}

@@ -2,7 +2,8 @@
 
 #include "core/favourites.h"
 #include "core/playbackstate.h"
-#include "core/playdispatch.h"
+#include "core/playroad.h"
+#include "mainwindow/favouritesnodes.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"

@@ -1,13 +1,10 @@
-// Behaviours that act on whole windows: the main window's auto-hide slides at
-// the top screen edge, the single-instance check at start-up, and the capture
-// of the RealPlayer window's picture.
+// Behaviours that act on the main window as a whole: its auto-hide slides at
+// the top screen edge and the single-instance check at start-up.
 #pragma once
 
 #include <QString>
 
 namespace platform { class VbForm; }
-
-namespace core {
 
 // Slides the main window down into view when it is at or above the top edge.
 void SlideMainWindowIn();
@@ -25,16 +22,7 @@ bool SlideRunning();
 // new copy's instance server brings forward when a later start asks for it.
 bool EnsureSingleInstance(platform::VbForm* window);
 
-// Saves what the RealPlayer window's control shows as a bitmap file at
-// `path` (through the window's capture canvas Picture1): the control's own
-// rendered frame where the engine renders in software, else the screen at
-// the control's place. The file is replaced only when the whole bitmap was
-// written; false when nothing was written.
-bool CaptureScreenRect(const QString& path);
-
 // The local socket through which copies of the program talk to each other.
 QString InstanceSocketPath();
 // Stops serving as the running copy (at exit).
 void ReleaseSingleInstance();
-
-} // namespace core

@@ -1,15 +1,11 @@
-#include "core/windowbehaviour.h"
+#include "mainwindow/windowbehaviour.h"
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
-#include "platform/settings.h"
-#include "platform/imagefile.h"
 #include "platform/runtimefolder.h"
+#include "platform/settings.h"
 #include "platform/tick.h"
-#include "platform/vbinputs.h"
-#include "players/realplayercontrol.h"
-#include "players/realvideo.h"
 
 #include <QCursor>
 #include <QDir>
@@ -21,8 +17,6 @@
 #include <QScreen>
 #include <cstdio>
 #include <unistd.h>
-
-namespace core {
 
 namespace {
 bool isNormal(const platform::VbForm& w) { return w.WindowState() == 0; }
@@ -56,7 +50,7 @@ void SlideMainWindowIn()
         r.setTop(r.Top() + step);
         platform::DoEvents();
     }
-    PS().AutoHideVisible = true;
+    core::PS().AutoHideVisible = true;
 }
 
 void SlideMainWindowOut()
@@ -75,10 +69,10 @@ void SlideMainWindowOut()
         r.setTop(r.Top() - step);
         const QPoint c = QCursor::pos();
         const QRect g = r.frameGeometry();
-        PS().CursorPos = {c.x(), c.y()};
-        PS().MainWindowRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-        if (c.y() > PS().MainWindowRect.top && c.y() < PS().MainWindowRect.bottom) {
-            PS().AutoHideVisible = true;
+        core::PS().CursorPos = {c.x(), c.y()};
+        core::PS().MainWindowRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        if (c.y() > core::PS().MainWindowRect.top && c.y() < core::PS().MainWindowRect.bottom) {
+            core::PS().AutoHideVisible = true;
             SlideMainWindowIn();
             return;
         }
@@ -86,39 +80,7 @@ void SlideMainWindowOut()
     }
     if (!guard) return;
     r.setLeft((screenWidthTwips(r) - r.Width()) / 2);
-    PS().AutoHideVisible = false;
-}
-
-// ---------------------------------------------------------------- picture capture
-
-bool CaptureScreenRect(const QString& path)
-{
-    CRealVideo& rv = RealVideo();
-    platform::VbForm::Hold hold(rv);
-    players::RealPlayerControl* control = rv.RealAudio1;
-    const QSize size = control->size();
-    if (size.isEmpty()) return false;
-    rv.Picture1->resize(size);
-    rv.Picture1->Cls();
-    rv.activateWindow();
-
-    QPixmap shot;
-    if (control->engine().videoMode() == players::MpvEngine::VideoMode::Software) {
-        // The engine's frames are painted by the control itself.
-        shot = control->grab();
-    } else {
-        // The engine draws straight into the control's window: copy the screen there.
-        QScreen* screen = control->screen() ? control->screen() : QGuiApplication::primaryScreen();
-        if (!screen) return false;
-        const QPoint at = control->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
-        shot = screen->grabWindow(0, at.x(), at.y(), size.width(), size.height());
-    }
-    rv.Picture1->PaintPicture(shot, 0, 0);
-    platform::DoEvents();
-    if (rv.isUnloaded()) return false;
-
-    const QImage picture = rv.Picture1->Image().copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
-    return platform::SaveImageAtomic(picture, path);
+    core::PS().AutoHideVisible = false;
 }
 
 // ---------------------------------------------------------------- single instance
@@ -226,5 +188,3 @@ void ReleaseSingleInstance()
         delete s;
     }
 }
-
-} // namespace core

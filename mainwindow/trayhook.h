@@ -11,8 +11,6 @@
 
 class QEvent;
 
-namespace core {
-
 // The message through which the tray icon reports mouse presses (WM_USER + 100).
 constexpr uint32_t TrayCallbackMessage = 1124;
 
@@ -34,5 +32,3 @@ bool MainWindowHooked();
 // Returns false: every event, these included, goes on to the window
 // (true only when a command run from here destroyed the window).
 bool TrayWindowProc(QObject* window, QEvent* event);
-
-} // namespace core

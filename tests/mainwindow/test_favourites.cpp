@@ -1,6 +1,7 @@
 #include "tests/support/testenv.h"
 
 #include "core/favourites.h"
+#include "mainwindow/favouritesnodes.h"
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
 #include "platform/settings.h"
@@ -33,7 +34,7 @@ protected:
 TEST_F(FavouritesTest, RootOnlyTreeIsOneLineWithComma)
 {
     ASSERT_EQ(AddFavouritesNode("Root"), 0);
-    ASSERT_TRUE(SaveFavouritesFile(path()));
+    ASSERT_TRUE(SaveFavouritesFile(*real().TreeView1, path()));
     EXPECT_EQ(testenv::ReadFile(path()), QByteArray("Root,\r\n"));
 }
 
@@ -44,7 +45,7 @@ TEST_F(FavouritesTest, NodesAreWrittenInTheirNumberOrderEachNamingItsParent)
     addDefaultTree();
     ASSERT_EQ(SetListMenuCaptions("Sub", QStringLiteral("较好"), 8), 0);
     ASSERT_EQ(SetListMenuCaptions("Leaf", "Sub", 9), 0);
-    ASSERT_TRUE(SaveFavouritesFile(path()));
+    ASSERT_TRUE(SaveFavouritesFile(*real().TreeView1, path()));
     QStringList lines;
     ASSERT_TRUE(ReadAnsiLines(path(), &lines));
     EXPECT_EQ(lines, (QStringList{QStringLiteral("我的收藏,"), QStringLiteral("最爱,我的收藏"), QStringLiteral("较好,我的收藏"),
@@ -89,11 +90,11 @@ TEST_F(FavouritesTest, NodeErrorsReachTheCaller)
 TEST_F(FavouritesTest, FailedSaveKeepsTheOldFile)
 {
     ASSERT_EQ(AddFavouritesNode("Root"), 0);
-    ASSERT_TRUE(SaveFavouritesFile(path()));
+    ASSERT_TRUE(SaveFavouritesFile(*real().TreeView1, path()));
     // The target is a folder now: nothing can replace it, and nothing else is touched.
     const QString blocked = ProgramFolder() + "/blocked";
     QDir().mkpath(blocked + "/TList.dat");
-    EXPECT_FALSE(SaveFavouritesFile(blocked + "/TList.dat"));
+    EXPECT_FALSE(SaveFavouritesFile(*real().TreeView1, blocked + "/TList.dat"));
     EXPECT_EQ(testenv::ReadFile(path()), QByteArray("Root,\r\n"));
 }
 
