@@ -25,8 +25,6 @@ using core::PS;
 
 namespace {
 
-constexpr long kYellow = 65535;
-
 // Drags onto the two lists: the file list's own drag (its private type) on
 // either list, drags from other programs on List1 only.
 class PlayListDropFilter : public QObject {

@@ -70,7 +70,15 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
     mm.MPlayer1->MPPlay();
     ASSERT_TRUE(WaitUntil([&] { return mm.MPlayer1->MPPlayState() == mpPlaying && mm.MPlayer1->MPCurrentPosition() > 0.4; },
                           6000));
-    WaitUntil(nullptr, 300);
+    // The picture shows (on a loaded machine it may come after the sound).
+    QWidget* picture = mm.MPlayer1->PictureWindow();
+    const auto pictureShown = [&] {
+        const QImage now = testenv::OnDisplay()
+                               ? testenv::ScreenArea(QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size()))
+                               : picture->grab().toImage();
+        return testenv::ColourCount(now) > 8;
+    };
+    ASSERT_TRUE(WaitUntil(pictureShown, 6000)) << "the clip's picture never showed";
 
     // Cancelled: the clip waits paused, nothing is written, nothing is said.
     const QString path = testenv::Root() + "/frame.bmp";
