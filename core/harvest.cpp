@@ -235,13 +235,15 @@ QString ResolveUrl(const QString& link, QString& base)
     const qsizetype k = InStrRev(link, QStringLiteral("://"));
     if (k > 0) {
         // The last embedded address wins; text in front of it goes.
-        auto at = [&](qsizetype start, const char* proto) {
+        auto schemeAt = [&](qsizetype start, const char* proto) {
             const QString p = QString::fromLatin1(proto);
             return start >= 1 && Mid(link, start, p.size()).compare(p, Qt::CaseInsensitive) == 0;
         };
-        if (at(k - 5, "https://")) return Mid(link, k - 5);
-        if (at(k - 4, "rtsp://") || at(k - 4, "http://") || at(k - 4, "mmst://")) return Mid(link, k - 4);
-        if (at(k - 3, "mms://") || at(k - 3, "ftp://") || at(k - 3, "pnm://")) return Mid(link, k - 3);
+        if (schemeAt(k - 5, "https://")) return Mid(link, k - 5);
+        if (schemeAt(k - 4, "rtsp://") || schemeAt(k - 4, "http://") || schemeAt(k - 4, "mmst://"))
+            return Mid(link, k - 4);
+        if (schemeAt(k - 3, "mms://") || schemeAt(k - 3, "ftp://") || schemeAt(k - 3, "pnm://"))
+            return Mid(link, k - 3);
         return link;
     }
     // mailto:, javascript:, data: ... are addresses of their own.
