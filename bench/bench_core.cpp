@@ -20,22 +20,20 @@ QStringList mixedPaths(int n)
 }
 } // namespace
 
-static void BM_PlayerKindOf(benchmark::State& state)
+// One call of f for each of many paths of mixed kinds, an iteration.
+template <class F>
+static void overMixedPaths(benchmark::State& state, F f)
 {
     const QStringList paths = mixedPaths(100000);
     for (auto _ : state)
-        for (const QString& p : paths) benchmark::DoNotOptimize(core::PlayerKindOf(p));
+        for (const QString& p : paths) benchmark::DoNotOptimize(f(p));
     state.SetItemsProcessed(state.iterations() * paths.size());
 }
+
+static void BM_PlayerKindOf(benchmark::State& state) { overMixedPaths(state, [](const QString& p) { return core::PlayerKindOf(p); }); }
 BENCHMARK(BM_PlayerKindOf)->Unit(benchmark::kMillisecond);
 
-static void BM_ExtensionOf(benchmark::State& state)
-{
-    const QStringList paths = mixedPaths(100000);
-    for (auto _ : state)
-        for (const QString& p : paths) benchmark::DoNotOptimize(core::ExtensionOf(p));
-    state.SetItemsProcessed(state.iterations() * paths.size());
-}
+static void BM_ExtensionOf(benchmark::State& state) { overMixedPaths(state, [](const QString& p) { return core::ExtensionOf(p); }); }
 BENCHMARK(BM_ExtensionOf)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -20,25 +20,37 @@ namespace {
 
 double residentMiB() { return double(benchenv::ResidentKiB()) / 1024.0; }
 
+// Each iteration stops the clip and times open() until playing() holds.
+template <class Open, class Playing, class Stop>
+void timeOpenToPlaying(benchmark::State& state, Open open, Playing playing, Stop stop)
+{
+    for (auto _ : state) {
+        stop();
+        Spin([&] { return true; });
+        const auto start = std::chrono::steady_clock::now();
+        open();
+        if (!Spin(playing)) {
+            state.SkipWithError("did not start");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    stop();
+}
+
 void openToPlayingMedia(benchmark::State& state, const char* file)
 {
     MediaPlayerControl mp;
     const QString path = Fixture(file);
     mp.setMPFileName(path);  // warm up: engine, decoders, sound output
     Spin([&] { return mp.MPPlayState() == mpPlaying; });
-    for (auto _ : state) {
-        mp.MPStop();
-        Spin([&] { return true; });
-        const auto start = std::chrono::steady_clock::now();
-        mp.setMPFileName(path);
-        mp.MPPlay();
-        if (!Spin([&] { return mp.MPPlayState() == mpPlaying; })) {
-            state.SkipWithError("did not start");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    mp.MPStop();
+    timeOpenToPlaying(
+        state,
+        [&] {
+            mp.setMPFileName(path);
+            mp.MPPlay();
+        },
+        [&] { return mp.MPPlayState() == mpPlaying; }, [&] { mp.MPStop(); });
 }
 
 } // namespace
@@ -53,22 +65,14 @@ static void BM_OpenToPlaying_RealPlayer_MP3(benchmark::State& state)
 {
     RealPlayerControl ra;
     const QString path = Fixture("tone440.mp3");
-    ra.setRealSource(path);
-    ra.RealStart();
-    Spin([&] { return ra.RealGetPlayState() == rpPlaying; });
-    for (auto _ : state) {
-        ra.RealStop();
-        Spin([&] { return true; });
-        const auto start = std::chrono::steady_clock::now();
+    const auto open = [&] {
         ra.setRealSource(path);
         ra.RealStart();
-        if (!Spin([&] { return ra.RealGetPlayState() == rpPlaying; })) {
-            state.SkipWithError("did not start");
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    ra.RealStop();
+    };
+    const auto playing = [&] { return ra.RealGetPlayState() == rpPlaying; };
+    open();
+    Spin(playing);
+    timeOpenToPlaying(state, open, playing, [&] { ra.RealStop(); });
 }
 BENCHMARK(BM_OpenToPlaying_RealPlayer_MP3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -14,6 +14,18 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 
+// English and Chinese by turns, one switch an iteration; Chinese at the end.
+static void switchEachIteration(benchmark::State& state, CReal& r)
+{
+    bool english = false;
+    for (auto _ : state) {
+        english = !english;
+        if (english) r.Menu_English_Click();
+        else r.Menu_Chinese_Click();
+    }
+    r.Menu_Chinese_Click();
+}
+
 static void BM_SwitchLanguageWithTheShippedFile(benchmark::State& state)
 {
     CReal& r = real();
@@ -24,13 +36,7 @@ static void BM_SwitchLanguageWithTheShippedFile(benchmark::State& state)
         state.SkipWithError("no shipped language file");
         return;
     }
-    bool english = false;
-    for (auto _ : state) {
-        english = !english;
-        if (english) r.Menu_English_Click();
-        else r.Menu_Chinese_Click();
-    }
-    r.Menu_Chinese_Click();
+    switchEachIteration(state, r);
 }
 BENCHMARK(BM_SwitchLanguageWithTheShippedFile)->Unit(benchmark::kMillisecond);
 
@@ -67,13 +73,7 @@ static void BM_SwitchLanguageWithALongFile(benchmark::State& state)
     // The first two switches store the window's captions; the rest only read.
     r.Menu_English_Click();
     r.Menu_Chinese_Click();
-    bool english = false;
-    for (auto _ : state) {
-        english = !english;
-        if (english) r.Menu_English_Click();
-        else r.Menu_Chinese_Click();
-    }
-    r.Menu_Chinese_Click();
+    switchEachIteration(state, r);
     state.SetLabel(QStringLiteral("%1 MB").arg(text.size() >> 20).toStdString());
 }
 BENCHMARK(BM_SwitchLanguageWithALongFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -36,7 +36,7 @@ void writeListSeven(int n)
     platform::WriteAnsiLines(progFolder() + "/DocTempList.dat", entries);
 }
 
-void flush()
+void drainEvents()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -49,9 +49,9 @@ void discardWindow()
         w->Unload();
     }
     platform::UnloadForm<CForm_Option>();
-    flush();
+    drainEvents();
     ReleaseSingleInstance();
-    flush();
+    drainEvents();
 }
 
 QString programPath() { return QStringLiteral(QUORVELLA_APP_PATH); }

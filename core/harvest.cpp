@@ -15,18 +15,6 @@ namespace core {
 
 namespace {
 
-// The text with A-Z folded to a-z, one code unit for one: positions in it
-// are positions in the original. The scanners' needles are ASCII, so this
-// is all the case folding their searches need.
-QString asciiLower(const QString& s)
-{
-    QString out = s;
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0, n = out.size(); i < n; ++i)
-        if (d[i] >= u'A' && d[i] <= u'Z') d[i] = static_cast<char16_t>(d[i] + 32);
-    return out;
-}
-
 // Line ends never become part of a listed link.
 inline bool isLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
 
@@ -85,7 +73,7 @@ private:
 
 void scanProtocol(const QString& prefix, const QString& text, const QString& lowerText, LinkCollector& out)
 {
-    const QString lp = asciiLower(prefix);
+    const QString lp = AsciiLower(prefix);
     if (lp.isEmpty()) return;
     const qsizetype n = text.size();
     qsizetype rest = 0;  // the remaining text starts here
@@ -112,6 +100,22 @@ void scanProtocol(const QString& prefix, const QString& text, const QString& low
     }
 }
 
+// Each tag of text that opens with open (lower case) and ends at the next
+// ">", as take(tag, its lower-case twin); the next search starts at that ">".
+template <class Take>
+void forEachTag(const QString& open, const QString& text, const QString& lowerText, Take take)
+{
+    qsizetype rest = 0;
+    while (true) {
+        const qsizetype p = lowerText.indexOf(open, rest);
+        if (p < 0) return;
+        const qsizetype e = lowerText.indexOf(u'>', p);
+        if (e < 0) return;
+        rest = e;
+        take(QStringView(text).mid(p, e - p + 1), QStringView(lowerText).mid(p, e - p + 1));
+    }
+}
+
 enum class ParamKind { Src, Url };
 
 void scanParams(ParamKind kind, const QString& text, const QString& lowerText, LinkCollector& out)
@@ -123,57 +127,42 @@ void scanParams(ParamKind kind, const QString& text, const QString& lowerText, L
     static const QStringList urlWords = {QStringLiteral("name=\"url\""), QStringLiteral("src")};
     const QStringList& words = kind == ParamKind::Src ? srcWords : urlWords;
 
-    qsizetype rest = 0;
-    while (true) {
-        const qsizetype p = lowerText.indexOf(open, rest);
-        if (p < 0) return;
-        const qsizetype e = lowerText.indexOf(u'>', p);
-        if (e < 0) return;
-        rest = e;  // the rest starts at that ">"
-        const QStringView ltag = QStringView(lowerText).mid(p, e - p + 1);
+    forEachTag(open, text, lowerText, [&](QStringView tag, QStringView ltag) {
         bool accepted = false;
         for (const QString& w : words)
             if (ltag.contains(w)) { accepted = true; break; }
-        if (!accepted) continue;
+        if (!accepted) return;
         const qsizetype v0 = ltag.indexOf(value);
-        if (v0 < 0) continue;
-        const QString tag = text.mid(p, e - p + 1);
-        QString v = Trim(tag.mid(v0 + value.size()));
+        if (v0 < 0) return;
+        QString v = Trim(tag.mid(v0 + value.size()).toString());
         if (v.startsWith(u'"') || v.startsWith(u'\'')) v = Trim(v.mid(1));
         const qsizetype t = firstValueTerminator(v, 0, v.size());
-        if (t < 0) continue;
+        if (t < 0) return;
         v = Trim(v.left(t));
-        if (v.isEmpty()) continue;
+        if (v.isEmpty()) return;
         out.add(v);
-    }
+    });
 }
 
 void scanImg(const QString& text, const QString& lowerText, LinkCollector& out)
 {
     static const QString open = QStringLiteral("<img ");
     static const QString src = QStringLiteral("src=");
-    qsizetype rest = 0;
-    while (true) {
-        const qsizetype p = lowerText.indexOf(open, rest);
-        if (p < 0) return;
-        const qsizetype e = lowerText.indexOf(u'>', p);
-        if (e < 0) return;
-        rest = e;
-        const qsizetype s0 = QStringView(lowerText).mid(p, e - p + 1).indexOf(src);
-        if (s0 < 0) continue;
-        const QString tag = text.mid(p, e - p + 1);
-        QString v = tag.mid(s0 + src.size());
+    forEachTag(open, text, lowerText, [&](QStringView tag, QStringView ltag) {
+        const qsizetype s0 = ltag.indexOf(src);
+        if (s0 < 0) return;
+        QString v = tag.mid(s0 + src.size()).toString();
         if (v.startsWith(u'"') || v.startsWith(u'\'')) v = v.mid(1);
-        if (Trim(v).isEmpty()) continue;
+        if (Trim(v).isEmpty()) return;
         const qsizetype t = firstValueTerminator(v, 0, v.size());
-        if (t < 0) continue;
+        if (t < 0) return;
         v = Trim(v.left(t));
-        if (v.isEmpty()) continue;
+        if (v.isEmpty()) return;
         v = ResolveUrl(v, PageBaseUrl);
         if (Right(v, 4).compare(QLatin1String(".jpg"), Qt::CaseInsensitive) == 0
             || Right(v, 5).compare(QLatin1String(".jpeg"), Qt::CaseInsensitive) == 0)
             out.add(v);
-    }
+    });
 }
 
 // A scheme followed by ":" at the start (letter, then letters, digits, "+", "-", ".").
@@ -191,9 +180,18 @@ bool startsWithScheme(const QString& link)
 
 } // namespace
 
+QString AsciiLower(const QString& s)
+{
+    QString out = s;
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0, n = out.size(); i < n; ++i)
+        if (d[i] >= u'A' && d[i] <= u'Z') d[i] = static_cast<char16_t>(d[i] + 32);
+    return out;
+}
+
 void ScanTextForMediaLinks(const QString& text, platform::VbListBox& list)
 {
-    const QString lower = asciiLower(text);
+    const QString lower = AsciiLower(text);
     LinkCollector out(list);
     for (const QString& prefix : HarvestPrefixes) scanProtocol(prefix, text, lower, out);
     scanParams(ParamKind::Src, text, lower, out);
@@ -203,25 +201,25 @@ void ScanTextForMediaLinks(const QString& text, platform::VbListBox& list)
 void ScanProtocolLinks(const QString& prefix, const QString& text, platform::VbListBox& list)
 {
     LinkCollector out(list);
-    scanProtocol(prefix, text, asciiLower(text), out);
+    scanProtocol(prefix, text, AsciiLower(text), out);
 }
 
 void ScanParamSrcLinks(const QString& text, platform::VbListBox& list)
 {
     LinkCollector out(list);
-    scanParams(ParamKind::Src, text, asciiLower(text), out);
+    scanParams(ParamKind::Src, text, AsciiLower(text), out);
 }
 
 void ScanParamUrlLinks(const QString& text, platform::VbListBox& list)
 {
     LinkCollector out(list);
-    scanParams(ParamKind::Url, text, asciiLower(text), out);
+    scanParams(ParamKind::Url, text, AsciiLower(text), out);
 }
 
 void ScanImgLinks(const QString& text, platform::VbListBox& list)
 {
     LinkCollector out(list);
-    scanImg(text, asciiLower(text), out);
+    scanImg(text, AsciiLower(text), out);
 }
 
 void AddHarvestedLink(platform::VbListBox& list, const QString& link)
@@ -235,13 +233,15 @@ QString ResolveUrl(const QString& link, QString& base)
     const qsizetype k = InStrRev(link, QStringLiteral("://"));
     if (k > 0) {
         // The last embedded address wins; text in front of it goes.
-        auto at = [&](qsizetype start, const char* proto) {
+        auto schemeAt = [&](qsizetype start, const char* proto) {
             const QString p = QString::fromLatin1(proto);
             return start >= 1 && Mid(link, start, p.size()).compare(p, Qt::CaseInsensitive) == 0;
         };
-        if (at(k - 5, "https://")) return Mid(link, k - 5);
-        if (at(k - 4, "rtsp://") || at(k - 4, "http://") || at(k - 4, "mmst://")) return Mid(link, k - 4);
-        if (at(k - 3, "mms://") || at(k - 3, "ftp://") || at(k - 3, "pnm://")) return Mid(link, k - 3);
+        if (schemeAt(k - 5, "https://")) return Mid(link, k - 5);
+        if (schemeAt(k - 4, "rtsp://") || schemeAt(k - 4, "http://") || schemeAt(k - 4, "mmst://"))
+            return Mid(link, k - 4);
+        if (schemeAt(k - 3, "mms://") || schemeAt(k - 3, "ftp://") || schemeAt(k - 3, "pnm://"))
+            return Mid(link, k - 3);
         return link;
     }
     // mailto:, javascript:, data: ... are addresses of their own.

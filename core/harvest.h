@@ -42,6 +42,11 @@ constexpr qsizetype MaxLinkLength = 2048;
 // it, and ResolveUrl cuts it back to its folder in place.
 inline QString PageBaseUrl;
 
+// The text with A-Z folded to a-z, one code unit for one: positions in it
+// are positions in the original. The scanners' needles are ASCII, so this
+// is all the case folding their searches need.
+QString AsciiLower(const QString& s);
+
 // Scans text into list: the protocol scans in the order of HarvestPrefixes,
 // then both <param> scans.
 void ScanTextForMediaLinks(const QString& text, platform::VbListBox& list);

@@ -1,4 +1,5 @@
 #include "core/mainwindowplace.h"
+#include "core/handedin.h"
 
 namespace core {
 
@@ -15,16 +16,12 @@ public:
     void runAutoHide() override {}
 };
 
-MainWindowPlace* g_place = nullptr;
+HandedIn<MainWindowPlace, NoPlace> g_place;
 
 } // namespace
 
-MainWindowPlace& Place()
-{
-    static NoPlace none;
-    return g_place ? *g_place : none;
-}
+MainWindowPlace& Place() { return g_place.get(); }
 
-void SetMainWindowPlace(MainWindowPlace* place) { g_place = place; }
+void SetMainWindowPlace(MainWindowPlace* place) { g_place.set(place); }
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "core/mainwindowskin.h"
+#include "core/handedin.h"
 
 namespace core {
 
@@ -11,16 +12,12 @@ public:
     void setTitlePictures(const QPixmap&, const QPixmap&, const QPixmap&) override {}
 };
 
-MainWindowSkin* g_skin = nullptr;
+HandedIn<MainWindowSkin, NoSkin> g_skin;
 
 } // namespace
 
-MainWindowSkin& Skin()
-{
-    static NoSkin none;
-    return g_skin ? *g_skin : none;
-}
+MainWindowSkin& Skin() { return g_skin.get(); }
 
-void SetMainWindowSkin(MainWindowSkin* skin) { g_skin = skin; }
+void SetMainWindowSkin(MainWindowSkin* skin) { g_skin.set(skin); }
 
 } // namespace core

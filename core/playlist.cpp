@@ -1,4 +1,5 @@
 #include "core/playlist.h"
+#include "core/handedin.h"
 
 namespace core {
 
@@ -10,16 +11,12 @@ public:
     void filesChanged() override {}
 };
 
-PlayList* g_list = nullptr;
+HandedIn<PlayList, NoPlayList> g_list;
 
 } // namespace
 
-PlayList& PlayListView()
-{
-    static NoPlayList none;
-    return g_list ? *g_list : none;
-}
+PlayList& PlayListView() { return g_list.get(); }
 
-void SetPlayList(PlayList* list) { g_list = list; }
+void SetPlayList(PlayList* list) { g_list.set(list); }
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "core/playpanel.h"
+#include "core/handedin.h"
 
 namespace core {
 
@@ -14,16 +15,12 @@ public:
     void showChannels(Channels, bool, bool) override {}
 };
 
-PlayPanel* g_panel = nullptr;
+HandedIn<PlayPanel, NoPlayPanel> g_panel;
 
 } // namespace
 
-PlayPanel& Panel()
-{
-    static NoPlayPanel none;
-    return g_panel ? *g_panel : none;
-}
+PlayPanel& Panel() { return g_panel.get(); }
 
-void SetPlayPanel(PlayPanel* panel) { g_panel = panel; }
+void SetPlayPanel(PlayPanel* panel) { g_panel.set(panel); }
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "core/servicefiles.h"
+#include "core/handedin.h"
 
 namespace core {
 
@@ -10,16 +11,12 @@ public:
     bool reloadTips(const QString&) override { return true; }
 };
 
-ServiceFiles* g_files = nullptr;
+HandedIn<ServiceFiles, NoReader> g_files;
 
 } // namespace
 
-ServiceFiles& ServiceFileReader()
-{
-    static NoReader none;
-    return g_files ? *g_files : none;
-}
+ServiceFiles& ServiceFileReader() { return g_files.get(); }
 
-void SetServiceFiles(ServiceFiles* files) { g_files = files; }
+void SetServiceFiles(ServiceFiles* files) { g_files.set(files); }
 
 } // namespace core

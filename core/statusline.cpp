@@ -1,4 +1,5 @@
 #include "core/statusline.h"
+#include "core/handedin.h"
 
 #include <cstdio>
 
@@ -23,16 +24,12 @@ public:
     bool holding() const override { return false; }
 };
 
-StatusLine* g_line = nullptr;
+HandedIn<StatusLine, NoStatusLine> g_line;
 
 } // namespace
 
-StatusLine& Status()
-{
-    static NoStatusLine none;
-    return g_line ? *g_line : none;
-}
+StatusLine& Status() { return g_line.get(); }
 
-void SetStatusLine(StatusLine* line) { g_line = line; }
+void SetStatusLine(StatusLine* line) { g_line.set(line); }
 
 } // namespace core

@@ -9,32 +9,13 @@
 
 #include <QFile>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 QByteArray g_answer;
 
 QTcpServer& server()
 {
-    static QTcpServer* s = [] {
-        fuzz::EnsureApplication();
-        auto* srv = new QTcpServer;
-        if (!srv->listen(QHostAddress::LocalHost)) fuzz::Fail("listen", srv->errorString());
-        QObject::connect(srv, &QTcpServer::newConnection, srv, [srv] {
-            while (QTcpSocket* c = srv->nextPendingConnection()) {
-                QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
-                // The answer goes as soon as the request line is in.
-                QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
-                    c->readAll();
-                    if (c->property("answered").toBool()) return;
-                    c->setProperty("answered", true);
-                    c->write(g_answer);
-                    c->disconnectFromHost();
-                });
-            }
-        });
-        return srv;
-    }();
+    static QTcpServer* s = fuzz::AnsweringServer([] { return g_answer; });
     return *s;
 }
 } // namespace

@@ -20,7 +20,6 @@
 #include "tools/msgboxform.h"
 
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
 namespace {
@@ -31,24 +30,10 @@ QStringList g_asked;  // questions
 
 QTcpServer& server()
 {
-    static QTcpServer* s = [] {
-        auto* srv = new QTcpServer;
-        if (!srv->listen(QHostAddress::LocalHost)) fuzz::Fail("listen", srv->errorString());
-        QObject::connect(srv, &QTcpServer::newConnection, srv, [srv] {
-            while (QTcpSocket* c = srv->nextPendingConnection()) {
-                QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
-                QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
-                    c->readAll();
-                    if (c->property("answered").toBool()) return;
-                    c->setProperty("answered", true);
-                    c->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(g_body.size()) +
-                             "\r\nConnection: close\r\n\r\n" + g_body);
-                    c->disconnectFromHost();
-                });
-            }
-        });
-        return srv;
-    }();
+    static QTcpServer* s = fuzz::AnsweringServer([] {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(g_body.size()) +
+               "\r\nConnection: close\r\n\r\n" + g_body;
+    });
     return *s;
 }
 

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +97,27 @@ void Fail(const char* what, const QString& detail)
     std::fprintf(stderr, "property broken: %s\n%s\n", what, detail.toUtf8().constData());
     std::fflush(stderr);
     std::abort();
+}
+
+QTcpServer* AnsweringServer(std::function<QByteArray()> answer)
+{
+    EnsureApplication();
+    auto* srv = new QTcpServer;
+    if (!srv->listen(QHostAddress::LocalHost)) Fail("listen", srv->errorString());
+    QObject::connect(srv, &QTcpServer::newConnection, srv, [srv, answer] {
+        while (QTcpSocket* c = srv->nextPendingConnection()) {
+            QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+            // The answer goes as soon as the request line is in.
+            QObject::connect(c, &QTcpSocket::readyRead, c, [c, answer] {
+                c->readAll();
+                if (c->property("answered").toBool()) return;
+                c->setProperty("answered", true);
+                c->write(answer());
+                c->disconnectFromHost();
+            });
+        }
+    });
+    return srv;
 }
 
 } // namespace fuzz

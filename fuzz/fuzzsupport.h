@@ -6,9 +6,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
+
+class QTcpServer;
 
 namespace fuzz {
 
@@ -28,6 +31,11 @@ QByteArray RestBytes(FuzzedDataProvider& in);
 // Writes bytes to a file (whole, replacing it).
 void WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
+
+// A server on 127.0.0.1 (port chosen by the system) that answers each
+// connection with answer(), as soon as the request's first bytes are in,
+// and closes it. Fails the run when it cannot listen.
+QTcpServer* AnsweringServer(std::function<QByteArray()> answer);
 
 [[noreturn]] void Fail(const char* what, const QString& detail);
 

@@ -485,6 +485,8 @@ public:
     static inline const QString File1DragType = QStringLiteral("application/x-quorvella-file1");
     void List1_DblClick();
     void List3_DblClick();
+    // Plays the current entry of List1 or List3 from its start; nothing for a blank one.
+    void PlayDoubleClickedEntry(platform::VbListBox* list);
     void List3_Click();
     // x, y: the pointer in the list's viewport, in pixels.
     void List1_MouseMove(int button, int shift, double x, double y);

@@ -10,6 +10,7 @@
 #include "platform/progfolder.h"
 #include "platform/savefailure.h"
 #include "platform/textcodec.h"
+#include "platform/vbcontrols.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/vbstr.h"
 
@@ -59,15 +60,6 @@ bool isMediaLink(const QString& text)
     return core::ContainsText(vb::UCase(core::MediaLinkExtensions), vb::UCase(QStringLiteral(".") + core::ExtensionOf(text)));
 }
 
-int vbButtons(Qt::MouseButtons b)
-{
-    int r = 0;
-    if (b & Qt::LeftButton) r |= 1;
-    if (b & Qt::RightButton) r |= 2;
-    if (b & Qt::MiddleButton) r |= 4;
-    return r;
-}
-
 // Drag and drop from other programs onto the tree's viewport.
 class TreeDropFilter : public QObject {
 public:
@@ -80,7 +72,7 @@ public:
         case QEvent::DragMove: {
             auto* d = static_cast<QDragMoveEvent*>(e);
             d->acceptProposedAction();
-            r_->TreeView1_OLEDragOver(d->mimeData(), vbButtons(d->buttons()), d->position().toPoint());
+            r_->TreeView1_OLEDragOver(d->mimeData(), VbButtonOf(d->buttons()), d->position().toPoint());
             return true;
         }
         case QEvent::DragLeave:

@@ -9,7 +9,49 @@
 using namespace platform;
 
 namespace {
+
 const QString kFindEnd = QStringLiteral("模糊查询结束！");
+
+// One search of the list on screen for the key box's words.
+struct Search {
+    QString words;
+    VbListBox* list = nullptr;
+    QStringList entries;
+    QStringMatcher key;
+
+    // Begins one: none (list empty) when there are no words or no entries;
+    // else the status line says what it looks for, after the list's
+    // selection is cleared if asked.
+    static Search begin(CReal& r, bool clearSelection)
+    {
+        Search s;
+        s.words = r.Text1->Text();
+        s.list = r.ListOnScreen();
+        if (s.words.isEmpty() || s.list->ListCount() == 0) return s;
+        if (clearSelection) s.list->ClearSelection();
+        r.ShowStatus(QStringLiteral("模糊查询：") + s.words + QStringLiteral(" ..."));
+        s.key = QStringMatcher(s.words, Qt::CaseInsensitive);
+        s.entries = s.list->Items();
+        return s;
+    }
+    bool none() const { return entries.isEmpty(); }
+    bool matches(int i) const { return key.indexIn(entries[i]) >= 0; }
+    // Selects the first match at or after from and makes it the current
+    // entry, so that find next goes on after it. Where the search stopped:
+    // the match, or the number of entries when there was none.
+    int selectNext(int from) const
+    {
+        const int count = static_cast<int>(entries.size());
+        int i = from;
+        while (i < count && !matches(i)) ++i;
+        if (i < count) {
+            list->setSelected(i, true);
+            list->setListIndex(i);
+        }
+        return i;
+    }
+};
+
 } // namespace
 
 void CReal::buildFindControls()
@@ -31,47 +73,27 @@ VbListBox* CReal::ListOnScreen() const { return List1->isHidden() ? List3 : List
 
 void CReal::Command9_Click()
 {
-    const QString k = Text1->Text();
-    VbListBox* l = ListOnScreen();
-    if (k.isEmpty() || l->ListCount() == 0) return;
-    l->ClearSelection();
-    ShowStatus(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
-    const QStringMatcher key(k, Qt::CaseInsensitive);
-    const QStringList entries = l->Items();
-    const int count = static_cast<int>(entries.size());
-    int i = 0;
-    for (; i < count; ++i) {
-        if (key.indexIn(entries[i]) < 0) continue;
-        l->setSelected(i, true);
-        // The match becomes the current entry, so find next goes on after it.
-        l->setListIndex(i);
-        if (isUnloaded()) return;
-        ShowStatus(QStringLiteral("找到：") + k + QStringLiteral("为第:") + QString::number(i + 1) +
+    const Search search = Search::begin(*this, true);
+    if (search.none()) return;
+    const int count = static_cast<int>(search.entries.size());
+    const int i = search.selectNext(0);
+    if (isUnloaded()) return;
+    if (i < count) {
+        ShowStatus(QStringLiteral("找到：") + search.words + QStringLiteral("为第:") + QString::number(i + 1) +
                    QStringLiteral("首"));
         Command10->setEnabled(true);
-        break;
     }
     if (i >= count - 1) ShowStatus(kFindEnd);
 }
 
 void CReal::Command10_Click()
 {
-    const QString k = Text1->Text();
-    VbListBox* l = ListOnScreen();
-    if (k.isEmpty() || l->ListCount() == 0) return;
-    ShowStatus(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
-    const QStringMatcher key(k, Qt::CaseInsensitive);
-    const QStringList entries = l->Items();
-    const int last = static_cast<int>(entries.size()) - 1;
-    int i = l->ListIndex() + 1;
-    for (; i <= last; ++i) {
-        if (key.indexIn(entries[i]) < 0) continue;
-        l->setSelected(i, true);
-        l->setListIndex(i);
-        if (isUnloaded()) return;
-        ShowStatus(QStringLiteral("找到：") + k);
-        break;
-    }
+    const Search search = Search::begin(*this, false);
+    if (search.none()) return;
+    const int last = static_cast<int>(search.entries.size()) - 1;
+    const int i = search.selectNext(search.list->ListIndex() + 1);
+    if (isUnloaded()) return;
+    if (i <= last) ShowStatus(QStringLiteral("找到：") + search.words);
     if (last <= i) {
         ShowStatus(kFindEnd);
         Command10->setEnabled(false);
@@ -80,17 +102,12 @@ void CReal::Command10_Click()
 
 void CReal::Command11_Click()
 {
-    const QString k = Text1->Text();
-    VbListBox* l = ListOnScreen();
-    if (k.isEmpty() || l->ListCount() == 0) return;
-    l->ClearSelection();
-    ShowStatus(QStringLiteral("模糊查询：") + k + QStringLiteral(" ..."));
-    const QStringMatcher key(k, Qt::CaseInsensitive);
-    const QStringList entries = l->Items();
+    const Search search = Search::begin(*this, true);
+    if (search.none()) return;
     int n = 0;
-    for (int i = 0; i < entries.size(); ++i) {
-        if (key.indexIn(entries[i]) < 0) continue;
-        l->setSelected(i, true);
+    for (int i = 0; i < search.entries.size(); ++i) {
+        if (!search.matches(i)) continue;
+        search.list->setSelected(i, true);
         ++n;
     }
     ShowStatus(kFindEnd + QStringLiteral("有:") + QString::number(n) + QStringLiteral("个匹配."));

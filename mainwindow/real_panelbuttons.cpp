@@ -141,12 +141,12 @@ void CReal::buildPanelButtons()
 void CReal::ShowBorder按钮(QWidget* control, bool pressed)
 {
     // The frame lines are the window's: a control inside a panel is measured in the window.
-    const QPoint at = control->mapTo(this, QPoint(0, 0));
-    const double left = at.x() - 2;
-    const double right = at.x() + control->width() + 1;
-    const double top = at.y() - 2;
-    const double bottom = at.y() + control->height() + 1;
-    drawFrame(left, top, right, bottom, pressed);
+    const QPoint corner = control->mapTo(this, QPoint(0, 0));
+    const double frameLeft = corner.x() - 2;
+    const double frameRight = corner.x() + control->width() + 1;
+    const double frameTop = corner.y() - 2;
+    const double frameBottom = corner.y() + control->height() + 1;
+    drawFrame(frameLeft, frameTop, frameRight, frameBottom, pressed);
 }
 
 // ---------------------------------------------------------------- hover texts

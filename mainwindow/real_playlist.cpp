@@ -25,8 +25,6 @@ using core::PS;
 
 namespace {
 
-constexpr long kYellow = 65535;
-
 // Drags onto the two lists: the file list's own drag (its private type) on
 // either list, drags from other programs on List1 only.
 class PlayListDropFilter : public QObject {
@@ -138,12 +136,11 @@ void CReal::buildPlayListControls()
 
 // ---------------------------------------------------------------- playing
 
-void CReal::List1_DblClick()
+void CReal::PlayDoubleClickedEntry(VbListBox* list)
 {
-    Hold hold(*this);  // the play routine may yield to events (an exit meanwhile)
-    if (List1->ListCount() == 0) return;
-    const int i = List1->ListIndex();
-    if (vb::Trim(List1->List(i)).isEmpty()) return;
+    if (list->ListCount() == 0) return;
+    const int i = list->ListIndex();
+    if (vb::Trim(list->List(i)).isEmpty()) return;
     PS().CurrentIndex = i + 1;
     Menu_Pause->setCaption(QStringLiteral("播放(Play)"));
     PS().CurrentPlayState = core::PS_STOPPED;
@@ -152,19 +149,17 @@ void CReal::List1_DblClick()
     播放状态判断();
 }
 
+void CReal::List1_DblClick()
+{
+    Hold hold(*this);  // the play routine may yield to events (an exit meanwhile)
+    PlayDoubleClickedEntry(List1);
+}
+
 void CReal::List3_DblClick()
 {
     Hold hold(*this);
     List1->setListIndex(List3->ListIndex());
-    if (List3->ListCount() == 0) return;
-    const int i = List3->ListIndex();
-    if (vb::Trim(List3->List(i)).isEmpty()) return;
-    PS().CurrentIndex = i + 1;
-    Menu_Pause->setCaption(QStringLiteral("播放(Play)"));
-    PS().CurrentPlayState = core::PS_STOPPED;
-    core::PlayCurrentItem();
-    if (isUnloaded()) return;
-    播放状态判断();
+    PlayDoubleClickedEntry(List3);
 }
 
 void CReal::List3_Click() { List1->setListIndex(List3->ListIndex()); }

@@ -32,7 +32,7 @@ bool endsWithMp3(const QString& s) { return vb::UCase(vb::Right(s, 4)) == QLatin
 
 // A box filled by the panel shows its text from the first character on (the
 // toolkit would show the end, hiding where a long folder or date begins).
-void showText(VbTextBox* box, const QString& text)
+void showFromStart(VbTextBox* box, const QString& text)
 {
     box->setText(text);
     box->setCursorPosition(0);
@@ -59,7 +59,7 @@ void showDate(VbTextBox* box, const QDateTime& t)
 {
     const QLocale loc = UiLocale();
     const QString whole = core::CFileInfo::FormatFileDate(t, loc);
-    showText(box, showsWhole(box, whole) ? whole : core::CFileInfo::FormatFileDateShort(t, loc));
+    showFromStart(box, showsWhole(box, whole) ? whole : core::CFileInfo::FormatFileDateShort(t, loc));
 }
 
 } // namespace
@@ -170,11 +170,11 @@ void CReal::List1_Click()
         ShowStatus(QStringLiteral("MP3 文件没有 tag 信息！"));
         return;
     }
-    showText(txtTitle, Mp3Tag.Title());
-    showText(txtArtist, Mp3Tag.Artist());
-    showText(txtAlbum, Mp3Tag.Album());
-    showText(txtYear, Mp3Tag.Year());
-    showText(txtComment, Mp3Tag.Comment());
+    showFromStart(txtTitle, Mp3Tag.Title());
+    showFromStart(txtArtist, Mp3Tag.Artist());
+    showFromStart(txtAlbum, Mp3Tag.Album());
+    showFromStart(txtYear, Mp3Tag.Year());
+    showFromStart(txtComment, Mp3Tag.Comment());
     const int genre = Mp3Tag.Genre();
     txtGenre->setListIndex(genre < core::Id3GenreCount && genre < txtGenre->ListCount() ? genre : -1);
     ShowStatus(QStringLiteral("读取MP3文件信息完毕!"));
@@ -184,13 +184,13 @@ void CReal::ShowFileProperties(const QString& path)
 {
     core::CFileInfo fi;
     fi.setFullPathName(path);
-    showText(txtFilename, fi.DisplayName());
-    showText(txtType, fi.TypeName());
-    showText(txtLocation, fi.FilePath());
-    showText(txtSize, core::CFileInfo::FormatFileSize(fi.FileSize()));
+    showFromStart(txtFilename, fi.DisplayName());
+    showFromStart(txtType, fi.TypeName());
+    showFromStart(txtLocation, fi.FilePath());
+    showFromStart(txtSize, core::CFileInfo::FormatFileSize(fi.FileSize()));
     showDate(txtCreated, fi.CreationTime());
     showDate(txtModified, fi.ModifyTime());
-    showText(txtAccessed, AttributeWords(fi.Attributes()));
+    showFromStart(txtAccessed, AttributeWords(fi.Attributes()));
     picIcon->Cls();
     const QIcon icon = fi.hIcon();
     if (!icon.isNull()) picIcon->PaintPicture(icon.pixmap(32, 32), 0, 0);

@@ -7,36 +7,36 @@ namespace platform {
 
 namespace {
 
-QString trimBlanks(const QString& s)
+QStringView trimmedView(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
     while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
-    return s.mid(b, e - b);
+    return s.sliced(b, e - b);
 }
 
 // "[name]" -> name (trimmed), else nullopt.
-std::optional<QString> sectionOf(const QString& line)
+std::optional<QStringView> sectionView(QStringView line)
 {
-    const QString t = trimBlanks(line);
+    const QStringView t = trimmedView(line);
     if (!t.startsWith(u'[')) return std::nullopt;
     const qsizetype close = t.indexOf(u']');
     if (close < 0) return std::nullopt;
-    return trimBlanks(t.mid(1, close - 1));
+    return trimmedView(t.sliced(1, close - 1));
 }
 
 // "key=value" -> key (trimmed), else nullopt.
-std::optional<QString> keyOf(const QString& line, QString* value = nullptr)
+std::optional<QStringView> keyView(QStringView line, QStringView* value = nullptr)
 {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0) return std::nullopt;
-    const QString k = trimBlanks(line.left(eq));
+    const QStringView k = trimmedView(line.first(eq));
     if (k.startsWith(u';')) return std::nullopt;
-    if (value) *value = trimBlanks(line.mid(eq + 1));
+    if (value) *value = trimmedView(line.sliced(eq + 1));
     return k;
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // A value as read: trimmed, without the quotes that enclose it.
 QString asRead(QString v)
@@ -49,17 +49,17 @@ QString asRead(QString v)
 // The value of key in section (quotes around it removed), or nullopt.
 std::optional<QString> lookup(const QStringList& lines, const QString& section, const QString& key)
 {
-    const QString wantSection = trimBlanks(section);
-    const QString wantKey = trimBlanks(key);
+    const QString wantSection = trimmedView(section).toString();
+    const QString wantKey = trimmedView(key).toString();
     bool inSection = false;
     for (const QString& line : lines) {
-        if (auto s = sectionOf(line)) {
+        if (auto s = sectionView(line)) {
             inSection = same(*s, wantSection);
             continue;
         }
         if (!inSection) continue;
-        QString v;
-        if (auto k = keyOf(line, &v); k && same(*k, wantKey)) return asRead(v);
+        QStringView v;
+        if (auto k = keyView(line, &v); k && same(*k, wantKey)) return asRead(v.toString());
     }
     return std::nullopt;
 }
@@ -68,22 +68,22 @@ std::optional<QString> lookup(const QStringList& lines, const QString& section, 
 // False when nothing changed (a key to delete that is not there).
 bool edit(QStringList& lines, const QString& section, const QString& key, const std::optional<QString>& value)
 {
-    const QString wantSection = trimBlanks(section);
-    const QString wantKey = trimBlanks(key);
+    const QString wantSection = trimmedView(section).toString();
+    const QString wantKey = trimmedView(key).toString();
     qsizetype sectionLine = -1;  // index of the "[section]" line
     qsizetype lastInSection = -1;  // last non-blank line of the section
     qsizetype keyLine = -1;
     bool inSection = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (auto s = sectionOf(lines[i])) {
+        if (auto s = sectionView(lines[i])) {
             if (inSection) break;  // first matching section only
             inSection = same(*s, wantSection);
             if (inSection) { sectionLine = i; lastInSection = i; }
             continue;
         }
         if (!inSection) continue;
-        if (!trimBlanks(lines[i]).isEmpty()) lastInSection = i;
-        if (auto k = keyOf(lines[i]); k && same(*k, wantKey) && keyLine < 0) keyLine = i;
+        if (!trimmedView(lines[i]).isEmpty()) lastInSection = i;
+        if (auto k = keyView(lines[i]); k && same(*k, wantKey) && keyLine < 0) keyLine = i;
     }
 
     if (!value) {
@@ -93,11 +93,11 @@ bool edit(QStringList& lines, const QString& section, const QString& key, const 
     }
     const QString entry = wantKey + u'=' + *value;
     if (keyLine >= 0) {
-        lines[keyLine] = *keyOf(lines[keyLine]) + u'=' + *value;  // the stored key keeps its spelling
+        lines[keyLine] = keyView(lines[keyLine])->toString() + u'=' + *value;  // the stored key keeps its spelling
     } else if (sectionLine >= 0) {
         lines.insert(lastInSection + 1, entry);
     } else {
-        if (!lines.isEmpty() && !trimBlanks(lines.last()).isEmpty()) lines << QString();
+        if (!lines.isEmpty() && !trimmedView(lines.last()).isEmpty()) lines << QString();
         lines << u'[' + wantSection + u']' << entry;
     }
     return true;
@@ -133,34 +133,6 @@ bool WriteProfileString(const QString& section, const QString& key,
 // part, where edit() works. Other keys are looked up line by line.
 namespace {
 
-QStringView trimmedView(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
-    while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
-    return s.sliced(b, e - b);
-}
-
-// sectionOf() and keyOf() without copies.
-std::optional<QStringView> sectionView(QStringView line)
-{
-    const QStringView t = trimmedView(line);
-    if (!t.startsWith(u'[')) return std::nullopt;
-    const qsizetype close = t.indexOf(u']');
-    if (close < 0) return std::nullopt;
-    return trimmedView(t.sliced(1, close - 1));
-}
-
-std::optional<QStringView> keyView(QStringView line, QStringView* value = nullptr)
-{
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0) return std::nullopt;
-    const QStringView k = trimmedView(line.first(eq));
-    if (k.startsWith(u';')) return std::nullopt;
-    if (value) *value = trimmedView(line.sliced(eq + 1));
-    return k;
-}
-
 // Equal for texts that compare equal without regard to case (code points
 // folded, as the comparison folds them).
 size_t foldedHash(QStringView s)
@@ -183,7 +155,7 @@ ProfileSection::ProfileSection(const QString& path, const QString& section, cons
     : path_(path), section_(section)
 {
     for (const QString& k : keys) {
-        const QString t = trimBlanks(k);
+        const QString t = trimmedView(k).toString();
         if (known(t)) continue;
         byHash_[foldedHash(t)] << static_cast<int>(known_.size());
         known_ << Known{t, -1, std::nullopt};
@@ -199,7 +171,7 @@ void ProfileSection::index()
         kn.firstPartLine = -1;
         kn.value.reset();
     }
-    const QString want = trimBlanks(section_);
+    const QString want = trimmedView(section_).toString();
     bool inSection = false;
     bool inFirst = false;
     for (qsizetype i = 0; i < lines_.size(); ++i) {
@@ -264,7 +236,7 @@ void ProfileSection::set(const QString& key, const QString& value)
     // As edit() does it: the key's line in the section's first part, else a
     // line after that part's last one, else a new section at the end.
     changed_ = true;
-    const QString wantKey = trimBlanks(key);
+    const QString wantKey = trimmedView(key).toString();
     qsizetype line = -1;
     if (const Known* kn = known(wantKey)) {
         line = kn->firstPartLine;
@@ -290,11 +262,11 @@ void ProfileSection::set(const QString& key, const QString& value)
         if (!headerMade(lastInSection_)) noteKeyLine(lastInSection_, true);
         return;
     }
-    const QString want = trimBlanks(section_);
-    if (!lines_.isEmpty() && !trimBlanks(lines_.last()).isEmpty()) lines_ << QString();
+    const QString want = trimmedView(section_).toString();
+    if (!lines_.isEmpty() && !trimmedView(lines_.last()).isEmpty()) lines_ << QString();
     lines_ << u'[' + want + u']' << wantKey + u'=' + value;
     // A name the header cannot carry makes a section of another name.
-    const auto header = sectionOf(lines_[lines_.size() - 2]);
+    const auto header = sectionView(lines_[lines_.size() - 2]);
     if (!header || !same(*header, want)) return;
     sectionLine_ = lines_.size() - 2;
     lastInSection_ = lines_.size() - 1;

@@ -60,8 +60,7 @@ long VbColorOf(const QColor& c)
     return static_cast<long>(c.red()) | (static_cast<long>(c.green()) << 8) | (static_cast<long>(c.blue()) << 16);
 }
 
-namespace {
-int vbButton(Qt::MouseButtons b)
+int VbButtonOf(Qt::MouseButtons b)
 {
     int r = 0;
     if (b & Qt::LeftButton) r |= 1;
@@ -69,8 +68,8 @@ int vbButton(Qt::MouseButtons b)
     if (b & Qt::MiddleButton) r |= 4;
     return r;
 }
-int vbButton(Qt::MouseButton b) { return vbButton(Qt::MouseButtons(b)); }
-int vbShift(Qt::KeyboardModifiers m)
+
+int VbShiftOf(Qt::KeyboardModifiers m)
 {
     int r = 0;
     if (m & Qt::ShiftModifier) r |= 1;
@@ -78,10 +77,6 @@ int vbShift(Qt::KeyboardModifiers m)
     if (m & Qt::AltModifier) r |= 4;
     return r;
 }
-} // namespace
-
-int VbButtonOf(Qt::MouseButtons b) { return vbButton(b); }
-int VbShiftOf(Qt::KeyboardModifiers m) { return vbShift(m); }
 
 // ---------------------------------------------------------------- VbLabel
 
@@ -153,12 +148,12 @@ void VbLabel::setBackColor(long bgr)
 void VbLabel::mousePressEvent(QMouseEvent* e)
 {
     pressed_ = true;
-    emit MouseDown(vbButton(e->button()), vbShift(e->modifiers()), e->position().x(), e->position().y());
+    emit MouseDown(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbLabel::mouseReleaseEvent(QMouseEvent* e)
 {
-    emit MouseUp(vbButton(e->button()), vbShift(e->modifiers()), e->position().x(), e->position().y());
+    emit MouseUp(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
     const bool inside = rect().contains(e->position().toPoint());
     if (pressed_ && inside && e->button() == Qt::LeftButton) {
         pressed_ = false;
@@ -174,7 +169,7 @@ void VbLabel::mouseDoubleClickEvent(QMouseEvent* e)
 
 void VbLabel::mouseMoveEvent(QMouseEvent* e)
 {
-    emit MouseMove(vbButton(e->buttons()), vbShift(e->modifiers()), e->position().x(), e->position().y());
+    emit MouseMove(VbButtonOf(e->buttons()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
 }
 
 // ---------------------------------------------------------------- VbTimer
@@ -662,13 +657,13 @@ void VbListBox::mousePressEvent(QMouseEvent* e)
         dragSelecting_ = selectionMode() == QAbstractItemView::ExtendedSelection;
         if (oldCurrent != row || changes != model_->changes) emit Click();
     }
-    emit MouseDown(vbButton(e->button()), vbShift(e->modifiers()), e->position().x(), e->position().y());
+    emit MouseDown(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbListBox::mouseReleaseEvent(QMouseEvent* e)
 {
     dragSelecting_ = false;
-    emit MouseUp(vbButton(e->button()), vbShift(e->modifiers()), e->position().x(), e->position().y());
+    emit MouseUp(VbButtonOf(e->button()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbListBox::mouseMoveEvent(QMouseEvent* e)
@@ -687,7 +682,7 @@ void VbListBox::mouseMoveEvent(QMouseEvent* e)
             emit Click();
         }
     }
-    emit MouseMove(vbButton(e->buttons()), vbShift(e->modifiers()), e->position().x(), e->position().y());
+    emit MouseMove(VbButtonOf(e->buttons()), VbShiftOf(e->modifiers()), e->position().x(), e->position().y());
 }
 
 void VbListBox::mouseDoubleClickEvent(QMouseEvent* e)

@@ -92,6 +92,25 @@ int edgeOfStyle(int32_t style)
 
 QSize logicalSize(const QPixmap& p) { return p.isNull() ? QSize(0, 0) : p.deviceIndependentSize().toSize(); }
 
+// A picture of size: a box with rounded corners filled with g and outlined,
+// then what more draws on it.
+template <class More>
+QPixmap roundedBoxPicture(QSize size, qreal radius, const QLinearGradient& g, const QColor& outline, More more)
+{
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), radius, radius);
+    p.fillPath(box, g);
+    p.setPen(QPen(outline, 1));
+    p.drawPath(box);
+    more(p);
+    p.end();
+    return QPixmap::fromImage(img);
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ artwork
@@ -100,38 +119,27 @@ QPixmap SliderThumbPicture(int32_t orientation)
 {
     const bool horizontal = orientation == kSliderHorizontal;
     const QSize size = horizontal ? QSize(11, 19) : QSize(19, 11);
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, horizontal ? size.width() : 0, horizontal ? 0 : size.height());
     g.setColorAt(0, QColor(0xF4, 0xF6, 0xFA));
     g.setColorAt(0.5, QColor(0xC9, 0xD3, 0xE2));
     g.setColorAt(1, QColor(0x8A, 0x99, 0xB0));
-    QPainterPath body;
-    body.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 3, 3);
-    p.fillPath(body, g);
-    p.setPen(QPen(QColor(0x4A, 0x58, 0x70), 1));
-    p.drawPath(body);
-    // Three grip lines across the middle.
-    p.setRenderHint(QPainter::Antialiasing, false);
-    for (int i = -1; i <= 1; ++i) {
-        if (horizontal) {
-            const int y = size.height() / 2 + i * 3;
+    return roundedBoxPicture(size, 3, g, QColor(0x4A, 0x58, 0x70), [&](QPainter& p) {
+        // Three grip lines across the middle, each a dark line with a light one beside it.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const int across = horizontal ? size.height() : size.width();
+        const int along = horizontal ? size.width() : size.height();
+        const auto grip = [&](int at) {
+            if (horizontal) p.drawLine(3, at, along - 4, at);
+            else p.drawLine(at, 3, at, along - 4);
+        };
+        for (int i = -1; i <= 1; ++i) {
+            const int at = across / 2 + i * 3;
             p.setPen(QColor(0x5C, 0x6A, 0x82));
-            p.drawLine(3, y, size.width() - 4, y);
+            grip(at);
             p.setPen(QColor(0xFF, 0xFF, 0xFF));
-            p.drawLine(3, y + 1, size.width() - 4, y + 1);
-        } else {
-            const int x = size.width() / 2 + i * 3;
-            p.setPen(QColor(0x5C, 0x6A, 0x82));
-            p.drawLine(x, 3, x, size.height() - 4);
-            p.setPen(QColor(0xFF, 0xFF, 0xFF));
-            p.drawLine(x + 1, 3, x + 1, size.height() - 4);
+            grip(at + 1);
         }
-    }
-    p.end();
-    return QPixmap::fromImage(img);
+    });
 }
 
 QPixmap SliderRailPicture(int length, int32_t orientation)
@@ -139,20 +147,10 @@ QPixmap SliderRailPicture(int length, int32_t orientation)
     const bool horizontal = orientation == kSliderHorizontal;
     length = std::max(length, 8);
     const QSize size = horizontal ? QSize(length, 6) : QSize(6, length);
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, horizontal ? 0 : size.width(), horizontal ? size.height() : 0);
     g.setColorAt(0, QColor(0x3A, 0x42, 0x50));
     g.setColorAt(1, QColor(0x7C, 0x88, 0x9C));
-    QPainterPath groove;
-    groove.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 2.5, 2.5);
-    p.fillPath(groove, g);
-    p.setPen(QPen(QColor(0x26, 0x2C, 0x36), 1));
-    p.drawPath(groove);
-    p.end();
-    return QPixmap::fromImage(img);
+    return roundedBoxPicture(size, 2.5, g, QColor(0x26, 0x2C, 0x36), [](QPainter&) {});
 }
 
 // ------------------------------------------------------------------ property bag

@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build-fuzz and runs every target over its
-# seed corpus in fuzz/corpus, then for SECONDS more, the targets side by side.
-# What a run finds is kept in build-fuzz/findings/<target>/ and makes the
-# script fail; new inputs of interest collect in build-fuzz/corpus/<target>/.
+# UndefinedBehaviorSanitizer) and runs every target over its seed corpus in
+# fuzz/corpus, then for SECONDS more, the targets side by side.
+# What a run finds is kept in <build>/findings/<target>/ and makes the
+# script fail; new inputs of interest collect in <build>/corpus/<target>/.
 #
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     SECONDS: default 20
+#   scripts/fuzz.sh [--build DIR] [SECONDS] [TARGET...]     SECONDS: default 20
+# The targets are built in build-fuzz, or with --build in DIR, a build folder
+# configured with clang and -DQUORVELLA_FUZZ=ON (scripts/test.sh's build-ci,
+# where the tests are built too).
 # FUZZ_SEED=N fixes the fuzzer's random seed (the test script uses 1, so a
 # finding there shows again on the next run); unset, each run draws its own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 
+build="build-fuzz"
+configure=1
+if [[ "${1:-}" == --build ]]; then
+  build=${2:?--build needs a folder}
+  configure=0
+  shift 2
+fi
 seconds=${1:-20}
 shift || true
 jobs=$(nproc 2>/dev/null || echo 4)
-build=build-fuzz
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVELLA_FUZZ=ON -DQUORVELLA_WERROR=OFF \
-  -DQUORVELLA_TESTS=OFF -DQUORVELLA_BENCH=OFF >/dev/null
+if ((configure)); then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVELLA_FUZZ=ON -DQUORVELLA_WERROR=OFF \
+    -DQUORVELLA_TESTS=OFF -DQUORVELLA_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" --target fuzz_targets -j "$jobs"
+build=$(cd "$build" && pwd)
 
 if (($# > 0)); then
   targets=("$@")
@@ -45,8 +57,8 @@ run_target() {
   local t=$1 seconds=$2 root=$3 build=$4
   local seed=()
   [[ -n "${FUZZ_SEED:-}" ]] && seed=(-seed="$FUZZ_SEED")
-  local bin="$root/$build/fuzz/$t" seeds="$root/fuzz/corpus/$t"
-  local work="$root/$build/corpus/$t" findings="$root/$build/findings/$t" log="$root/$build/logs/$t.log"
+  local bin="$build/fuzz/$t" seeds="$root/fuzz/corpus/$t"
+  local work="$build/corpus/$t" findings="$build/findings/$t" log="$build/logs/$t.log"
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   # Files as arguments: each is run once, no fuzzing. No memory-watch thread
   # for that run (an allocation cap instead): the run is over within a

@@ -10,6 +10,10 @@ packages=(
     g++
     clang
     libclang-rt-14-dev
+    # llvm-symbolizer: names in the sanitizers' reports, which the leak
+    # suppressions match on.
+    llvm
+    lld
     pkg-config
     libgtest-dev
     libgmock-dev

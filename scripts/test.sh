@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks that every include and link of the
 # program looks down its floors (scripts/check-floors.sh), builds Quorvella
-# with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are errors),
-# runs every test with
-# the test services (display, tray host, private sound server) started, and
-# then runs every fuzz target over its seed corpus and for 20 s more, from a
-# fixed seed.
+# with clang, AddressSanitizer and UndefinedBehaviorSanitizer (warnings are
+# errors; tests, benchmarks and fuzz targets in the one build folder), runs
+# every test with the test services (displays, tray hosts, private sound
+# servers) started, and then runs every fuzz target over its seed corpus and
+# for 20 s more, from a fixed seed.
 #   scripts/test.sh [--plain] [--no-fuzz] [ctest arguments...]
-#   --plain    build without sanitizers (faster, for local work)
+#   --plain    build with the default compiler and without sanitizers
+#              (build-test; the fuzz step then builds its own build-fuzz)
 #   --no-fuzz  leave out the fuzz step
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-sanitize=ON
-build=build-ci
+plain=0
 fuzz=1
 while [[ "${1:-}" == --* ]]; do
   case "$1" in
-    --plain) sanitize=OFF; build=build-test ;;
+    --plain) plain=1 ;;
     --no-fuzz) fuzz=0 ;;
     *) break ;;
   esac
@@ -31,16 +31,28 @@ fi
 scripts/check-floors.sh
 
 jobs=$(nproc 2>/dev/null || echo 4)
-cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORVELLA_WERROR=ON \
-  -DQUORVELLA_SANITIZE="$sanitize" \
-  -DQUORVELLA_TESTS=ON -DQUORVELLA_BENCH=ON
+if ((plain)); then
+  build="build-test"
+  cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVELLA_WERROR=ON -DQUORVELLA_SANITIZE=OFF \
+    -DQUORVELLA_TESTS=ON -DQUORVELLA_BENCH=ON
+else
+  build="build-ci"
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVELLA_WERROR=ON -DQUORVELLA_SANITIZE=ON \
+    -DQUORVELLA_FUZZ=ON -DQUORVELLA_TESTS=ON -DQUORVELLA_BENCH=ON \
+    -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld
+fi
 cmake --build "$build" -j "$jobs"
 
 status=0
-(cd "$build" && ../tests/services.sh ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || status=1
+(cd "$build" && ../tests/services.sh --pool "$jobs" \
+  ctest --output-on-failure --timeout 600 -j "$jobs" "$@") || status=1
 if ((fuzz)); then
-  FUZZ_SEED=1 scripts/fuzz.sh 20 || status=1
+  if ((plain)); then
+    FUZZ_SEED=1 scripts/fuzz.sh 20 || status=1
+  else
+    FUZZ_SEED=1 scripts/fuzz.sh --build "$build" 20 || status=1
+  fi
 fi
 exit $status

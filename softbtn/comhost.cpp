@@ -351,23 +351,13 @@ QFont FontOf(IFont* font)
 {
     QFont q;
     if (!font) return q;
-    BSTR name = nullptr;
-    font->get_Name(&name);
-    q.setFamily(QString::fromStdU16String(FromBstr(name)));
-    SysFreeString(name);
-    double size = 9;
-    font->get_Size(&size);
-    if (size > 0) q.setPointSizeF(size);
-    int16_t weight = 400;
-    font->get_Weight(&weight);
-    q.setWeight(static_cast<QFont::Weight>(std::clamp<int>(weight, 1, 1000)));
-    VARIANT_BOOL b = 0;
-    font->get_Italic(&b);
-    q.setItalic(b != 0);
-    font->get_Underline(&b);
-    q.setUnderline(b != 0);
-    font->get_Strikethrough(&b);
-    q.setStrikeOut(b != 0);
+    const FontAttributes a = FontAttributes::Of(font);
+    q.setFamily(QString::fromStdU16String(a.name));
+    if (a.size > 0) q.setPointSizeF(a.size);
+    q.setWeight(static_cast<QFont::Weight>(std::clamp<int>(a.weight, 1, 1000)));
+    q.setItalic(a.italic != 0);
+    q.setUnderline(a.underline != 0);
+    q.setStrikeOut(a.strike != 0);
     return q;
 }
 

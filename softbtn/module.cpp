@@ -212,8 +212,16 @@ struct alignas(4) VersionNote {
     char desc[(kDescSize + 3) & ~size_t(3)];
 };
 
+// Kept out of clang's AddressSanitizer, whose padding around globals would
+// align the section past what a note may have (gcc leaves such sections alone).
+#if defined(__clang__)
+#define VANTRELLIS_NOTE_UNPADDED __attribute__((no_sanitize("address")))
+#else
+#define VANTRELLIS_NOTE_UNPADDED
+#endif
+
 // Note type 1 of owner "Vantrellis": the version block, "key=value" lines.
-__attribute__((section(".note.vantrellis.version"), used, aligned(4))) const VersionNote kVersionNote = {
-    kNameSize, kDescSize, 1, "Vantrellis", VANTRELLIS_VERSION_BLOCK};
+__attribute__((section(".note.vantrellis.version"), used, aligned(4))) VANTRELLIS_NOTE_UNPADDED const VersionNote
+    kVersionNote = {kNameSize, kDescSize, 1, "Vantrellis", VANTRELLIS_VERSION_BLOCK};
 
 }  // namespace

@@ -60,23 +60,14 @@ QJsonValue PictureJson(IPicture* pic)
 
 QJsonValue FontJson(IFont* f)
 {
-    BSTR name = nullptr;
-    f->get_Name(&name);
-    const QString n = QString::fromStdU16String(FromBstr(name));
-    SysFreeString(name);
-    double size = 0;
-    int16_t weight = 400, charset = 0;
-    VARIANT_BOOL italic = 0, underline = 0, strike = 0;
-    f->get_Size(&size);
-    f->get_Weight(&weight);
-    f->get_Charset(&charset);
-    f->get_Italic(&italic);
-    f->get_Underline(&underline);
-    f->get_Strikethrough(&strike);
-    return QJsonObject{{QStringLiteral("name"), n},           {QStringLiteral("size"), size},
-                       {QStringLiteral("weight"), weight},    {QStringLiteral("italic"), italic != 0},
-                       {QStringLiteral("underline"), underline != 0}, {QStringLiteral("strikethrough"), strike != 0},
-                       {QStringLiteral("charset"), charset}};
+    const FontAttributes a = FontAttributes::Of(f);
+    return QJsonObject{{QStringLiteral("name"), QString::fromStdU16String(a.name)},
+                       {QStringLiteral("size"), a.size},
+                       {QStringLiteral("weight"), a.weight},
+                       {QStringLiteral("italic"), a.italic != 0},
+                       {QStringLiteral("underline"), a.underline != 0},
+                       {QStringLiteral("strikethrough"), a.strike != 0},
+                       {QStringLiteral("charset"), a.charset}};
 }
 
 }  // namespace

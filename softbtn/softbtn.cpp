@@ -67,23 +67,13 @@ QFont QtFontOf(IFont* f)
 {
     QFont q;
     if (!f) return q;
-    BSTR name = nullptr;
-    f->get_Name(&name);
-    q.setFamily(QString::fromStdU16String(FromBstr(name)));
-    SysFreeString(name);
-    double size = 9;
-    f->get_Size(&size);
-    q.setPointSizeF(size > 0 ? size : 9);
-    int16_t weight = 400;
-    f->get_Weight(&weight);
-    q.setWeight(static_cast<QFont::Weight>(std::clamp<int>(weight, 1, 1000)));
-    VARIANT_BOOL b = 0;
-    f->get_Italic(&b);
-    q.setItalic(b != 0);
-    f->get_Underline(&b);
-    q.setUnderline(b != 0);
-    f->get_Strikethrough(&b);
-    q.setStrikeOut(b != 0);
+    const FontAttributes a = FontAttributes::Of(f);
+    q.setFamily(QString::fromStdU16String(a.name));
+    q.setPointSizeF(a.size > 0 ? a.size : 9);
+    q.setWeight(static_cast<QFont::Weight>(std::clamp<int>(a.weight, 1, 1000)));
+    q.setItalic(a.italic != 0);
+    q.setUnderline(a.underline != 0);
+    q.setStrikeOut(a.strike != 0);
     // Crisp, classic captions with exactly the colours asked for.
     q.setStyleStrategy(QFont::NoAntialias);
     return q;
@@ -102,6 +92,13 @@ ComPtr<IFont> DefaultFont()
         return ComPtr<IFont>::Adopt(lf);
     }
     return ComPtr<IFont>::Adopt(new LibraryFont(u"Sans Serif", 9));
+}
+
+// A picture whose handle is 0 (or cannot be read) is no picture.
+IPicture* PictureOrNone(IPicture* pic)
+{
+    uint32_t handle = 0;
+    return pic && SUCCEEDED(pic->get_Handle(&handle)) && handle != 0 ? pic : nullptr;
 }
 
 int16_t VbButton(Qt::MouseButton b)
@@ -408,8 +405,8 @@ HRESULT SoftBtn::PutProperty(const PropertyInfo& p, const VARIANT& arg)
     case DISPID_BorderWidth: return putBorderWidth(v.raw().iVal);
     case DISPID_Style: return putStyle(v.raw().lVal);
     case DISPID_Value: return putValue(v.raw().boolVal != 0);
-    case DISPID_BackColor: return putBackColor(v.raw().ulVal);
-    case DISPID_ForeColor: return putForeColor(v.raw().ulVal);
+    case DISPID_BackColor: return putColor(v.raw().ulVal, backColor_, DISPID_BackColor);
+    case DISPID_ForeColor: return putColor(v.raw().ulVal, foreColor_, DISPID_ForeColor);
     case DISPID_MousePointer: return putMousePointer(v.raw().lVal);
     case DISPID_Caption: return putCaption(QString::fromStdU16String(FromBstr(v.raw().bstrVal)));
     case DISPID_Font3D: return putFont3D(v.raw().lVal);
@@ -421,8 +418,7 @@ HRESULT SoftBtn::PutProperty(const PropertyInfo& p, const VARIANT& arg)
 
 HRESULT SoftBtn::putPicture(IPicture* pic)
 {
-    uint32_t handle = 0;
-    if (pic && (FAILED(pic->get_Handle(&handle)) || handle == 0)) pic = nullptr;  // handle 0: no picture
+    pic = PictureOrNone(pic);
     picture_ = ComPtr<IPicture>::Ref(pic);
     if (pic) {
         int32_t w = 0, h = 0;
@@ -438,10 +434,7 @@ HRESULT SoftBtn::putPicture(IPicture* pic)
     QColor back;
     if (!drawing_.isNull() && TranslateColor(backColor_, &back)) drawing_.fill(back);
     Resize();
-    const HRESULT hr = Paint();
-    if (FAILED(hr)) return hr;
-    Notify(DISPID_Picture);
-    return S_OK;
+    return PaintAndNotify(DISPID_Picture);
 }
 
 HRESULT SoftBtn::putBorderWidth(int16_t v)
@@ -494,42 +487,24 @@ HRESULT SoftBtn::putValue(bool v)
     return S_OK;
 }
 
-HRESULT SoftBtn::putBackColor(OLE_COLOR c)
+HRESULT SoftBtn::putColor(OLE_COLOR c, OLE_COLOR& color, DISPID id)
 {
     QColor q;
     if (!TranslateColor(c, &q)) return CTL_E_INVALIDPROPERTYVALUE;
-    backColor_ = c;
-    const HRESULT hr = Paint();
-    if (FAILED(hr)) return hr;
-    Notify(DISPID_BackColor);
-    return S_OK;
+    color = c;
+    return PaintAndNotify(id);
 }
 
 HRESULT SoftBtn::putFont(IFont* f)
 {
     if (!f) return CTL_E_INVALIDPROPERTYVALUE;
     font_ = ComPtr<IFont>::Adopt(LibraryFont::CopyOf(f));
-    const HRESULT hr = Paint();
-    if (FAILED(hr)) return hr;
-    Notify(DISPID_Font);
-    return S_OK;
-}
-
-HRESULT SoftBtn::putForeColor(OLE_COLOR c)
-{
-    QColor q;
-    if (!TranslateColor(c, &q)) return CTL_E_INVALIDPROPERTYVALUE;
-    foreColor_ = c;
-    const HRESULT hr = Paint();
-    if (FAILED(hr)) return hr;
-    Notify(DISPID_ForeColor);
-    return S_OK;
+    return PaintAndNotify(DISPID_Font);
 }
 
 HRESULT SoftBtn::putMouseIcon(IPicture* pic)
 {
-    uint32_t handle = 0;
-    if (pic && (FAILED(pic->get_Handle(&handle)) || handle == 0)) pic = nullptr;
+    pic = PictureOrNone(pic);
     mouseIcon_ = ComPtr<IPicture>::Ref(pic);
     mouseIconImage_ = ImageOf(pic);
     mouseIconHotX_ = mouseIconHotY_ = 0;
@@ -551,10 +526,7 @@ HRESULT SoftBtn::putMousePointer(int32_t v)
 HRESULT SoftBtn::putCaption(const QString& c)
 {
     caption_ = c;
-    const HRESULT hr = Paint();
-    if (FAILED(hr)) return hr;
-    Notify(DISPID_Caption);
-    return S_OK;
+    return PaintAndNotify(DISPID_Caption);
 }
 
 HRESULT SoftBtn::putFont3D(int32_t v)
@@ -877,6 +849,14 @@ void SoftBtn::Notify(DISPID id)
 {
     dirty_ = true;
     for (const ComPtr<IUnknown>& s : notify_.Sinks()) static_cast<IPropertyNotifySink*>(s.get())->OnChanged(id);
+}
+
+HRESULT SoftBtn::PaintAndNotify(DISPID id)
+{
+    const HRESULT hr = Paint();
+    if (FAILED(hr)) return hr;
+    Notify(id);
+    return S_OK;
 }
 
 bool SoftBtn::AmbientUserMode() const

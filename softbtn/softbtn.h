@@ -127,9 +127,9 @@ private:
     vabi::HRESULT putBorderWidth(int16_t v);
     vabi::HRESULT putStyle(int32_t v);
     vabi::HRESULT putValue(bool v);
-    vabi::HRESULT putBackColor(vabi::OLE_COLOR c);
+    // BackColor or ForeColor: color takes c, a colour the control can draw.
+    vabi::HRESULT putColor(vabi::OLE_COLOR c, vabi::OLE_COLOR& color, vabi::DISPID id);
     vabi::HRESULT putFont(vabi::IFont* f);
-    vabi::HRESULT putForeColor(vabi::OLE_COLOR c);
     vabi::HRESULT putMouseIcon(vabi::IPicture* pic);
     vabi::HRESULT putMousePointer(int32_t v);
     vabi::HRESULT putCaption(const QString& c);
@@ -154,6 +154,8 @@ private:
     void RaiseMouse(vabi::DISPID id, int16_t& button, int16_t& shift, float& x, float& y);
     void Raise(vabi::DISPID id, vabi::VARIANT* args, uint32_t count);
     void Notify(vabi::DISPID id);
+    // A property that shows changed: the control draws itself again, then tells the site.
+    vabi::HRESULT PaintAndNotify(vabi::DISPID id);
     void ApplyCursor();
     void ApplyLineWidths();
     // Sets the control's size in twips; tells the site when the control itself asks for it.

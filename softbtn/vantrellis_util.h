@@ -489,12 +489,46 @@ protected:
 inline int32_t PixelsToHimetric(int32_t px) { return static_cast<int32_t>(std::lround(px * 2540.0 / 96.0)); }
 inline int32_t HimetricToPixels(int32_t him) { return static_cast<int32_t>(std::lround(him * 96.0 / 2540.0)); }
 
+// A font's attributes as read through IFont; one that cannot be read keeps
+// its plain default.
+struct FontAttributes {
+    std::u16string name;
+    double size = 9;
+    int16_t weight = 400;
+    VARIANT_BOOL italic = VARIANT_FALSE;
+    VARIANT_BOOL underline = VARIANT_FALSE;
+    VARIANT_BOOL strike = VARIANT_FALSE;
+    int16_t charset = 0;
+
+    static FontAttributes Of(IFont* f)
+    {
+        FontAttributes a;
+        BSTR n = nullptr;
+        if (SUCCEEDED(f->get_Name(&n))) a.name = FromBstr(n);
+        SysFreeString(n);
+        f->get_Size(&a.size);
+        f->get_Weight(&a.weight);
+        f->get_Italic(&a.italic);
+        f->get_Underline(&a.underline);
+        f->get_Strikethrough(&a.strike);
+        f->get_Charset(&a.charset);
+        return a;
+    }
+    // Any true flag is as true as another.
+    bool operator==(const FontAttributes& o) const
+    {
+        return name == o.name && size == o.size && weight == o.weight && charset == o.charset &&
+               (italic != 0) == (o.italic != 0) && (underline != 0) == (o.underline != 0) &&
+               (strike != 0) == (o.strike != 0);
+    }
+};
+
 // A font object: attributes only; the user of the font renders it.
 template <class Module = NoModule>
 class FontObject final : public ComObject<FontObject<Module>, IFont> {
 public:
     FontObject() { Module::Lock(); }
-    FontObject(const std::u16string& name, double points) : name_(name), size_(points) { Module::Lock(); }
+    FontObject(const std::u16string& name, double points) : a_{name, points} { Module::Lock(); }
     ~FontObject() { Module::Unlock(); }
 
     // A font with the attributes of `src`, or null when src is null.
@@ -502,44 +536,36 @@ public:
     {
         if (!src) return nullptr;
         auto* f = new FontObject();
-        BSTR n = nullptr;
-        if (SUCCEEDED(src->get_Name(&n))) f->name_ = FromBstr(n);
-        SysFreeString(n);
-        src->get_Size(&f->size_);
-        src->get_Weight(&f->weight_);
-        src->get_Italic(&f->italic_);
-        src->get_Underline(&f->underline_);
-        src->get_Strikethrough(&f->strike_);
-        src->get_Charset(&f->charset_);
+        f->a_ = FontAttributes::Of(src);
         return f;
     }
 
-    HRESULT get_Name(BSTR* n) override { if (!n) return E_POINTER; *n = ToBstr(name_); return S_OK; }
-    HRESULT put_Name(const char16_t* n) override { name_ = FromText(n); return S_OK; }
-    HRESULT get_Size(double* p) override { if (!p) return E_POINTER; *p = size_; return S_OK; }
+    HRESULT get_Name(BSTR* n) override { if (!n) return E_POINTER; *n = ToBstr(a_.name); return S_OK; }
+    HRESULT put_Name(const char16_t* n) override { a_.name = FromText(n); return S_OK; }
+    HRESULT get_Size(double* p) override { if (!p) return E_POINTER; *p = a_.size; return S_OK; }
     HRESULT put_Size(double p) override
     {
         if (!(p > 0) || p > 2048) return CTL_E_INVALIDPROPERTYVALUE;
-        size_ = p;
+        a_.size = p;
         return S_OK;
     }
-    HRESULT get_Bold(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = weight_ >= 600 ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
-    HRESULT put_Bold(VARIANT_BOOL b) override { weight_ = b ? 700 : 400; return S_OK; }
-    HRESULT get_Italic(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = italic_; return S_OK; }
-    HRESULT put_Italic(VARIANT_BOOL b) override { italic_ = b ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
-    HRESULT get_Underline(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = underline_; return S_OK; }
-    HRESULT put_Underline(VARIANT_BOOL b) override { underline_ = b ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
-    HRESULT get_Strikethrough(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = strike_; return S_OK; }
-    HRESULT put_Strikethrough(VARIANT_BOOL b) override { strike_ = b ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
-    HRESULT get_Weight(int16_t* w) override { if (!w) return E_POINTER; *w = weight_; return S_OK; }
+    HRESULT get_Bold(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = a_.weight >= 600 ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
+    HRESULT put_Bold(VARIANT_BOOL b) override { a_.weight = b ? 700 : 400; return S_OK; }
+    HRESULT get_Italic(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = a_.italic; return S_OK; }
+    HRESULT put_Italic(VARIANT_BOOL b) override { a_.italic = b ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
+    HRESULT get_Underline(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = a_.underline; return S_OK; }
+    HRESULT put_Underline(VARIANT_BOOL b) override { a_.underline = b ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
+    HRESULT get_Strikethrough(VARIANT_BOOL* b) override { if (!b) return E_POINTER; *b = a_.strike; return S_OK; }
+    HRESULT put_Strikethrough(VARIANT_BOOL b) override { a_.strike = b ? VARIANT_TRUE : VARIANT_FALSE; return S_OK; }
+    HRESULT get_Weight(int16_t* w) override { if (!w) return E_POINTER; *w = a_.weight; return S_OK; }
     HRESULT put_Weight(int16_t w) override
     {
         if (w < 1 || w > 1000) return CTL_E_INVALIDPROPERTYVALUE;
-        weight_ = w;
+        a_.weight = w;
         return S_OK;
     }
-    HRESULT get_Charset(int16_t* c) override { if (!c) return E_POINTER; *c = charset_; return S_OK; }
-    HRESULT put_Charset(int16_t c) override { charset_ = c; return S_OK; }
+    HRESULT get_Charset(int16_t* c) override { if (!c) return E_POINTER; *c = a_.charset; return S_OK; }
+    HRESULT put_Charset(int16_t c) override { a_.charset = c; return S_OK; }
     HRESULT Clone(IFont** out) override
     {
         if (!out) return E_POINTER;
@@ -549,32 +575,12 @@ public:
     HRESULT IsEqual(IFont* o) override
     {
         if (!o) return S_FALSE;
-        BSTR n = nullptr;
-        o->get_Name(&n);
-        const std::u16string on = FromBstr(n);
-        SysFreeString(n);
-        double s = 0;
-        int16_t w = 0, c = 0;
-        VARIANT_BOOL i = 0, u = 0, k = 0;
-        o->get_Size(&s);
-        o->get_Weight(&w);
-        o->get_Charset(&c);
-        o->get_Italic(&i);
-        o->get_Underline(&u);
-        o->get_Strikethrough(&k);
-        const bool same = on == name_ && s == size_ && w == weight_ && c == charset_ && (i != 0) == (italic_ != 0) &&
-                          (u != 0) == (underline_ != 0) && (k != 0) == (strike_ != 0);
+        const bool same = FontAttributes::Of(o) == a_;
         return same ? S_OK : S_FALSE;
     }
 
 private:
-    std::u16string name_;
-    double size_ = 9;
-    int16_t weight_ = 400;
-    VARIANT_BOOL italic_ = VARIANT_FALSE;
-    VARIANT_BOOL underline_ = VARIANT_FALSE;
-    VARIANT_BOOL strike_ = VARIANT_FALSE;
-    int16_t charset_ = 0;
+    FontAttributes a_;
 };
 
 // A picture over a copy of 0xAARRGGBB pixels. An empty pixel set (0 x 0) is

@@ -27,17 +27,6 @@ namespace {
 
 const QString kSeparator = QStringLiteral(" || ");
 
-// The text with A-Z folded to a-z, one code unit for one, so that positions
-// in it are positions in the original.
-QString asciiLower(const QString& s)
-{
-    QString out = s;
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0, n = out.size(); i < n; ++i)
-        if (d[i] >= u'A' && d[i] <= u'Z') d[i] = static_cast<char16_t>(d[i] + 32);
-    return out;
-}
-
 bool holdsLineBreak(const QString& s) { return s.contains(u'\r') || s.contains(u'\n'); }
 
 // A Flash address as the EMBED tag gives it: no quote, blank or tag mark
@@ -241,7 +230,7 @@ QStringList CGetAllLink::GetFlashFromWeb(const QString& html, const QString& url
     static const QString embed = QStringLiteral("<embed");
     static const QString src = QStringLiteral("src=");
     static const QString swf = QStringLiteral(".swf");
-    const QString lower = asciiLower(html);
+    const QString lower = core::AsciiLower(html);
     QStringList found;
     qsizetype p = 0;
     for (;;) {

@@ -72,7 +72,7 @@ TEST_F(AutoHideDisplay, LeavingSlidesItOutAndTheTopEdgeBringsItBack)
 {
     CReal& r = inView();
     pointerTo(kLeft + 100, kTop + kHeight + 50);  // below the window
-    ASSERT_TRUE(testenv::WaitFor([&r] { return !PS().AutoHideVisible; }, 15000)) << "the window did not slide out";
+    ASSERT_TRUE(testenv::WaitFor([] { return !PS().AutoHideVisible; }, 15000)) << "the window did not slide out";
     EXPECT_LE(r.Top(), -r.Height());
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     EXPECT_NEAR(r.frameGeometry().center().x(), screenWidth / 2, 2);

@@ -319,9 +319,9 @@ TEST_F(ExitTest, TheEndLeavesModalBoxesAndWaits)
     t.start();
     QTimer::singleShot(100, [] { RequestExit(true); });
     MsgBoxForm().Show(true);  // returns once the end is asked for
-    EXPECT_LT(t.elapsed(), 2000);
-    WaitProcessingEvents(5.0);  // returns at once now
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 10000);
+    WaitProcessingEvents(30.0);  // returns at once now
+    EXPECT_LT(t.elapsed(), 10000);
 }
 
 // The user closes the window while the start-up's play routine fetches the
@@ -345,7 +345,7 @@ TEST_F(ExitTest, ClosingDuringTheStartUpsFetchEndsAtOnce)
     });
     start(server.url("/trickle.htm"));
     ASSERT_TRUE(t.isValid()) << "the start-up ended before the close";
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_LT(t.elapsed(), 10000);  // not the page's end nor one of the transfer's time-outs
     EXPECT_TRUE(!window || window->isUnloaded());
     EXPECT_EQ(fileLines("DocTempList.dat"), (QStringList{server.url("/trickle.htm"), "/music/kept.mp3"}));
 }

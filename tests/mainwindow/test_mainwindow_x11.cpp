@@ -189,7 +189,9 @@ TEST_F(MainWindowX11, TheTagPanelTakesTypedTextAndItsButtonSaves)
 
     const std::pair<VbTextBox*, const char*> typed[] = {
         {r.txtTitle, "Typed Title"}, {r.txtArtist, "Someone"}, {r.txtYear, "2024"}};
-    for (const auto& [box, text] : typed) {
+    for (const auto& entry : typed) {
+        VbTextBox* box = entry.first;
+        const char* text = entry.second;
         ASSERT_TRUE(clickOn(box));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(text)});

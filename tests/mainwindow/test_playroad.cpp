@@ -132,13 +132,29 @@ TEST_F(PlayRoadSound, RepeatReplaysTheSameEntry)
     continuousOn();  // repeat goes first
     playFrom(1);
     ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
-    int starts = 1;
+    players::MediaPlayerControl* player = Form_MMPlayer().MPlayer1;
+    ASSERT_TRUE(hears(660));
+    // The first playing tells of its stream from the event loop, after the
+    // play routine has returned: the streams counted are those that start
+    // once it is well under way.
+    ASSERT_TRUE(testenv::WaitFor([&] { return player->MPCurrentPosition() >= 2.0; }, 4000));
+    int starts = 0;
+    int indexAtStart = -1;
     QObject counter;
-    QObject::connect(Form_MMPlayer().MPlayer1, &players::MediaPlayerControl::MPNewStream, &counter, [&] { ++starts; });
-    ASSERT_TRUE(testenv::WaitFor([&] { return starts >= 2; }, 6000));
+    QObject::connect(player, &players::MediaPlayerControl::MPNewStream, &counter, [&] {
+        ++starts;
+        indexAtStart = PS().CurrentIndex;
+    });
+    ASSERT_TRUE(testenv::WaitFor([&] { return starts >= 1; }, 4000)) << "the entry is not played again";
+    EXPECT_EQ(indexAtStart, 1);
     EXPECT_EQ(PS().CurrentIndex, 1);
+    // Well into the second playing the same tone sounds, and the next
+    // entry's never did: not at the restart, nor in the last stretch.
+    ASSERT_TRUE(testenv::WaitFor([&] { return player->MPCurrentPosition() >= 0.5 && player->MPCurrentPosition() < 2.0; }, 3000));
     EXPECT_TRUE(hears(660, 2000));
     EXPECT_LT(rec.lastToneLevel(0, 880, 400), 0.01);
+    EXPECT_EQ(rec.toneSpan(0, 880, 0, 0.03).first, -1) << "the next entry sounds for a moment";
+    EXPECT_FALSE(seen.contains(wmaText(2, 2)));
 }
 
 TEST_F(PlayRoadSound, VideoShowsTheWindowAndSoundKeepsItHidden)

@@ -146,15 +146,19 @@ TEST_P(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
     ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPosition() >= 1500; }, 4000));
     PS().CurrentPlayState = core::PS_PLAYING;  // as the RealPlayer window reports it
+    const int32_t before = ra->RealGetPosition();
     testenv::Choose(r.Menu_PauseRec);
+    const int32_t after = ra->RealGetPosition();
     const resume::ResumeRecord recorded = stored();
     EXPECT_EQ(recorded.path, tone);
     EXPECT_EQ(recorded.kind, core::PK_REAL);
     bool whole = false;
     const int ms = recorded.position.toInt(&whole);
     ASSERT_TRUE(whole) << recorded.position.toStdString();
-    EXPECT_GE(ms, 1490);
-    EXPECT_LT(ms, 2300);
+    // The place it was played to, in milliseconds (not seconds, not the
+    // length); the engine's clock may step back a little as it corrects.
+    EXPECT_GE(ms, before - 250);
+    EXPECT_LE(ms, after + 250);
 
     CReal& next = restart();
     EXPECT_TRUE(silentAt(660));

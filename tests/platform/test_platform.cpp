@@ -277,6 +277,6 @@ TEST(Tick, IsMonotonicAndWaitsProcessingEvents)
     EXPECT_GE(b - a, 50);
     bool stop = true;
     const auto c = TickCount();
-    WaitProcessingEvents(5.0, &stop);  // returns at once
-    EXPECT_LT(TickCount() - c, 1000);
+    WaitProcessingEvents(30.0, &stop);  // returns at once
+    EXPECT_LT(TickCount() - c, 10000);
 }

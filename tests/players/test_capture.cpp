@@ -71,15 +71,15 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
     mm.MPlayer1->MPPlay();
     ASSERT_TRUE(testenv::WaitFor([&] { return mm.MPlayer1->MPPlayState() == mpPlaying && mm.MPlayer1->MPCurrentPosition() > 0.4; },
                           6000));
-    // The clip's pattern is where the capture reads it: the control's own
-    // frame, or the screen the engine draws on.
-    QWidget* picture = mm.MPlayer1->PictureWindow() ? mm.MPlayer1->PictureWindow() : mm.MPlayer1;
-    const bool software = mm.MPlayer1->engine().videoMode() == MpvEngine::VideoMode::Software;
-    ASSERT_TRUE(testenv::WaitFor([&] {
-        const QImage seen = software ? picture->grab().toImage()
-                                     : testenv::ScreenArea(QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size()));
-        return testenv::ColourCount(seen) > 8;
-    }, 5000)) << "no picture to capture";
+    // The picture shows (on a loaded machine it may come after the sound).
+    QWidget* picture = mm.MPlayer1->PictureWindow();
+    const auto pictureShown = [&] {
+        const QImage now = testenv::OnDisplay()
+                               ? testenv::ScreenArea(QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size()))
+                               : picture->grab().toImage();
+        return testenv::ColourCount(now) > 8;
+    };
+    ASSERT_TRUE(testenv::WaitFor(pictureShown, 6000)) << "the clip's picture never showed";
 
     // Cancelled: the clip waits paused, nothing is written, nothing is said.
     const QString path = testenv::Root() + "/frame.bmp";

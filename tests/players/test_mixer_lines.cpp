@@ -7,6 +7,8 @@
 #include "players/cvolume.h"
 #include "players/mediaplayercontrol.h"
 
+#include <algorithm>
+
 using namespace mixertest;
 using players::cVolume;
 using players::MixerLine;
@@ -136,8 +138,15 @@ TEST_F(MixerLines, TheWaveLineIsThisProcesssStreamsOldAndNew)
     players::MediaPlayerControl second;
     second.setMPFileName(testenv::Fixture("tone660.wav"));
     second.MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([] { return OwnStreams("sink-inputs").size() == 2; }, 6000));
-    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+    // The line reaches the stream once the server has told of it.
+    const auto bothAtTheLine = [] {
+        const QJsonArray streams = OwnStreams("sink-inputs");
+        return streams.size() == 2 && std::all_of(streams.begin(), streams.end(), [](const QJsonValue& s) {
+                   return StreamVolumes(s) == std::vector<uint32_t>{16384, 16384} && s[QStringLiteral("mute")].toBool();
+               });
+    };
+    EXPECT_TRUE(testenv::WaitFor(bothAtTheLine, 6000));
+    ASSERT_EQ(OwnStreams("sink-inputs").size(), 2);
     for (const QJsonValue& s : OwnStreams("sink-inputs")) {
         EXPECT_EQ(StreamVolumes(s), (std::vector<uint32_t>{16384, 16384}));
         EXPECT_TRUE(s[QStringLiteral("mute")].toBool());

@@ -211,7 +211,8 @@ TEST_F(MixerPanel, SoundMenusKeepChecksIndicatorsAndMuteInStep)
     for (const Step& s : steps) {
         (r.*(s.command))();
         EXPECT_EQ(soundCommands(r), QString::fromLatin1(s.state));
-        EXPECT_EQ(Muted("sink", TestSink()), r.Menu_Mute->Checked());
+        // The server has the mute the menu shows once the request is through.
+        EXPECT_TRUE(testenv::WaitFor([&] { return Muted("sink", TestSink()) == r.Menu_Mute->Checked(); }, 3000)) << s.state;
         EXPECT_TRUE(hears(QString::fromLatin1(s.heard))) << s.state << ": " << heard().toStdString();
     }
     EXPECT_FALSE(Form_Spectrum().isVisible()) << "the commands use the panel without showing it";

@@ -636,16 +636,28 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
         EXPECT_TRUE(alive.isNull()) << "destroyed afterwards";
         core::PlayCurrentItemHook = [this] { played << PS().CurrentIndex; };
     }
-    // During the stop command's wait; the sound ends with the unload.
+    // During the stop command's wait; the sound ends with the unload, and
+    // the wait with the window: a timer that ticks every millisecond is
+    // handled at most once more inside it (a wait that ran its 0.3 s out
+    // would handle it again and again).
     {
         CRealVideo& rv = start(testenv::Fixture("tone440.mp3"));
         ASSERT_TRUE(waitPlaying(rv));
         QPointer<CRealVideo> alive(&rv);
-        QTimer::singleShot(50, [] { UnloadForm<CRealVideo>(); });
-        QElapsedTimer t;
-        t.start();
+        bool unloaded = false;
+        int ticksAfter = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticks, &QTimer::timeout, [&] { ticksAfter += unloaded ? 1 : 0; });
+        ticks.start(1);
+        QTimer::singleShot(50, [&] {
+            UnloadForm<CRealVideo>();
+            unloaded = true;
+        });
         testenv::Choose(rv.Menu_停止);
-        EXPECT_LT(t.elapsed(), 290) << "the wait ends with the window";
+        ticks.stop();
+        ASSERT_TRUE(unloaded);
+        EXPECT_LE(ticksAfter, 1) << "the wait ends with the window";
         EXPECT_FALSE(FormLoaded<CRealVideo>());
         EXPECT_FALSE(alive.isNull());
         EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);

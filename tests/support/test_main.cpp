@@ -13,7 +13,10 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace testenv {
 
@@ -120,8 +123,50 @@ void When(const std::function<bool()>& cond, QObject* context, const std::functi
 
 } // namespace testenv
 
+namespace {
+
+// A test that uses the display or the sound has a set of the test services
+// (display, tray host, sound server) to itself: it takes a free one of the
+// pool tests/services.sh started, by a lock on the set's file that lasts as
+// long as this process (not handed on to the programs it starts), and waits
+// while every set is taken. Without a pool the services in the environment
+// are used as they are.
+void TakeServiceSet()
+{
+    const QString pool = qEnvironmentVariable("QUORVELLA_SERVICE_POOL");
+    const bool wants = qEnvironmentVariable("QUORVELLA_TEST_DISPLAY") == QLatin1String("1") ||
+                       qEnvironmentVariable("QUORVELLA_TEST_SOUND") == QLatin1String("1");
+    if (!wants || pool.isEmpty()) return;
+    const QStringList sets = QDir(pool).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (sets.isEmpty()) return;
+    for (;;) {
+        for (const QString& set : sets) {
+            const QString dir = pool + u'/' + set;
+            const int fd = ::open(QFile::encodeName(dir + QStringLiteral("/lock")).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                continue;
+            }
+            // Held until the process ends.
+            QFile env(dir + QStringLiteral("/env"));
+            if (env.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : env.readAll().split('\n')) {
+                    const qsizetype eq = line.indexOf('=');
+                    if (eq > 0) qputenv(line.left(eq).constData(), line.mid(eq + 1));
+                }
+            }
+            return;
+        }
+        QThread::msleep(50);
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    TakeServiceSet();
     // Isolate everything the program could touch before Qt starts.
     static QTemporaryDir tmp(QDir::tempPath() + "/quorvella-test-XXXXXX");
     testenv::rootPath() = tmp.path();

@@ -160,7 +160,7 @@ TEST_F(FormDownTest, StopAndCloseDuringADownload)
 {
     Response drip = Response::Generated(200000);
     drip.dripBytes = 2048;
-    drip.dripMs = 15;
+    drip.dripMs = 60;
     server.route("/long.mp3", drip);
     const QString file = dir + "/long.mp3";
     CFormDown& f = window(server.url("/long.mp3"), file);
@@ -177,7 +177,7 @@ TEST_F(FormDownTest, StopAndCloseDuringADownload)
     QElapsedTimer t;
     t.start();
     f.Command1_Click();
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_LT(t.elapsed(), 4000);  // the whole file takes 6 s
     EXPECT_EQ(captionDuring, QStringLiteral("停止下载"));
     EXPECT_FALSE(closed);
     EXPECT_EQ(f.Label5->Caption(), QStringLiteral("下载中断！"));

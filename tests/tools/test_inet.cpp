@@ -114,7 +114,8 @@ TEST_F(InetTest, ShortStalledAndRefusedTransfersFail)
     t.start();
     EXPECT_EQ(fetch(server.url("/stall"), target()), InetTransfer::Received::NetworkFailed);
     EXPECT_EQ(inet.ErrorNumber(), tools::icErrTimeout);
-    EXPECT_LT(t.elapsed(), 3000);  // the idle time-out, not an endless wait
+    // The idle time-out set here, not the default one nor an endless wait.
+    EXPECT_LT(t.elapsed(), tools::DefaultIdleTimeoutMs / 3);
 
     inet.Execute(QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()));
     EXPECT_FALSE(inet.WaitForResponse(3000));
@@ -231,7 +232,7 @@ TEST_F(InetTest, CancelDuringAWaitEndsIt)
     t.start();
     const auto got = inet.ReceiveToFile(f, inet.ContentLength(), -1, 2048, nullptr, [&] { return !stop; }, &written);
     EXPECT_EQ(got, InetTransfer::Received::Stopped);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 5000);  // the whole body takes 20 s
     EXPECT_GT(written, 0);
     EXPECT_LT(written, 100000);
     EXPECT_FALSE(inet.StillExecuting());
@@ -364,12 +365,12 @@ TEST_F(DownLoadFileTest, TheRunFlagStopsIt)
 {
     Response drip = Response::Generated(200000);
     drip.dripBytes = 512;
-    drip.dripMs = 10;
+    drip.dripMs = 40;
     server.route("/drip", drip);
     QTimer::singleShot(200, &ctx, [&] { running = false; });
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(tools::InetDownLoadFile(inet, server.url("/drip"), programFile("DownL_Temp.dat"), ui));
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_LT(t.elapsed(), 5000);  // the whole body takes 16 s
     EXPECT_LT(QFileInfo(programFile("DownL_Temp.dat")).size(), 200000);
 }

@@ -33,6 +33,10 @@ const char* endingName(Ending e)
     return "?";
 }
 
+// A result judged "at once" comes well within this; one that waited for the
+// idle time-out or the wait for an answer takes the whole of it.
+constexpr qint64 kAtOnceMs = tools::DefaultIdleTimeoutMs / 3;
+
 } // namespace
 
 class InetTlsTest : public ::testing::Test {
@@ -42,9 +46,10 @@ protected:
         REQUIRE_TLS();
         testenv::FreshHome();
         server = std::make_unique<testhttp::Server>(testtls::Trusted());
-        // The real idle time-out: a result that waits for it is a fault.
+        // The real idle time-out, and as long a wait for the answer: a
+        // result that waits for either is a fault.
         inet.IdleTimeoutMs = tools::DefaultIdleTimeoutMs;
-        inet.RequestWaitMs = 5000;
+        inet.RequestWaitMs = tools::DefaultIdleTimeoutMs;
     }
     QString target() const { return testenv::Root() + QStringLiteral("/dl/out.dat"); }
 
@@ -82,7 +87,7 @@ TEST_F(InetTlsTest, WholeBodiesOfEveryFramingEndCompleteAtOnce)
             t.start();
             qint64 written = 0;
             EXPECT_EQ(fetch(server->url("/body"), &written), InetTransfer::Received::Complete) << label.toStdString();
-            EXPECT_LT(t.elapsed(), 1000) << label.toStdString();
+            EXPECT_LT(t.elapsed(), kAtOnceMs) << label.toStdString();
             EXPECT_EQ(written, body.size()) << label.toStdString();
             EXPECT_EQ(testenv::ReadFile(target()), body) << label.toStdString();
             EXPECT_TRUE(inet.BodyComplete()) << label.toStdString();
@@ -119,7 +124,7 @@ TEST_F(InetTlsTest, CutBodiesFailAtOnceWithTheCutBodyError)
             QElapsedTimer t;
             t.start();
             EXPECT_EQ(fetch(server->url("/cut")), InetTransfer::Received::NetworkFailed) << label.toStdString();
-            EXPECT_LT(t.elapsed(), 1000) << label.toStdString();
+            EXPECT_LT(t.elapsed(), kAtOnceMs) << label.toStdString();
             EXPECT_TRUE(inet.Failed()) << label.toStdString();
             EXPECT_FALSE(inet.BodyComplete()) << label.toStdString();
             if (ending == Ending::Reset) {
@@ -158,8 +163,9 @@ TEST_F(InetTlsTest, ACertificateNobodyTrustsIsRefusedBeforeAnyRequest)
     QElapsedTimer t;
     t.start();
     inet.Execute(stranger.url("/a.mp3"));
-    EXPECT_FALSE(inet.WaitForResponse(5000));
-    EXPECT_LT(t.elapsed(), 2000);
+    // Refused at once, not after the whole wait for an answer.
+    EXPECT_FALSE(inet.WaitForResponse(inet.RequestWaitMs));
+    EXPECT_LT(t.elapsed(), kAtOnceMs);
     EXPECT_EQ(inet.ErrorNumber(), tools::icErrCannotConnect);
     EXPECT_FALSE(inet.ErrorDescription().isEmpty());
     EXPECT_EQ(inet.State(), tools::icError);

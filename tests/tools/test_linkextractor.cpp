@@ -148,7 +148,7 @@ TEST_F(LinkExtractorTest, ClosingDuringAFetchStopsItAndDestroysTheWindowAfterwar
 {
     Response drip = Response::Generated(100000);
     drip.dripBytes = 500;
-    drip.dripMs = 20;
+    drip.dripMs = 100;
     server.route("/drip", drip);
     QPointer<CTestFileNumber> t = &window();
     const QString temp = t->DownloadTempFile();
@@ -160,7 +160,7 @@ TEST_F(LinkExtractorTest, ClosingDuringAFetchStopsItAndDestroysTheWindowAfterwar
     clock.start();
     EXPECT_FALSE(t->LvDownloadFile(server.url("/drip")));
     returned = true;
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 5000);  // the whole page takes 20 s
     EXPECT_FALSE(deletedInside);
     ASSERT_FALSE(t.isNull());  // still there right after the wait ...
     EXPECT_FALSE(platform::FormLoaded<CTestFileNumber>());
