@@ -97,7 +97,7 @@ protected:
         xdotool({QStringLiteral("mousedown"), QString::number(button)});
         for (int k = 1; k <= 4; ++k) moveTo(from + by * k / 4);
         xdotool({QStringLiteral("mouseup"), QString::number(button)});
-        testenv::WaitFor([] { return false; }, 100);
+        testenv::WaitFor(nullptr, 100);
     }
     void fill(const QStringList& paths)
     {

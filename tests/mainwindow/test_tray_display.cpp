@@ -99,7 +99,7 @@ TEST(ShapeOnDisplay, TheOutlineCutsTheWindowOnScreen)
     const QRect area(40, 600, 453, 200);
     r.Move(area.x() * 15, area.y() * 15, area.width() * 15, area.height() * 15);
     core::LayoutSkinFrame(&r);
-    testenv::WaitFor([] { return false; }, 100);
+    testenv::WaitFor(nullptr, 100);
     const QImage before = testenv::ScreenArea(area);
     r.show();
     ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ScreenArea(area).pixelColor(200, 20) != before.pixelColor(200, 20); }, 5000));
@@ -143,7 +143,7 @@ TEST(HotKeyOnDisplay, AltZIsGrabbedOnTheXServerAndWorksWithoutTheFocus)
     EXPECT_EQ(r.SetWindowHotKey(0), HotKeyKind::None);
     r.setTop(-r.Height());
     ASSERT_TRUE(xdotool({"key", "alt+z"}));
-    testenv::WaitFor([] { return false; }, 300);
+    testenv::WaitFor(nullptr, 300);
     EXPECT_EQ(r.Top(), -r.Height());
 }
 

@@ -426,7 +426,7 @@ TEST_F(SkinsTest, TheStartUpLoadOfTheChooserLeavesTheWindowWhereItIs)
     SaveProgramSetting("皮肤", "标题", "1");
     r->setTop(0);
     LoadAndUnloadSkinPic();
-    QTest::qWait(50);
+    testenv::WaitFor(nullptr, 50);  // time for anything that would move it
     EXPECT_EQ(titleLook(*r), 1);
     EXPECT_EQ(r->Top(), 0);
     EXPECT_FALSE(FormLoaded<CSkinPic>());
