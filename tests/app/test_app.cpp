@@ -173,7 +173,7 @@ TEST_P(CommandLineSound, APlainAudioFileIsHeardAndLibmpvLoadsOnlyOnItsPath)
     REQUIRE_FIXTURES();
     REQUIRE_SERVICES();
     testenv::SinkRecorder rec;
-    ASSERT_TRUE(rec.start()) << rec.error().toStdString();
+    ASSERT_TRUE(testenv::StartListening(rec));
     const bool light = path() == testenv::AudioPath::Light;
     Program program({testenv::Fixture("tone660.mp3")}, programPath(), Program::Screen::Display,
                     [light](QProcessEnvironment& env) {

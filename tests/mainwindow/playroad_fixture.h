@@ -86,8 +86,7 @@ protected:
         PlayRoadTest::SetUp();
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-        ASSERT_TRUE(testenv::QuietSink(rec));
+        ASSERT_TRUE(testenv::StartListening(rec));
     }
     // Whether SetUp left the test to run.
     bool ready() const { return !IsSkipped() && !HasFatalFailure(); }

@@ -113,8 +113,7 @@ protected:
     {
         MainWindowX11::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-        ASSERT_TRUE(testenv::QuietSink(rec));
+        ASSERT_TRUE(testenv::StartListening(rec));
     }
     bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
     bool silentAt(double hz, int ms = 2000) { return testenv::ToneGone(rec, hz, ms); }

@@ -35,8 +35,7 @@ protected:
         StartUpTest::SetUp();
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-        ASSERT_TRUE(testenv::QuietSink(rec));
+        ASSERT_TRUE(testenv::StartListening(rec));
         static int n = 0;
         folder = testenv::Root() + QStringLiteral("/resume%1").arg(++n);
         QDir().mkpath(folder);

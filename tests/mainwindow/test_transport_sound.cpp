@@ -51,6 +51,24 @@ protected:
             },
             ms);
     }
+    // Turns the repeat on and marks A and B through their menu items once the
+    // position reaches `aFrom` and `bFrom`, in the player's own unit (`second`
+    // of it make a second); each point is where playback was, within 0.6 s.
+    void markSegment(const std::function<double()>& position, double second, double aFrom, double bFrom, float* a,
+                     float* b)
+    {
+        testenv::Choose(r.Menu_BeginReListen);
+        ASSERT_TRUE(testenv::WaitFor([&] { return position() >= aFrom; }, 3000));
+        testenv::Choose(r.Menu_BeginPoint);
+        *a = PS().SegmentBegin;
+        EXPECT_GE(*a, aFrom);
+        EXPECT_LT(*a, aFrom + 0.6 * second);
+        ASSERT_TRUE(testenv::WaitFor([&] { return position() >= bFrom; }, 3000));
+        testenv::Choose(r.Menu_EndPoint);
+        *b = PS().SegmentEnd;
+        EXPECT_GE(*b, bFrom);
+        EXPECT_LT(*b, bFrom + 0.6 * second);
+    }
     // The left button on the seek bar at `x`, half-way down.
     static void mouse(QWidget* w, QEvent::Type type, double x)
     {
@@ -186,17 +204,9 @@ TEST_P(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     auto position = [&] { return mp->MPCurrentPosition(); };
 
-    testenv::Choose(r.Menu_BeginReListen);
-    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 1.0; }, 3000));
-    testenv::Choose(r.Menu_BeginPoint);
-    const float a = PS().SegmentBegin;  // seconds
-    EXPECT_GE(a, 1.0f);
-    EXPECT_LT(a, 1.6f);
-    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 2.5; }, 3000));
-    testenv::Choose(r.Menu_EndPoint);
-    const float b = PS().SegmentEnd;
-    EXPECT_GE(b, 2.5f);
-    EXPECT_LT(b, 3.1f);
+    float a = 0, b = 0;
+    markSegment(position, 1, 1.0, 2.5, &a, &b);  // seconds
+    if (HasFatalFailure()) return;
     EXPECT_TRUE(r.Timer5->Enabled());
 
     // Four seconds later playback still runs between A and B.
@@ -231,17 +241,9 @@ TEST_P(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
     realReports();
     auto position = [&] { return double(ra->RealGetPosition()); };
 
-    testenv::Choose(r.Menu_BeginReListen);
-    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 400; }, 3000));
-    testenv::Choose(r.Menu_BeginPoint);
-    const float a = PS().SegmentBegin;  // milliseconds
-    EXPECT_GE(a, 400.0f);
-    EXPECT_LT(a, 1000.0f);
-    ASSERT_TRUE(testenv::WaitFor([&] { return position() >= 1400; }, 3000));
-    testenv::Choose(r.Menu_EndPoint);
-    const float b = PS().SegmentEnd;
-    EXPECT_GE(b, 1400.0f);
-    EXPECT_LT(b, 2000.0f);
+    float a = 0, b = 0;
+    markSegment(position, 1000, 400, 1400, &a, &b);  // milliseconds
+    if (HasFatalFailure()) return;
 
     // Longer than the whole clip: without the repeat it would have ended.
     double largest = 0;

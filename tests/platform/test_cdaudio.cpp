@@ -50,8 +50,7 @@ protected:
     {
         output = std::make_unique<players::CdAudioEngine>();
         platform::SetCdAudioOutput(output.get());
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-        ASSERT_TRUE(testenv::QuietSink(rec));
+        ASSERT_TRUE(testenv::StartListening(rec));
     }
     bool hears(double hz, int ms = 4000) { return testenv::HearsTone(rec, hz, ms); }
     bool silent(double hz, int ms = 1500) { return testenv::ToneGone(rec, hz, ms); }

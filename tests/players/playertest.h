@@ -114,8 +114,7 @@ protected:
     {
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-        ASSERT_TRUE(testenv::QuietSink(rec));
+        ASSERT_TRUE(testenv::StartListening(rec));
     }
     testenv::SinkRecorder rec;
 };

@@ -80,8 +80,7 @@ protected:
         PlayRoadTest::SetUp();
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-        ASSERT_TRUE(testenv::QuietSink(rec));
+        ASSERT_TRUE(testenv::StartListening(rec));
         xErrorsBefore = X11ErrorCount();
     }
     void TearDown() override
@@ -220,8 +219,7 @@ protected:
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
         StartUpTest::SetUp();
-        ASSERT_TRUE(rec.start()) << rec.error().toStdString();
-        ASSERT_TRUE(testenv::QuietSink(rec));
+        ASSERT_TRUE(testenv::StartListening(rec));
     }
     static QRect screenMiddle()
     {

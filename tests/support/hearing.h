@@ -29,11 +29,14 @@ inline bool RecordedPast(const SinkRecorder& rec, int64_t from, int ms)
     return WaitFor([&] { return SinkRecorder::FramesToMs(rec.frames() - from) >= ms; }, ms + 5000);
 }
 
-// Once the last 50 ms recorded are silent on both channels: what an earlier
-// test played (a closed stream plays out what it holds) has died away, and
-// the test hears only its own sound. A failure when the sink keeps sounding.
-inline ::testing::AssertionResult QuietSink(const SinkRecorder& rec)
+// Starts recording the sink's monitor and returns once the last 50 ms
+// recorded are silent on both channels: what an earlier test played (a
+// closed stream plays out what it holds) has died away, and the test hears
+// only its own sound. A failure when the server refuses or the sink keeps
+// sounding.
+inline ::testing::AssertionResult StartListening(SinkRecorder& rec)
 {
+    if (!rec.start()) return ::testing::AssertionFailure() << rec.error().toStdString();
     const auto quiet = [&] {
         return SinkRecorder::FramesToMs(rec.frames()) >= 50 && rec.lastStats(0, 50).rms < 0.001 &&
                rec.lastStats(1, 50).rms < 0.001;
