@@ -88,6 +88,7 @@ protected:
         s.SetWaveMute(false);
         s.SetWaveBalance(platform::kSoundVolumeNorm, platform::kSoundVolumeNorm);
         s.WaitIdle(2000);
+        PlayerFixture::TearDown();
     }
     // Adds a null source; it is removed again after the test.
     void AddSource(const QString& name, const QString& description)

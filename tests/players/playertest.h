@@ -7,6 +7,8 @@
 #include "tests/support/sinkrecorder.h"
 #include "tests/support/testenv.h"
 
+#include "core/playroad.h"
+#include "platform/vbdialogs.h"
 #include "players/mediaplayercontrol.h"
 #include "players/realplayercontrol.h"
 
@@ -115,6 +117,14 @@ protected:
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
         ASSERT_TRUE(testenv::StartListening(rec));
+    }
+    // What a test put in front of the program's dialogs and its play routine
+    // does not stay for the next.
+    void TearDown() override
+    {
+        core::PlayCurrentItemHook = nullptr;
+        platform::SetMsgBoxHandler(nullptr);
+        platform::SetFileDialogHandler(nullptr);
     }
     testenv::SinkRecorder rec;
 };

@@ -47,9 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        core::PlayCurrentItemHook = nullptr;
-        platform::SetMsgBoxHandler(nullptr);
-        platform::SetFileDialogHandler(nullptr);
+        PlayerFixture::TearDown();
         platform::UnloadForm<CForm_MMPlayer>();
         testenv::FlushDeletes();
     }

@@ -45,7 +45,6 @@ protected:
         UnloadForm<CRealVideo>();
         UnloadForm<CForm_Spectrum>();
         testenv::FlushDeletes();  // their players and sound streams go with them
-        SetMsgBoxHandler(nullptr);
         MixerFixture::TearDown();
     }
 

@@ -33,7 +33,11 @@ protected:
         testenv::UseAudioPath(GetParam().path);
         PlayerFixture::SetUp();
     }
-    void TearDown() override { testenv::UseAudioPath(AudioPath::Light); }
+    void TearDown() override
+    {
+        testenv::UseAudioPath(AudioPath::Light);
+        PlayerFixture::TearDown();
+    }
 };
 
 // Waits until both channels satisfy the condition over the last window.

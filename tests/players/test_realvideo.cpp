@@ -2,7 +2,7 @@
 // end-of-item rules (through the play routine's hook), showing and sizing
 // for clips with a picture, its menu commands and popup, its settings, the
 // frame capture, and unloading it from inside its own handlers.
-#include "tests/players/playertest.h"
+#include "tests/players/realvideo_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/popups.h"
 #include "tests/support/userinput.h"
@@ -69,53 +69,7 @@ QString makeToneWav(const QString& path, int seconds, double hz)
 
 void sendMouse(QWidget* w, QEvent::Type type, Qt::MouseButton b) { testenv::Mouse(w, type, b, {10, 10}); }
 
-// A size in twips as the window takes it: whole pixels of 15 twips.
-int onScreen(int twips) { return vb::TwipsToPixels(twips) * 15; }
-
 } // namespace
-
-// Every test starts with no RealPlayer window, a fresh state and settings,
-// and a play routine that only notes the index it was asked to play.
-class RealVideoTest : public PlayerFixture {
-protected:
-    QList<int> played;
-    CReal& r = real();
-
-    void SetUp() override
-    {
-        PlayerFixture::SetUp();
-        if (IsSkipped()) return;
-        testenv::FreshHome();
-        core::ResetPlaybackState();
-        UnloadForm<CRealVideo>();
-        testenv::FlushDeletes();
-        core::PlayCurrentItemHook = [this] { played << PS().CurrentIndex; };
-        r.Label5->setCaption(QString());
-        r.Label_light->setForeColor(0);
-        platform::SetMsgBoxHandler(nullptr);
-        platform::SetFileDialogHandler(nullptr);
-    }
-    void TearDown() override
-    {
-        core::PlayCurrentItemHook = nullptr;
-        platform::SetMsgBoxHandler(nullptr);
-        platform::SetFileDialogHandler(nullptr);
-        UnloadForm<CRealVideo>();
-        testenv::FlushDeletes();
-    }
-    // RealVideo playing a file the way the play routine starts it.
-    CRealVideo& start(const QString& path)
-    {
-        CRealVideo& rv = RealVideo();
-        rv.RealAudio1->setRealSource(path);
-        rv.RealAudio1->RealStart();
-        return rv;
-    }
-    static bool waitPlaying(CRealVideo& rv, int ms = 8000)
-    {
-        return testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpPlaying && rv.RealAudio1->RealGetPosition() > 100; }, ms);
-    }
-};
 
 TEST_F(RealVideoTest, LoadsHiddenTopmostWithItsMenuAndReportsItsTitle)
 {

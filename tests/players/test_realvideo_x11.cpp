@@ -1,7 +1,7 @@
 // The RealPlayer window on the X11 display: the picture is on the screen in
 // the window sized to the clip, the capture copies it from the screen, and
 // the real pointer's buttons over the picture reach the window's hook.
-#include "tests/players/playertest.h"
+#include "tests/players/realvideo_fixture.h"
 #include "tests/support/pictures.h"
 #include "tests/support/popups.h"
 #include "tests/support/userinput.h"
@@ -28,28 +28,14 @@ namespace {
 
 bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
 
-int onScreen(int twips) { return vb::TwipsToPixels(twips) * 15; }
-
 } // namespace
 
-class RealVideoOnDisplay : public PlayerFixture {
+class RealVideoOnDisplay : public RealVideoTest {
 protected:
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
-        PlayerFixture::SetUp();
-        if (IsSkipped()) return;
-        testenv::FreshHome();
-        core::ResetPlaybackState();
-        core::PlayCurrentItemHook = [] {};
-    }
-    void TearDown() override
-    {
-        core::PlayCurrentItemHook = nullptr;
-        platform::SetMsgBoxHandler(nullptr);
-        platform::SetFileDialogHandler(nullptr);
-        UnloadForm<CRealVideo>();
-        testenv::FlushDeletes();
+        RealVideoTest::SetUp();
     }
 };
 
@@ -57,8 +43,7 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
 {
     CRealVideo& rv = RealVideo();
     rv.Move(150 * 15, 120 * 15, rv.Width(), rv.Height());
-    rv.RealAudio1->setRealSource(testenv::Fixture("clip.rm"));
-    rv.RealAudio1->RealStart();
+    start(testenv::Fixture("clip.rm"));
     ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.windowHandle() && rv.windowHandle()->isExposed(); }, 8000));
     ASSERT_EQ(rv.RealAudio1->engine().videoMode(), MpvEngine::VideoMode::Embedded);
     const QRect area(rv.RealAudio1->mapToGlobal(QPoint(0, 0)), rv.RealAudio1->size());
@@ -93,7 +78,6 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     }
 
     // A double-click brings the main window into view.
-    CReal& r = real();
     r.show();
     r.Move(200 * 15, -r.Height(), r.Width(), r.Height());
     testenv::WaitFor(nullptr, 100);
