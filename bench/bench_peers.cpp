@@ -21,6 +21,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +39,38 @@ struct Player {
 QString prog() { return benchenv::WorkDir().path() + "/prog"; }
 
 QString installed(const QString& name) { return QStandardPaths::findExecutable(name); }
+
+// The prefix that runs a command as the unprivileged user (nobody) in a
+// home of its own, with the same process id (setpriv and env only exec), so
+// its window and memory are found as for any other player; empty (and why)
+// when that cannot be arranged. The user reaches the sound server's socket
+// through its folders, which are opened for passing through.
+QStringList asUnprivileged(std::string* why)
+{
+    constexpr uid_t kNobody = 65534;
+    const QString home = benchenv::WorkDir().path() + "/nobody-home";
+    const QString runtime = home + "/runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The work folder is passed through to reach the home.
+    bool ok = ::chown(QFile::encodeName(home).constData(), kNobody, kNobody) == 0 &&
+              ::chown(QFile::encodeName(runtime).constData(), kNobody, kNobody) == 0 &&
+              ::chmod(QFile::encodeName(benchenv::WorkDir().path()).constData(), 0711) == 0;
+    QString socket = qEnvironmentVariable("PULSE_SERVER");
+    if (socket.startsWith(QLatin1String("unix:"))) socket = socket.mid(5);
+    if (ok && socket.startsWith(u'/')) {
+        ok = ::chmod(QFile::encodeName(socket).constData(), 0666) == 0;
+        for (QString d = QFileInfo(socket).path(); ok && d != QLatin1String("/tmp") && d != QLatin1String("/");
+             d = QFileInfo(d).path())
+            ok = ::chmod(QFile::encodeName(d).constData(), 0711) == 0;
+    }
+    if (!ok || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+        *why = "VLC refuses to run as root, and it could not be given an unprivileged user";
+        return {};
+    }
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+            QStringLiteral("--clear-groups"), QStringLiteral("env"), "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime};
+}
 
 std::vector<Player>& players()
 {
@@ -83,9 +116,16 @@ void addPlayers()
     l.push_back(peer("audacious_qt", "audacious", {"-Q"}, {"-Q"}));
     l.push_back(peer("smplayer", "smplayer", {}, {}));
     Player vlc = peer("vlc", "vlc", {}, {});
-    if (geteuid() == 0) {
-        vlc.program.clear();
-        vlc.missing = "VLC refuses to run as root";
+    // VLC refuses to run as root: there it runs as the unprivileged user.
+    if (geteuid() == 0 && !vlc.program.isEmpty()) {
+        const QStringList as = asUnprivileged(&vlc.missing);
+        if (as.isEmpty()) vlc.program.clear();
+        auto wrap = [as](QStringList c) { return as + c; };
+        const auto sound = vlc.sound;
+        const auto gap = vlc.gap;
+        vlc.sound = [wrap, sound](const QString& f) { return wrap(sound(f)); };
+        vlc.gap = [wrap, gap](const QString& a, const QString& b) { return wrap(gap(a, b)); };
+        vlc.window = wrap(vlc.window);
     }
     l.push_back(vlc);
 

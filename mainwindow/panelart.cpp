@@ -338,7 +338,8 @@ QPixmap Draw(Picture which)
     return {};
 }
 
-QImage ButtonCursorImage()
+namespace {
+QImage drawButtonCursor()
 {
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -362,6 +363,14 @@ QImage ButtonCursorImage()
     g.setPen(QPen(Qt::black, 1.2));
     g.setBrush(Qt::white);
     g.drawPath(hand);
+    return img;
+}
+} // namespace
+
+QImage ButtonCursorImage()
+{
+    // Drawn once: every button of the window wears it.
+    static const QImage img = drawButtonCursor();
     return img;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/effects.h"
 #include "platform/profile.h"
 #include "platform/runtimefolder.h"
+#include "platform/sharedlibrary.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
@@ -22,6 +23,37 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// libcdio, loaded when the program first looks at a disc or a drive.
+#define QUORVELLA_CDIO_FUNCTIONS(X) \
+    X(cdio_close_tray) \
+    X(cdio_destroy) \
+    X(cdio_eject_media_drive) \
+    X(cdio_free_device_list) \
+    X(cdio_get_devices) \
+    X(cdio_get_first_track_num) \
+    X(cdio_get_num_tracks) \
+    X(cdio_get_track_format) \
+    X(cdio_get_track_lsn) \
+    X(cdio_open) \
+    X(mmc_get_tray_status) \
+    X(cdio_loglevel_default)
+
+struct CdioApi {
+    QUORVELLA_CDIO_FUNCTIONS(QUORVELLA_LIBRARY_SLOT)
+};
+
+// Null when the library cannot be loaded: no drive is then found and no disc read.
+const CdioApi* Cdio()
+{
+    static const CdioApi* const api = LoadLibraryTable<CdioApi>(
+        "libcdio.so.19", [](CdioApi& t, auto resolve) { return QUORVELLA_CDIO_FUNCTIONS(QUORVELLA_LIBRARY_RESOLVE) true; });
+    return api;
+}
+
+} // namespace
 
 QString DrivesConfigPath() { return ConfigFolder() + QStringLiteral("/drives.ini"); }
 
@@ -82,9 +114,10 @@ QStringList realDevices()
     if (readAt >= 0 && now - readAt < kDeviceListMs) return devices;
     readAt = now;
     devices.clear();
-    if (char** list = cdio_get_devices(DRIVER_DEVICE)) {
+    const CdioApi* cd = Cdio();
+    if (char** list = cd ? cd->cdio_get_devices(DRIVER_DEVICE) : nullptr) {
         for (char** p = list; *p; ++p) devices << QString::fromLocal8Bit(*p);
-        cdio_free_device_list(list);
+        cd->cdio_free_device_list(list);
     }
     std::sort(devices.begin(), devices.end(), [](const QString& a, const QString& b) {
         if (a.size() != b.size()) return a.size() < b.size();
@@ -177,10 +210,12 @@ bool realDoorsMove(const OpticalDrive& drive) { return drive.kind == OpticalDriv
 bool DoorOpen(const OpticalDrive& drive)
 {
     if (!realDoorsMove(drive)) return doors().value(drive.letter, false);
-    CdIo_t* p = cdio_open(QFile::encodeName(drive.device).constData(), DRIVER_DEVICE);
+    const CdioApi* cd = Cdio();
+    if (!cd) return false;
+    CdIo_t* p = cd->cdio_open(QFile::encodeName(drive.device).constData(), DRIVER_DEVICE);
     if (!p) return false;
-    const int status = mmc_get_tray_status(p);
-    cdio_destroy(p);
+    const int status = cd->mmc_get_tray_status(p);
+    cd->cdio_destroy(p);
     return status == 1;
 }
 
@@ -190,12 +225,16 @@ bool SetDoorOpen(const OpticalDrive& drive, bool open)
         const QByteArray dev = QFile::encodeName(drive.device);
         if (TestMode()) {
             RecordEffect(QStringLiteral("cd door %1 %2").arg(open ? "open" : "closed", drive.device));
+        } else if (!Cdio()) {
+            return false;
         } else if (open) {
+            const CdioApi* cd = Cdio();
             // The drive by name: an open handle would be freed by the eject.
-            if (cdio_eject_media_drive(dev.constData()) != DRIVER_OP_SUCCESS) return false;
+            if (cd->cdio_eject_media_drive(dev.constData()) != DRIVER_OP_SUCCESS) return false;
         } else {
+            const CdioApi* cd = Cdio();
             driver_id_t driver = DRIVER_DEVICE;
-            if (cdio_close_tray(dev.constData(), &driver) != DRIVER_OP_SUCCESS) return false;
+            if (cd->cdio_close_tray(dev.constData(), &driver) != DRIVER_OP_SUCCESS) return false;
         }
     }
     doors().insert(drive.letter, open);
@@ -306,7 +345,7 @@ void quietLibcdio()
     static bool done = false;
     if (done) return;
     done = true;
-    cdio_loglevel_default = CDIO_LOG_ERROR;
+    if (const CdioApi* cd = Cdio()) *cd->cdio_loglevel_default = CDIO_LOG_ERROR;
 }
 
 } // namespace
@@ -330,20 +369,22 @@ bool ReadDiscToc(const OpticalDrive& drive, DiscToc* toc)
     *toc = DiscToc();
     const QString source = DiscSource(drive);
     if (source.isEmpty()) return false;
+    const CdioApi* cd = Cdio();
+    if (!cd) return false;
     quietLibcdio();
     const QByteArray s = QFile::encodeName(source);
-    CdIo_t* p = cdio_open(s.constData(), drive.kind == OpticalDrive::Kind::Image ? DRIVER_BINCUE : DRIVER_DEVICE);
+    CdIo_t* p = cd->cdio_open(s.constData(), drive.kind == OpticalDrive::Kind::Image ? DRIVER_BINCUE : DRIVER_DEVICE);
     if (!p) return false;
-    const track_t first = cdio_get_first_track_num(p);
-    const track_t count = cdio_get_num_tracks(p);
+    const track_t first = cd->cdio_get_first_track_num(p);
+    const track_t count = cd->cdio_get_num_tracks(p);
     bool ok = first != CDIO_INVALID_TRACK && count != CDIO_INVALID_TRACK && count > 0;
     if (ok) {
-        toc->leadout = cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
+        toc->leadout = cd->cdio_get_track_lsn(p, CDIO_CDROM_LEADOUT_TRACK);
         for (int t = first; t < first + count; ++t) {
             DiscTrack track;
             track.number = t;
-            track.start = cdio_get_track_lsn(p, static_cast<track_t>(t));
-            track.audio = cdio_get_track_format(p, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO;
+            track.start = cd->cdio_get_track_lsn(p, static_cast<track_t>(t));
+            track.audio = cd->cdio_get_track_format(p, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO;
             toc->tracks << track;
         }
         for (qsizetype i = 0; i < toc->tracks.size(); ++i) {
@@ -352,7 +393,7 @@ bool ReadDiscToc(const OpticalDrive& drive, DiscToc* toc)
         }
         ok = toc->leadout > 0;
     }
-    cdio_destroy(p);
+    cd->cdio_destroy(p);
     if (!ok) *toc = DiscToc();
     return ok;
 }

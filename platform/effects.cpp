@@ -2,7 +2,7 @@
 #include "platform/poweroff.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDesktopServices>
 #include <QFile>
@@ -61,11 +61,17 @@ void InhibitScreenSaver()
         RecordEffect(QStringLiteral("screensaver inhibit"));
         return;
     }
-    QDBusInterface ss(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-                      QStringLiteral("org.freedesktop.ScreenSaver"), QDBusConnection::sessionBus());
-    if (!ss.isValid()) return;
-    // The inhibition lasts while this process keeps its bus connection.
-    ss.call(QStringLiteral("Inhibit"), QStringLiteral("quorvella"), QStringLiteral("playing media"));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    // The inhibition lasts while this process keeps its bus connection. The
+    // request is sent without waiting for the service (nor asking it first
+    // what it offers): the start-up does not wait on the desktop; without
+    // such a service the request goes unanswered.
+    QDBusMessage inhibit = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
+    inhibit << QStringLiteral("quorvella") << QStringLiteral("playing media");
+    bus.send(inhibit);
 }
 
 } // namespace platform

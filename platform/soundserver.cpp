@@ -1,5 +1,7 @@
 #include "platform/soundserver.h"
 
+#include "platform/sharedlibrary.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -15,6 +17,90 @@
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+// libpulse, loaded when the program first speaks to the sound server.
+#define QUORVELLA_PULSE_FUNCTIONS(X) \
+    X(pa_channel_map_init_auto) \
+    X(pa_context_connect) \
+    X(pa_context_disconnect) \
+    X(pa_context_get_server_info) \
+    X(pa_context_get_sink_info_by_index) \
+    X(pa_context_get_sink_info_list) \
+    X(pa_context_get_sink_input_info) \
+    X(pa_context_get_sink_input_info_list) \
+    X(pa_context_get_source_info_by_index) \
+    X(pa_context_get_source_info_list) \
+    X(pa_context_get_state) \
+    X(pa_context_new) \
+    X(pa_context_set_sink_input_mute) \
+    X(pa_context_set_sink_input_volume) \
+    X(pa_context_set_sink_mute_by_index) \
+    X(pa_context_set_sink_volume_by_index) \
+    X(pa_context_set_source_mute_by_index) \
+    X(pa_context_set_source_volume_by_index) \
+    X(pa_context_set_state_callback) \
+    X(pa_context_set_subscribe_callback) \
+    X(pa_context_subscribe) \
+    X(pa_context_unref) \
+    X(pa_cvolume_equal) \
+    X(pa_cvolume_max) \
+    X(pa_cvolume_scale) \
+    X(pa_cvolume_valid) \
+    X(pa_gettimeofday) \
+    X(pa_operation_unref) \
+    X(pa_proplist_gets) \
+    X(pa_stream_begin_write) \
+    X(pa_stream_cancel_write) \
+    X(pa_stream_connect_playback) \
+    X(pa_stream_connect_record) \
+    X(pa_stream_cork) \
+    X(pa_stream_disconnect) \
+    X(pa_stream_drop) \
+    X(pa_stream_flush) \
+    X(pa_stream_get_state) \
+    X(pa_stream_get_timing_info) \
+    X(pa_stream_is_corked) \
+    X(pa_stream_new) \
+    X(pa_stream_peek) \
+    X(pa_stream_readable_size) \
+    X(pa_stream_set_read_callback) \
+    X(pa_stream_set_write_callback) \
+    X(pa_stream_trigger) \
+    X(pa_stream_unref) \
+    X(pa_stream_update_timing_info) \
+    X(pa_stream_writable_size) \
+    X(pa_stream_write) \
+    X(pa_threaded_mainloop_free) \
+    X(pa_threaded_mainloop_get_api) \
+    X(pa_threaded_mainloop_lock) \
+    X(pa_threaded_mainloop_new) \
+    X(pa_threaded_mainloop_set_name) \
+    X(pa_threaded_mainloop_start) \
+    X(pa_threaded_mainloop_stop) \
+    X(pa_threaded_mainloop_unlock) \
+    X(pa_timeval_add) \
+    X(pa_timeval_diff) \
+    X(pa_usec_to_bytes)
+
+struct PulseApi {
+    QUORVELLA_PULSE_FUNCTIONS(QUORVELLA_LIBRARY_SLOT)
+};
+
+// The library's functions; null when it cannot be loaded (there is then no
+// sound server for this process).
+const PulseApi* PulseLibrary()
+{
+    static const PulseApi* const api = LoadLibraryTable<PulseApi>(
+        "libpulse.so.0", [](PulseApi& t, auto resolve) { return QUORVELLA_PULSE_FUNCTIONS(QUORVELLA_LIBRARY_RESOLVE) true; });
+    return api;
+}
+
+// Only where a sound server object exists, which needs the library.
+const PulseApi& Pulse() { return *PulseLibrary(); }
+
+} // namespace
 
 uint32_t LevelToSoundVolume(uint32_t level)
 {
@@ -152,39 +238,39 @@ struct SoundServer::Impl {
 
 void SoundServer::Impl::connect()
 {
-    ctx = pa_context_new(api, "Quorvella");
-    pa_context_set_state_callback(
+    ctx = Pulse().pa_context_new(api, "Quorvella");
+    Pulse().pa_context_set_state_callback(
         ctx,
         [](pa_context* c, void*) {
             Impl* d = Impl::self;
             if (!d || c != d->ctx) return;
-            const pa_context_state_t st = pa_context_get_state(c);
+            const pa_context_state_t st = Pulse().pa_context_get_state(c);
             if (st == PA_CONTEXT_READY) d->onReady();
             else if (!PA_CONTEXT_IS_GOOD(st)) d->lost();
         },
         nullptr);
-    pa_context_set_subscribe_callback(
+    Pulse().pa_context_set_subscribe_callback(
         ctx,
         [](pa_context*, pa_subscription_event_type_t t, uint32_t index, void*) {
             if (Impl* d = Impl::self) d->subscribed(t, index);
         },
         nullptr);
-    if (pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
+    if (Pulse().pa_context_connect(ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
 }
 
 void SoundServer::Impl::lost()
 {
     if (ctx) {
-        pa_context_set_state_callback(ctx, nullptr, nullptr);
-        pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
-        pa_context_disconnect(ctx);
-        pa_context_unref(ctx);
+        Pulse().pa_context_set_state_callback(ctx, nullptr, nullptr);
+        Pulse().pa_context_set_subscribe_callback(ctx, nullptr, nullptr);
+        Pulse().pa_context_disconnect(ctx);
+        Pulse().pa_context_unref(ctx);
         ctx = nullptr;
     }
     for (const auto& meter : meters) {
         if (!meter->stream) continue;
-        pa_stream_set_read_callback(meter->stream, nullptr, nullptr);
-        pa_stream_unref(meter->stream);
+        Pulse().pa_stream_set_read_callback(meter->stream, nullptr, nullptr);
+        Pulse().pa_stream_unref(meter->stream);
         meter->stream = nullptr;
         meter->peak = 0;
     }
@@ -209,8 +295,8 @@ void SoundServer::Impl::scheduleRetry()
 {
     if (retry) return;
     timeval when{};
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(kRetryMs) * PA_USEC_PER_MSEC);
+    Pulse().pa_gettimeofday(&when);
+    Pulse().pa_timeval_add(&when, pa_usec_t(kRetryMs) * PA_USEC_PER_MSEC);
     retry = api->time_new(
         api, &when,
         [](pa_mainloop_api* a, pa_time_event* e, const timeval*, void*) {
@@ -231,11 +317,11 @@ void SoundServer::Impl::onReady()
     }
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SOURCE |
                                              PA_SUBSCRIPTION_MASK_SINK_INPUT | PA_SUBSCRIPTION_MASK_SERVER);
-    if (pa_operation* op = pa_context_subscribe(ctx, mask, nullptr, nullptr)) pa_operation_unref(op);
+    if (pa_operation* op = Pulse().pa_context_subscribe(ctx, mask, nullptr, nullptr)) Pulse().pa_operation_unref(op);
     auto unref = [](pa_operation* op) {
-        if (op) pa_operation_unref(op);
+        if (op) Pulse().pa_operation_unref(op);
     };
-    unref(pa_context_get_server_info(
+    unref(Pulse().pa_context_get_server_info(
         ctx,
         [](pa_context*, const pa_server_info* i, void*) {
             if (Impl* d = Impl::self) {
@@ -244,7 +330,7 @@ void SoundServer::Impl::onReady()
             }
         },
         nullptr));
-    unref(pa_context_get_sink_info_list(
+    unref(Pulse().pa_context_get_sink_info_list(
         ctx,
         [](pa_context*, const pa_sink_info* i, int eol, void*) {
             Impl* d = Impl::self;
@@ -253,7 +339,7 @@ void SoundServer::Impl::onReady()
             else d->sinkInfo(i);
         },
         nullptr));
-    unref(pa_context_get_source_info_list(
+    unref(Pulse().pa_context_get_source_info_list(
         ctx,
         [](pa_context*, const pa_source_info* i, int eol, void*) {
             Impl* d = Impl::self;
@@ -262,7 +348,7 @@ void SoundServer::Impl::onReady()
             else d->sourceInfo(i);
         },
         nullptr));
-    unref(pa_context_get_sink_input_info_list(
+    unref(Pulse().pa_context_get_sink_input_info_list(
         ctx,
         [](pa_context*, const pa_sink_input_info* i, int eol, void*) {
             Impl* d = Impl::self;
@@ -300,7 +386,7 @@ void SoundServer::Impl::subscribed(pa_subscription_event_type_t t, uint32_t inde
             std::lock_guard<std::mutex> lock(m);
             sinks.erase(index);
         } else {
-            op = pa_context_get_sink_info_by_index(
+            op = Pulse().pa_context_get_sink_info_by_index(
                 ctx, index,
                 [](pa_context*, const pa_sink_info* i, int eol, void*) {
                     if (Impl* d = Impl::self; d && !eol) d->sinkInfo(i);
@@ -313,7 +399,7 @@ void SoundServer::Impl::subscribed(pa_subscription_event_type_t t, uint32_t inde
             std::lock_guard<std::mutex> lock(m);
             sources.erase(index);
         } else {
-            op = pa_context_get_source_info_by_index(
+            op = Pulse().pa_context_get_source_info_by_index(
                 ctx, index,
                 [](pa_context*, const pa_source_info* i, int eol, void*) {
                     if (Impl* d = Impl::self; d && !eol) d->sourceInfo(i);
@@ -326,7 +412,7 @@ void SoundServer::Impl::subscribed(pa_subscription_event_type_t t, uint32_t inde
             std::lock_guard<std::mutex> lock(m);
             waves.erase(index);
         } else {
-            op = pa_context_get_sink_input_info(
+            op = Pulse().pa_context_get_sink_input_info(
                 ctx, index,
                 [](pa_context*, const pa_sink_input_info* i, int eol, void*) {
                     if (Impl* d = Impl::self; d && !eol) d->sinkInputInfo(i);
@@ -335,7 +421,7 @@ void SoundServer::Impl::subscribed(pa_subscription_event_type_t t, uint32_t inde
         }
         break;
     case PA_SUBSCRIPTION_EVENT_SERVER:
-        op = pa_context_get_server_info(
+        op = Pulse().pa_context_get_server_info(
             ctx,
             [](pa_context*, const pa_server_info* i, void*) {
                 if (Impl* d = Impl::self) d->serverInfo(i);
@@ -345,7 +431,7 @@ void SoundServer::Impl::subscribed(pa_subscription_event_type_t t, uint32_t inde
     default:
         break;
     }
-    if (op) pa_operation_unref(op);
+    if (op) Pulse().pa_operation_unref(op);
 }
 
 // ---------------------------------------------------------------- what the server reports
@@ -372,7 +458,7 @@ void SoundServer::Impl::sinkInfo(const pa_sink_info* i)
     dev.info.found = true;
     dev.info.name = QString::fromUtf8(i->name);
     dev.info.description = QString::fromUtf8(i->description ? i->description : "");
-    dev.info.volume = pa_cvolume_max(&i->volume);
+    dev.info.volume = Pulse().pa_cvolume_max(&i->volume);
     dev.info.mute = i->mute != 0;
 }
 
@@ -387,7 +473,7 @@ void SoundServer::Impl::sourceInfo(const pa_source_info* i)
     dev.info.found = true;
     dev.info.name = QString::fromUtf8(i->name);
     dev.info.description = QString::fromUtf8(i->description ? i->description : "");
-    dev.info.volume = pa_cvolume_max(&i->volume);
+    dev.info.volume = Pulse().pa_cvolume_max(&i->volume);
     dev.info.mute = i->mute != 0;
     dev.info.monitor = i->monitor_of_sink != PA_INVALID_INDEX;
     dev.info.linePort = i->active_port && i->active_port->type == PA_DEVICE_PORT_TYPE_LINE;
@@ -396,7 +482,7 @@ void SoundServer::Impl::sourceInfo(const pa_source_info* i)
 void SoundServer::Impl::sinkInputInfo(const pa_sink_input_info* i)
 {
     if (!i) return;
-    const char* owner = pa_proplist_gets(i->proplist, PA_PROP_APPLICATION_PROCESS_ID);
+    const char* owner = Pulse().pa_proplist_gets(i->proplist, PA_PROP_APPLICATION_PROCESS_ID);
     if (!owner || pid != owner) return;
     std::lock_guard<std::mutex> lock(m);
     const bool fresh = waves.find(i->index) == waves.end();
@@ -419,8 +505,8 @@ void SoundServer::Impl::sinkInputInfo(const pa_sink_input_info* i)
     }
     // Changed from outside (another mixer): that is the wave level and mute now.
     const pa_cvolume expected = expectedWave(s);
-    if (pa_cvolume_equal(&expected, &s.volume) && s.mute == waveMute) return;
-    if (pa_cvolume_equal(&expected, &s.volume)) waveMute = s.mute;
+    if (Pulse().pa_cvolume_equal(&expected, &s.volume) && s.mute == waveMute) return;
+    if (Pulse().pa_cvolume_equal(&expected, &s.volume)) waveMute = s.mute;
     else takeWaveFrom(s);
     applyWaveToAll();
 }
@@ -431,7 +517,7 @@ void SoundServer::Impl::takeWaveFrom(const Stream& s)
     const uint32_t side = std::max(balanceLeft, balanceRight);
     if (side > 0)
         waveVolume = uint32_t(
-            std::min<uint64_t>(uint64_t(pa_cvolume_max(&s.volume)) * kSoundVolumeNorm / side, kSoundVolumeNorm));
+            std::min<uint64_t>(uint64_t(Pulse().pa_cvolume_max(&s.volume)) * kSoundVolumeNorm / side, kSoundVolumeNorm));
     waveMute = s.mute;
 }
 
@@ -460,16 +546,16 @@ void SoundServer::Impl::applyWave(uint32_t index, Stream& s)
 {
     if (!ctx) return;
     const pa_cvolume want = expectedWave(s);
-    if (!pa_cvolume_valid(&want)) return;
-    if (!pa_cvolume_equal(&want, &s.volume)) {
+    if (!Pulse().pa_cvolume_valid(&want)) return;
+    if (!Pulse().pa_cvolume_equal(&want, &s.volume)) {
         s.volume = want;
         ++s.pendingSets;
-        sent(kWave, index, pa_context_set_sink_input_volume(ctx, index, &want, &Impl::doneCb, Tag(kWave, index)));
+        sent(kWave, index, Pulse().pa_context_set_sink_input_volume(ctx, index, &want, &Impl::doneCb, Tag(kWave, index)));
     }
     if (s.mute != waveMute) {
         s.mute = waveMute;
         ++s.pendingSets;
-        sent(kWave, index, pa_context_set_sink_input_mute(ctx, index, waveMute, &Impl::doneCb, Tag(kWave, index)));
+        sent(kWave, index, Pulse().pa_context_set_sink_input_mute(ctx, index, waveMute, &Impl::doneCb, Tag(kWave, index)));
     }
 }
 
@@ -484,7 +570,7 @@ void SoundServer::Impl::sent(Kind k, uint32_t index, pa_operation* op)
 {
     if (op) {
         ++pendingOps;
-        pa_operation_unref(op);
+        Pulse().pa_operation_unref(op);
         return;
     }
     // Not sent (the connection is going): nothing will confirm it.
@@ -542,26 +628,29 @@ SoundServer& SoundServer::Instance()
 
 SoundServer::SoundServer() : d_(std::make_unique<Impl>())
 {
+    // Without the client library the program runs without a sound server.
+    if (!PulseLibrary()) return;
     Impl::self = d_.get();
-    d_->loop = pa_threaded_mainloop_new();
-    d_->api = pa_threaded_mainloop_get_api(d_->loop);
-    pa_threaded_mainloop_set_name(d_->loop, "sound-server");
-    pa_threaded_mainloop_lock(d_->loop);
-    pa_threaded_mainloop_start(d_->loop);
+    d_->loop = Pulse().pa_threaded_mainloop_new();
+    d_->api = Pulse().pa_threaded_mainloop_get_api(d_->loop);
+    Pulse().pa_threaded_mainloop_set_name(d_->loop, "sound-server");
+    Pulse().pa_threaded_mainloop_lock(d_->loop);
+    Pulse().pa_threaded_mainloop_start(d_->loop);
     d_->connect();
-    pa_threaded_mainloop_unlock(d_->loop);
+    Pulse().pa_threaded_mainloop_unlock(d_->loop);
     std::unique_lock<std::mutex> lock(d_->m);
     d_->cv.wait_for(lock, std::chrono::milliseconds(kFirstConnectWaitMs), [this] { return d_->attemptDone; });
 }
 
 SoundServer::~SoundServer()
 {
-    pa_threaded_mainloop_lock(d_->loop);
+    if (!d_->loop) return;
+    Pulse().pa_threaded_mainloop_lock(d_->loop);
     for (const auto& meter : d_->meters) {
         if (!meter->stream) continue;
-        pa_stream_set_read_callback(meter->stream, nullptr, nullptr);
-        pa_stream_disconnect(meter->stream);
-        pa_stream_unref(meter->stream);
+        Pulse().pa_stream_set_read_callback(meter->stream, nullptr, nullptr);
+        Pulse().pa_stream_disconnect(meter->stream);
+        Pulse().pa_stream_unref(meter->stream);
         meter->stream = nullptr;
     }
     d_->meters.clear();
@@ -570,16 +659,16 @@ SoundServer::~SoundServer()
         d_->retry = nullptr;
     }
     if (d_->ctx) {
-        pa_context_set_state_callback(d_->ctx, nullptr, nullptr);
-        pa_context_set_subscribe_callback(d_->ctx, nullptr, nullptr);
-        pa_context_disconnect(d_->ctx);
-        pa_context_unref(d_->ctx);
+        Pulse().pa_context_set_state_callback(d_->ctx, nullptr, nullptr);
+        Pulse().pa_context_set_subscribe_callback(d_->ctx, nullptr, nullptr);
+        Pulse().pa_context_disconnect(d_->ctx);
+        Pulse().pa_context_unref(d_->ctx);
         d_->ctx = nullptr;
     }
     Impl::self = nullptr;
-    pa_threaded_mainloop_unlock(d_->loop);
-    pa_threaded_mainloop_stop(d_->loop);
-    pa_threaded_mainloop_free(d_->loop);
+    Pulse().pa_threaded_mainloop_unlock(d_->loop);
+    Pulse().pa_threaded_mainloop_stop(d_->loop);
+    Pulse().pa_threaded_mainloop_free(d_->loop);
 }
 
 bool SoundServer::IsConnected() const
@@ -632,8 +721,12 @@ struct DeviceCalls {
     pa_operation* (*volume)(pa_context*, uint32_t, const pa_cvolume*, pa_context_success_cb_t, void*);
     pa_operation* (*mute)(pa_context*, uint32_t, int, pa_context_success_cb_t, void*);
 };
-const DeviceCalls kSinkCalls{kSink, &pa_context_set_sink_volume_by_index, &pa_context_set_sink_mute_by_index};
-const DeviceCalls kSourceCalls{kSource, &pa_context_set_source_volume_by_index, &pa_context_set_source_mute_by_index};
+DeviceCalls CallsFor(bool sink)
+{
+    const PulseApi& pa = Pulse();
+    if (sink) return {kSink, pa.pa_context_set_sink_volume_by_index, pa.pa_context_set_sink_mute_by_index};
+    return {kSource, pa.pa_context_set_source_volume_by_index, pa.pa_context_set_source_mute_by_index};
+}
 
 } // namespace
 
@@ -653,8 +746,9 @@ bool SoundServer::SetSourceMute(const QString& name, bool mute) { return setDevi
 
 bool SoundServer::setDevice(bool sink, const QString& name, uint32_t volume, bool muteChange, bool mute)
 {
-    const DeviceCalls& calls = sink ? kSinkCalls : kSourceCalls;
-    pa_threaded_mainloop_lock(d_->loop);
+    if (!d_->loop) return false;
+    const DeviceCalls calls = CallsFor(sink);
+    Pulse().pa_threaded_mainloop_lock(d_->loop);
     bool ok = false;
     {
         std::lock_guard<std::mutex> lock(d_->m);
@@ -669,14 +763,14 @@ bool SoundServer::setDevice(bool sink, const QString& name, uint32_t volume, boo
                 d_->sent(calls.kind, index, calls.mute(d_->ctx, index, mute, &Impl::doneCb, Tag(calls.kind, index)));
             } else {
                 pa_cvolume v = dev->volume;
-                pa_cvolume_scale(&v, std::min<uint32_t>(volume, PA_VOLUME_MAX));
+                Pulse().pa_cvolume_scale(&v, std::min<uint32_t>(volume, PA_VOLUME_MAX));
                 dev->volume = v;
-                dev->info.volume = pa_cvolume_max(&v);
+                dev->info.volume = Pulse().pa_cvolume_max(&v);
                 d_->sent(calls.kind, index, calls.volume(d_->ctx, index, &v, &Impl::doneCb, Tag(calls.kind, index)));
             }
         }
     }
-    pa_threaded_mainloop_unlock(d_->loop);
+    Pulse().pa_threaded_mainloop_unlock(d_->loop);
     return ok;
 }
 
@@ -706,7 +800,12 @@ int SoundServer::WaveStreamCount() const
 
 bool SoundServer::changeWave(bool heldWithoutServer, const std::function<void()>& change)
 {
-    pa_threaded_mainloop_lock(d_->loop);
+    if (!d_->loop) {
+        std::lock_guard<std::mutex> lock(d_->m);
+        if (heldWithoutServer) change();
+        return false;
+    }
+    Pulse().pa_threaded_mainloop_lock(d_->loop);
     bool ok = false;
     {
         std::lock_guard<std::mutex> lock(d_->m);
@@ -714,7 +813,7 @@ bool SoundServer::changeWave(bool heldWithoutServer, const std::function<void()>
         if (ok || heldWithoutServer) change();
         if (ok) d_->applyWaveToAll();
     }
-    pa_threaded_mainloop_unlock(d_->loop);
+    Pulse().pa_threaded_mainloop_unlock(d_->loop);
     return ok;
 }
 
@@ -759,29 +858,29 @@ SoundServer::Meter::~Meter()
 {
     Impl* d = Impl::self;
     if (!d) return;
-    pa_threaded_mainloop_lock(d->loop);
+    Pulse().pa_threaded_mainloop_lock(d->loop);
     if (state_->stream) {
-        pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
-        pa_stream_disconnect(state_->stream);
-        pa_stream_unref(state_->stream);
+        Pulse().pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
+        Pulse().pa_stream_disconnect(state_->stream);
+        Pulse().pa_stream_unref(state_->stream);
         state_->stream = nullptr;
     }
     d->meters.erase(state_);
-    pa_threaded_mainloop_unlock(d->loop);
+    Pulse().pa_threaded_mainloop_unlock(d->loop);
 }
 
 bool SoundServer::Meter::Start()
 {
     Impl* d = Impl::self;
     if (!d || state_->source.empty()) return false;
-    pa_threaded_mainloop_lock(d->loop);
+    Pulse().pa_threaded_mainloop_lock(d->loop);
     bool ok = false;
-    if (state_->stream && PA_STREAM_IS_GOOD(pa_stream_get_state(state_->stream))) {
+    if (state_->stream && PA_STREAM_IS_GOOD(Pulse().pa_stream_get_state(state_->stream))) {
         ok = true;
-    } else if (d->ctx && pa_context_get_state(d->ctx) == PA_CONTEXT_READY) {
+    } else if (d->ctx && Pulse().pa_context_get_state(d->ctx) == PA_CONTEXT_READY) {
         if (state_->stream) {
-            pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
-            pa_stream_unref(state_->stream);
+            Pulse().pa_stream_set_read_callback(state_->stream, nullptr, nullptr);
+            Pulse().pa_stream_unref(state_->stream);
             state_->stream = nullptr;
         }
         // Peak detection delivers one value per channel and fragment: 25 a second.
@@ -792,39 +891,39 @@ bool SoundServer::Meter::Start()
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.fragsize = uint32_t(2 * sizeof(float));
-        pa_stream* s = pa_stream_new(d->ctx, "Peak meter", &format, nullptr);
+        pa_stream* s = Pulse().pa_stream_new(d->ctx, "Peak meter", &format, nullptr);
         if (s) {
-            pa_stream_set_read_callback(
+            Pulse().pa_stream_set_read_callback(
                 s,
                 [](pa_stream* st, size_t, void* user) {
                     auto* state = static_cast<State*>(user);
-                    while (pa_stream_readable_size(st) > 0) {
+                    while (Pulse().pa_stream_readable_size(st) > 0) {
                         const void* data = nullptr;
                         size_t n = 0;
-                        if (pa_stream_peek(st, &data, &n) < 0 || n == 0) break;
+                        if (Pulse().pa_stream_peek(st, &data, &n) < 0 || n == 0) break;
                         float loudest = 0;
                         if (data) {
                             const auto* f = static_cast<const float*>(data);
                             for (size_t k = 0; k < n / sizeof(float); ++k) loudest = std::max(loudest, std::fabs(f[k]));
                         }
                         state->peak = uint32_t(std::lround(std::min(loudest, 1.0f) * 32767));
-                        pa_stream_drop(st);
+                        Pulse().pa_stream_drop(st);
                     }
                 },
                 state_.get());
-            if (pa_stream_connect_record(s, state_->source.c_str(), &attr,
+            if (Pulse().pa_stream_connect_record(s, state_->source.c_str(), &attr,
                                          pa_stream_flags_t(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY)) >= 0) {
                 state_->stream = s;
                 d->meters.insert(state_);
                 ++starts_;
                 ok = true;
             } else {
-                pa_stream_set_read_callback(s, nullptr, nullptr);
-                pa_stream_unref(s);
+                Pulse().pa_stream_set_read_callback(s, nullptr, nullptr);
+                Pulse().pa_stream_unref(s);
             }
         }
     }
-    pa_threaded_mainloop_unlock(d->loop);
+    Pulse().pa_threaded_mainloop_unlock(d->loop);
     return ok;
 }
 
@@ -832,9 +931,9 @@ bool SoundServer::Meter::Running() const
 {
     Impl* d = Impl::self;
     if (!d) return false;
-    pa_threaded_mainloop_lock(d->loop);
-    const bool running = state_->stream && PA_STREAM_IS_GOOD(pa_stream_get_state(state_->stream));
-    pa_threaded_mainloop_unlock(d->loop);
+    Pulse().pa_threaded_mainloop_lock(d->loop);
+    const bool running = state_->stream && PA_STREAM_IS_GOOD(Pulse().pa_stream_get_state(state_->stream));
+    Pulse().pa_threaded_mainloop_unlock(d->loop);
     return running;
 }
 
@@ -864,16 +963,16 @@ struct SoundServer::Playback::State {
         while (stream && !starved && bytes >= frameBytes) {
             void* buffer = nullptr;
             size_t n = bytes;
-            if (pa_stream_begin_write(stream, &buffer, &n) < 0 || !buffer || n < frameBytes) return;
+            if (Pulse().pa_stream_begin_write(stream, &buffer, &n) < 0 || !buffer || n < frameBytes) return;
             const size_t got = fill(static_cast<float*>(buffer), n / frameBytes, written);
             if (got == 0) {
-                pa_stream_cancel_write(stream);
+                Pulse().pa_stream_cancel_write(stream);
                 starved = true;
                 // What is there plays, even short of the stream's prebuffer.
-                if (pa_operation* op = pa_stream_trigger(stream, nullptr, nullptr)) pa_operation_unref(op);
+                if (pa_operation* op = Pulse().pa_stream_trigger(stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
                 return;
             }
-            pa_stream_write(stream, buffer, got * frameBytes, nullptr, int64_t(written * frameBytes), PA_SEEK_ABSOLUTE);
+            Pulse().pa_stream_write(stream, buffer, got * frameBytes, nullptr, int64_t(written * frameBytes), PA_SEEK_ABSOLUTE);
             written += int64_t(got);
             bytes -= std::min(bytes, got * frameBytes);
         }
@@ -885,26 +984,26 @@ struct SoundServer::Playback::State {
     // seconds.)
     int64_t frameNow(bool heard) const
     {
-        const pa_timing_info* ti = stream ? pa_stream_get_timing_info(stream) : nullptr;
+        const pa_timing_info* ti = stream ? Pulse().pa_stream_get_timing_info(stream) : nullptr;
         if (!ti) return 0;
         timeval now{};
-        pa_gettimeofday(&now);
-        const pa_usec_t age = pa_timeval_diff(&now, &ti->timestamp);
+        Pulse().pa_gettimeofday(&now);
+        const pa_usec_t age = Pulse().pa_timeval_diff(&now, &ti->timestamp);
         double usec = double(ti->read_index) / double(frameBytes) * 1e6 / rate;
-        if (ti->playing && !pa_stream_is_corked(stream)) usec += double(age);
+        if (ti->playing && !Pulse().pa_stream_is_corked(stream)) usec += double(age);
         if (heard) usec -= double(ti->sink_usec);
         // Fresh figures for the next look.
         if (age > 50 * PA_USEC_PER_MSEC)
-            if (pa_operation* op = pa_stream_update_timing_info(stream, nullptr, nullptr)) pa_operation_unref(op);
+            if (pa_operation* op = Pulse().pa_stream_update_timing_info(stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
         return std::clamp<int64_t>(std::llround(usec * rate / 1e6), 0, written);
     }
     int64_t heard() const { return frameNow(true); }
     void drop()
     {
         if (!stream) return;
-        pa_stream_set_write_callback(stream, nullptr, nullptr);
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        Pulse().pa_stream_set_write_callback(stream, nullptr, nullptr);
+        Pulse().pa_stream_disconnect(stream);
+        Pulse().pa_stream_unref(stream);
         stream = nullptr;
     }
 };
@@ -919,32 +1018,32 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
     Impl* d = Impl::self;
     if (!d || rate <= 0 || channels <= 0 || channels > int(PA_CHANNELS_MAX)) return false;
     State& st = *state_;
-    pa_threaded_mainloop_lock(d->loop);
+    Pulse().pa_threaded_mainloop_lock(d->loop);
     bool ok = false;
-    if (st.stream && PA_STREAM_IS_GOOD(pa_stream_get_state(st.stream)) && st.rate == rate && st.channels == channels) {
+    if (st.stream && PA_STREAM_IS_GOOD(Pulse().pa_stream_get_state(st.stream)) && st.rate == rate && st.channels == channels) {
         st.starved = false;
-        if (pa_operation* op = pa_stream_cork(st.stream, paused, nullptr, nullptr)) pa_operation_unref(op);
+        if (pa_operation* op = Pulse().pa_stream_cork(st.stream, paused, nullptr, nullptr)) Pulse().pa_operation_unref(op);
         ok = true;
-    } else if (d->ctx && pa_context_get_state(d->ctx) == PA_CONTEXT_READY) {
+    } else if (d->ctx && Pulse().pa_context_get_state(d->ctx) == PA_CONTEXT_READY) {
         st.drop();
         pa_sample_spec spec{};
         spec.format = PA_SAMPLE_FLOAT32NE;
         spec.rate = uint32_t(rate);
         spec.channels = uint8_t(channels);
         pa_channel_map map{};
-        pa_channel_map_init_auto(&map, unsigned(channels), PA_CHANNEL_MAP_DEFAULT);
-        pa_stream* s = pa_stream_new(d->ctx, name.toUtf8().constData(), &spec, &map);
+        Pulse().pa_channel_map_init_auto(&map, unsigned(channels), PA_CHANNEL_MAP_DEFAULT);
+        pa_stream* s = Pulse().pa_stream_new(d->ctx, name.toUtf8().constData(), &spec, &map);
         if (s) {
             st.rate = rate;
             st.channels = channels;
             st.frameBytes = sizeof(float) * size_t(channels);
             st.written = 0;
             st.starved = false;
-            pa_stream_set_write_callback(
+            Pulse().pa_stream_set_write_callback(
                 s, [](pa_stream*, size_t bytes, void* user) { static_cast<State*>(user)->feed(bytes); }, &st);
             pa_buffer_attr attr{};
             attr.maxlength = uint32_t(-1);
-            attr.tlength = uint32_t(pa_usec_to_bytes(kPlaybackLatencyUsec, &spec));
+            attr.tlength = uint32_t(Pulse().pa_usec_to_bytes(kPlaybackLatencyUsec, &spec));
             attr.prebuf = uint32_t(-1);
             attr.minreq = uint32_t(-1);
             attr.fragsize = uint32_t(-1);
@@ -964,16 +1063,16 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
                                            PA_STREAM_ADJUST_LATENCY |
                                            (mute ? PA_STREAM_START_MUTED : PA_STREAM_START_UNMUTED) |
                                            (paused ? PA_STREAM_START_CORKED : 0));
-            if (pa_stream_connect_playback(s, nullptr, &attr, flags, &volume, nullptr) >= 0) {
+            if (Pulse().pa_stream_connect_playback(s, nullptr, &attr, flags, &volume, nullptr) >= 0) {
                 st.stream = s;
                 ok = true;
             } else {
-                pa_stream_set_write_callback(s, nullptr, nullptr);
-                pa_stream_unref(s);
+                Pulse().pa_stream_set_write_callback(s, nullptr, nullptr);
+                Pulse().pa_stream_unref(s);
             }
         }
     }
-    pa_threaded_mainloop_unlock(d->loop);
+    Pulse().pa_threaded_mainloop_unlock(d->loop);
     return ok;
 }
 
@@ -981,15 +1080,15 @@ void SoundServer::Playback::Close()
 {
     Impl* d = Impl::self;
     if (!d) return;
-    pa_threaded_mainloop_lock(d->loop);
+    Pulse().pa_threaded_mainloop_lock(d->loop);
     state_->drop();
-    pa_threaded_mainloop_unlock(d->loop);
+    Pulse().pa_threaded_mainloop_unlock(d->loop);
 }
 
 bool SoundServer::Playback::Failed() const
 {
     bool failed = false;
-    Locked([&] { failed = state_->stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(state_->stream)); });
+    Locked([&] { failed = state_->stream && !PA_STREAM_IS_GOOD(Pulse().pa_stream_get_state(state_->stream)); });
     return failed;
 }
 
@@ -997,7 +1096,7 @@ void SoundServer::Playback::SetPaused(bool paused)
 {
     Locked([&] {
         if (!state_->stream) return;
-        if (pa_operation* op = pa_stream_cork(state_->stream, paused, nullptr, nullptr)) pa_operation_unref(op);
+        if (pa_operation* op = Pulse().pa_stream_cork(state_->stream, paused, nullptr, nullptr)) Pulse().pa_operation_unref(op);
     });
 }
 
@@ -1005,11 +1104,11 @@ void SoundServer::Playback::Restart()
 {
     Locked([&] {
         State& st = *state_;
-        if (!st.stream || pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
+        if (!st.stream || Pulse().pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
         // The new samples go where the server reads now; what lies between
         // its read and our last write goes.
         const int64_t read = st.frameNow(false);
-        if (pa_operation* op = pa_stream_flush(st.stream, nullptr, nullptr)) pa_operation_unref(op);
+        if (pa_operation* op = Pulse().pa_stream_flush(st.stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
         st.written = read;
         st.starved = false;
     });
@@ -1019,9 +1118,9 @@ void SoundServer::Playback::Feed()
 {
     Locked([&] {
         State& st = *state_;
-        if (!st.stream || pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
+        if (!st.stream || Pulse().pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
         st.starved = false;
-        st.feed(pa_stream_writable_size(st.stream));
+        st.feed(Pulse().pa_stream_writable_size(st.stream));
     });
 }
 
@@ -1053,9 +1152,9 @@ void SoundServer::Playback::Locked(const std::function<void()>& f) const
         f();
         return;
     }
-    pa_threaded_mainloop_lock(d->loop);
+    Pulse().pa_threaded_mainloop_lock(d->loop);
     f();
-    pa_threaded_mainloop_unlock(d->loop);
+    Pulse().pa_threaded_mainloop_unlock(d->loop);
 }
 
 } // namespace platform

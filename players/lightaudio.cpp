@@ -1,5 +1,7 @@
 #include "players/lightaudio.h"
 
+#include "platform/sharedlibrary.h"
+
 #include <QFile>
 #include <QThread>
 #include <QFileInfo>
@@ -13,6 +15,54 @@
 namespace players {
 
 namespace {
+
+// The decoders, loaded when the light path first opens a file.
+#define QUORVELLA_SNDFILE_FUNCTIONS(X) \
+    X(sf_close) \
+    X(sf_get_string) \
+    X(sf_open) \
+    X(sf_readf_float) \
+    X(sf_seek)
+#define QUORVELLA_MPG123_FUNCTIONS(X) \
+    X(mpg123_close) \
+    X(mpg123_delete) \
+    X(mpg123_format) \
+    X(mpg123_format_none) \
+    X(mpg123_framelength) \
+    X(mpg123_getformat) \
+    X(mpg123_id3) \
+    X(mpg123_info) \
+    X(mpg123_init) \
+    X(mpg123_new) \
+    X(mpg123_open) \
+    X(mpg123_param) \
+    X(mpg123_read) \
+    X(mpg123_seek) \
+    X(mpg123_spf)
+
+struct SndFileApi {
+    QUORVELLA_SNDFILE_FUNCTIONS(QUORVELLA_LIBRARY_SLOT)
+};
+struct Mpg123Api {
+    QUORVELLA_MPG123_FUNCTIONS(QUORVELLA_LIBRARY_SLOT)
+};
+
+// Null when the library cannot be loaded: its files are then for libmpv.
+const SndFileApi* SndFileLibrary()
+{
+    static const SndFileApi* const api = platform::LoadLibraryTable<SndFileApi>(
+        "libsndfile.so.1", [](SndFileApi& t, auto resolve) { return QUORVELLA_SNDFILE_FUNCTIONS(QUORVELLA_LIBRARY_RESOLVE) true; });
+    return api;
+}
+const Mpg123Api* Mpg123Library()
+{
+    static const Mpg123Api* const api = platform::LoadLibraryTable<Mpg123Api>(
+        "libmpg123.so.0", [](Mpg123Api& t, auto resolve) { return QUORVELLA_MPG123_FUNCTIONS(QUORVELLA_LIBRARY_RESOLVE) true; });
+    return api;
+}
+// Only inside a decoder, which its library's presence lets open.
+const SndFileApi& SndFile() { return *SndFileLibrary(); }
+const Mpg123Api& Mpg123() { return *Mpg123Library(); }
 
 QString extensionOf(const QString& path)
 {
@@ -42,12 +92,13 @@ class SndFileDecoder final : public LightAudio::Decoder {
 public:
     ~SndFileDecoder() override
     {
-        if (file_) sf_close(file_);
+        if (file_) SndFile().sf_close(file_);
     }
     bool open(const QString& path, LightAudio::Info* info)
     {
+        if (!SndFileLibrary()) return false;
         SF_INFO sf{};
-        file_ = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sf);
+        file_ = SndFile().sf_open(QFile::encodeName(path).constData(), SFM_READ, &sf);
         if (!file_ || sf.channels < 1 || sf.channels > 2 || sf.samplerate <= 0 || !sf.seekable) return false;
         rate = sf.samplerate;
         channels = sf.channels;
@@ -83,16 +134,16 @@ public:
                     {SF_STR_COMMENT, "comment"}, {SF_STR_COPYRIGHT, "copyright"}, {SF_STR_DATE, "date"},
                     {SF_STR_GENRE, "genre"},     {SF_STR_TRACKNUMBER, "track"}};
         for (const auto& t : tags)
-            if (const char* v = sf_get_string(file_, t.id); v && *v) info->metadata.insert(t.key, QString::fromUtf8(v));
+            if (const char* v = SndFile().sf_get_string(file_, t.id); v && *v) info->metadata.insert(t.key, QString::fromUtf8(v));
         info->title = info->metadata.value(QStringLiteral("title")).toString();
         return true;
     }
     size_t read(float* out, size_t frames) override
     {
-        const sf_count_t n = sf_readf_float(file_, out, sf_count_t(frames));
+        const sf_count_t n = SndFile().sf_readf_float(file_, out, sf_count_t(frames));
         return n > 0 ? size_t(n) : 0;
     }
-    bool seek(int64_t frame) override { return sf_seek(file_, frame, SEEK_SET) >= 0; }
+    bool seek(int64_t frame) override { return SndFile().sf_seek(file_, frame, SEEK_SET) >= 0; }
 
 private:
     SNDFILE* file_ = nullptr;
@@ -103,25 +154,26 @@ public:
     ~Mpg123Decoder() override
     {
         if (handle_) {
-            mpg123_close(handle_);
-            mpg123_delete(handle_);
+            Mpg123().mpg123_close(handle_);
+            Mpg123().mpg123_delete(handle_);
         }
     }
     bool open(const QString& path, LightAudio::Info* info)
     {
+        if (!Mpg123Library()) return false;
         static std::once_flag once;
-        std::call_once(once, [] { mpg123_init(); });
+        std::call_once(once, [] { Mpg123().mpg123_init(); });
         int err = 0;
-        handle_ = mpg123_new(nullptr, &err);
+        handle_ = Mpg123().mpg123_new(nullptr, &err);
         if (!handle_) return false;
         // Encoder delay and padding go, as libmpv's decoder drops them.
-        mpg123_param(handle_, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
-        if (mpg123_open(handle_, QFile::encodeName(path).constData()) != MPG123_OK) return false;
+        Mpg123().mpg123_param(handle_, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
+        if (Mpg123().mpg123_open(handle_, QFile::encodeName(path).constData()) != MPG123_OK) return false;
         long r = 0;
         int ch = 0, enc = 0;
-        if (mpg123_getformat(handle_, &r, &ch, &enc) != MPG123_OK || r <= 0 || ch < 1 || ch > 2) return false;
-        mpg123_format_none(handle_);
-        if (mpg123_format(handle_, r, ch, MPG123_ENC_FLOAT_32) != MPG123_OK) return false;
+        if (Mpg123().mpg123_getformat(handle_, &r, &ch, &enc) != MPG123_OK || r <= 0 || ch < 1 || ch > 2) return false;
+        Mpg123().mpg123_format_none(handle_);
+        if (Mpg123().mpg123_format(handle_, r, ch, MPG123_ENC_FLOAT_32) != MPG123_OK) return false;
         rate = int(r);
         channels = ch;
         info->rate = rate;
@@ -129,11 +181,11 @@ public:
         info->format = QStringLiteral("mp3");
         info->codec = QStringLiteral("mp3");
         // libmpv counts an MP3's length in whole frames, padding included.
-        const off_t frames = mpg123_framelength(handle_);
-        const int spf = mpg123_spf(handle_);
+        const off_t frames = Mpg123().mpg123_framelength(handle_);
+        const int spf = Mpg123().mpg123_spf(handle_);
         if (frames > 0 && spf > 0) info->length = double(frames) * spf / rate;
         mpg123_frameinfo fi{};
-        if (mpg123_info(handle_, &fi) == MPG123_OK && fi.bitrate > 0) info->bitrate = int64_t(fi.bitrate) * 1000;
+        if (Mpg123().mpg123_info(handle_, &fi) == MPG123_OK && fi.bitrate > 0) info->bitrate = int64_t(fi.bitrate) * 1000;
         readTags(info);
         return true;
     }
@@ -143,7 +195,7 @@ public:
         size_t total = 0;
         while (total < frames) {
             size_t done = 0;
-            const int rc = mpg123_read(handle_, reinterpret_cast<unsigned char*>(out + total * size_t(channels)),
+            const int rc = Mpg123().mpg123_read(handle_, reinterpret_cast<unsigned char*>(out + total * size_t(channels)),
                                        (frames - total) * frameBytes, &done);
             total += done / frameBytes;
             if (rc == MPG123_NEW_FORMAT) continue;
@@ -151,14 +203,14 @@ public:
         }
         return total;
     }
-    bool seek(int64_t frame) override { return mpg123_seek(handle_, off_t(frame), SEEK_SET) >= 0; }
+    bool seek(int64_t frame) override { return Mpg123().mpg123_seek(handle_, off_t(frame), SEEK_SET) >= 0; }
 
 private:
     void readTags(LightAudio::Info* info)
     {
         mpg123_id3v1* v1 = nullptr;
         mpg123_id3v2* v2 = nullptr;
-        if (mpg123_id3(handle_, &v1, &v2) != MPG123_OK) return;
+        if (Mpg123().mpg123_id3(handle_, &v1, &v2) != MPG123_OK) return;
         auto put = [info](const char* key, const QString& value) {
             const QString v = value.trimmed();
             if (!v.isEmpty() && !info->metadata.contains(key)) info->metadata.insert(key, v);

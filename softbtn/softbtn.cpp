@@ -40,6 +40,8 @@ bool FitsInteger(long long v) { return v >= -32768 && v <= 32767; }
 // Bytes of the text in the system's ANSI code page (GBK): a Chinese character counts 2.
 int AnsiByteCount(const QString& s)
 {
+    // Plain ASCII is one byte a character, without a converter.
+    if (std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; })) return static_cast<int>(s.size());
     QStringEncoder enc("GBK");
     if (enc.isValid()) {
         const QByteArray b = enc.encode(s);
