@@ -163,15 +163,23 @@ static void firstSound(benchmark::State& state, const std::function<void(QProces
     }
 }
 
-// The program started with an MP3 file (`quorvella FILE.mp3`, list 7
-// empty): from its process start to the file's tone on the test sink.
-static void BM_ProgramStartToFirstSound(benchmark::State& state)
+// The program started with a file (`quorvella FILE`, list 7 empty): from
+// its process start to the file's tone on the test sink, for each kind of
+// plain audio file.
+static void BM_ProgramStartToFirstSound(benchmark::State& state, const char* file)
 {
     writeListSeven(0);
-    const QString file = benchenv::Fixture(QStringLiteral("tone440.mp3"));
-    firstSound(state, [&](QProcess& p) { startProgram(p, {file}); });
+    const QString path = benchenv::Fixture(QString::fromLatin1(file));
+    firstSound(state, [&](QProcess& p) { startProgram(p, {path}); });
 }
-BENCHMARK(BM_ProgramStartToFirstSound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, mp3, "tone440.mp3")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, wav, "tone440.wav")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, ogg, "tone440.ogg")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, flac, "tone440.flac")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The sound server's own tool playing the same tone as a WAV file: the
 // latency of the test sink itself.
