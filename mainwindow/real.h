@@ -934,19 +934,24 @@ private:
     bool beginStartUp();
     // False when another copy goes on running and this process is to end.
     bool becomeTheRunningCopy();
-    void setUpMenusVersionAndFileTypes();
+    void setUpMenusAndVersion();
     void loadSkinPictures();
     // The play list's width, the play and timed-shutdown state, the tips, the status line.
     void setUpListAndTips();
-    // The options' associations, the default tree, the language, the
-    // favourites, the resume record, always-on-top, automatic resume points.
+    // The default tree, the language, the favourites, the resume record,
+    // always-on-top, automatic resume points.
     void restoreSettingsFavouritesAndResumePoint();
     void keepScreenAwakeAndSetHotKey();
     // The layout, the genre list, the file-type filters, the channel lists and list 7.
     void layOutAndFillLists();
     void applyAutoHide();
     void applyCommandLine();
-    void hookWindowAndShowTrayIcon();
+    void hookWindow();
+    // Right after the window first shows (queued by the start-up, so a
+    // window started hidden or off the screen gets them too): the file
+    // associations, those chosen in the options dialog, and the tray icon.
+    // Left out when the window has unloaded meanwhile.
+    void registerFileTypesAndShowTrayIcon();
     // An exit asked for meanwhile goes ahead; else the last failure shows.
     void finishStartUp();
     void readResumeRecord();

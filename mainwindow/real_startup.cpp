@@ -1,8 +1,9 @@
 // The program's start-up: the main window's load runs the whole sequence --
-// the single running copy, file associations, skins, tips, settings,
-// favourites and the resume record, the lists, the command line, and last the
-// window hook and the tray icon. Every step runs even when one fails; the
-// last failure is shown once at the end.
+// the single running copy, skins, tips, settings, favourites and the resume
+// record, the lists, the command line and the window hook. Every step runs
+// even when one fails; the last failure is shown once at the end. What the
+// first window does not need to show -- the file associations and the tray
+// icon -- follows once the event loop runs, right after the window shows.
 #include "core/errorbox.h"
 #include "core/fileroutines.h"
 #include "core/language.h"
@@ -35,6 +36,7 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
@@ -197,7 +199,7 @@ void CReal::StartUp()
     // From here on a failing step is passed over; the last failure is kept
     // and shown once at the end.
     StartUpErr.Clear();
-    setUpMenusVersionAndFileTypes();
+    setUpMenusAndVersion();
     loadSkinPictures();
     setUpListAndTips();
     restoreSettingsFavouritesAndResumePoint();
@@ -205,8 +207,26 @@ void CReal::StartUp()
     layOutAndFillLists();
     applyAutoHide();
     applyCommandLine();
-    hookWindowAndShowTrayIcon();
+    hookWindow();
+    QMetaObject::invokeMethod(this, &CReal::registerFileTypesAndShowTrayIcon, Qt::QueuedConnection);
     finishStartUp();
+}
+
+void CReal::registerFileTypesAndShowTrayIcon()
+{
+    // An exit that came first leaves them out: the window has gone.
+    if (isUnloaded() || ExitRequested()) return;
+    QPointer<CReal> self(this);
+    // File types and protocols, at every start; then the ones chosen in the
+    // options dialog, applied without showing it.
+    强制文件类型和协议关联();
+    if (core::kReapplyAssociations.IsOn()) {
+        CForm_Option& option = Form_Option();
+        option.SSTab1->setTab(0);
+        option.Command3_Click();
+    }
+    if (!self || isUnloaded() || ExitRequested()) return;
+    Menu_CreateP_Tray();
 }
 
 bool CReal::beginStartUp()
@@ -237,13 +257,11 @@ bool CReal::becomeTheRunningCopy()
     return true;
 }
 
-void CReal::setUpMenusVersionAndFileTypes()
+void CReal::setUpMenusAndVersion()
 {
     // The five menus are popup menus only.
     for (VbMenu* m : {Menu1, Menu2, Menu3, Menu4, Menu5}) m->setVisible(false);
     Label13->setCaption(QStringLiteral("V%1.%2.%3").arg(VersionMajor).arg(VersionMinor).arg(VersionRevision));
-    // File types and protocols, at every start.
-    强制文件类型和协议关联();
 }
 
 void CReal::loadSkinPictures()
@@ -279,12 +297,6 @@ void CReal::setUpListAndTips()
 
 void CReal::restoreSettingsFavouritesAndResumePoint()
 {
-    // The associations chosen in the options dialog, without showing it.
-    if (core::kReapplyAssociations.IsOn()) {
-        CForm_Option& option = Form_Option();
-        option.SSTab1->setTab(0);
-        option.Command3_Click();
-    }
     // The default tree, the language chosen at the start, the favourites.
     MyDocu();
     core::SetUpLanguageFile();
@@ -333,12 +345,11 @@ void CReal::applyAutoHide()
     Timer2->setEnabled(autoHide);
 }
 
-void CReal::hookWindowAndShowTrayIcon()
+void CReal::hookWindow()
 {
     // The tray icon's messages come through the hook.
     HookedWindow = this;
     HookMainWindow();
-    Menu_CreateP_Tray();
 }
 
 void CReal::finishStartUp()

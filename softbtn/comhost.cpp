@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
 #include <elf.h>
 #include <vector>
 
@@ -47,10 +51,37 @@ classstore::Hive& runClasses()
     return h;
 }
 
-classstore::Hive storeHive()
+// The class store as last read. A window creates its controls one by one,
+// each looking its class up: the file is read again only when it has
+// changed (a save renames a new file into place) or its place has.
+std::shared_ptr<const classstore::Hive> storeHive()
 {
-    classstore::Hive h;
-    h.Load(classstore::StorePath());
+    struct Read {
+        std::string path;
+        bool there = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        timespec mtime{};
+        std::shared_ptr<const classstore::Hive> hive;
+    };
+    static std::mutex lock;
+    static Read last;
+    const std::string path = classstore::StorePath();
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    const std::lock_guard<std::mutex> hold(lock);
+    const bool same = last.hive && last.path == path && last.there == there &&
+                      (!there || (last.dev == st.st_dev && last.ino == st.st_ino && last.size == st.st_size &&
+                                  last.mtime.tv_sec == st.st_mtim.tv_sec && last.mtime.tv_nsec == st.st_mtim.tv_nsec));
+    if (same) return last.hive;
+    auto h = std::make_shared<classstore::Hive>();
+    // A store that could not be read is read again at the next lookup, and so
+    // is one changed within the last second: a change written in place in the
+    // same tick of the file system's clock would leave its time as it was.
+    const bool read = h->Load(path);
+    const bool settled = !there || std::time(nullptr) > st.st_mtim.tv_sec + 1;
+    last = Read{path, there, st.st_dev, st.st_ino, st.st_size, st.st_mtim, read && settled ? h : nullptr};
     return h;
 }
 
@@ -182,7 +213,7 @@ HRESULT ClsidFromText(const QString& classText, CLSID* clsid)
     if (!text.empty() && text.front() == '{') return GuidFromString(text, clsid) ? S_OK : CO_E_CLASSSTRING;
     // What this run registered stands above what the store still says.
     const bool found =
-        classstore::ClsidFromProgId(runClasses(), text, clsid) || classstore::ClsidFromProgId(storeHive(), text, clsid);
+        classstore::ClsidFromProgId(runClasses(), text, clsid) || classstore::ClsidFromProgId(*storeHive(), text, clsid);
     return found ? S_OK : CO_E_CLASSSTRING;
 }
 
@@ -191,7 +222,7 @@ HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out)
     if (!out) return E_POINTER;
     *out = nullptr;
     std::string path = classstore::InprocServerOf(runClasses(), clsid);
-    if (path.empty()) path = classstore::InprocServerOf(storeHive(), clsid);
+    if (path.empty()) path = classstore::InprocServerOf(*storeHive(), clsid);
     if (path.empty()) return REGDB_E_CLASSNOTREG;
     void* lib = LoadLibrary(QString::fromStdString(path));
     if (!lib) return CO_E_DLLNOTFOUND;
@@ -242,7 +273,7 @@ QString DefaultLibraryPath()
 
 bool EnsureSoftBtnRegistered(QString* message)
 {
-    if (servesSoftBtn(storeHive()) || servesSoftBtn(runClasses())) return true;
+    if (servesSoftBtn(*storeHive()) || servesSoftBtn(runClasses())) return true;
     const QString lib = DefaultLibraryPath();
     if (lib.isEmpty()) {
         if (message) *message = QStringLiteral("libVantrellis.so was not found");

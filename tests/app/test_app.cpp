@@ -64,7 +64,14 @@ TEST_F(ProgramTest, StartsIntoItsMainWindowAndClosesCleanly)
     ASSERT_NE(window, 0UL) << "no main window appeared";
     // Without a command line the window stands on the screen.
     EXPECT_GE(Program::positionOf(window).y(), 0);
-    // What the start leaves under the XDG folders.
+    // What the start leaves under the XDG folders (the desktop's part
+    // follows right after the window shows).
+    EXPECT_TRUE(testenv::WaitFor(
+        [] {
+            return QFile::exists(DesktopEntryPath()) &&
+                   QString::fromUtf8(testenv::ReadFile(MimeAppsListPath())).contains("x-scheme-handler/mms=");
+        },
+        5000));
     EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
     EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(MimeAppsListPath())).contains("x-scheme-handler/mms="));
     EXPECT_TRUE(QFile::exists(XdgConfigHome() + "/com-classes.ini"));

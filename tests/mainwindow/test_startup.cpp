@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QScreen>
 #include <QStringEncoder>
 #include <QUrl>
@@ -583,6 +584,42 @@ TEST_F(StartUpTest, AnExitDuringStartUpWaitsForTheListToLoad)
     // It was the session's end: the restart entry is there.
     EXPECT_TRUE(QFile::exists(AutostartEntryPath(CReal::RunOnceEntryFile)));
     EXPECT_EQ(messages, 0);
+    // The window went before the event loop turned: no tray icon is left of it.
+    EXPECT_FALSE(TrayIconAdded);
+}
+
+// The desktop registration and the tray icon follow the window's first
+// showing; a window that unloads before then (closed at once, another copy
+// taking over) leaves them out, and nothing of it is touched afterwards.
+TEST_F(StartUpTest, AWindowClosedBeforeTheEventLoopTurnsLeavesTheDesktopAndTrayAlone)
+{
+    CReal::StartUpOnLoad = true;
+    QPointer<CReal> r = &real();
+    CReal::StartUpOnLoad = false;
+    ASSERT_FALSE(r->isUnloaded());
+    EXPECT_FALSE(TrayIconAdded);
+    EXPECT_TRUE(r->Unload());
+    testenv::FlushDeletes();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.isNull());
+    EXPECT_FALSE(TrayIconAdded);
+    EXPECT_FALSE(QFile::exists(DesktopEntryPath()));
+    EXPECT_FALSE(FormLoaded<CForm_Option>());
+}
+
+// Started hidden above the screen, the window is never painted there: it
+// still gets its tray icon and the desktop its associations.
+TEST_F(StartUpTest, AHiddenStartStillGetsItsTrayIconAndAssociations)
+{
+    setOption(QStringLiteral("check8"), QStringLiteral("1"));
+    setOption(QStringLiteral("check2"), QStringLiteral("1"));
+    CReal& r = start();
+    EXPECT_EQ(r.Top(), -r.Height());
+    EXPECT_TRUE(testenv::WaitFor([] { return TrayIconAdded; }, 5000));
+    EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
+    EXPECT_TRUE(FormLoaded<CForm_Option>());
+    EXPECT_FALSE(Form_Option().isVisible());
 }
 
 namespace {

@@ -8,11 +8,15 @@
 #include "softbtn/comhost.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <algorithm>
+#include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace vabi;
 using namespace vabi::vantrellis;
@@ -196,6 +200,45 @@ TEST_F(VantrellisRegistration, CreationReportsAMissingLibrary)
     QString message;
     EXPECT_TRUE(vhost::EnsureSoftBtnRegistered(&message)) << message.toStdString();
     EXPECT_EQ(vhost::CreateInstance(QStringLiteral("Vantrellis.SoftBtn"), IID_IUnknown, u.putVoid()), S_OK);
+}
+
+// Lookups keep the store they read while its file stays as it was; any
+// change -- a new file renamed into place, or the same file written over in
+// place with the same length -- is seen by the next lookup.
+TEST_F(VantrellisRegistration, LookupsSeeEveryChangeOfTheStore)
+{
+    const std::string store = classstore::StorePath();
+    // The store as it stands after a start long ago.
+    auto age = [&] {
+        const timespec old[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, store.c_str(), old, 0), 0);
+    };
+    auto create = [] {
+        ComPtr<IUnknown> u;
+        return vhost::CreateInstance(QStringLiteral("Vantrellis.SoftBtn"), IID_IUnknown, u.putVoid());
+    };
+    ASSERT_EQ(vhost::RegisterServer(LibraryPath()), S_OK);
+    age();
+    EXPECT_EQ(create(), S_OK);
+    EXPECT_EQ(create(), S_OK);
+    // Replaced: the unregistration saves a new store.
+    ASSERT_EQ(vhost::UnregisterServer(LibraryPath()), S_OK);
+    EXPECT_EQ(create(), REGDB_E_CLASSNOTREG);
+    ASSERT_EQ(vhost::RegisterServer(LibraryPath()), S_OK);
+    age();
+    EXPECT_EQ(create(), S_OK);
+    // Written over in place, every byte but the library's name as it was.
+    QByteArray text = Store();
+    const QByteArray lib = QFileInfo(LibraryPath()).fileName().toUtf8();
+    const qsizetype at = text.indexOf(lib);
+    ASSERT_GE(at, 0);
+    text[at] = text[at] == 'x' ? 'y' : 'x';
+    {
+        QFile f(QString::fromStdString(store));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(text), text.size());
+    }
+    EXPECT_EQ(create(), CO_E_DLLNOTFOUND);
 }
 
 TEST_F(VantrellisRegistration, ClassObjectAndUnloadCheck)
