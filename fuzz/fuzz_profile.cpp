@@ -1,7 +1,7 @@
 // Profile files (the language file, drives.ini): any file reads without
 // harm; a value written under a section and key that a profile line can
-// hold reads back as the reader gives values: trimmed, without enclosing
-// quotes. A section read once (ProfileSection, as the language switch and
+// hold reads back as it was written, blanks and quotes at its ends too
+// (the writer quotes what the reader would trim or unquote). A section read once (ProfileSection, as the language switch and
 // the drive table read) gives every key what the one-key reader gives, and
 // two keys set through it leave the file as two one-key writes do.
 #include "fuzz/fuzzsupport.h"
@@ -17,14 +17,6 @@ QString trimBlanks(const QString& s)
     while (b < e && (s[b] == u' ' || s[b] == u'\t')) ++b;
     while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t')) --e;
     return s.mid(b, e - b);
-}
-
-QString asRead(const QString& value)
-{
-    QString v = trimBlanks(value);
-    if (v.size() >= 2 && ((v.startsWith(u'"') && v.endsWith(u'"')) || (v.startsWith(u'\'') && v.endsWith(u'\''))))
-        v = v.mid(1, v.size() - 2);
-    return v;
 }
 
 const QString kMissing = QStringLiteral("\x01missing");
@@ -92,6 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!storable) return 0;
     FUZZ_CHECK(platform::WriteProfileString(section, key, value, path), path);
     const QString back = platform::GetProfileString(section, key, QStringLiteral("default"), path, 1 << 20);
-    FUZZ_CHECK(back == asRead(value), s + u'/' + k + QStringLiteral(": ") + value + QStringLiteral(" / ") + back);
+    FUZZ_CHECK(back == value, s + u'/' + k + QStringLiteral(": ") + value + QStringLiteral(" / ") + back);
     return 0;
 }

@@ -94,7 +94,9 @@ QByteArray ReadFile(const QString& path)
 
 void Fail(const char* what, const QString& detail)
 {
-    std::fprintf(stderr, "property broken: %s\n%s\n", what, detail.toUtf8().constData());
+    QString shown = detail;
+    shown.replace(QChar(0), QStringLiteral("\\0"));
+    std::fprintf(stderr, "property broken: %s\n%s\n", what, shown.toUtf8().constData());
     std::fflush(stderr);
     std::abort();
 }

@@ -46,6 +46,14 @@ QString asRead(QString v)
     return v;
 }
 
+// A value as written: one that reading would change (blanks at either end,
+// quotes around it) goes between quotes, so it reads back as it was given.
+QString asWritten(const QString& v)
+{
+    const bool blanks = trimmedView(v).size() != v.size();
+    return blanks || asRead(v) != v ? u'"' + v + u'"' : v;
+}
+
 // The value of key in section (quotes around it removed), or nullopt.
 std::optional<QString> lookup(const QStringList& lines, const QString& section, const QString& key)
 {
@@ -91,9 +99,9 @@ bool edit(QStringList& lines, const QString& section, const QString& key, const 
         lines.removeAt(keyLine);
         return true;
     }
-    const QString entry = wantKey + u'=' + *value;
+    const QString entry = wantKey + u'=' + asWritten(*value);
     if (keyLine >= 0) {
-        lines[keyLine] = keyView(lines[keyLine])->toString() + u'=' + *value;  // the stored key keeps its spelling
+        lines[keyLine] = keyView(lines[keyLine])->toString() + u'=' + asWritten(*value);  // the stored key keeps its spelling
     } else if (sectionLine >= 0) {
         lines.insert(lastInSection + 1, entry);
     } else {
@@ -231,8 +239,9 @@ std::optional<QString> ProfileSection::value(const QString& key, int bufferBytes
     return v;
 }
 
-void ProfileSection::set(const QString& key, const QString& value)
+void ProfileSection::set(const QString& key, const QString& given)
 {
+    const QString value = asWritten(given);
     // As edit() does it: the key's line in the section's first part, else a
     // line after that part's last one, else a new section at the end.
     changed_ = true;

@@ -148,6 +148,17 @@ TEST_F(PlatformTest, ProfileStringsBehaveLikeTheClassicFunctions)
 
     ASSERT_TRUE(WriteProfileString("A", "key", std::nullopt, ini));  // delete
     EXPECT_EQ(GetProfileString("A", "key", "gone", ini), "gone");
+
+    // What is written reads back as it was given, blanks and quotes too.
+    for (const QString& v : {QStringLiteral("Load "), QStringLiteral("  two"), QStringLiteral("\"quoted\""),
+                            QStringLiteral("'single'"), QStringLiteral("\""), QStringLiteral("a \"b\" c")}) {
+        ASSERT_TRUE(WriteProfileString("B", "v", v, ini));
+        EXPECT_EQ(GetProfileString("B", "v", "", ini), v);
+        platform::ProfileSection section(ini, "C");
+        section.set("v", v);
+        ASSERT_TRUE(section.save());
+        EXPECT_EQ(GetProfileString("C", "v", "", ini), v);
+    }
 }
 
 TEST_F(PlatformTest, SettingsKeepChineseNamesReadable)
