@@ -1026,13 +1026,13 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
         ok = true;
     } else if (d->ctx && Pulse().pa_context_get_state(d->ctx) == PA_CONTEXT_READY) {
         st.drop();
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_FLOAT32NE;
-        spec.rate = uint32_t(rate);
-        spec.channels = uint8_t(channels);
+        pa_sample_spec sampleFormat{};
+        sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+        sampleFormat.rate = uint32_t(rate);
+        sampleFormat.channels = uint8_t(channels);
         pa_channel_map map{};
         Pulse().pa_channel_map_init_auto(&map, unsigned(channels), PA_CHANNEL_MAP_DEFAULT);
-        pa_stream* s = Pulse().pa_stream_new(d->ctx, name.toUtf8().constData(), &spec, &map);
+        pa_stream* s = Pulse().pa_stream_new(d->ctx, name.toUtf8().constData(), &sampleFormat, &map);
         if (s) {
             st.rate = rate;
             st.channels = channels;
@@ -1043,7 +1043,7 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
                 s, [](pa_stream*, size_t bytes, void* user) { static_cast<State*>(user)->feed(bytes); }, &st);
             pa_buffer_attr attr{};
             attr.maxlength = uint32_t(-1);
-            attr.tlength = uint32_t(Pulse().pa_usec_to_bytes(kPlaybackLatencyUsec, &spec));
+            attr.tlength = uint32_t(Pulse().pa_usec_to_bytes(kPlaybackLatencyUsec, &sampleFormat));
             attr.prebuf = uint32_t(-1);
             attr.minreq = uint32_t(-1);
             attr.fragsize = uint32_t(-1);
