@@ -12,6 +12,7 @@
 #include "platform/vb.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbstr.h"
+#include "players/clipfailure.h"
 #include "players/mediaplayercontrol.h"
 
 #include <QCursor>
@@ -330,11 +331,7 @@ void CForm_MMPlayer::MPlayer1_Error()
 void CForm_MMPlayer::clipFailed()
 {
     clipFailed_ = false;
-    const players::MpvEngine& e = MPlayer1->engine();
-    // Only a clip the control itself gave up on.
-    if (e.state() != players::EngineState::Closed || e.lastErrorCode() == 0) return;
-    if (e.lastErrorCode() == players::kErrSoundOutput) core::PlayerHasNoSoundDevice();
-    else core::PlayerCouldNotPlay(e.source(), e.lastErrorText());
+    players::ReportGivenUpClip(MPlayer1->engine());
     // The play routine may have unloaded this window: nothing of it is touched now.
 }
 

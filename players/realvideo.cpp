@@ -20,6 +20,7 @@
 #include "platform/vbinputs.h"
 #include "platform/vbmsghook.h"
 #include "platform/vbstatusbar.h"
+#include "players/clipfailure.h"
 #include "players/cpvslider.h"
 #include "players/form_spectrum.h"
 #include "players/realplayercontrol.h"
@@ -397,11 +398,7 @@ void CRealVideo::RealAudio1_RealPlayStateChange(int32_t state)
 void CRealVideo::clipFailed()
 {
     clipFailed_ = false;
-    const players::MpvEngine& e = RealAudio1->engine();
-    // Only a clip the control itself gave up on.
-    if (e.state() != players::EngineState::Closed || e.lastErrorCode() == 0) return;
-    if (e.lastErrorCode() == players::kErrSoundOutput) core::PlayerHasNoSoundDevice();
-    else core::PlayerCouldNotPlay(e.source(), e.lastErrorText());
+    players::ReportGivenUpClip(RealAudio1->engine());
     // The play routine may have unloaded this window: nothing of it is touched now.
 }
 
