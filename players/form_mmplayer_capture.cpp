@@ -9,9 +9,7 @@
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
 #include "players/mediaplayercontrol.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "players/videosurface.h"
 
 using namespace platform;
 
@@ -57,18 +55,9 @@ bool CForm_MMPlayer::CapScr2(const QString& path)
     Picture1->Cls();
     activateWindow();
 
-    QPixmap shot;
-    if (MPlayer1->engine().videoMode() == players::MpvEngine::VideoMode::Software) {
-        // The engine's frames are painted by the control itself.
-        shot = picture->grab();
-    } else {
-        // The engine draws straight into the control's window: copy the screen there.
-        QScreen* screen = picture->screen() ? picture->screen() : QGuiApplication::primaryScreen();
-        if (!screen) return false;
-        const QPoint at = picture->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
-        shot = screen->grabWindow(0, at.x(), at.y(), size.width(), size.height());
-    }
-    Picture1->PaintPicture(shot, 0, 0);
+    const std::optional<QPixmap> shot = players::GrabShownPicture(picture, MPlayer1->engine());
+    if (!shot) return false;
+    Picture1->PaintPicture(*shot, 0, 0);
     DoEvents();
     if (isUnloaded()) return false;
 

@@ -24,6 +24,7 @@
 #include "players/cpvslider.h"
 #include "players/form_spectrum.h"
 #include "players/realplayercontrol.h"
+#include "players/videosurface.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -596,18 +597,9 @@ bool CRealVideo::CaptureScreenRect(const QString& path)
     Picture1->Cls();
     activateWindow();
 
-    QPixmap shot;
-    if (control->engine().videoMode() == players::MpvEngine::VideoMode::Software) {
-        // The engine's frames are painted by the control itself.
-        shot = control->grab();
-    } else {
-        // The engine draws straight into the control's window: copy the screen there.
-        QScreen* screen = control->screen() ? control->screen() : QGuiApplication::primaryScreen();
-        if (!screen) return false;
-        const QPoint at = control->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
-        shot = screen->grabWindow(0, at.x(), at.y(), size.width(), size.height());
-    }
-    Picture1->PaintPicture(shot, 0, 0);
+    const std::optional<QPixmap> shot = players::GrabShownPicture(control, control->engine());
+    if (!shot) return false;
+    Picture1->PaintPicture(*shot, 0, 0);
     DoEvents();
     if (isUnloaded()) return false;
 

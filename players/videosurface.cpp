@@ -243,4 +243,13 @@ void VideoSurface::setFullScreen(bool on)
     }
 }
 
+std::optional<QPixmap> GrabShownPicture(QWidget* where, const MpvEngine& engine)
+{
+    if (engine.videoMode() == MpvEngine::VideoMode::Software) return where->grab();
+    QScreen* screen = where->screen() ? where->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QPoint at = where->mapToGlobal(QPoint(0, 0)) - screen->geometry().topLeft();
+    return screen->grabWindow(0, at.x(), at.y(), where->width(), where->height());
+}
+
 } // namespace players

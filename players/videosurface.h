@@ -7,9 +7,11 @@
 
 #include "players/mpvengine.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <optional>
 
 namespace players {
 
@@ -56,5 +58,10 @@ private:
     uint32_t engineWindow_ = 0;  // X window id, 0 when there is none
     WId engineParent_ = 0;       // the native window it was made in
 };
+
+// What `where` shows of the engine's pictures now: painted by the widget
+// itself when the engine renders in software, else copied from the screen
+// where the engine draws into it. Nothing when the widget is on no screen.
+std::optional<QPixmap> GrabShownPicture(QWidget* where, const MpvEngine& engine);
 
 } // namespace players
