@@ -1,6 +1,7 @@
 #include "tools/netmodule.h"
 #include "platform/sharedlibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -26,6 +27,7 @@ QStringList moduleCandidates()
 #endif
         out << bin + QStringLiteral("/../lib/quorvella/") + file;
     }
+    for (QString& path : out) path = QDir::cleanPath(path);
     out.removeDuplicates();
 #ifdef QUORVELLA_NET_MODULE_DIR
     out << QStringLiteral(QUORVELLA_NET_MODULE_DIR "/") + file;
