@@ -4,15 +4,13 @@
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
+#include "platform/localsocket.h"
 #include "platform/runtimefolder.h"
-#include "platform/tick.h"
 
 #include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QScreen>
 #include <cstdio>
@@ -84,52 +82,38 @@ void SlideMainWindowOut()
 // ---------------------------------------------------------------- single instance
 
 namespace {
-QPointer<QLocalServer>& server()
+QPointer<platform::LocalServer>& server()
 {
-    static QPointer<QLocalServer> s;
+    static QPointer<platform::LocalServer> s;
     return s;
 }
 
-const QByteArray kClose = "close\n";
-const QByteArray kActivate = "activate\n";
+const QByteArray kClose = "close";
+const QByteArray kActivate = "activate";
 
 void serve(platform::VbForm* window, const QString& path)
 {
-    auto* srv = new QLocalServer(qApp);
-    srv->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(path);
+    auto* srv = new platform::LocalServer(qApp);
     if (!srv->listen(path)) {
         delete srv;
         return;
     }
     server() = srv;
     QPointer<platform::VbForm> win(window);
-    QObject::connect(srv, &QLocalServer::newConnection, srv, [srv, win] {
-        while (QLocalSocket* s = srv->nextPendingConnection()) {
-            // Only this user's copies may ask anything of this one.
-            if (!platform::PeerIsThisUser(s->socketDescriptor())) {
-                s->abort();
-                s->deleteLater();
-                continue;
+    QObject::connect(srv, &platform::LocalServer::lineReceived, srv, [win](const QByteArray& what) {
+        if (what == kClose) {
+            // Another copy takes over: the main window's unload runs the
+            // exit, with nobody at this copy to answer questions.
+            platform::RequestExit(true);
+            if (win) win->Unload(platform::vbAppTaskManager);
+            QCoreApplication::quit();
+        } else if (what == kActivate) {
+            if (win) {
+                SlideMainWindowIn();
+                win->show();
+                win->raise();
+                win->activateWindow();
             }
-            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-            QObject::connect(s, &QLocalSocket::readyRead, s, [s, win] {
-                const QByteArray what = s->readAll();
-                if (what.contains(kClose.trimmed())) {
-                    // Another copy takes over: the main window's unload runs the
-                    // exit, with nobody at this copy to answer questions.
-                    platform::RequestExit(true);
-                    if (win) win->Unload(platform::vbAppTaskManager);
-                    QCoreApplication::quit();
-                } else if (what.contains(kActivate.trimmed())) {
-                    if (win) {
-                        SlideMainWindowIn();
-                        win->show();
-                        win->raise();
-                        win->activateWindow();
-                    }
-                }
-            });
         }
     });
 }
@@ -147,32 +131,24 @@ bool EnsureSingleInstance(platform::VbForm* window)
     const QString path = InstanceSocketPath();
     // Without a private folder no socket can be trusted: this copy runs on its own.
     if (path.isEmpty()) return true;
-    QLocalSocket other;
-    other.connectToServer(path);
-    if (!other.waitForConnected(1000)) {
+    platform::LocalConnection other;
+    if (!other.connectTo(path, 1000)) {
         // Nobody listens: no other copy (a stale socket file is cleared by serve()).
         serve(window, path);
         return true;
     }
-    if (!platform::PeerIsThisUser(other.socketDescriptor())) {
+    if (!platform::PeerIsThisUser(other.descriptor())) {
         // Not a copy of this user's: it is told nothing, and its socket makes way for ours.
         std::fprintf(stderr, "quorvella: %s is held by a process of another user; it is not asked to close\n",
                      QFile::encodeName(path).constData());
-        other.abort();
+        other.close();
         serve(window, path);
         return true;
     }
-    other.write(kClose);
-    other.flush();
-    other.waitForBytesWritten(1000);
     // The running copy saves and ends; its end closes our connection.
-    const int64_t deadline = platform::TickCount() + 15000;
-    while (other.state() == QLocalSocket::ConnectedState && platform::TickCount() < deadline)
-        other.waitForDisconnected(100);
-    if (other.state() == QLocalSocket::ConnectedState) {
-        other.write(kActivate);
-        other.flush();
-        other.waitForBytesWritten(1000);
+    other.write(kClose + '\n', 1000);
+    if (!other.waitForClosed(15000)) {
+        other.write(kActivate + '\n', 1000);
         return false;
     }
     serve(window, path);
@@ -181,8 +157,10 @@ bool EnsureSingleInstance(platform::VbForm* window)
 
 void ReleaseSingleInstance()
 {
-    if (QLocalServer* s = server()) {
+    if (platform::LocalServer* s = server()) {
+        // Closed now (the socket file goes at once); the object goes once the
+        // line that may have asked for this has been handled.
         s->close();
-        delete s;
+        s->deleteLater();
     }
 }

@@ -267,11 +267,9 @@ bool VbDirListBox::load(const QString& path)
 {
     QList<SubFolder> subs;
     if (!ReadFolder(path, &subs, nullptr)) return false;
-    std::stable_sort(subs.begin(), subs.end(), [](const SubFolder& a, const SubFolder& b) {
-        return ListBoxLess(a.name, b.name);
-    });
     path_ = path;
     subs_ = std::move(subs);
+    subsSorted_ = false;
     ancestors_.clear();
     if (IsDrivePath(path)) {
         // "F:\a\b" has the ancestors "F:\" and "F:\a".
@@ -307,19 +305,33 @@ void VbDirListBox::Refresh()
     }
 }
 
+const QList<SubFolder>& VbDirListBox::sortedSubs() const
+{
+    // Collating names loads the locale's collation tables: done when an
+    // entry is first asked for or shown, not for a list nobody looks at.
+    if (!subsSorted_) {
+        std::stable_sort(subs_.begin(), subs_.end(), [](const SubFolder& a, const SubFolder& b) {
+            return ListBoxLess(a.name, b.name);
+        });
+        subsSorted_ = true;
+    }
+    return subs_;
+}
+
 QString VbDirListBox::List(int index) const
 {
     if (index >= 0) {
         if (index >= subs_.size()) return {};
-        if (IsDrivePath(path_)) return path_ + (path_.endsWith(u'\\') ? QString() : QStringLiteral("\\")) + subs_[index].name;
-        return (path_ == QLatin1String("/") ? QString() : path_) + u'/' + subs_[index].name;
+        const QString& name = sortedSubs()[index].name;
+        if (IsDrivePath(path_)) return path_ + (path_.endsWith(u'\\') ? QString() : QStringLiteral("\\")) + name;
+        return (path_ == QLatin1String("/") ? QString() : path_) + u'/' + name;
     }
     if (index == -1) return path_;
     const qsizetype a = ancestors_.size() + 1 + index;  // -2 is the parent
     return (a >= 0 && a < ancestors_.size()) ? ancestors_[a] : QString();
 }
 
-bool VbDirListBox::IsLink(int index) const { return index >= 0 && index < subs_.size() && subs_[index].isLink; }
+bool VbDirListBox::IsLink(int index) const { return index >= 0 && index < subs_.size() && sortedSubs()[index].isLink; }
 
 void VbDirListBox::setListIndex(int index)
 {
@@ -364,7 +376,7 @@ void VbDirListBox::rebuildRows()
     }
     add(open, shown(path_), depth);
     ++depth;
-    for (const SubFolder& s : subs_) add(s.isLink ? link : closed, s.name, depth);
+    for (const SubFolder& s : sortedSubs()) add(s.isLink ? link : closed, s.name, depth);
     setCurrentRow(static_cast<int>(ancestors_.size()) + 1 + listIndex_);
     rowsStale_ = false;
     quiet_ = false;
@@ -392,7 +404,6 @@ bool VbFileListBox::read(const QString& path, QStringList* names) const
     names->reserve(all.size());
     for (const QString& n : all)
         if (pattern_.matches(n)) names->append(n);
-    SortLikeListBox(*names);
     return true;
 }
 
@@ -404,6 +415,7 @@ bool VbFileListBox::setPath(const QString& path)
     const bool changed = p != path_;
     path_ = p;
     names_ = std::move(names);
+    namesSorted_ = false;
     rowsStale_ = true;
     if (isVisible()) ensureRows();
     if (changed) emit PathChange();
@@ -422,13 +434,24 @@ void VbFileListBox::Refresh()
     QStringList names;
     if (read(path_, &names)) names_ = std::move(names);
     else names_.clear();
+    namesSorted_ = false;
     rowsStale_ = true;
     if (isVisible()) ensureRows();
 }
 
+const QStringList& VbFileListBox::Names() const
+{
+    // Sorted when first asked for or shown (see VbDirListBox::sortedSubs).
+    if (!namesSorted_) {
+        SortLikeListBox(names_);
+        namesSorted_ = true;
+    }
+    return names_;
+}
+
 QString VbFileListBox::List(int index) const
 {
-    return (index >= 0 && index < names_.size()) ? names_[index] : QString();
+    return (index >= 0 && index < names_.size()) ? Names()[index] : QString();
 }
 
 void VbFileListBox::ensureRows() const
@@ -437,7 +460,7 @@ void VbFileListBox::ensureRows() const
     auto* self = const_cast<VbFileListBox*>(this);
     self->quiet_ = true;
     self->clear();
-    self->addItems(names_);
+    self->addItems(Names());
     self->quiet_ = false;
     rowsStale_ = false;
 }

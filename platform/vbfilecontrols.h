@@ -104,9 +104,12 @@ private:
     bool load(const QString& path);
     void rebuildRows();
     void openHighlighted();
+    // The sub-folders in list order.
+    const QList<SubFolder>& sortedSubs() const;
     QString path_;
     QStringList ancestors_;  // full paths from the root down to the parent
-    QList<SubFolder> subs_;
+    mutable QList<SubFolder> subs_;
+    mutable bool subsSorted_ = false;
     int listIndex_ = -1;
     bool rowsStale_ = true;
     bool quiet_ = false;
@@ -124,7 +127,7 @@ public:
     void setPattern(const QString& pattern);
     int ListCount() const { return static_cast<int>(names_.size()); }
     QString List(int index) const;
-    const QStringList& Names() const { return names_; }
+    const QStringList& Names() const;
     bool Selected(int index) const;
     void setSelected(int index, bool on);
     int ListIndex() const;
@@ -148,7 +151,8 @@ private:
     bool read(const QString& path, QStringList* names) const;
     QString path_;
     FilePattern pattern_;
-    QStringList names_;
+    mutable QStringList names_;
+    mutable bool namesSorted_ = false;
     mutable bool rowsStale_ = true;
     bool quiet_ = false;
 };

@@ -108,12 +108,16 @@ WholeFile ReadWholeFile(const QString& path, QByteArray* bytes, QString* why)
     // The size is a hint only: a file may grow while it is read, and some
     // (those of /proc) say 0 and have lines all the same.
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(st.st_size) + 1);
+    const qint64 hint = st.st_size;
+    out.reserve(static_cast<qsizetype>(hint) + 1);
     for (;;) {
         const qint64 room = WholeFileLimit + 1 - out.size();
         if (room <= 0) break;
         const qsizetype at = out.size();
-        const qint64 want = std::min(room, ChunkBytes);
+        // Up to the size the file gave (and one byte to see its end), then
+        // growing steps for a file that goes on: a small file never asks
+        // for a large buffer.
+        const qint64 want = std::min(room, at < hint ? hint - at + 1 : std::clamp<qint64>(at, 4096, ChunkBytes));
         out.resize(at + static_cast<qsizetype>(want));
         const ssize_t n = ::read(fd, out.data() + at, static_cast<size_t>(want));
         if (n < 0) {

@@ -1,0 +1,232 @@
+#include "platform/localsocket.h"
+#include "platform/runtimefolder.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+// The socket address of path; false when the path does not fit one.
+bool addressOf(const QString& path, sockaddr_un* addr)
+{
+    const QByteArray name = QFile::encodeName(path);
+    std::memset(addr, 0, sizeof *addr);
+    addr->sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<size_t>(name.size()) >= sizeof addr->sun_path) return false;
+    std::memcpy(addr->sun_path, name.constData(), static_cast<size_t>(name.size()));
+    return true;
+}
+
+int msLeft(const QElapsedTimer& t, int limitMs) { return std::max<int>(0, limitMs - static_cast<int>(t.elapsed())); }
+
+// A client's lines are short; one that grows past this is not a client of ours.
+constexpr qsizetype kLongestLine = 4096;
+} // namespace
+
+// ---------------------------------------------------------------- LocalConnection
+
+LocalConnection::~LocalConnection() { close(); }
+
+bool LocalConnection::connectTo(const QString& path, int timeoutMs)
+{
+    close();
+    sockaddr_un addr;
+    if (!addressOf(path, &addr)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // A server whose backlog is full keeps a blocking connect waiting; the
+    // send time-out bounds that wait.
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    int rc;
+    do rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fd_ = fd;
+    return true;
+}
+
+bool LocalConnection::write(const QByteArray& data, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    qsizetype done = 0;
+    while (fd_ >= 0 && done < data.size()) {
+        const ssize_t n = ::send(fd_, data.constData() + done, static_cast<size_t>(data.size() - done), MSG_NOSIGNAL);
+        if (n > 0) {
+            done += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd_, POLLOUT, 0};
+            if (::poll(&p, 1, msLeft(t, timeoutMs)) <= 0) return false;
+            continue;
+        }
+        return false;
+    }
+    return fd_ >= 0;
+}
+
+bool LocalConnection::waitForClosed(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (fd_ >= 0) {
+        char buf[256];
+        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            close();
+            return true;
+        }
+        if (n > 0) continue;
+        const int left = msLeft(t, ms);
+        if (left == 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        ::poll(&p, 1, left);
+    }
+    return true;
+}
+
+void LocalConnection::close()
+{
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+// ---------------------------------------------------------------- LocalServer
+
+struct LocalServer::Client {
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    QByteArray pending;
+};
+
+LocalServer::LocalServer(QObject* parent) : QObject(parent) {}
+
+LocalServer::~LocalServer() { close(); }
+
+bool LocalServer::listen(const QString& path)
+{
+    close();
+    sockaddr_un addr;
+    if (!addressOf(path, &addr)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    ::unlink(addr.sun_path);
+    // Made 0600 from the start: nobody else may connect even for a moment.
+    const mode_t old = ::umask(0077);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    ::umask(old);
+    if (bound != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &LocalServer::acceptClients);
+    return true;
+}
+
+void LocalServer::acceptClients()
+{
+    for (;;) {
+        const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        // Only this user's copies may ask anything of this one.
+        if (!PeerIsThisUser(c)) {
+            ::close(c);
+            continue;
+        }
+        auto* client = new Client;
+        client->fd = c;
+        client->notifier = new QSocketNotifier(c, QSocketNotifier::Read, this);
+        connect(client->notifier, &QSocketNotifier::activated, this, [this, c] { readClient(c); });
+        clients_.append(client);
+    }
+}
+
+void LocalServer::readClient(int fd)
+{
+    Client* client = nullptr;
+    for (Client* c : clients_)
+        if (c->fd == fd) client = c;
+    if (!client) return;
+    char buf[1024];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            client->pending.append(buf, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        const bool ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        // Hand on the whole lines.
+        QList<QByteArray> lines;
+        for (qsizetype end; (end = client->pending.indexOf('\n')) >= 0;) {
+            lines << client->pending.left(end);
+            client->pending.remove(0, end + 1);
+        }
+        if (ended && !client->pending.isEmpty()) lines << std::exchange(client->pending, {});
+        const bool tooLong = client->pending.size() > kLongestLine;
+        if (ended || tooLong) dropClient(fd);
+        // A line may end the program and this server with it.
+        const QPointer<LocalServer> alive(this);
+        for (const QByteArray& line : lines) {
+            if (!alive) return;
+            emit lineReceived(line);
+        }
+        return;
+    }
+}
+
+void LocalServer::dropClient(int fd)
+{
+    for (qsizetype i = 0; i < clients_.size(); ++i) {
+        Client* c = clients_[i];
+        if (c->fd != fd) continue;
+        // The notifier may be the one whose signal is being handled.
+        c->notifier->setEnabled(false);
+        c->notifier->deleteLater();
+        ::close(c->fd);
+        delete c;
+        clients_.removeAt(i);
+        return;
+    }
+}
+
+void LocalServer::close()
+{
+    while (!clients_.isEmpty()) dropClient(clients_.first()->fd);
+    if (fd_ < 0) return;
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+    notifier_ = nullptr;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(QFile::encodeName(path_).constData());
+    path_.clear();
+}
+
+} // namespace platform

@@ -1,0 +1,71 @@
+// Local (Unix domain) stream sockets between copies of the program, on the
+// system's own calls: the check for a running copy at start-up loads no
+// network module.
+//
+// Both ends are this user's only: the listening socket is made with mode
+// 0600, and a server hands on nothing from a peer of another user (see
+// PeerIsThisUser in runtimefolder.h; clients check the server the same way).
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace platform {
+
+// A connected client socket, closed when it goes.
+class LocalConnection {
+public:
+    LocalConnection() = default;
+    ~LocalConnection();
+    LocalConnection(const LocalConnection&) = delete;
+    LocalConnection& operator=(const LocalConnection&) = delete;
+
+    // Connects to the socket file at path, waiting up to timeoutMs for a
+    // busy server to take the connection. False when nobody listens there.
+    bool connectTo(const QString& path, int timeoutMs);
+    bool isConnected() const { return fd_ >= 0; }
+    int descriptor() const { return fd_; }
+    // Writes all of data within timeoutMs; false when it could not.
+    bool write(const QByteArray& data, int timeoutMs);
+    // Waits up to ms for the server to close its end (whatever it sends
+    // meanwhile is read and dropped). True when it has closed; the
+    // connection is then closed here too.
+    bool waitForClosed(int ms);
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
+// A listening socket; each line a client of this user sends comes as
+// lineReceived (without its line end).
+class LocalServer : public QObject {
+    Q_OBJECT
+public:
+    explicit LocalServer(QObject* parent = nullptr);
+    ~LocalServer() override;
+    // Listens at path, replacing a socket file left there. False (with
+    // nothing listening) when the socket cannot be made.
+    bool listen(const QString& path);
+    bool isListening() const { return fd_ >= 0; }
+    // Stops listening, drops the clients and removes the socket file.
+    void close();
+signals:
+    void lineReceived(const QByteArray& line);
+
+private:
+    void acceptClients();
+    void readClient(int fd);
+    void dropClient(int fd);
+
+    struct Client;
+    int fd_ = -1;
+    QString path_;
+    QSocketNotifier* notifier_ = nullptr;
+    QList<Client*> clients_;
+};
+
+} // namespace platform
