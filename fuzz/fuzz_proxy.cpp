@@ -10,7 +10,6 @@
 #include "tools/inet.h"
 
 #include <QHostAddress>
-#include <QNetworkProxy>
 #include <QUrl>
 
 namespace {
@@ -38,9 +37,9 @@ bool onThisMachine(const QUrl& url)
     return a.isLoopback();
 }
 
-QString describe(const QNetworkProxy& p, const QString& problem)
+QString describe(const tools::Proxy& p, const QString& problem)
 {
-    return QStringLiteral("%1 %2:%3 %4 [%5]").arg(p.type()).arg(p.hostName()).arg(p.port()).arg(p.user(), problem);
+    return QStringLiteral("%1 %2:%3 %4 [%5]").arg(p.kind).arg(p.host).arg(p.port).arg(p.user, problem);
 }
 
 } // namespace
@@ -74,28 +73,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!decided) return 0;
 
     QString problem;
-    const QNetworkProxy proxy = tools::ProxyForUrl(url, &problem);
+    const tools::Proxy proxy = tools::ProxyForUrl(url, &problem);
     QString problem2;
-    const QNetworkProxy proxy2 = tools::ProxyForUrl(url, &problem2);
+    const tools::Proxy proxy2 = tools::ProxyForUrl(url, &problem2);
     FUZZ_CHECK(describe(proxy, problem) == describe(proxy2, problem2), describe(proxy, problem));
 
     if (onThisMachine(url))
-        FUZZ_CHECK(proxy.type() == QNetworkProxy::NoProxy && problem.isEmpty(),
+        FUZZ_CHECK(proxy.kind == tools::Proxy::NoProxy && problem.isEmpty(),
                    url.toString() + QStringLiteral(" -> ") + describe(proxy, problem));
-    if (proxy.type() != QNetworkProxy::NoProxy) {
-        FUZZ_CHECK(proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy,
+    if (proxy.kind != tools::Proxy::NoProxy) {
+        FUZZ_CHECK(proxy.kind == tools::Proxy::HttpProxy || proxy.kind == tools::Proxy::Socks5Proxy,
                    describe(proxy, problem));
-        FUZZ_CHECK(!proxy.hostName().isEmpty(), describe(proxy, problem));
+        FUZZ_CHECK(!proxy.host.isEmpty(), describe(proxy, problem));
         bool named = false;
         for (const QString& value : values) {
             const QString v = value.trimmed();
-            named = named || v.contains(proxy.hostName(), Qt::CaseInsensitive) ||
-                    QUrl(QStringLiteral("http://") + v).host() == proxy.hostName() || QUrl(v).host() == proxy.hostName();
+            named = named || v.contains(proxy.host, Qt::CaseInsensitive) ||
+                    QUrl(QStringLiteral("http://") + v).host() == proxy.host || QUrl(v).host() == proxy.host;
         }
         FUZZ_CHECK(named, describe(proxy, problem) + QStringLiteral(" from ") + values.join(u'|'));
     }
     if (!problem.isEmpty()) {
-        FUZZ_CHECK(proxy.type() == QNetworkProxy::NoProxy, describe(proxy, problem));
+        FUZZ_CHECK(proxy.kind == tools::Proxy::NoProxy, describe(proxy, problem));
         FUZZ_CHECK(!problem.contains(password), problem);
     }
     return 0;

@@ -14,12 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QNetworkProxyFactory>
-#include <QRegularExpression>
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QTcpSocket>
 #include <QSet>
 #include <QTime>
 #include <QUrl>
@@ -45,110 +39,22 @@ bool isHttpScheme(const QString& scheme)
 }
 
 // Under test, a certificate file that TLS connections trust besides the system's.
-void trustTestCertificates(QSslSocket* s)
+QString testCertificates()
 {
-    if (!platform::TestMode()) return;
-    const QString file = qEnvironmentVariable("QUORVELLA_TEST_CA_FILE");
-    if (file.isEmpty()) return;
-    QSslConfiguration conf = s->sslConfiguration();
-    conf.addCaCertificates(file, QSsl::Pem);
-    s->setSslConfiguration(conf);
-}
-
-QString envValue(const char* name, const char* upperName = nullptr)
-{
-    QString v = qEnvironmentVariable(name).trimmed();
-    if (v.isEmpty() && upperName) v = qEnvironmentVariable(upperName).trimmed();
-    return v;
-}
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost"))) return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
-}
-
-// no_proxy: names (a leading "." or "*." allowed) that match the host or a
-// domain it lies in, IP addresses, IP subnets ("10.0.0.0/8"), or "*" for all.
-bool bypassedByNoProxy(const QString& noProxy, const QString& host)
-{
-    const QHostAddress hostAddress(host);
-    const QStringList entries = noProxy.toLower().split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
-    for (QString e : entries) {
-        if (e == QLatin1String("*")) return true;
-        if (e.startsWith(QLatin1String("[")) && e.contains(u']')) e = e.mid(1, e.indexOf(u']') - 1);
-        if (e.contains(u'/')) {
-            const auto subnet = QHostAddress::parseSubnet(e);
-            if (!hostAddress.isNull() && subnet.second >= 0 && hostAddress.isInSubnet(subnet)) return true;
-            continue;
-        }
-        if (!hostAddress.isNull() || !QHostAddress(e).isNull()) {
-            if (!hostAddress.isNull() && QHostAddress(e) == hostAddress) return true;
-            continue;
-        }
-        if (e.count(u':') == 1) e = e.left(e.indexOf(u':'));  // "host:port": the port is not looked at
-        if (e.startsWith(QLatin1String("*."))) e = e.mid(1);
-        if (e.startsWith(u'.')) e = e.mid(1);
-        if (e.isEmpty()) continue;
-        if (host == e || host.endsWith(u'.' + e)) return true;
-    }
-    return false;
-}
-
-// A proxy address from the environment: "host:port", "http://[user:password@]host[:port]"
-// or "socks5://...".
-QNetworkProxy proxyFromAddress(const QString& address, QString* problem)
-{
-    const QString text = address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address;
-    const QUrl u(text);
-    const QString scheme = u.scheme().toLower();
-    QNetworkProxy::ProxyType type = QNetworkProxy::DefaultProxy;
-    if (scheme == QLatin1String("http")) type = QNetworkProxy::HttpProxy;
-    else if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h")) type = QNetworkProxy::Socks5Proxy;
-    if (!u.isValid() || u.host().isEmpty() || type == QNetworkProxy::DefaultProxy) {
-        // Shown to the user: without the password.
-        const QString shown = u.isValid() ? u.toString(QUrl::RemoveUserInfo) : QStringLiteral("?");
-        if (problem) *problem = QStringLiteral("代理服务器地址无法使用：") + shown;
-        return QNetworkProxy(QNetworkProxy::NoProxy);
-    }
-    return QNetworkProxy(type, u.host(), static_cast<quint16>(u.port(1080)), u.userName(QUrl::FullyDecoded),
-                         u.password(QUrl::FullyDecoded));
-}
-
-// The desktop's proxy settings, as the toolkit reads them.
-QNetworkProxy systemProxyFor(const QUrl& url)
-{
-    const QList<QNetworkProxy> list = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
-    for (const QNetworkProxy& p : list) {
-        switch (p.type()) {
-        case QNetworkProxy::NoProxy: return p;
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::HttpCachingProxy:
-            return QNetworkProxy(QNetworkProxy::HttpProxy, p.hostName(), p.port(), p.user(), p.password());
-        case QNetworkProxy::Socks5Proxy: return p;
-        default: break;
-        }
-    }
-    return QNetworkProxy(QNetworkProxy::NoProxy);
+    return platform::TestMode() ? qEnvironmentVariable("QUORVELLA_TEST_CA_FILE") : QString();
 }
 } // namespace
 
-QNetworkProxy ProxyForUrl(const QUrl& url, QString* problem)
+Proxy ProxyForUrl(const QUrl& url, QString* problem)
 {
     if (problem) problem->clear();
-    const QNetworkProxy direct(QNetworkProxy::NoProxy);
-    const QString host = url.host().toLower();
-    if (host.isEmpty() || isLoopbackHost(host)) return direct;
-    if (bypassedByNoProxy(envValue("no_proxy", "NO_PROXY"), host)) return direct;
-    const bool tls = url.scheme().toLower() == QLatin1String("https");
-    // HTTP_PROXY in capitals is left alone: web servers pass a request's
-    // "Proxy:" header to their programs under that name.
-    QString address = tls ? envValue("https_proxy", "HTTPS_PROXY") : envValue("http_proxy");
-    if (address.isEmpty()) address = envValue("all_proxy", "ALL_PROXY");
-    if (!address.isEmpty()) return proxyFromAddress(address, problem);
-    const bool environmentDecides = !envValue("http_proxy").isEmpty() || !envValue("https_proxy", "HTTPS_PROXY").isEmpty();
-    return environmentDecides ? direct : systemProxyFor(url);
+    QString error;
+    NetModule* net = LoadNetModule(&error);
+    if (!net) {
+        if (problem) *problem = error;
+        return {};
+    }
+    return net->ProxyFor(url, problem);
 }
 
 InetTransfer::InetTransfer(const QString& name, QObject* parent) : QObject(parent)
@@ -187,11 +93,9 @@ void InetTransfer::failProtocol(const QString& what)
 void InetTransfer::closeSocket()
 {
     wake_.stop();
-    if (QTcpSocket* s = sock_.data()) {
+    if (NetSocket* s = sock_) {
         sock_ = nullptr;
-        s->disconnect(this);
-        s->abort();
-        s->deleteLater();
+        s->Close();
     }
 }
 
@@ -249,12 +153,18 @@ void InetTransfer::start(const QUrl& url)
     closeSocket();
     current_ = url;
     const bool tls = url.scheme().toLower() == QLatin1String("https");
-    if (tls && !QSslSocket::supportsSsl()) {
+    QString moduleError;
+    NetModule* net = LoadNetModule(&moduleError);
+    if (!net) {
+        fail(icErrCannotConnect, moduleError);
+        return;
+    }
+    if (tls && !net->SupportsTls()) {
         fail(icErrCannotConnect, QStringLiteral("系统不支持加密连接：") + url.toString());
         return;
     }
     QString proxyProblem;
-    proxy_ = ProxyForUrl(url, &proxyProblem);
+    proxy_ = net->ProxyFor(url, &proxyProblem);
     if (!proxyProblem.isEmpty()) {
         fail(icErrCannotConnect, proxyProblem);
         return;
@@ -270,15 +180,15 @@ void InetTransfer::start(const QUrl& url)
     status_ = 0;
     buildRequests(url, tls);
 
-    const bool viaProxy = proxy_.type() == QNetworkProxy::HttpProxy;
-    QTcpSocket* s = newSocket(tls, viaProxy);
+    const bool viaProxy = proxy_.kind == Proxy::HttpProxy;
+    NetSocket* s = newSocket(*net, tls, viaProxy);
     const quint64 gen = generation_;
     setState(icResolvingHost);
     if (gen != generation_) return;
     const auto port = static_cast<quint16>(url.port(tls ? 443 : 80));
-    if (viaProxy) s->connectToHost(proxy_.hostName(), proxy_.port());
-    else if (tls) static_cast<QSslSocket*>(s)->connectToHostEncrypted(url.host(), port);
-    else s->connectToHost(url.host(), port);
+    if (viaProxy) s->ConnectToHost(proxy_.host, proxy_.port);
+    else if (tls) s->ConnectToHostEncrypted(url.host(), port);
+    else s->ConnectToHost(url.host(), port);
 }
 
 void InetTransfer::buildRequests(const QUrl& url, bool tls)
@@ -298,7 +208,7 @@ void InetTransfer::buildRequests(const QUrl& url, bool tls)
     // path, as the proxy only passes the tunnel's bytes on.
     QByteArray requestLine = "GET " + target + " HTTP/1.1\r\n";
     QByteArray proxyLogin;
-    if (proxy_.type() == QNetworkProxy::HttpProxy && !tls) {
+    if (proxy_.kind == Proxy::HttpProxy && !tls) {
         requestLine = "GET http://" + host + target + " HTTP/1.1\r\n";
         proxyLogin = proxyAuthorization();
     }
@@ -308,48 +218,48 @@ void InetTransfer::buildRequests(const QUrl& url, bool tls)
                    + "User-Agent: Quorvella\r\n\r\n";
 }
 
-QTcpSocket* InetTransfer::newSocket(bool tls, bool viaProxy)
+NetSocket* InetTransfer::newSocket(NetModule& net, bool tls, bool viaProxy)
 {
-    QTcpSocket* s = tls ? new QSslSocket(this) : new QTcpSocket(this);
-    s->setReadBufferSize(ReadBufferBytes);
-    // The toolkit's own proxy handling would tunnel plain http too: only
-    // SOCKS is left to it.
-    s->setProxy(proxy_.type() == QNetworkProxy::Socks5Proxy ? proxy_ : QNetworkProxy(QNetworkProxy::NoProxy));
-    if (tls) trustTestCertificates(static_cast<QSslSocket*>(s));
-    sock_ = s;
+    NetSocket::Options options;
+    options.tls = tls;
+    options.socks = proxy_;
+    options.readBufferBytes = ReadBufferBytes;
+    if (tls) options.extraCaFile = testCertificates();
     const quint64 gen = generation_;
-    connect(s, &QAbstractSocket::hostFound, this, [this, gen] {
+    NetSocket::Events events;
+    events.hostFound = [this, gen] {
         if (gen != generation_) return;
         setState(icHostResolved);
         setState(icConnecting);
-    });
-    if (tls) connect(static_cast<QSslSocket*>(s), &QSslSocket::encrypted, this, [this, gen] {
+    };
+    if (tls) events.encrypted = [this, gen] {
             if (gen == generation_) onConnected();
-        });
-    if (!tls || viaProxy) connect(s, &QAbstractSocket::connected, this, [this, gen] {
+        };
+    if (!tls || viaProxy) events.connected = [this, gen] {
             if (gen == generation_) onTcpConnected();
-        });
-    connect(s, &QAbstractSocket::bytesWritten, this, [this, gen](qint64 n) {
+        };
+    events.bytesWritten = [this, gen](qint64 n) {
         if (gen == generation_) onBytesWritten(n);
-    });
-    connect(s, &QAbstractSocket::readyRead, this, [this, gen] {
+    };
+    events.readyRead = [this, gen] {
         if (gen == generation_) onReadyRead();
-    });
-    connect(s, &QAbstractSocket::disconnected, this, [this, gen] {
+    };
+    events.disconnected = [this, gen] {
         if (gen == generation_) onDisconnected();
-    });
-    connect(s, &QAbstractSocket::errorOccurred, this, [this, gen](QAbstractSocket::SocketError e) {
-        if (gen == generation_) onSocketError(static_cast<int>(e));
-    });
-    return s;
+    };
+    events.error = [this, gen](NetSocket::Error e) {
+        if (gen == generation_) onSocketError(e);
+    };
+    sock_ = net.NewSocket(options, std::move(events), this);
+    return sock_;
 }
 
-QString InetTransfer::proxyName() const { return proxy_.hostName() + u':' + QString::number(proxy_.port()); }
+QString InetTransfer::proxyName() const { return proxy_.host + u':' + QString::number(proxy_.port); }
 
 QByteArray InetTransfer::proxyAuthorization() const
 {
-    if (proxy_.type() != QNetworkProxy::HttpProxy || proxy_.user().isEmpty()) return {};
-    return "Proxy-Authorization: Basic " + (proxy_.user() + u':' + proxy_.password()).toUtf8().toBase64() + "\r\n";
+    if (proxy_.kind != Proxy::HttpProxy || proxy_.user.isEmpty()) return {};
+    return "Proxy-Authorization: Basic " + (proxy_.user + u':' + proxy_.password).toUtf8().toBase64() + "\r\n";
 }
 
 // The TCP connection is up: to the server itself (plain http), to the proxy
@@ -357,13 +267,13 @@ QByteArray InetTransfer::proxyAuthorization() const
 void InetTransfer::onTcpConnected()
 {
     if (phase_ != Phase::Connecting || !sock_) return;
-    if (!qobject_cast<QSslSocket*>(sock_.data())) {
+    if (!sock_->IsTls()) {
         onConnected();
         return;
     }
     phase_ = Phase::Tunnel;
     headBytes_ = 0;
-    sock_->write(tunnelRequest_);
+    sock_->Write(tunnelRequest_);
 }
 
 // The proxy's answer to CONNECT: 2xx opens the tunnel, in which TLS starts
@@ -405,14 +315,12 @@ void InetTransfer::openTunnel()
     headBytes_ = 0;
     tunnelUp_ = true;
     phase_ = Phase::Connecting;
-    auto* ssl = static_cast<QSslSocket*>(sock_.data());
-    ssl->setPeerVerifyName(current_.host());
-    ssl->startClientEncryption();
+    sock_->StartClientEncryption(current_.host());
 }
 
 QString InetTransfer::proxyLoginText() const
 {
-    if (proxy_.user().isEmpty())
+    if (proxy_.user.isEmpty())
         return QStringLiteral("代理服务器 %1 要求登录（407）：代理地址中需写上用户名和密码").arg(proxyName());
     return QStringLiteral("代理服务器 %1 不接受所给的用户名和密码（407）").arg(proxyName());
 }
@@ -423,7 +331,7 @@ void InetTransfer::onConnected()
     setState(icConnected);
     phase_ = Phase::Requesting;
     setState(icRequesting);
-    if (sock_) sock_->write(request_);
+    if (sock_) sock_->Write(request_);
 }
 
 void InetTransfer::onBytesWritten(qint64 n)
@@ -448,11 +356,11 @@ void InetTransfer::onReadyRead()
 
 bool InetTransfer::nextHeadLine(QByteArray* line)
 {
-    if (!sock_->canReadLine()) {
-        if (sock_->bytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
+    if (!sock_->CanReadLine()) {
+        if (sock_->BytesAvailable() > MaxHeadBytes) failProtocol(QStringLiteral("头部过长"));
         return false;
     }
-    *line = sock_->readLine(MaxHeadBytes);
+    *line = sock_->ReadLine(MaxHeadBytes);
     headBytes_ += line->size();
     if (headBytes_ > MaxHeadBytes) {
         failProtocol(QStringLiteral("头部过长"));
@@ -514,7 +422,7 @@ void InetTransfer::endOfHead()
         phase_ = Phase::StatusLine;
         return;
     }
-    if (status_ == 407 && proxy_.type() == QNetworkProxy::HttpProxy) {
+    if (status_ == 407 && proxy_.kind == Proxy::HttpProxy) {
         fail(icErrCannotConnect, proxyLoginText());
         return;
     }
@@ -576,19 +484,18 @@ void InetTransfer::onDisconnected()
         fail(icErrConnectionAborted, QStringLiteral("服务器在回应之前断开了连接"));
 }
 
-void InetTransfer::onSocketError(int error)
+void InetTransfer::onSocketError(NetSocket::Error e)
 {
-    const auto e = static_cast<QAbstractSocket::SocketError>(error);
     // The peer's close: a TCP close, or over TLS a close_notify, which may
     // leave the TCP connection open behind it. Either way nothing more comes.
-    if (e == QAbstractSocket::RemoteHostClosedError) {
+    if (e == NetSocket::Error::RemoteClosed) {
         if (sock_) onDisconnected();
         return;
     }
     if (phase_ == Phase::Done || phase_ == Phase::Failed || !sock_) return;
-    QString text = sock_->errorString();
-    if (e == QAbstractSocket::SslHandshakeFailedError) text = QStringLiteral("加密连接失败：") + text;
-    else if (proxy_.type() == QNetworkProxy::HttpProxy && !tunnelUp_
+    QString text = sock_->ErrorString();
+    if (e == NetSocket::Error::TlsHandshakeFailed) text = QStringLiteral("加密连接失败：") + text;
+    else if (proxy_.kind == Proxy::HttpProxy && !tunnelUp_
              && (phase_ == Phase::Connecting || phase_ == Phase::Tunnel))
         text = QStringLiteral("无法连接代理服务器 %1：").arg(proxyName()) + text;
     const bool beforeAnswer = phase_ == Phase::Connecting || phase_ == Phase::Tunnel || phase_ == Phase::Requesting;
@@ -650,13 +557,13 @@ bool InetTransfer::WaitForResponse(int ms, const std::function<bool()>& keepGoin
 
 QByteArray InetTransfer::readBody(qint64 size)
 {
-    QTcpSocket* s = sock_.data();
+    NetSocket* s = sock_;
     if (phase_ != Phase::Body || !s || size <= 0) return {};
     switch (framing_) {
     case Framing::None: complete(); return {};
-    case Framing::Close: return s->read(std::min(size, s->bytesAvailable()));
+    case Framing::Close: return s->Read(std::min(size, s->BytesAvailable()));
     case Framing::Length: {
-        const QByteArray data = s->read(std::min({size, remaining_, s->bytesAvailable()}));
+        const QByteArray data = s->Read(std::min({size, remaining_, s->BytesAvailable()}));
         remaining_ -= data.size();
         if (remaining_ == 0) complete();
         return data;
@@ -666,18 +573,18 @@ QByteArray InetTransfer::readBody(qint64 size)
     QByteArray out;
     while (phase_ == Phase::Body && out.size() < size) {
         if (chunkStep_ == ChunkStep::Data) {
-            const qint64 n = std::min({size - out.size(), remaining_, s->bytesAvailable()});
+            const qint64 n = std::min({size - out.size(), remaining_, s->BytesAvailable()});
             if (n <= 0) break;
-            out += s->read(n);
+            out += s->Read(n);
             remaining_ -= n;
             if (remaining_ == 0) chunkStep_ = ChunkStep::DataEnd;
             continue;
         }
-        if (!s->canReadLine()) {
-            if (s->bytesAvailable() > 4096) failProtocol(QStringLiteral("分块格式错误"));
+        if (!s->CanReadLine()) {
+            if (s->BytesAvailable() > 4096) failProtocol(QStringLiteral("分块格式错误"));
             break;
         }
-        QByteArray line = s->readLine(4096).trimmed();
+        QByteArray line = s->ReadLine(4096).trimmed();
         if (chunkStep_ == ChunkStep::Size) {
             const qsizetype semi = line.indexOf(';');
             if (semi >= 0) line = line.left(semi).trimmed();

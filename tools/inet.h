@@ -1,11 +1,14 @@
-// The Internet Transfer control on QtNetwork: one HTTP GET at a time, its
+// The Internet Transfer control: one HTTP GET at a time, its
 // answer's headers, the body read in chunks, transfer states with their
 // texts, and the error numbers the windows report. It speaks HTTP/1.1 over a
 // TCP socket of its own (TLS for https://, certificates verified), so its
 // states are the connection's real steps and a body that breaks off, in any
 // framing, is seen as broken. Redirects are followed (up to five). Over TLS
 // the server's close_notify ends the connection as a TCP close does, at once,
-// whether or not the TCP connection stays open behind it.
+// whether or not the TCP connection stays open behind it. The sockets are
+// the network module's (tools/netmodule.h), loaded when the first request
+// starts; without it a request fails as one to an unreachable host does,
+// its description saying why.
 //
 // Proxies are its own business, as users set them (ProxyForUrl): through an
 // HTTP proxy, plain http goes as an absolute-form request and https through
@@ -18,20 +21,19 @@
 // coming for IdleTimeoutMs is a failure, never an endless wait.
 #pragma once
 
+#include "tools/netmodule.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
-#include <QNetworkProxy>
 #include <QObject>
 #include <QPair>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 
 class QFile;
-class QTcpSocket;
 
 namespace platform {
 class VbForm;
@@ -160,8 +162,8 @@ private:
     void start(const QUrl& url);
     // The GET request (and the CONNECT request of a tunnel) for url.
     void buildRequests(const QUrl& url, bool tls);
-    // A socket for the request, its signals wired to this transfer.
-    QTcpSocket* newSocket(bool tls, bool viaProxy);
+    // A socket for the request, its events wired to this transfer.
+    NetSocket* newSocket(NetModule& net, bool tls, bool viaProxy);
     void closeSocket();
     // Ends the request but keeps its answer's headers readable.
     void detach();
@@ -174,7 +176,7 @@ private:
     void onBytesWritten(qint64 n);
     void onReadyRead();
     void onDisconnected();
-    void onSocketError(int error);
+    void onSocketError(NetSocket::Error error);
     // The next line of an answer's head, without its line end; false when
     // no whole line is there yet or the head grew too long (then failed).
     bool nextHeadLine(QByteArray* line);
@@ -190,8 +192,8 @@ private:
     // Decoded body bytes that are already here (at most size).
     QByteArray readBody(qint64 size);
 
-    QPointer<QTcpSocket> sock_;
-    QNetworkProxy proxy_;  // of the current connection: none, HTTP or SOCKS5
+    NetSocket* sock_ = nullptr;
+    Proxy proxy_;  // of the current connection: none, HTTP or SOCKS5
     quint64 generation_ = 0;
     QString url_;
     QUrl current_;
@@ -226,8 +228,9 @@ private:
 // upper-case spellings too, except HTTP_PROXY); when none of these is set,
 // the desktop's proxy settings as the toolkit reads them. Gives NoProxy,
 // HttpProxy (with the credentials of the proxy address) or Socks5Proxy. A
-// proxy address that cannot be used sets *problem to a text for the user.
-QNetworkProxy ProxyForUrl(const QUrl& url, QString* problem = nullptr);
+// proxy address that cannot be used sets *problem to a text for the user,
+// as does a network module that cannot be loaded.
+Proxy ProxyForUrl(const QUrl& url, QString* problem = nullptr);
 
 // Texts of the transfer states, as the media downloader shows them ("any
 // other" state: its number) and as the update window shows them (a null

@@ -8,16 +8,20 @@
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vbrichtextbox.h"
+#include "tools/devtools.h"
 #include "tools/inet.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using testhttp::Response;
 using tools::InetTransfer;
@@ -373,4 +377,55 @@ TEST_F(DownLoadFileTest, TheRunFlagStopsIt)
     EXPECT_FALSE(tools::InetDownLoadFile(inet, server.url("/drip"), programFile("DownL_Temp.dat"), ui));
     EXPECT_LT(t.elapsed(), 5000);  // the whole body takes 16 s
     EXPECT_LT(QFileInfo(programFile("DownL_Temp.dat")).size(), 200000);
+}
+
+// A copy of this program installed beside a network module that cannot be
+// loaded (its file is no library): transfers fail as ones to an unreachable
+// host do, their description naming the module and the loader's reason;
+// no browser answers; standard error says it once.
+TEST(InetWithoutItsModule, TransfersFailSayingWhyAndNothingCrashes)
+{
+    if (qEnvironmentVariableIsSet("QUORVELLA_NETMODULE_CHILD")) GTEST_SKIP();
+    const QString base = testenv::Root() + "/broken install";
+    testenv::WriteFile(base + "/lib/quorvella/libquorvella_net.so", "no library");
+    ASSERT_TRUE(QDir().mkpath(base + "/bin"));
+    const QString copy = base + "/bin/tools test";
+    const QString self = QCoreApplication::applicationFilePath();
+    if (::link(QFile::encodeName(self).constData(), QFile::encodeName(copy).constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(self, copy));
+    }
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QUORVELLA_NETMODULE_CHILD", "1");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(copy, {"--gtest_filter=InetWithoutItsModule.Child"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QByteArray out = p.readAll();
+    EXPECT_EQ(p.exitCode(), 0) << out.constData();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+    EXPECT_EQ(out.count("libquorvella_net.so: "), 1) << out.constData();
+}
+
+TEST(InetWithoutItsModule, Child)
+{
+    if (!qEnvironmentVariableIsSet("QUORVELLA_NETMODULE_CHILD")) GTEST_SKIP();
+    const QString module = QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../lib/quorvella/libquorvella_net.so");
+    InetTransfer inet{QStringLiteral("Inet1")};
+    for (const char* url : {"http://127.0.0.1:%1/a.mp3", "https://127.0.0.1:%1/a.mp3"}) {
+        inet.Execute(QString::fromLatin1(url).arg(closedPort()));
+        EXPECT_FALSE(inet.WaitForResponse(3000));
+        EXPECT_EQ(inet.State(), tools::icError);
+        EXPECT_EQ(inet.ErrorNumber(), tools::icErrCannotConnect);
+        // The file, and what the loader said of it.
+        EXPECT_TRUE(inet.ErrorDescription().contains(QStringLiteral("libquorvella_net.so")));
+        EXPECT_TRUE(inet.ErrorDescription().contains(module + QStringLiteral(": "))) << inet.ErrorDescription().toStdString();
+    }
+    QString problem;
+    tools::ProxyForUrl(QUrl(QStringLiteral("http://media.test/")), &problem);
+    EXPECT_EQ(problem, inet.ErrorDescription());
+    tools::DevToolsClient browser;
+    EXPECT_TRUE(browser.ListPages().isEmpty());
+    EXPECT_FALSE(browser.FoundBrowser());
 }

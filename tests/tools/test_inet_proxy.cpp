@@ -200,11 +200,11 @@ TEST_F(InetProxyTest, LoopbackAndNoProxyHostsGoDirect)
 TEST(ProxyChoice, TheEnvironmentDecidesAsUsersSetIt)
 {
     ProxyEnvironment env;
-    using P = QNetworkProxy;
+    using P = tools::Proxy;
     struct Case {
         const char* url;
         QList<QPair<const char*, const char*>> vars;
-        P::ProxyType type;
+        P::Kind type;
         const char* host;  // of the proxy
         int port;
     } cases[] = {
@@ -238,11 +238,11 @@ TEST(ProxyChoice, TheEnvironmentDecidesAsUsersSetIt)
             label += QStringLiteral(" %1=%2").arg(QLatin1String(v.first), QLatin1String(v.second));
         }
         QString problem;
-        const QNetworkProxy p = tools::ProxyForUrl(QUrl(QString::fromLatin1(c.url)), &problem);
-        EXPECT_EQ(p.type(), c.type) << label.toStdString();
-        EXPECT_EQ(p.hostName(), QString::fromLatin1(c.host)) << label.toStdString();
+        const tools::Proxy p = tools::ProxyForUrl(QUrl(QString::fromLatin1(c.url)), &problem);
+        EXPECT_EQ(p.kind, c.type) << label.toStdString();
+        EXPECT_EQ(p.host, QString::fromLatin1(c.host)) << label.toStdString();
         if (c.type != P::NoProxy) {
-            EXPECT_EQ(p.port(), c.port) << label.toStdString();
+            EXPECT_EQ(p.port, c.port) << label.toStdString();
         }
         EXPECT_TRUE(problem.isEmpty()) << label.toStdString();
     }
@@ -250,9 +250,9 @@ TEST(ProxyChoice, TheEnvironmentDecidesAsUsersSetIt)
     // The login of a proxy address, and an address that cannot be used.
     env.clear();
     env.set("http_proxy", QStringLiteral("http://us%40er:p%3Ass@p1:3128/"));
-    const QNetworkProxy p = tools::ProxyForUrl(QUrl(QStringLiteral("http://media.test/")));
-    EXPECT_EQ(p.user(), QStringLiteral("us@er"));
-    EXPECT_EQ(p.password(), QStringLiteral("p:ss"));
+    const tools::Proxy p = tools::ProxyForUrl(QUrl(QStringLiteral("http://media.test/")));
+    EXPECT_EQ(p.user, QStringLiteral("us@er"));
+    EXPECT_EQ(p.password, QStringLiteral("p:ss"));
     env.set("http_proxy", QStringLiteral("ftp://p1:21"));
     QString problem;
     tools::ProxyForUrl(QUrl(QStringLiteral("http://media.test/")), &problem);
