@@ -168,15 +168,17 @@ TEST_F(ProgramTest, ACommandLineVideoPlaysInAWindowTitledByItsStatusAlone)
 }
 
 // The first window needs neither the sound server's client nor the decoders
-// nor the disc library: they (and the codecs they bring) load when first used.
-TEST_F(ProgramTest, ItsFirstWindowShowsWithoutTheSoundDecoderDiscAndWebSocketLibraries)
+// nor the disc library nor the network: they (and what they bring) load when
+// first used.
+TEST_F(ProgramTest, ItsFirstWindowShowsWithoutTheSoundDecoderDiscAndNetworkLibraries)
 {
     Program program;
     ASSERT_TRUE(program.process().waitForStarted(5000));
     const unsigned long window = program.mainWindow();
     ASSERT_NE(window, 0UL) << "no main window appeared";
     const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));
-    for (const char* library : {"libpulse", "libsndfile", "libmpg123", "libcdio", "libQt6WebSockets", "libquorvella_net"})
+    for (const char* library : {"libpulse", "libsndfile", "libmpg123", "libcdio", "libQt6Network", "libQt6WebSockets",
+                                "libquorvella_net"})
         EXPECT_FALSE(maps.contains(QLatin1String(library))) << library << " is loaded";
     close(program, window);
 }
