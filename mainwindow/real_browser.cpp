@@ -5,6 +5,7 @@
 #include "core/playbackstate.h"
 #include "core/playroad.h"
 #include "mainwindow/real.h"
+#include "platform/standardicon.h"
 #include "platform/drives.h"
 #include "platform/events.h"
 #include "platform/shellfolders.h"
@@ -177,7 +178,7 @@ void CReal::buildBrowser()
     Command7 = new VbCommandButton(QStringLiteral("Command7"), QStringLiteral("搜索"), Frame4);
     Command8 = new VbCommandButton(QStringLiteral("Command8"), QStringLiteral("载入"), Frame4);
     Image1 = new VbImage(QStringLiteral("Image1"), Frame4);
-    Image1->setPicture(style()->standardIcon(QStyle::SP_FileIcon).pixmap(32, 32));
+    Image1->setPicture(StandardIcon(QStyle::SP_FileIcon), QSize(32, 32));
     Image1->hide();
     File1->setPath(Dir1->Path());
     Drive1->setDrive(Dir1->Path());
@@ -247,7 +248,7 @@ void CReal::File1_MouseDown(int button, int shift, double x, double y)
     auto* data = new QMimeData;
     data->setData(QStringLiteral("application/x-quorvella-file1"), File1->FileName().toUtf8());
     drag->setMimeData(data);
-    drag->setPixmap(Image1->pixmap());
+    drag->setPixmap(Image1->Picture());
     ShowStatus(QStringLiteral("你可以先选中的文件，再点击鼠标右键拖放到点歌单。"), core::StatusLine::Tone::Hint);
     drag->exec(Qt::CopyAction | Qt::MoveAction);
 }

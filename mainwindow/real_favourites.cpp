@@ -6,6 +6,7 @@
 #include "core/playroad.h"
 #include "mainwindow/favouritesnodes.h"
 #include "mainwindow/real.h"
+#include "platform/standardicon.h"
 #include "platform/dropdata.h"
 #include "platform/progfolder.h"
 #include "platform/savefailure.h"
@@ -125,9 +126,8 @@ int SetListMenuCaptions(const QString& caption, const QString& parentCaption, in
 
 void CReal::connectFavourites()
 {
-    QStyle* st = QApplication::style();
-    TreeView1->setImages({st->standardIcon(QStyle::SP_DirClosedIcon), st->standardIcon(QStyle::SP_FileIcon),
-                          st->standardIcon(QStyle::SP_MediaPlay), st->standardIcon(QStyle::SP_DirOpenIcon)});
+    TreeView1->setImages({StandardIcon(QStyle::SP_DirClosedIcon), StandardIcon(QStyle::SP_FileIcon),
+                          StandardIcon(QStyle::SP_MediaPlay), StandardIcon(QStyle::SP_DirOpenIcon)});
     TreeView1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     TreeView1->viewport()->setAcceptDrops(true);
     TreeView1->viewport()->installEventFilter(new TreeDropFilter(this));

@@ -6,6 +6,7 @@
 #include "core/genres.h"
 #include "core/id3v1tag.h"
 #include "mainwindow/real.h"
+#include "platform/standardicon.h"
 #include "platform/uilanguage.h"
 #include "platform/vbstr.h"
 
@@ -109,7 +110,7 @@ void CReal::buildTagPanel()
     sGenre = label("sGenre", QStringLiteral("Genre:"));
     txtGenre = new VbComboBox(QStringLiteral("txtGenre"), Frame2);
     Image3 = new VbImage(QStringLiteral("Image3"), Frame2);
-    Image3->setPicture(QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(16, 16));
+    Image3->setPicture(StandardIcon(QStyle::SP_DialogSaveButton), QSize(16, 16));
 
     // The panel's places are in the window's design table (real_layout.cpp).
     Image3->setToolTipText(QStringLiteral("保存"));

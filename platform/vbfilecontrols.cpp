@@ -1,3 +1,4 @@
+#include "platform/standardicon.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/drives.h"
 #include "platform/listorder.h"
@@ -172,7 +173,7 @@ void VbDriveListBox::Refresh()
     }
     for (qsizetype i = 0; i < roots.size(); ++i) {
         const QString shown = labels[i].isEmpty() ? roots[i] : roots[i] + QStringLiteral(" [") + labels[i] + u']';
-        addItem(QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon), shown, roots[i]);
+        addItem(StandardIcon(QStyle::SP_DriveHDIcon), shown, roots[i]);
     }
     const int keep = findData(current);
     setCurrentIndex(keep >= 0 ? keep : 0);

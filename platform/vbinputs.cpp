@@ -319,6 +319,40 @@ VbImage::VbImage(const QString& name, QWidget* parent) : QLabel(parent)
     setMouseTracking(true);
 }
 
+void VbImage::setPicture(const QPixmap& p)
+{
+    pendingIcon_ = {};
+    setPixmap(p);
+}
+
+void VbImage::setPicture(const QIcon& icon, const QSize& size)
+{
+    pendingIcon_ = icon;
+    pendingSize_ = size;
+    setPixmap({});
+    if (isVisible()) makePicture();
+}
+
+void VbImage::makePicture()
+{
+    if (pendingIcon_.isNull()) return;
+    const QPixmap p = pendingIcon_.pixmap(pendingSize_);
+    pendingIcon_ = {};
+    setPixmap(p);
+}
+
+QPixmap VbImage::Picture() const
+{
+    const_cast<VbImage*>(this)->makePicture();
+    return pixmap();
+}
+
+void VbImage::showEvent(QShowEvent* e)
+{
+    makePicture();
+    QLabel::showEvent(e);
+}
+
 void VbImage::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton) pressed_ = true;

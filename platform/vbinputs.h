@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -181,7 +182,11 @@ class VbImage : public QLabel {
     Q_OBJECT
 public:
     explicit VbImage(const QString& name, QWidget* parent = nullptr);
-    void setPicture(const QPixmap& p) { setPixmap(p); }
+    void setPicture(const QPixmap& p);
+    // The icon drawn at size, made when the image is first shown or its
+    // picture asked for (an icon that waits until drawn stays unread until then).
+    void setPicture(const QIcon& icon, const QSize& size);
+    QPixmap Picture() const;
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
     // True while something handles its Click (it is then a button).
@@ -196,8 +201,12 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 private:
+    void makePicture();
     bool pressed_ = false;
+    QIcon pendingIcon_;
+    QSize pendingSize_;
 };
 
 } // namespace platform

@@ -310,12 +310,12 @@ TEST_F(BrowserTest, TheRightButtonDragsTheFileWithTheDragPicture)
     media("a.mp3");
     r.Dir1->setPath(tree);
     r.File1->setListIndex(0);
-    ASSERT_FALSE(r.Image1->pixmap().isNull());
+    ASSERT_FALSE(r.Image1->Picture().isNull());
     EXPECT_FALSE(r.Image1->isVisibleTo(&r));
     r.File1_MouseDown(2, 0, 5, 5);  // no button is down here: the drag ends at once
     const QList<QDrag*> drags = r.File1->findChildren<QDrag*>();
     ASSERT_FALSE(drags.isEmpty());
-    EXPECT_EQ(drags.last()->pixmap().toImage(), r.Image1->pixmap().toImage());
+    EXPECT_EQ(drags.last()->pixmap().toImage(), r.Image1->Picture().toImage());
     EXPECT_EQ(r.Label5->ForeColor(), 0x00FFFF);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("你可以先选中的文件，再点击鼠标右键拖放到点歌单。"));
 }
