@@ -47,6 +47,14 @@ bool HeadlessChromium::start(const QString& firstUrl, int timeoutMs)
         QStringLiteral("--user-data-dir=") + profile_, QStringLiteral("--remote-debugging-address=127.0.0.1"),
         QStringLiteral("--remote-debugging-port=0"), firstUrl,
     });
+    // The browser's own temporary files (its singleton socket folder) go
+    // beside the profile, not into the system's temporary folder, where
+    // every browser that is stopped would leave one behind.
+    const QString tmp = QDir(profile_ + QStringLiteral("/../chromium-tmp")).absolutePath();
+    QDir().mkpath(tmp);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    proc_->setProcessEnvironment(env);
     proc_->setStandardOutputFile(profile_ + QStringLiteral("/../chromium.log"));
     proc_->setStandardErrorFile(profile_ + QStringLiteral("/../chromium.log"), QIODevice::Append);
     proc_->start();
