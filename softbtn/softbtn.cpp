@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QPalette>
 #include <QPixmap>
 #include <QStringEncoder>
@@ -632,6 +633,12 @@ HRESULT SoftBtn::Draw3DCaption(QPainter& p, const QString& caption, int raised)
 
 HRESULT SoftBtn::Paint()
 {
+    // While Load sets one property after another, each would draw the button
+    // anew; it is drawn once, when first shown.
+    if (loading_) {
+        drawingStale_ = true;
+        return S_OK;
+    }
     const int w = std::max(PixelWidth(), 0);
     const int h = std::max(PixelHeight(), 0);
     if (drawing_.size() != QSize(w, h)) drawing_ = QImage(w, h, QImage::Format_RGB32);
@@ -827,6 +834,27 @@ void SoftBtn::SurfaceLeft()
     MouseMove(button, shift, x, y);
 }
 
+namespace {
+// The cursor of a picture. Buttons mostly share one mouse icon: the cursor
+// made for the last picture serves every button whose picture is the same.
+QCursor CursorOf(const QImage& image, int hotX, int hotY)
+{
+    // Kept for the life of the process (a cursor must not outlive the
+    // application object in a static's destructor).
+    static QImage* lastImage = nullptr;
+    static QPoint lastHot;
+    static QCursor* last = nullptr;
+    if (!last || *lastImage != image || lastHot != QPoint(hotX, hotY)) {
+        delete last;
+        delete lastImage;
+        last = new QCursor(QPixmap::fromImage(image), hotX, hotY);
+        lastImage = new QImage(image);
+        lastHot = QPoint(hotX, hotY);
+    }
+    return *last;
+}
+} // namespace
+
 void SoftBtn::ApplyCursor()
 {
     if (!window_) return;
@@ -834,7 +862,7 @@ void SoftBtn::ApplyCursor()
         window_->unsetCursor();
     } else if (mousePointer_ == PointerCustom) {
         if (mouseIconImage_.isNull()) window_->unsetCursor();
-        else window_->setCursor(QCursor(QPixmap::fromImage(mouseIconImage_), mouseIconHotX_, mouseIconHotY_));
+        else window_->setCursor(CursorOf(mouseIconImage_, mouseIconHotX_, mouseIconHotY_));
     } else {
         static const Qt::CursorShape shapes[16] = {
             Qt::ArrowCursor,     Qt::ArrowCursor,    Qt::CrossCursor,    Qt::IBeamCursor,
@@ -1060,6 +1088,8 @@ HRESULT SoftBtn::Load(IPropertyBag* bag)
 {
     if (!bag) return E_POINTER;
     const auto keep = KeepAlive();
+    loading_ = true;
+    const auto loaded = qScopeGuard([this] { loading_ = false; });
     Variant v;
     // On a design surface the edges show; at run time the button rests flat.
     SetButtonState(AmbientUserMode() ? Flat : UP);

@@ -210,6 +210,7 @@ private:
     int16_t mousePointer_ = 0;
     QImage drawing_;
     bool drawingStale_ = true;
+    bool loading_ = false;  // Load is reading the properties: nothing is drawn yet
     bool leftPressed_ = false;  // a left press began on the window (for Click)
 
     EdgeLine lnTop_, lnLeft_, lnBottom_, lnRight_;
