@@ -68,7 +68,8 @@ int naturalHeight(const QWidget* w)
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
         qobject_cast<const QAbstractButton*>(w))
         return line + 4;
-    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) return line;
+    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull())
+        return l->wordWrap() ? l->heightForWidth(l->width()) : line;  // a wrapped text shows all its lines
     return 1;
 }
 
@@ -228,6 +229,7 @@ TEST_P(DialogLayout, EveryControlIsWholeSeparateAndNamed)
 {
     VbForm& w = GetParam().open();
     QApplication::processEvents();  // the window links its captions in a call it posts when it shows
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // and lays out the texts it set there
     ASSERT_TRUE(w.isVisible());
     const QStringList problems = faults(w);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
