@@ -193,6 +193,13 @@ const WindowState kStates[] = {
                               + QStringLiteral("安装之前请先退出正在运行的奎维拉。"));
          return shown(f);
      }},
+    {"MessageWindowLongPath", [] () -> VbForm& {
+         auto& f = MsgBoxForm();
+         f.Label1->setCaption(QStringLiteral("无法保存“/home/user/.local/share/quorvella/Playlists/live-recordings-2004/")
+                              + QStringLiteral("favourite_songs_of_the_concert_tour.lst”：Permission denied。")
+                              + QStringLiteral("播放列表没有保存，请检查这个文件夹的权限，然后再试一次。"));
+         return shown(f);
+     }},
     {"LinkExtractor", [] () -> VbForm& { return shown(TestFileNumber()); }},
     {"Lyrics", [] () -> VbForm& { return shown(Song()); }},
     {"Downloader", [] () -> VbForm& {
