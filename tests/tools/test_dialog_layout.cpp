@@ -201,6 +201,12 @@ const WindowState kStates[] = {
          return shown(f);
      }},
     {"LinkExtractor", [] () -> VbForm& { return shown(TestFileNumber()); }},
+    {"LinkExtractorDownloading", [] () -> VbForm& {
+         auto& f = TestFileNumber();
+         shown(f);
+         f.Label1->setCaption(QStringLiteral("正在下载：1234.56 KB :") + kLongAddress);
+         return f;
+     }},
     {"Lyrics", [] () -> VbForm& { return shown(Song()); }},
     {"Downloader", [] () -> VbForm& {
          auto& f = FormDown();
