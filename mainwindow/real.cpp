@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "players/cpvslider.h"
 
+#include <QFontMetrics>
 #include <QFont>
 #include <cstdio>
 
@@ -97,6 +98,16 @@ void CReal::buildControls()
     big.setBold(true);
     Label_SongNum->setFont(big);
     Label_SongNum->setAlignment(Qt::AlignCenter);
+    // A number or keypad entry wider than the box ("12 _+", an item of a list
+    // of ten thousand) is drawn in a smaller size of the same face instead of
+    // being cut off at both sides.
+    connect(Label_SongNum, &VbLabel::CaptionChanged, this, [this, big] {
+        QFont f = big;
+        const int room = Label_SongNum->contentsRect().width();
+        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(Label_SongNum->Caption()) > room)
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        Label_SongNum->setFont(f);
+    });
     // The time display reads "position / length" on every background, a user's skin included.
     Label_TimeSlash->setCaption(QStringLiteral("/"));
     Label_TimeSlash->setAttribute(Qt::WA_TransparentForMouseEvents);  // a press there drags the window

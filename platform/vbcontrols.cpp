@@ -3,6 +3,9 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextDocument>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -143,6 +146,40 @@ void VbLabel::setBackColor(long bgr)
     p.setColor(QPalette::Window, VbColor(bgr));
     setPalette(p);
     setAutoFillBackground(true);
+}
+
+namespace {
+// The room a label's one line of text has: its contents less the margin and indent.
+QRect textRoom(const QLabel& l)
+{
+    QRect r = l.contentsRect().adjusted(l.margin(), l.margin(), -l.margin(), -l.margin());
+    const int indent = l.indent() > 0 ? l.indent() : 0;
+    const Qt::Alignment a = QStyle::visualAlignment(l.layoutDirection(), l.alignment());
+    if (a & Qt::AlignLeft) r.setLeft(r.left() + indent);
+    else if (a & Qt::AlignRight) r.setRight(r.right() - indent);
+    return r;
+}
+} // namespace
+
+QString VbLabel::ShownText() const
+{
+    const QString whole = text();
+    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(whole));
+    if (elide_ == Qt::ElideNone || wordWrap() || rich || whole.contains(u'\n') || !pixmap().isNull()) return whole;
+    return fontMetrics().elidedText(whole, elide_, textRoom(*this).width());
+}
+
+void VbLabel::paintEvent(QPaintEvent* e)
+{
+    const QString shown = ShownText();
+    if (shown == text()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    style()->drawItemText(&p, textRoom(*this), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), shown, foregroundRole());
 }
 
 void VbLabel::mousePressEvent(QMouseEvent* e)

@@ -60,6 +60,17 @@ public:
     void setBackColor(long bgr);
     QString ToolTipText() const { return toolTip(); }
     void setToolTipText(const QString& t) { setToolTip(t); }
+    // A one-line caption wider than the label ends (or starts, or breaks in
+    // the middle) with "…" instead of being cut off; Qt::ElideNone (the
+    // default) draws it as it is. Set the whole caption as the tool tip.
+    Qt::TextElideMode ElideMode() const { return elide_; }
+    void setElideMode(Qt::TextElideMode mode)
+    {
+        elide_ = mode;
+        update();
+    }
+    // The caption as the label draws it: elided where it does not fit.
+    QString ShownText() const;
     // True while something handles its Click (it is then a button).
     bool HasClickHandler() const { return isSignalConnected(QMetaMethod::fromSignal(&VbLabel::Click)); }
 signals:
@@ -75,6 +86,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 private:
     void showCaption(const QString& c)
     {
@@ -88,6 +100,7 @@ private:
     bool autoSize_ = false;
     bool held_ = false;
     QObject* holdWatch_ = nullptr;
+    Qt::TextElideMode elide_ = Qt::ElideNone;
 };
 
 class VbTimer : public QObject {

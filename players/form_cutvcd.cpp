@@ -75,7 +75,9 @@ void CForm_CutVCD::buildControls()
     Label5 = label("Label5", "截取后文件保存路径:");
     Text4 = field("Text4", Label5->Caption(), "");
     Label7 = label("Label7", "提示");
-    // A long path may not fit the hint line: the whole text shows over it.
+    // A long path may not fit the hint line: it ends in "…", and the whole
+    // text shows over it.
+    Label7->setElideMode(Qt::ElideRight);
     connect(Label7, &VbLabel::CaptionChanged, Label7, &VbLabel::setToolTipText);
     Command1 = button("Command1", "浏览(＊.dat)");
     Command2 = button("Command2", "保存为(＊.dat)");

@@ -31,6 +31,12 @@ CMsgBoxForm::CMsgBoxForm()
     v->addLayout(h);
     v->addWidget(Command1, 0, Qt::AlignHCenter);
     resize(320, 130);
+    // A message longer than the window has lines for makes it taller, so
+    // that its last lines are not cut off; it keeps its width.
+    connect(Label1, &VbLabel::CaptionChanged, this, [this] {
+        const int needed = heightForWidth(width());
+        if (needed > height()) resize(width(), needed);
+    });
 }
 
 void CMsgBoxForm::Form_Load() { setTopmost(true); }

@@ -1,8 +1,11 @@
-// The main window's layout in each of its sizes: every control stands
-// whole inside the window, none that takes input overlaps another, each is
-// at least one text line high, and each that can be operated has a name.
+// The main window's layout in each of its sizes and in both languages:
+// every control stands whole inside the window, none that takes input
+// overlaps another, each is at least one text line high, its caption fits
+// its width, and each that can be operated has a name.
 #include "tests/mainwindow/mainwindow_fixture.h"
 
+#include "core/language.h"
+#include "core/settingkeys.h"
 #include "platform/vb.h"
 #include "platform/vbline.h"
 #include "players/cpvslider.h"
@@ -74,6 +77,18 @@ int naturalHeight(const QWidget* w)
     return 1;
 }
 
+// The width a one-line caption needs inside the control: buttons keep their frame.
+int naturalWidth(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w); l && !qobject_cast<const VbImage*>(w)) {
+        if (l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull()) return 1;
+        return l->fontMetrics().horizontalAdvance(l->text()) + l->width() - l->contentsRect().width();
+    }
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        return b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&')) + 6;
+    return 1;
+}
+
 // The name assistive tools read out (a tooltip is only its description).
 // A combo box here reads out its value unless it has a name of its own.
 QString accessibleName(QWidget* w)
@@ -91,8 +106,18 @@ bool saysSomething(const QString& name)
 
 } // namespace
 
-class MainLayoutTest : public MainWindowWithSoftButtons, public ::testing::WithParamInterface<PanelCase> {
+enum class Language { Chinese, English };
+
+class MainLayoutTest : public MainWindowWithSoftButtons,
+                       public ::testing::WithParamInterface<std::tuple<PanelCase, Language>> {
 protected:
+    // The language the user chooses in the options menu, from the shipped file.
+    void choose(Language language)
+    {
+        core::SetUpLanguageFile();
+        testenv::Choose(language == Language::English ? r.Menu_English : r.Menu_Chinese);
+        ASSERT_EQ(core::kEnglish.IsOn(), language == Language::English);
+    }
     // The window's own controls: named, not Qt's inner parts, shown in the window.
     QList<QWidget*> controls()
     {
@@ -112,7 +137,8 @@ protected:
 
 TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
 {
-    const PanelCase& c = GetParam();
+    const auto& [c, language] = GetParam();
+    choose(language);
     r.show();
     panels(c.right, c.lower);
     click(c.information ? r.SoftBtn7 : r.SoftBtn6);
@@ -131,6 +157,8 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
             problems << QStringLiteral("%1 cut off by %2").arg(n, w->parentWidget()->objectName());
         if (w->height() < naturalHeight(w))
             problems << QStringLiteral("%1 %2 high, needs %3").arg(n).arg(w->height()).arg(naturalHeight(w));
+        if (w->width() < naturalWidth(w))
+            problems << QStringLiteral("%1 %2 wide, its text needs %3").arg(n).arg(w->width()).arg(naturalWidth(w));
         if (isChrome(n) || isContainer(n)) continue;
         inputs << w;
         if (operable(w) && !saysSomething(accessibleName(w)))
@@ -156,8 +184,13 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MainLayoutTest, ::testing::ValuesIn(kPanelCases),
-                         [](const ::testing::TestParamInfo<PanelCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, MainLayoutTest,
+                         ::testing::Combine(::testing::ValuesIn(kPanelCases),
+                                            ::testing::Values(Language::Chinese, Language::English)),
+                         [](const ::testing::TestParamInfo<MainLayoutTest::ParamType>& i) {
+                             return std::string(std::get<0>(i.param).name) +
+                                    (std::get<1>(i.param) == Language::English ? "InEnglish" : "InChinese");
+                         });
 
 namespace {
 double luminance(QRgb c)

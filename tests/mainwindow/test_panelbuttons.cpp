@@ -28,6 +28,9 @@ const QString kTitle = QStringLiteral("奎维拉－Quorvella");  // the title of
 
 bool samePicture(const QPixmap& a, const QPixmap& b) { return a.toImage() == b.toImage(); }
 
+// Whether a label's caption reads whole inside it.
+bool readsWhole(const VbLabel* l) { return l->fontMetrics().horizontalAdvance(l->Caption()) <= l->contentsRect().width(); }
+
 } // namespace
 
 class PanelButtonsTest : public MainWindowWithSoftButtons {
@@ -266,6 +269,7 @@ TEST_P(Keypad, TypesTheNumberAndPlaysIt)
     for (size_t k = 0; k < c.keys.size(); ++k) {
         click(r.SoftBtn2[c.keys[k]]);
         EXPECT_EQ(r.Label_SongNum->Caption(), QString::fromLatin1(c.shown[k])) << "after key " << k + 1;
+        EXPECT_TRUE(readsWhole(r.Label_SongNum)) << "after key " << k + 1;
     }
     EXPECT_EQ(played, c.played < 0 ? QList<int>{} : QList<int>{c.played});
     EXPECT_EQ(PS().CurrentIndex, c.played < 0 ? 1 : c.played);

@@ -173,6 +173,18 @@ TEST_F(PlayDispatch, ACdTrackGoesToTheCdWindowAlone)
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
 }
 
+TEST_F(PlayDispatch, TheNumberOfAnItemFarDownALongListReadsWhole)
+{
+    QStringList list(12344, QStringLiteral("/m/song.mp3"));
+    list << testenv::WriteFile(tree + QStringLiteral("/Track01.cda"), "cda");
+    fill(list);
+    playFrom(12345);
+    const VbLabel* number = r.Label_SongNum;
+    ASSERT_EQ(number->Caption(), QStringLiteral("12345"));
+    EXPECT_LE(number->fontMetrics().horizontalAdvance(number->Caption()), number->contentsRect().width());
+    EXPECT_TRUE(number->font().bold());
+}
+
 TEST_F(PlayDispatch, EveryItemStartsWithSegmentRepeatOff)
 {
     fill({tree + "/a.wav"});

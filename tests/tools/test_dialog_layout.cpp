@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -68,16 +69,23 @@ int naturalHeight(const QWidget* w)
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
         qobject_cast<const QAbstractButton*>(w))
         return line + 4;
-    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) return line;
+    if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull())
+        return l->wordWrap() ? l->heightForWidth(l->width()) : line;  // a wrapped text shows all its lines
     return 1;
 }
 
-// The width a one-line text needs: labels and buttons show their whole caption.
+// The width a text needs: labels and buttons show their whole caption, a
+// wrapped label its longest line (a word it cannot break stays whole).
 int naturalWidth(const QWidget* w)
 {
     if (auto* l = qobject_cast<const QLabel*>(w)) {
-        if (l->wordWrap() || l->text().isEmpty() || !l->pixmap().isNull()) return 1;
-        return l->fontMetrics().horizontalAdvance(l->text());
+        if (l->text().isEmpty() || !l->pixmap().isNull()) return 1;
+        // A label that ends its caption in "…" needs the room of what it draws.
+        if (auto* v = qobject_cast<const VbLabel*>(w); v && v->ElideMode() != Qt::ElideNone)
+            return l->fontMetrics().horizontalAdvance(v->ShownText());
+        if (!l->wordWrap()) return l->fontMetrics().horizontalAdvance(l->text());
+        const QRect room(0, 0, l->contentsRect().width(), 1 << 20);
+        return l->fontMetrics().boundingRect(room, Qt::TextWordWrap, l->text()).width();
     }
     if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
         return b->fontMetrics().horizontalAdvance(QString(b->text()).remove(u'&'));
@@ -116,6 +124,8 @@ QStringList faults(VbForm& window)
         const int margins = qobject_cast<QAbstractButton*>(w) ? 4 : 0;
         if (w->width() < naturalWidth(w) + margins)
             out << QStringLiteral("%1 is %2 wide, its text needs %3").arg(n).arg(w->width()).arg(naturalWidth(w) + margins);
+        if (auto* l = qobject_cast<VbLabel*>(w); l && l->ShownText() != l->Caption() && l->ToolTipText() != l->Caption())
+            out << QStringLiteral("%1 is cut short without its whole text as a tool tip").arg(n);
         if (!operable(w)) continue;
         controls << w;
         if (accessibleName(w).trimmed().isEmpty()) out << QStringLiteral("%1 has no name").arg(n);
@@ -143,6 +153,8 @@ VbForm& shown(F& f)
     return f;
 }
 
+const QString kLongAddress =
+    QStringLiteral("http://media.example.com/music/live-recordings/2004/a_very_long_file_name_of_a_song_recorded_live.mp3");
 const QString kLongPath = QStringLiteral("/home/用户/音乐/一首名字非常非常长的歌曲（现场版）——某某乐队 2004 年演唱会.mp3");
 
 const WindowState kStates[] = {
@@ -181,12 +193,31 @@ const WindowState kStates[] = {
                               + QStringLiteral("安装之前请先退出正在运行的奎维拉。"));
          return shown(f);
      }},
+    {"MessageWindowLongPath", [] () -> VbForm& {
+         auto& f = MsgBoxForm();
+         f.Label1->setCaption(QStringLiteral("无法保存“/home/user/.local/share/quorvella/Playlists/live-recordings-2004/")
+                              + QStringLiteral("favourite_songs_of_the_concert_tour.lst”：Permission denied。")
+                              + QStringLiteral("播放列表没有保存，请检查这个文件夹的权限，然后再试一次。"));
+         return shown(f);
+     }},
     {"LinkExtractor", [] () -> VbForm& { return shown(TestFileNumber()); }},
+    {"LinkExtractorDownloading", [] () -> VbForm& {
+         auto& f = TestFileNumber();
+         shown(f);
+         f.Label1->setCaption(QStringLiteral("正在下载：1234.56 KB :") + kLongAddress);
+         return f;
+     }},
     {"Lyrics", [] () -> VbForm& { return shown(Song()); }},
     {"Downloader", [] () -> VbForm& {
          auto& f = FormDown();
          f.Label7->setCaption(QStringLiteral("http://media.example.com/music/song.mp3"));
          f.Label2->setCaption(kLongPath);
+         return shown(f);
+     }},
+    {"DownloaderLongAddress", [] () -> VbForm& {
+         auto& f = FormDown();
+         f.Label7->setCaption(kLongAddress);
+         f.Label2->setCaption(QStringLiteral("/home/user/Music/") + QFileInfo(kLongAddress).fileName());
          return shown(f);
      }},
     {"Update", [] () -> VbForm& { return shown(DownLoadWebListPro()); }},
@@ -200,6 +231,16 @@ const WindowState kStates[] = {
          auto& f = Form_CutVCD();
          shown(f);
          f.Label7->setCaption(QStringLiteral("请依次输入正确的信息,不要有所遗漏!"));
+         return f;
+     }},
+    {"VcdCutterFailed", [] () -> VbForm& {
+         auto& f = Form_CutVCD();
+         shown(f);
+         f.Text1->setText(testenv::Root() + QStringLiteral("/missing/AVSEQ01 Live in Concert at the Hall, 2004, first disc.dat"));
+         f.Text2->setText(QStringLiteral("0"));
+         f.Text3->setText(QStringLiteral("2000000"));
+         f.Text4->setText(testenv::Root() + QStringLiteral("/cut.dat"));
+         f.Command3->click();
          return f;
      }},
     {"CdWindow", [] () -> VbForm& { return shown(Form_CD()); }},
@@ -228,6 +269,7 @@ TEST_P(DialogLayout, EveryControlIsWholeSeparateAndNamed)
 {
     VbForm& w = GetParam().open();
     QApplication::processEvents();  // the window links its captions in a call it posts when it shows
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);  // and lays out the texts it set there
     ASSERT_TRUE(w.isVisible());
     const QStringList problems = faults(w);
     EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
