@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <algorithm>
@@ -83,16 +84,29 @@ public:
                 out.append({i, QAccessible::Labelled});
         return out;
     }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (checkable()) {
+            st.checkable = true;
+            st.checked = kind_.checked && kind_.checked(widget());
+        }
+        return st;
+    }
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (pressable()) names.prepend(pressAction());
+        if (pressable()) names.prepend(checkable() ? toggleAction() : pressAction());
         return names;
     }
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && pressable()) {
-            QMetaObject::invokeMethod(widget(), "Click", Qt::QueuedConnection);
+        if ((name == pressAction() || name == toggleAction()) && pressable()) {
+            QPointer<QWidget> w = widget();
+            if (kind_.press)
+                QMetaObject::invokeMethod(w, [w, press = kind_.press] { if (w) press(w); }, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(w, "Click", Qt::QueuedConnection);
             return;
         }
         QAccessibleWidget::doAction(name);
@@ -115,6 +129,7 @@ public:
 private:
     bool operable() const { return !kind_.operable || kind_.operable(widget()); }
     bool pressable() const { return operable() && !kind_.value; }
+    bool checkable() const { return pressable() && kind_.checkable && kind_.checkable(widget()); }
     AccessibleKind kind_;
 };
 

@@ -34,6 +34,12 @@ struct AccessibleKind {
     std::function<double(const QWidget*)> minimum;
     std::function<double(const QWidget*)> maximum;
     std::function<void(QWidget*, double)> setValue;
+    // Buttons that stay down until pressed again: whether this one does, and
+    // whether it is down. Null: never.
+    std::function<bool(const QWidget*)> checkable;
+    std::function<bool(const QWidget*)> checked;
+    // What a press does, as a click of the mouse would. Null: raise Click.
+    std::function<void(QWidget*)> press;
 };
 
 // Installs the program's accessibility (once per process; every window does
