@@ -193,6 +193,20 @@ QWidget* captionOf(QWidget* input)
     return best;
 }
 
+// Names the text field of an editable combo box after the box's caption,
+// kept in step with a label whose caption changes (the toolkit gives the
+// field no name of its own: the caption's buddy is the box).
+void nameTextField(QComboBox* combo, QWidget* caption)
+{
+    QLineEdit* field = combo->lineEdit();
+    field->setAccessibleName(captionText(caption));
+    auto* vb = qobject_cast<VbLabel*>(caption);
+    if (vb && !field->property("quorvellaFollowsCaption").toBool()) {
+        field->setProperty("quorvellaFollowsCaption", true);
+        QObject::connect(vb, &VbLabel::CaptionChanged, field, [field](const QString& c) { field->setAccessibleName(spoken(c)); });
+    }
+}
+
 // Names an input after its caption: through the label's buddy link where
 // the toolkit reads names from it (text fields and combo boxes), else as the
 // input's accessible name, kept in step with a label whose caption changes.
@@ -217,8 +231,16 @@ void link(QWidget* input, QWidget* caption)
         }
     }
     // An editable combo box's text field is spoken as the box.
-    if (auto* combo = qobject_cast<QComboBox*>(input); combo && combo->lineEdit())
-        combo->lineEdit()->setAccessibleName(captionText(caption));
+    if (auto* combo = qobject_cast<QComboBox*>(input); combo && combo->lineEdit()) nameTextField(combo, caption);
+}
+
+// The label a window made the caption of `input` itself (its buddy).
+QLabel* buddyLabelOf(QWidget* input)
+{
+    if (!input->parentWidget()) return nullptr;
+    for (QObject* o : input->parentWidget()->children())
+        if (auto* l = qobject_cast<QLabel*>(o); l && l->buddy() == input) return l;
+    return nullptr;
 }
 
 } // namespace
@@ -250,12 +272,17 @@ void LinkCaptionLabels(QWidget* window)
 {
     if (!window) return;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || !isInput(w)) continue;
+        if (!isInput(w)) continue;
+        auto* combo = qobject_cast<QComboBox*>(w);
+        // A box the window gave a caption label of its own, shown now or
+        // later with its panel.
+        if (combo && combo->lineEdit() && combo->lineEdit()->accessibleName().isEmpty())
+            if (QLabel* label = buddyLabelOf(combo)) nameTextField(combo, label);
+        if (!w->isVisible()) continue;
         // A name the window gave the control itself stays.
         const bool ownName = !w->accessibleName().isEmpty() && !w->property(kLinkedName).toBool();
         if (!ownName)
             if (QWidget* caption = captionOf(w)) link(w, caption);
-        auto* combo = qobject_cast<QComboBox*>(w);
         if (ownName && combo && combo->lineEdit()) combo->lineEdit()->setAccessibleName(w->accessibleName());
     }
 }

@@ -197,7 +197,13 @@ TEST_F(Accessibility, ToggleSoftButtonsTellTheirStateAndAScreenReaderWorksThem)
         EXPECT_TRUE(testenv::WaitFor([&] { return p.shown->isVisible(); }, 2000)) << p.page->objectName().toStdString();
         EXPECT_TRUE(checked(p.page));
         EXPECT_FALSE(checked(p.other));
+        EXPECT_EQ(unnamedIn(&r), QStringList()) << p.page->objectName().toStdString();
     }
+    // The text field of the search panel's file-type box speaks the box's caption, in either language.
+    EXPECT_EQ(AccessibleNameOf(r.Combo1->lineEdit()), QStringLiteral("文件类型:"));
+    testenv::Choose(r.Menu_English);
+    EXPECT_NE(r.Label2->Caption(), QStringLiteral("文件类型:"));
+    EXPECT_EQ(AccessibleNameOf(r.Combo1->lineEdit()), r.Label2->Caption().trimmed());
 }
 
 namespace {
