@@ -135,6 +135,10 @@ private:
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    // The program's windows are windows to a screen reader (not panes
+    // inside one), named by their title.
+    if (className == QLatin1String("platform::VbForm"))
+        if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow()) return new QAccessibleWidget(w, QAccessible::Window);
     const auto it = kinds().constFind(className.toLatin1());
     if (it == kinds().constEnd()) return nullptr;
     auto* w = qobject_cast<QWidget*>(object);

@@ -10,7 +10,8 @@
 //   (or check box) left of them on the same row, else right above them,
 //   linked each time their window shows;
 // - a control without a caption of its own carries an accessible name,
-//   which its window sets like a caption.
+//   which its window sets like a caption;
+// - every window of the program is a window, named by its title.
 #pragma once
 
 #include <QAccessible>

@@ -97,6 +97,10 @@ TEST_F(Accessibility, EveryOperableControlOfTheFourWindowsHasAName)
     CForm_MMPlayer& mm = Form_MMPlayer();
     mm.show();
     EXPECT_EQ(unnamedIn(&mm), QStringList());
+    for (QWidget* w : std::initializer_list<QWidget*>{&r, &rv, &mm}) {
+        EXPECT_EQ(of(w)->role(), QAccessible::Window) << w->objectName().toStdString();
+        EXPECT_FALSE(of(w)->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
+    }
     CForm_Option& o = Form_Option();
     o.show();
     for (int tab = 0; tab < o.SSTab1->Tabs(); ++tab) {
@@ -308,6 +312,7 @@ QStringList unusableIn(QWidget* window)
     QApplication::processEvents();  // the window links its captions in a call it posts when it shows
     QStringList out;
     QAccessibleInterface* w = of(window);
+    if (w->role() != QAccessible::Window) out << window->objectName() + QStringLiteral(" is no window");
     if (w->text(QAccessible::Name).trimmed().isEmpty()) out << window->objectName() + QStringLiteral(" has no title");
     unusable(w, out, QString());
     return out;
