@@ -133,8 +133,26 @@ private:
     AccessibleKind kind_;
 };
 
+// A combo box is spoken by its entry, and by its caption through the label
+// it is the buddy of. One whose window names it itself gets a label of its
+// own, hidden, that speaks that name.
+const char* const kNameLabel = "quorvellaNameLabel";
+
+class NameLabelInterface : public QAccessibleWidget {
+public:
+    explicit NameLabelInterface(QLabel* l) : QAccessibleWidget(l, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const QWidget* named = static_cast<const QLabel*>(widget())->buddy();
+        if (t == QAccessible::Name) return named ? named->accessibleName() : QString();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("QLabel") && object->property(kNameLabel).toBool())
+        return new NameLabelInterface(static_cast<QLabel*>(object));
     // The program's windows are windows to a screen reader (not panes
     // inside one), named by their title.
     if (className == QLatin1String("platform::VbForm"))
@@ -282,9 +300,16 @@ void LinkCaptionLabels(QWidget* window)
         // later with its panel.
         if (combo && combo->lineEdit() && combo->lineEdit()->accessibleName().isEmpty())
             if (QLabel* label = buddyLabelOf(combo)) nameTextField(combo, label);
-        if (!w->isVisible()) continue;
         // A name the window gave the control itself stays.
         const bool ownName = !w->accessibleName().isEmpty() && !w->property(kLinkedName).toBool();
+        if (ownName && combo && !buddyLabelOf(combo) && combo->parentWidget()) {
+            auto* nameLabel = new QLabel(combo->parentWidget());
+            nameLabel->setObjectName(QStringLiteral("qt_accessible_name"));
+            nameLabel->setProperty(kNameLabel, true);
+            nameLabel->setBuddy(combo);
+            nameLabel->hide();
+        }
+        if (!w->isVisible()) continue;
         if (!ownName)
             if (QWidget* caption = captionOf(w)) link(w, caption);
         if (ownName && combo && combo->lineEdit()) combo->lineEdit()->setAccessibleName(w->accessibleName());

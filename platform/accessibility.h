@@ -8,7 +8,10 @@
 //   SoftBtn site) name and act the same way, with a value for sliders;
 // - text boxes, combo boxes and lists are named by their caption: the label
 //   (or check box) left of them on the same row, else right above them,
-//   linked each time their window shows;
+//   linked each time their window shows; a combo box speaks its entry as
+//   its name and its caption as its label, so one that the window names
+//   itself is labelled by that name (the text field of an editable one is
+//   named by the caption too);
 // - a control without a caption of its own carries an accessible name,
 //   which its window sets like a caption;
 // - every window of the program is a window, named by its title.

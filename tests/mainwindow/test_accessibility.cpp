@@ -8,6 +8,7 @@
 #include "tests/support/userinput.h"
 
 #include "platform/accessibility.h"
+#include "platform/vbfilecontrols.h"
 #include "players/cpvslider.h"
 #include "players/form_mmplayer.h"
 #include "players/realvideo.h"
@@ -210,6 +211,32 @@ TEST_F(Accessibility, ToggleSoftButtonsTellTheirStateAndAScreenReaderWorksThem)
     EXPECT_EQ(AccessibleNameOf(r.Combo1->lineEdit()), r.Label2->Caption().trimmed());
 }
 
+// A combo box speaks its entry as its name; what it is comes from its label.
+// The boxes without a caption on screen are labelled by the name their
+// window gives them, in the window's language.
+TEST_F(Accessibility, ComboBoxesWithoutACaptionAreLabelledByTheirName)
+{
+    CReal& r = start();
+    r.show();
+    pressAsScreenReader(r.Image5);  // the side panel, with the drive box
+    pressAsScreenReader(r.SoftBtn6);
+    r.resize(1000, 1000);  // room for the search panel's rows
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.Drive1->isVisible(); }, 2000));
+    QApplication::processEvents();
+    const auto label = [](QWidget* box) {
+        const auto rels = of(box)->relations(QAccessible::Label);
+        return rels.isEmpty() ? QString() : rels.first().first->text(QAccessible::Name);
+    };
+    const struct {
+        QWidget* box;
+        const char* chinese;
+        const char* english;
+    } boxes[] = {{r.Combo3, "频道", "Channel list"}, {r.Combo2, "节目", "Channel"}, {r.Drive1, "驱动器", "Drive"}};
+    for (const auto& b : boxes) EXPECT_EQ(label(b.box), QString::fromUtf8(b.chinese)) << b.box->objectName().toStdString();
+    testenv::Choose(r.Menu_English);
+    for (const auto& b : boxes) EXPECT_EQ(label(b.box), QString::fromUtf8(b.english)) << b.box->objectName().toStdString();
+}
+
 namespace {
 bool hasChinese(const QString& s)
 {
@@ -299,6 +326,8 @@ void unusable(QAccessibleInterface* i, QStringList& out, const QString& path)
     const QString here = path + u'/' + (i->object() ? i->object()->objectName() : QString());
     const QAccessible::Role role = i->role();
     if (operable(role) && spokenName(i).isEmpty()) out << here + QStringLiteral(" has no name");
+    if (role == QAccessible::ComboBox && i->relations(QAccessible::Label).isEmpty())
+        out << here + QStringLiteral(" has no label");  // its name is its entry
     const bool pressed = role == QAccessible::PushButton || role == QAccessible::CheckBox ||
                          role == QAccessible::RadioButton || role == QAccessible::PageTab;
     if (pressed && (!i->actionInterface() || i->actionInterface()->actionNames().isEmpty()))
