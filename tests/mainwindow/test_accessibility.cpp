@@ -74,6 +74,8 @@ QStringList unnamedIn(QWidget* w)
 
 QAccessibleInterface* of(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 
+QStringList unusableIn(QWidget* window);
+
 class Accessibility : public StartUpTest {
 protected:
     void TearDown() override
@@ -98,10 +100,7 @@ TEST_F(Accessibility, EveryOperableControlOfTheFourWindowsHasAName)
     CForm_MMPlayer& mm = Form_MMPlayer();
     mm.show();
     EXPECT_EQ(unnamedIn(&mm), QStringList());
-    for (QWidget* w : std::initializer_list<QWidget*>{&r, &rv, &mm}) {
-        EXPECT_EQ(of(w)->role(), QAccessible::Window) << w->objectName().toStdString();
-        EXPECT_FALSE(of(w)->text(QAccessible::Name).isEmpty()) << w->objectName().toStdString();
-    }
+    for (QWidget* w : std::initializer_list<QWidget*>{&r, &rv, &mm}) EXPECT_EQ(unusableIn(w), QStringList());
     CForm_Option& o = Form_Option();
     o.show();
     for (int tab = 0; tab < o.SSTab1->Tabs(); ++tab) {
@@ -188,7 +187,7 @@ TEST_F(Accessibility, ToggleSoftButtonsTellTheirStateAndAScreenReaderWorksThem)
     EXPECT_TRUE(testenv::WaitFor([&] { return !r.SoftBtn5->Value(); }, 2000));
     EXPECT_FALSE(checked(r.SoftBtn5));
     EXPECT_TRUE(r.List1->isVisible());
-    EXPECT_EQ(unnamedIn(&r), QStringList());
+    EXPECT_EQ(unusableIn(&r), QStringList());
 
     pressAsScreenReader(r.Image5);  // the side panel
     ASSERT_TRUE(testenv::WaitFor([&] { return r.SoftBtn7->isVisible(); }, 2000));
@@ -202,7 +201,7 @@ TEST_F(Accessibility, ToggleSoftButtonsTellTheirStateAndAScreenReaderWorksThem)
         EXPECT_TRUE(testenv::WaitFor([&] { return p.shown->isVisible(); }, 2000)) << p.page->objectName().toStdString();
         EXPECT_TRUE(checked(p.page));
         EXPECT_FALSE(checked(p.other));
-        EXPECT_EQ(unnamedIn(&r), QStringList()) << p.page->objectName().toStdString();
+        EXPECT_EQ(unusableIn(&r), QStringList()) << p.page->objectName().toStdString();
     }
     // The text field of the search panel's file-type box speaks the box's caption, in either language.
     EXPECT_EQ(AccessibleNameOf(r.Combo1->lineEdit()), QStringLiteral("文件类型:"));
