@@ -187,7 +187,8 @@ void registerAccessibleSlider()
     kind.maximum = [](const QWidget* w) { return double(static_cast<const cpvSlider*>(w)->Max()); };
     // A value set by a screen reader is the user's: it moves the thumb as a drag.
     kind.setValue = [](QWidget* w, double v) {
-        static_cast<cpvSlider*>(w)->DragTo(int32_t(std::clamp<double>(std::lround(v), INT32_MIN, INT32_MAX)));
+        if (!std::isfinite(v)) return;
+        static_cast<cpvSlider*>(w)->DragTo(int32_t(std::lround(std::clamp(v, double(INT32_MIN), double(INT32_MAX)))));
     };
     platform::RegisterAccessibleKind(cpvSlider::staticMetaObject.className(), kind);
 }
