@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <algorithm>
@@ -83,16 +84,29 @@ public:
                 out.append({i, QAccessible::Labelled});
         return out;
     }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (checkable()) {
+            st.checkable = true;
+            st.checked = kind_.checked && kind_.checked(widget());
+        }
+        return st;
+    }
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (pressable()) names.prepend(pressAction());
+        if (pressable()) names.prepend(checkable() ? toggleAction() : pressAction());
         return names;
     }
     void doAction(const QString& name) override
     {
-        if (name == pressAction() && pressable()) {
-            QMetaObject::invokeMethod(widget(), "Click", Qt::QueuedConnection);
+        if ((name == pressAction() || name == toggleAction()) && pressable()) {
+            QPointer<QWidget> w = widget();
+            if (kind_.press)
+                QMetaObject::invokeMethod(w, [w, press = kind_.press] { if (w) press(w); }, Qt::QueuedConnection);
+            else
+                QMetaObject::invokeMethod(w, "Click", Qt::QueuedConnection);
             return;
         }
         QAccessibleWidget::doAction(name);
@@ -115,11 +129,34 @@ public:
 private:
     bool operable() const { return !kind_.operable || kind_.operable(widget()); }
     bool pressable() const { return operable() && !kind_.value; }
+    bool checkable() const { return pressable() && kind_.checkable && kind_.checkable(widget()); }
     AccessibleKind kind_;
+};
+
+// A combo box is spoken by its entry, and by its caption through the label
+// it is the buddy of. One whose window names it itself gets a label of its
+// own, hidden, that speaks that name.
+const char* const kNameLabel = "quorvellaNameLabel";
+
+class NameLabelInterface : public QAccessibleWidget {
+public:
+    explicit NameLabelInterface(QLabel* l) : QAccessibleWidget(l, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const QWidget* named = static_cast<const QLabel*>(widget())->buddy();
+        if (t == QAccessible::Name) return named ? named->accessibleName() : QString();
+        return QAccessibleWidget::text(t);
+    }
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
+    if (className == QLatin1String("QLabel") && object->property(kNameLabel).toBool())
+        return new NameLabelInterface(static_cast<QLabel*>(object));
+    // The program's windows are windows to a screen reader (not panes
+    // inside one), named by their title.
+    if (className == QLatin1String("platform::VbForm"))
+        if (auto* w = qobject_cast<QWidget*>(object); w && w->isWindow()) return new QAccessibleWidget(w, QAccessible::Window);
     const auto it = kinds().constFind(className.toLatin1());
     if (it == kinds().constEnd()) return nullptr;
     auto* w = qobject_cast<QWidget*>(object);
@@ -178,6 +215,20 @@ QWidget* captionOf(QWidget* input)
     return best;
 }
 
+// Names the text field of an editable combo box after the box's caption,
+// kept in step with a label whose caption changes (the toolkit gives the
+// field no name of its own: the caption's buddy is the box).
+void nameTextField(QComboBox* combo, QWidget* caption)
+{
+    QLineEdit* field = combo->lineEdit();
+    field->setAccessibleName(captionText(caption));
+    auto* vb = qobject_cast<VbLabel*>(caption);
+    if (vb && !field->property("quorvellaFollowsCaption").toBool()) {
+        field->setProperty("quorvellaFollowsCaption", true);
+        QObject::connect(vb, &VbLabel::CaptionChanged, field, [field](const QString& c) { field->setAccessibleName(spoken(c)); });
+    }
+}
+
 // Names an input after its caption: through the label's buddy link where
 // the toolkit reads names from it (text fields and combo boxes), else as the
 // input's accessible name, kept in step with a label whose caption changes.
@@ -202,8 +253,16 @@ void link(QWidget* input, QWidget* caption)
         }
     }
     // An editable combo box's text field is spoken as the box.
-    if (auto* combo = qobject_cast<QComboBox*>(input); combo && combo->lineEdit())
-        combo->lineEdit()->setAccessibleName(captionText(caption));
+    if (auto* combo = qobject_cast<QComboBox*>(input); combo && combo->lineEdit()) nameTextField(combo, caption);
+}
+
+// The label a window made the caption of `input` itself (its buddy).
+QLabel* buddyLabelOf(QWidget* input)
+{
+    if (!input->parentWidget()) return nullptr;
+    for (QObject* o : input->parentWidget()->children())
+        if (auto* l = qobject_cast<QLabel*>(o); l && l->buddy() == input) return l;
+    return nullptr;
 }
 
 } // namespace
@@ -235,12 +294,24 @@ void LinkCaptionLabels(QWidget* window)
 {
     if (!window) return;
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible() || !isInput(w)) continue;
+        if (!isInput(w)) continue;
+        auto* combo = qobject_cast<QComboBox*>(w);
+        // A box the window gave a caption label of its own, shown now or
+        // later with its panel.
+        if (combo && combo->lineEdit() && combo->lineEdit()->accessibleName().isEmpty())
+            if (QLabel* label = buddyLabelOf(combo)) nameTextField(combo, label);
         // A name the window gave the control itself stays.
         const bool ownName = !w->accessibleName().isEmpty() && !w->property(kLinkedName).toBool();
+        if (ownName && combo && !buddyLabelOf(combo) && combo->parentWidget()) {
+            auto* nameLabel = new QLabel(combo->parentWidget());
+            nameLabel->setObjectName(QStringLiteral("qt_accessible_name"));
+            nameLabel->setProperty(kNameLabel, true);
+            nameLabel->setBuddy(combo);
+            nameLabel->hide();
+        }
+        if (!w->isVisible()) continue;
         if (!ownName)
             if (QWidget* caption = captionOf(w)) link(w, caption);
-        auto* combo = qobject_cast<QComboBox*>(w);
         if (ownName && combo && combo->lineEdit()) combo->lineEdit()->setAccessibleName(w->accessibleName());
     }
 }

@@ -8,9 +8,13 @@
 //   SoftBtn site) name and act the same way, with a value for sliders;
 // - text boxes, combo boxes and lists are named by their caption: the label
 //   (or check box) left of them on the same row, else right above them,
-//   linked each time their window shows;
+//   linked each time their window shows; a combo box speaks its entry as
+//   its name and its caption as its label, so one that the window names
+//   itself is labelled by that name (the text field of an editable one is
+//   named by the caption too);
 // - a control without a caption of its own carries an accessible name,
-//   which its window sets like a caption.
+//   which its window sets like a caption;
+// - every window of the program is a window, named by its title.
 #pragma once
 
 #include <QAccessible>
@@ -34,6 +38,12 @@ struct AccessibleKind {
     std::function<double(const QWidget*)> minimum;
     std::function<double(const QWidget*)> maximum;
     std::function<void(QWidget*, double)> setValue;
+    // Buttons that stay down until pressed again: whether this one does, and
+    // whether it is down. Null: never.
+    std::function<bool(const QWidget*)> checkable;
+    std::function<bool(const QWidget*)> checked;
+    // What a press does, as a click of the mouse would. Null: raise Click.
+    std::function<void(QWidget*)> press;
 };
 
 // Installs the program's accessibility (once per process; every window does

@@ -5,11 +5,14 @@
 #include "platform/vbcontrols.h"
 
 #include <QLinearGradient>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace players {
@@ -182,7 +185,11 @@ void registerAccessibleSlider()
     kind.value = [](const QWidget* w) { return double(static_cast<const cpvSlider*>(w)->Value()); };
     kind.minimum = [](const QWidget* w) { return double(static_cast<const cpvSlider*>(w)->Min()); };
     kind.maximum = [](const QWidget* w) { return double(static_cast<const cpvSlider*>(w)->Max()); };
-    kind.setValue = [](QWidget* w, double v) { static_cast<cpvSlider*>(w)->setValue(int32_t(std::lround(v))); };
+    // A value set by a screen reader is the user's: it moves the thumb as a drag.
+    kind.setValue = [](QWidget* w, double v) {
+        if (!std::isfinite(v)) return;
+        static_cast<cpvSlider*>(w)->DragTo(int32_t(std::lround(std::clamp(v, double(INT32_MIN), double(INT32_MAX)))));
+    };
     platform::RegisterAccessibleKind(cpvSlider::staticMetaObject.className(), kind);
 }
 
@@ -293,6 +300,18 @@ bool cpvSlider::setMin(int32_t v)
     range_ = int32_t(r);
     emit PropertyChanged(QStringLiteral("Min"));
     return true;
+}
+
+void cpvSlider::DragTo(int32_t v)
+{
+    QPointer<cpvSlider> self(this);
+    short shift = 0;
+    emit MouseDown(shift);
+    if (!self) return;
+    setValue(std::clamp(v, std::min(min_, max_), std::max(min_, max_)));
+    if (!self) return;
+    shift = 0;
+    emit MouseUp(shift);
 }
 
 bool cpvSlider::setValue(int32_t v)

@@ -85,6 +85,10 @@ public:
     bool setMin(int32_t v);
     int32_t Value() const { return value_; }
     bool setValue(int32_t v);
+    // Moves the thumb to `v` (kept within the range) as a user's drag does:
+    // pressed, moved there, let go. What acts only on a held thumb (a seek,
+    // a mixer level) acts on this too.
+    void DragTo(int32_t v);
     int32_t Orientation() const { return orientation_; }
     void setOrientation(int32_t o);
     int32_t RailStyle() const { return railStyle_; }

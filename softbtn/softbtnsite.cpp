@@ -3,6 +3,10 @@
 #include "platform/accessibility.h"
 #include "platform/vb.h"
 
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QResizeEvent>
 
 using namespace vabi;
@@ -86,12 +90,18 @@ float& FloatArg(VARIANT& v, float& local)
 namespace {
 
 // A screen reader speaks a SoftBtn as a button named by its caption, else its
-// tool tip; pressing it clicks it.
+// tool tip; a toggle button tells whether it is down; pressing one clicks it.
 void registerAccessibleButton()
 {
     platform::AccessibleKind kind;
     kind.role = QAccessible::PushButton;
     kind.caption = [](const QWidget* w) { return static_cast<const SoftBtnSite*>(w)->Caption(); };
+    kind.checkable = [](const QWidget* w) {
+        auto* site = static_cast<const SoftBtnSite*>(w);
+        return site->IsCreated() && site->Style() == ToggleButtonStyle;
+    };
+    kind.checked = [](const QWidget* w) { return static_cast<const SoftBtnSite*>(w)->Value(); };
+    kind.press = [](QWidget* w) { static_cast<SoftBtnSite*>(w)->Press(); };
     platform::RegisterAccessibleKind(SoftBtnSite::staticMetaObject.className(), kind);
 }
 
@@ -241,10 +251,36 @@ void SoftBtnSite::ControlAsksRect(const RECT& r)
     SyncControlRect();
 }
 
+void SoftBtnSite::Press()
+{
+    QWidget* surface = findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!surface || !surface->isVisible()) return;
+    const QPointF in = QRectF(surface->rect()).center();
+    const QPointF out(-1, -1);
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, surface->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(surface, &e);
+    };
+    QPointer<QWidget> alive(surface);
+    send(QEvent::MouseMove, in, Qt::NoButton);
+    if (alive) send(QEvent::MouseButtonPress, in, Qt::LeftButton);
+    if (alive) send(QEvent::MouseButtonRelease, in, Qt::NoButton);
+    if (alive) send(QEvent::MouseMove, out, Qt::NoButton);
+}
+
 void SoftBtnSite::ControlEvent(DISPID id, DISPPARAMS* params)
 {
     switch (id) {
     case DISPID_Click: emit Click(); break;
+    case DISPID_ValueChanged: {
+        // A screen reader hears the toggle button go down or up.
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent e(this, changed);
+        QAccessible::updateAccessibility(&e);
+        break;
+    }
     case DISPID_MouseMove:
         if (params && params->cArgs == 4 && params->rgvarg) {
             VARIANT* a = params->rgvarg;  // reverse order

@@ -51,6 +51,11 @@ public:
     vabi::HRESULT SetProperty(vabi::DISPID id, const vabi::Variant& value);
     vabi::HRESULT SetPropertyRef(vabi::DISPID id, vabi::IUnknown* object);
 
+    // Presses the button as a click of the mouse does: the pointer comes over
+    // the control's window, presses, lets go and leaves. A toggle button
+    // changes its Value, and the control raises Click.
+    void Press();
+
     // The SoftBtn properties.
     bool Value() const;
     vabi::HRESULT setValue(bool on);  // dispatch id 0x68030006, Boolean

@@ -1,11 +1,14 @@
-// Every control a user can operate in the main window, both player windows
-// and the options dialog has a name a screen reader can speak, taken from
-// what the control shows (its caption, its tool tip or hover text, the label
-// beside it), so the name changes with what the window shows.
+// Every control a user can operate in every window has a name a screen
+// reader can speak, taken from what the control shows (its caption, its tool
+// tip or hover text, the label beside it), so the name changes with what the
+// window shows; buttons and boxes answer the press of a screen reader,
+// sliders tell their value, windows their title.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/tools/window_states.h"
 #include "tests/support/userinput.h"
 
 #include "platform/accessibility.h"
+#include "platform/vbfilecontrols.h"
 #include "players/cpvslider.h"
 #include "players/form_mmplayer.h"
 #include "players/realvideo.h"
@@ -71,6 +74,8 @@ QStringList unnamedIn(QWidget* w)
 
 QAccessibleInterface* of(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 
+QStringList unusableIn(QWidget* window);
+
 class Accessibility : public StartUpTest {
 protected:
     void TearDown() override
@@ -95,6 +100,7 @@ TEST_F(Accessibility, EveryOperableControlOfTheFourWindowsHasAName)
     CForm_MMPlayer& mm = Form_MMPlayer();
     mm.show();
     EXPECT_EQ(unnamedIn(&mm), QStringList());
+    for (QWidget* w : std::initializer_list<QWidget*>{&r, &rv, &mm}) EXPECT_EQ(unusableIn(w), QStringList());
     CForm_Option& o = Form_Option();
     o.show();
     for (int tab = 0; tab < o.SSTab1->Tabs(); ++tab) {
@@ -141,6 +147,93 @@ TEST_F(Accessibility, NamesFollowWhatTheControlsShow)
     o.Label1->setCaption(QStringLiteral("File types"));
     EXPECT_EQ(AccessibleNameOf(o.List1), QStringLiteral("File types"));
     EXPECT_EQ(AccessibleNameOf(o.Text1), QStringLiteral("其他:"));
+}
+
+namespace {
+// Presses a control as a screen reader does: its first action.
+void pressAsScreenReader(QWidget* w)
+{
+    QAccessibleInterface* i = of(w);
+    ASSERT_TRUE(i && i->actionInterface()) << w->objectName().toStdString();
+    const QStringList actions = i->actionInterface()->actionNames();
+    ASSERT_FALSE(actions.isEmpty()) << w->objectName().toStdString();
+    i->actionInterface()->doAction(actions.first());
+    QApplication::processEvents();  // the press is queued, as from the accessibility bus
+}
+
+bool checked(QWidget* w) { return of(w)->state().checked; }
+} // namespace
+
+// The soft buttons that stay down (the list switch, the panel pages) tell a
+// screen reader whether they are down, and its press works them as a click:
+// the list and the page change, the button goes down or up.
+TEST_F(Accessibility, ToggleSoftButtonsTellTheirStateAndAScreenReaderWorksThem)
+{
+    ASSERT_TRUE(vhost::EnsureSoftBtnRegistered());
+    CReal& r = start();
+    r.show();
+    pressAsScreenReader(r.Image2);  // the lower panel
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.SoftBtn5->isVisible(); }, 2000));
+    EXPECT_TRUE(of(r.SoftBtn5)->state().checkable);
+    EXPECT_TRUE(of(r.SoftBtn5)->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    r.SoftBtn5->setValue(false);  // up: the paths
+    EXPECT_FALSE(checked(r.SoftBtn5));
+    pressAsScreenReader(r.SoftBtn5);  // down: the names
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.SoftBtn5->Value(); }, 2000));
+    EXPECT_TRUE(checked(r.SoftBtn5));
+    EXPECT_TRUE(r.List3->isVisible());
+    EXPECT_FALSE(r.List1->isVisible());
+    pressAsScreenReader(r.SoftBtn5);  // up again
+    EXPECT_TRUE(testenv::WaitFor([&] { return !r.SoftBtn5->Value(); }, 2000));
+    EXPECT_FALSE(checked(r.SoftBtn5));
+    EXPECT_TRUE(r.List1->isVisible());
+    EXPECT_EQ(unusableIn(&r), QStringList());
+
+    pressAsScreenReader(r.Image5);  // the side panel
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.SoftBtn7->isVisible(); }, 2000));
+    const struct {
+        vhost::SoftBtnSite* page;
+        vhost::SoftBtnSite* other;
+        QWidget* shown;
+    } pages[] = {{r.SoftBtn7, r.SoftBtn6, r.Frame2}, {r.SoftBtn6, r.SoftBtn7, r.Frame4}};
+    for (const auto& p : pages) {
+        pressAsScreenReader(p.page);
+        EXPECT_TRUE(testenv::WaitFor([&] { return p.shown->isVisible(); }, 2000)) << p.page->objectName().toStdString();
+        EXPECT_TRUE(checked(p.page));
+        EXPECT_FALSE(checked(p.other));
+        EXPECT_EQ(unusableIn(&r), QStringList()) << p.page->objectName().toStdString();
+    }
+    // The text field of the search panel's file-type box speaks the box's caption, in either language.
+    EXPECT_EQ(AccessibleNameOf(r.Combo1->lineEdit()), QStringLiteral("文件类型:"));
+    testenv::Choose(r.Menu_English);
+    EXPECT_NE(r.Label2->Caption(), QStringLiteral("文件类型:"));
+    EXPECT_EQ(AccessibleNameOf(r.Combo1->lineEdit()), r.Label2->Caption().trimmed());
+}
+
+// A combo box speaks its entry as its name; what it is comes from its label.
+// The boxes without a caption on screen are labelled by the name their
+// window gives them, in the window's language.
+TEST_F(Accessibility, ComboBoxesWithoutACaptionAreLabelledByTheirName)
+{
+    CReal& r = start();
+    r.show();
+    pressAsScreenReader(r.Image5);  // the side panel, with the drive box
+    pressAsScreenReader(r.SoftBtn6);
+    r.resize(1000, 1000);  // room for the search panel's rows
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.Drive1->isVisible(); }, 2000));
+    QApplication::processEvents();
+    const auto label = [](QWidget* box) {
+        const auto rels = of(box)->relations(QAccessible::Label);
+        return rels.isEmpty() ? QString() : rels.first().first->text(QAccessible::Name);
+    };
+    const struct {
+        QWidget* box;
+        const char* chinese;
+        const char* english;
+    } boxes[] = {{r.Combo3, "频道", "Channel list"}, {r.Combo2, "节目", "Channel"}, {r.Drive1, "驱动器", "Drive"}};
+    for (const auto& b : boxes) EXPECT_EQ(label(b.box), QString::fromUtf8(b.chinese)) << b.box->objectName().toStdString();
+    testenv::Choose(r.Menu_English);
+    for (const auto& b : boxes) EXPECT_EQ(label(b.box), QString::fromUtf8(b.english)) << b.box->objectName().toStdString();
 }
 
 namespace {
@@ -218,3 +311,62 @@ TEST_F(Accessibility, PicturesThatAnswerAClickAreButtons)
     site->setToolTip(QStringLiteral("连续播放"));
     EXPECT_EQ(of(site)->text(QAccessible::Name), QStringLiteral("连续播放"));
 }
+
+namespace {
+
+// What a screen reader cannot do with the window as it shows now, one line
+// per fault: a window without a title, an operable control without a name,
+// a button or box without an action, a slider without a value.
+void unusable(QAccessibleInterface* i, QStringList& out, const QString& path)
+{
+    if (!i || !i->isValid()) return;
+    const QAccessible::State st = i->state();
+    if (st.invisible || st.disabled) return;
+    const QString here = path + u'/' + (i->object() ? i->object()->objectName() : QString());
+    const QAccessible::Role role = i->role();
+    if (operable(role) && spokenName(i).isEmpty()) out << here + QStringLiteral(" has no name");
+    if (role == QAccessible::ComboBox && i->relations(QAccessible::Label).isEmpty())
+        out << here + QStringLiteral(" has no label");  // its name is its entry
+    const bool pressed = role == QAccessible::PushButton || role == QAccessible::CheckBox ||
+                         role == QAccessible::RadioButton || role == QAccessible::PageTab;
+    if (pressed && (!i->actionInterface() || i->actionInterface()->actionNames().isEmpty()))
+        out << here + QStringLiteral(" has no action");
+    if (role == QAccessible::Slider && !i->valueInterface()) out << here + QStringLiteral(" has no value");
+    for (int k = 0; k < i->childCount(); ++k) unusable(i->child(k), out, here);
+}
+
+QStringList unusableIn(QWidget* window)
+{
+    QApplication::processEvents();  // the window links its captions in a call it posts when it shows
+    QStringList out;
+    QAccessibleInterface* w = of(window);
+    if (w->role() != QAccessible::Window) out << window->objectName() + QStringLiteral(" is no window");
+    if (w->text(QAccessible::Name).trimmed().isEmpty()) out << window->objectName() + QStringLiteral(" has no title");
+    unusable(w, out, QString());
+    return out;
+}
+
+class EveryWindow : public StartUpTest, public ::testing::WithParamInterface<windowstates::WindowState> {
+protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<VbForm*>(w); f && f != FormIfLoaded<CReal>() && !f->isUnloaded()) f->Unload();
+        core::PS().ShutdownTimerArmed = false;
+        StartUpTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(EveryWindow, AScreenReaderCanNameAndOperateEveryControl)
+{
+    ASSERT_TRUE(vhost::EnsureSoftBtnRegistered());
+    start();
+    VbForm& w = GetParam().open();
+    ASSERT_TRUE(w.isVisible());
+    EXPECT_EQ(unusableIn(&w), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EveryWindow, ::testing::ValuesIn(windowstates::kStates),
+                         [](const ::testing::TestParamInfo<windowstates::WindowState>& i) { return std::string(i.param.name); });

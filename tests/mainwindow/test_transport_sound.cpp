@@ -9,6 +9,8 @@
 #include "players/cpvslider.h"
 #include "players/realplayercontrol.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QElapsedTimer>
 #include <algorithm>
 
@@ -172,6 +174,14 @@ TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     EXPECT_GT(position(), from + ran - 0.5);
     EXPECT_LT(position(), from + ran + 0.8);
     EXPECT_TRUE(hears(550, 1000));
+
+    // A screen reader sets the position: the player goes there, and the bar
+    // is let go again.
+    QAccessibleInterface* seekBar = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(seekBar && seekBar->valueInterface());
+    seekBar->valueInterface()->setCurrentValue(8);
+    EXPECT_FALSE(r.SeekBarPressed);
+    EXPECT_TRUE(testenv::WaitFor([&] { return position() > 7.5 && position() < 9.5; }, 1500)) << position();
 }
 
 TEST_P(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)

@@ -17,6 +17,8 @@
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QCursor>
 #include <QTest>
 #include <cmath>
@@ -312,6 +314,23 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     f.MixerDragFlag.fill(true);
     testenv::Hover(f.Frame1, {5, 5});
     for (bool held : f.MixerDragFlag) EXPECT_FALSE(held);
+}
+
+// A screen reader sets a slider's value as the user's drag: the level
+// follows, the thumb is let go, and the refresh takes over again.
+TEST_F(MixerPanel, AScreenReaderSetsALevelAsADragDoes)
+{
+    CForm_Spectrum& f = Form_Spectrum();
+    f.Show();
+    f.Timer1->setEnabled(true);
+    ASSERT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 32758; }, 2000));
+    QAccessibleInterface* wave = QAccessible::queryAccessibleInterface(f.sldWave);
+    ASSERT_TRUE(wave && wave->valueInterface());
+    wave->valueInterface()->setCurrentValue(1000);
+    EXPECT_EQ(f.Volume().WaveLevel(), 2000);
+    EXPECT_EQ(f.lblWave->Caption(), QStringLiteral("3%"));
+    EXPECT_FALSE(f.MixerDragFlag[CForm_Spectrum::kWave]);
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 990; }, 1000)) << f.sldWave->Value();
 }
 
 TEST_F(MixerPanel, TheVolumeCommandsOfBothPlayersOpenThePanelAtTheMouse)
