@@ -141,6 +141,27 @@ TEST_P(TransportSound, TheCommandsChangeWhatIsHeard)
     EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
 }
 
+// Stopped, the clip waits at its start, and the position readout says so
+// instead of keeping the second the clip had reached.
+TEST_P(TransportSound, AfterAStopThePositionReadoutShowsTheStart)
+{
+    const QString tone = WriteToneWav(testenv::Root() + "/stopped.wav", 440, 8);
+    fill({tone});
+    PS().CurrentIndex = 1;
+    PS().CurrentPlayState = core::PS_STOPPED;
+
+    testenv::Choose(r.Menu_Pause);  // play
+    ASSERT_TRUE(hears(440)) << "play: no 440 Hz";
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() >= QStringLiteral("00:00:02"); }, 6000))
+        << r.Label_CurPosition->Caption().toStdString();
+
+    testenv::Choose(r.Menu5_StopContinuPlay);
+    EXPECT_TRUE(silentAt(440)) << "stop: still sounding";
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:00"); }, 3000))
+        << r.Label_CurPosition->Caption().toStdString();
+    EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("00:00:08"));
+}
+
 TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
 {
     const QString tone = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
