@@ -221,15 +221,9 @@ void CForm_MMPlayer::Timer1_Timer()
     if (isUnloaded()) return;
     core::PlaybackState& s = PS();
     const double duration = MPlayer1->MPDuration();
-    const int32_t whole = wholeSeconds(duration);
     const int32_t state = MPlayer1->MPPlayState();
     const double position = MPlayer1->MPCurrentPosition();
-    if (whole > 0) {
-        core::PlayPanel& panel = core::Panel();
-        if (state == 1 || state == 2 || state == 4 || state == 5) panel.showSeekBar(whole, wholeSeconds(position));
-        panel.showPosition(core::SecondsToClock(position));
-        panel.showLength(core::SecondsToClock(whole));
-    }
+    showReadout(duration, state, position);
     s.CurrentPlayState = PlayStateOf(state);
 
     // The control's end of stream ends an item, once its last sample has
@@ -240,6 +234,16 @@ void CForm_MMPlayer::Timer1_Timer()
     if (!(duration > 0 && duration <= position + 1)) return;
     if (state != players::mpStopped && position < duration + 1) return;
     endRule();
+}
+
+void CForm_MMPlayer::showReadout(double duration, int32_t state, double position)
+{
+    const int32_t whole = wholeSeconds(duration);
+    if (whole <= 0) return;
+    core::PlayPanel& panel = core::Panel();
+    if (state == 1 || state == 2 || state == 4 || state == 5) panel.showSeekBar(whole, wholeSeconds(position));
+    panel.showPosition(core::SecondsToClock(position));
+    panel.showLength(core::SecondsToClock(whole));
 }
 
 void CForm_MMPlayer::endRule()
@@ -361,7 +365,11 @@ void CForm_MMPlayer::MPlayer1_PlayStateChange(int32_t oldState, int32_t newState
     core::Panel().showPlayState();
     if (!self || isUnloaded()) return;
     showStatus(QStringLiteral("播放状态：") + PlayStateText(newState) + clipTitle());
-    Timer1->setEnabled(newState != players::mpStopped && newState != players::mpClosed);
+    const bool ticking = newState != players::mpStopped && newState != players::mpClosed;
+    Timer1->setEnabled(ticking);
+    // The tick rests while nothing plays: the readout shows where the stop
+    // left the clip, not where it last ticked.
+    if (!ticking) showReadout(MPlayer1->MPDuration(), newState, MPlayer1->MPCurrentPosition());
 
     // Shown for streams and clips with a picture, hidden for sound.
     const QString file = MPlayer1->MPFileName();

@@ -135,6 +135,8 @@ private:
     // the tick finds it ended without one.
     void endRule();
     bool endActed_ = false;
+    // The position and length labels and the seek bar, as the tick shows them.
+    void showReadout(double duration, int32_t state, double position);
     // The clip the control reported an error for has closed: the play
     // routine hears why it could not be played.
     void clipFailed();

@@ -356,10 +356,8 @@ void CRealVideo::RealAudio1_RealClipOpened(const QString& clipName, const QStrin
     }
 }
 
-void CRealVideo::RealAudio1_RealPositionChange(int32_t p, int32_t n)
+void CRealVideo::showReadout(int32_t p, int32_t n)
 {
-    if (isUnloaded()) return;
-    Hold hold(*this);
     const QString P = core::SecondsToClock(p / 1000.0);
     const QString L = core::SecondsToClock(n / 1000.0);
     if (isVisible() && WindowState() != 1)
@@ -368,6 +366,13 @@ void CRealVideo::RealAudio1_RealPositionChange(int32_t p, int32_t n)
     panel.showPosition(P);
     panel.showLength(L);
     panel.showSeekBar(int32_t(vb::RoundToInt(n / 1000.0)), int32_t(vb::RoundToInt(p / 1000.0)));
+}
+
+void CRealVideo::RealAudio1_RealPositionChange(int32_t p, int32_t n)
+{
+    if (isUnloaded()) return;
+    Hold hold(*this);
+    showReadout(p, n);
     if (isUnloaded()) return;
 
     // End of the item. A length not known yet (0, a stream still opening)
@@ -392,6 +397,12 @@ void CRealVideo::RealAudio1_RealPlayStateChange(int32_t state)
     core::Panel().showPlayState();
     if (isUnloaded()) return;
     status(QStringLiteral("播放状态：") + PS().CurrentPlayState + u':' + core::DisplayTitle(RealAudio1->RealTitle()));
+    // Positions are reported only while a clip plays: a stop shows where it
+    // left the clip, not the last second reported.
+    if (state == players::rpStopped && RealAudio1->RealGetLength() > 0) {
+        showReadout(RealAudio1->RealGetPosition(), RealAudio1->RealGetLength());
+        if (isUnloaded()) return;
+    }
     // A clip that failed has stopped now: it does not count as played.
     if (state == players::rpStopped && clipFailed_) clipFailed();
 }

@@ -157,6 +157,8 @@ private:
     // The clip the control reported an error for has stopped: the play
     // routine hears why it could not be played.
     void clipFailed();
+    // The position and length (ms) in the status bar and the main window's readout and seek bar.
+    void showReadout(int32_t positionMs, int32_t lengthMs);
 
     QSize sizedByCommand_;    // the size the last size command gave (pixels)
     bool shownOnce_ = false;  // the window has been on the screen (its place is worth keeping)

@@ -141,6 +141,36 @@ TEST_P(TransportSound, TheCommandsChangeWhatIsHeard)
     EXPECT_EQ(PS().CurrentPlayState, core::PS_STOPPED);
 }
 
+// Stopped, the clip waits at its start, and the position readout of either
+// player says so instead of keeping the second the clip had reached.
+TEST_P(TransportSound, AfterAStopThePositionReadoutShowsTheStart)
+{
+    struct Case {
+        const char* file;
+        double hz;
+        QString player;
+    };
+    for (const Case& c : {Case{"tone440.wav", 440, core::PK_WMA}, Case{"tone660.mp3", 660, core::PK_REAL}}) {
+        SCOPED_TRACE(c.file);
+        fill({fixture(c.file)});
+        PS().CurrentIndex = 1;
+        PS().CurrentPlayState = core::PS_STOPPED;
+        r.Menu_Pause->setCaption(QStringLiteral("播放(Play)"));
+
+        testenv::Choose(r.Menu_Pause);  // play
+        ASSERT_TRUE(hears(c.hz)) << "play: silent";
+        EXPECT_EQ(PS().CurrentPlayerKind, c.player);
+        ASSERT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:01"); }, 3000))
+            << r.Label_CurPosition->Caption().toStdString();
+
+        testenv::Choose(r.Menu5_StopContinuPlay);
+        EXPECT_TRUE(silentAt(c.hz)) << "stop: still sounding";
+        EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:00"); }, 3000))
+            << r.Label_CurPosition->Caption().toStdString();
+        EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("00:00:03"));
+    }
+}
+
 TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
 {
     const QString tone = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
