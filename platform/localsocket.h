@@ -26,7 +26,6 @@ public:
     // Connects to the socket file at path, waiting up to timeoutMs for a
     // busy server to take the connection. False when nobody listens there.
     bool connectTo(const QString& path, int timeoutMs);
-    bool isConnected() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
     // Writes all of data within timeoutMs; false when it could not.
     bool write(const QByteArray& data, int timeoutMs);
@@ -50,7 +49,6 @@ public:
     // Listens at path, replacing a socket file left there. False (with
     // nothing listening) when the socket cannot be made.
     bool listen(const QString& path);
-    bool isListening() const { return fd_ >= 0; }
     // Stops listening, drops the clients and removes the socket file.
     void close();
 signals:
