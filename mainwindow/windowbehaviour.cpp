@@ -116,6 +116,7 @@ void serve(platform::VbForm* window, const QString& path)
             }
         }
     });
+    srv->serve();
 }
 } // namespace
 
