@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "mainwindow/real.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/exitrequest.h"
 #include "platform/settings.h"
 #include "players/enginepreload.h"
@@ -118,6 +119,8 @@ int RunProgram(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const QString item = CReal::CommandLineEntry(CommandLineOf(arguments));
+    // A copy already running ends first: the two are never heard at once.
+    TakeOverFromRunningCopy();
     if (!item.trimmed().isEmpty()) players::StartPlayingEarly(item);
     ChooseDisplayPlatform();
     QApplication a(argc, argv);
@@ -140,8 +143,7 @@ int RunProgram(int argc, char** argv)
     CReal::StartUpOnLoad = true;
     CReal& w = real();
     players::EndEarlyPlayback();  // the start-up has taken it over, or played something else
-    // Another copy runs and stays, or the start-up ended in an exit.
-    if (w.EndRequested) return 0;
+    // The start-up ended in an exit.
     if (w.isUnloaded()) return platform::ExitStatus();
     QObject::connect(&w, &platform::VbForm::unloaded, &a, &QCoreApplication::quit, Qt::QueuedConnection);
     w.show();

@@ -761,9 +761,6 @@ public:
     // Form_Load runs the start-up sequence only when the process start asks
     // for it; a window used on its own (tests, benchmarks) loads bare.
     static inline bool StartUpOnLoad = false;
-    // Set by start-up when another copy runs and could not be replaced: this
-    // process ends without showing its window.
-    bool EndRequested = false;
     // The last failure of the start-up sequence (Number 0: a clean start).
     vb::ErrObject StartUpErr;
     // The window's background picture, drawn at its top-left corner.
@@ -932,8 +929,7 @@ private:
     void StartUp();
     // Once per process: false when the start-up has run already.
     bool beginStartUp();
-    // False when another copy goes on running and this process is to end.
-    bool becomeTheRunningCopy();
+    void becomeTheRunningCopy();
     void setUpMenusAndVersion();
     void loadSkinPictures();
     // The play list's width, the play and timed-shutdown state, the tips, the status line.

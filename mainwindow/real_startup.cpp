@@ -195,7 +195,7 @@ void CReal::StartUp()
 {
     if (!beginStartUp()) return;
     Hold hold(*this);
-    if (!becomeTheRunningCopy()) return;
+    becomeTheRunningCopy();
     // From here on a failing step is passed over; the last failure is kept
     // and shown once at the end.
     StartUpErr.Clear();
@@ -242,19 +242,14 @@ bool CReal::beginStartUp()
     return true;
 }
 
-bool CReal::becomeTheRunningCopy()
+void CReal::becomeTheRunningCopy()
 {
-    // A copy already running closes and this one takes its place; when it
-    // cannot be closed it is brought forward instead and this process ends.
-    if (!EnsureSingleInstance(this)) {
-        EndRequested = true;
-        startingUp_ = false;
-        return false;
-    }
+    // A copy already running has closed (or, not answering, been passed
+    // over), and this one takes its place and answers later starts.
+    EnsureSingleInstance(this);
     // This copy runs: the restart entry of the last session has served.
     RemoveRunOnceRestart();
     Timer1->setEnabled(true);
-    return true;
 }
 
 void CReal::setUpMenusAndVersion()

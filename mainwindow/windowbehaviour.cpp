@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <cstdio>
+#include <memory>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -82,40 +84,55 @@ void SlideMainWindowOut()
 // ---------------------------------------------------------------- single instance
 
 namespace {
-QPointer<platform::LocalServer>& server()
+// The instance socket of this copy: listening from TakeOverFromRunningCopy,
+// serving from EnsureSingleInstance, until ReleaseSingleInstance.
+struct Instance {
+    bool settled = false;  // a running copy has been dealt with
+    bool serving = false;
+    QPointer<platform::LocalServer> server;
+};
+Instance& instance()
 {
-    static QPointer<platform::LocalServer> s;
-    return s;
+    static Instance i;
+    return i;
 }
 
+// A later start asks this copy to close; this copy answers at once, before its exit runs.
 const QByteArray kClose = "close";
-const QByteArray kActivate = "activate";
+const QByteArray kClosing = "closing";
+// A copy answers from its event loop at once; one that has not within this
+// time is stopped or hung.
+constexpr int kAnswerMs = 2000;
+// A copy that has answered ends within its exit's deadline; this covers it with room.
+constexpr int kEndMs = 5000;
 
-void serve(platform::VbForm* window, const QString& path)
+void passOver(const QString& path, const char* what)
 {
-    auto* srv = new platform::LocalServer(qApp);
-    if (!srv->listen(path)) {
-        delete srv;
+    std::fprintf(stderr, "quorvella: the copy running at %s %s; this one goes on without it\n",
+                 QFile::encodeName(path).constData(), what);
+}
+
+// Asks the copy listening at path to close and waits for it to end; returns
+// at once when nobody listens there.
+void closeRunningCopy(const QString& path)
+{
+    platform::LocalConnection other;
+    // Nobody listens: no other copy (a socket file left by a crash is replaced).
+    if (!other.connectTo(path, 1000)) return;
+    if (!platform::PeerIsThisUser(other.descriptor())) {
+        // Not a copy of this user's: it is told nothing, and its socket makes way for ours.
+        std::fprintf(stderr, "quorvella: %s is held by a process of another user; it is not asked to close\n",
+                     QFile::encodeName(path).constData());
         return;
     }
-    server() = srv;
-    QPointer<platform::VbForm> win(window);
-    QObject::connect(srv, &platform::LocalServer::lineReceived, srv, [win](const QByteArray& what) {
-        if (what == kClose) {
-            // Another copy takes over: the main window's unload runs the
-            // exit, with nobody at this copy to answer questions.
-            platform::RequestExit(true);
-            if (win) win->Unload(platform::vbAppTaskManager);
-            QCoreApplication::quit();
-        } else if (what == kActivate) {
-            if (win) {
-                SlideMainWindowIn();
-                win->show();
-                win->raise();
-                win->activateWindow();
-            }
-        }
-    });
+    // The request stays in the socket of a copy that does not answer; it
+    // closes when it goes on.
+    if (!other.write(kClose + '\n', 1000) || !other.waitForAnswer(kAnswerMs)) {
+        passOver(path, "does not answer");
+        return;
+    }
+    // It has answered (or ended already); its end closes the connection.
+    if (!other.waitForClosed(kEndMs)) passOver(path, "did not end");
 }
 } // namespace
 
@@ -126,38 +143,48 @@ QString InstanceSocketPath()
     return dir + QStringLiteral("/quorvella-%1.sock").arg(getuid());
 }
 
-bool EnsureSingleInstance(platform::VbForm* window)
+void TakeOverFromRunningCopy()
 {
+    Instance& i = instance();
+    if (i.settled) return;
+    i.settled = true;
     const QString path = InstanceSocketPath();
     // Without a private folder no socket can be trusted: this copy runs on its own.
-    if (path.isEmpty()) return true;
-    platform::LocalConnection other;
-    if (!other.connectTo(path, 1000)) {
-        // Nobody listens: no other copy (a stale socket file is cleared by serve()).
-        serve(window, path);
-        return true;
-    }
-    if (!platform::PeerIsThisUser(other.descriptor())) {
-        // Not a copy of this user's: it is told nothing, and its socket makes way for ours.
-        std::fprintf(stderr, "quorvella: %s is held by a process of another user; it is not asked to close\n",
-                     QFile::encodeName(path).constData());
-        other.close();
-        serve(window, path);
-        return true;
-    }
-    // The running copy saves and ends; its end closes our connection.
-    other.write(kClose + '\n', 1000);
-    if (!other.waitForClosed(15000)) {
-        other.write(kActivate + '\n', 1000);
-        return false;
-    }
-    serve(window, path);
-    return true;
+    if (path.isEmpty()) return;
+    closeRunningCopy(path);
+    // Listening at once: a start that comes while this one builds its window
+    // waits in the queue and asks this copy in turn.
+    auto server = std::make_unique<platform::LocalServer>();
+    if (server->listen(path)) i.server = server.release();
+}
+
+void EnsureSingleInstance(platform::VbForm* window)
+{
+    TakeOverFromRunningCopy();
+    Instance& i = instance();
+    platform::LocalServer* srv = i.server;
+    if (!srv || i.serving) return;
+    i.serving = true;
+    srv->setParent(qApp);
+    QPointer<platform::VbForm> win(window);
+    QObject::connect(srv, &platform::LocalServer::lineReceived, srv, [srv, win](const QByteArray& what) {
+        if (what != kClose) return;
+        srv->answer(kClosing + '\n');
+        // Another copy takes over: the main window's unload runs the exit,
+        // with nobody at this copy to answer questions.
+        platform::RequestExit(true);
+        if (win) win->Unload(platform::vbAppTaskManager);
+        QCoreApplication::quit();
+    });
+    srv->serve();
 }
 
 void ReleaseSingleInstance()
 {
-    if (platform::LocalServer* s = server()) {
+    Instance& i = instance();
+    i.settled = false;
+    i.serving = false;
+    if (platform::LocalServer* s = std::exchange(i.server, nullptr)) {
         // Closed now (the socket file goes at once); the object goes once the
         // line that may have asked for this has been handled.
         s->close();

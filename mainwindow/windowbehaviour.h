@@ -14,13 +14,21 @@ void SlideMainWindowOut();
 // between their steps, so other handlers may run meanwhile).
 bool SlideRunning();
 
-// Makes this the one running copy of the program. A copy that is already
-// running is asked to close (it runs its normal exit) and this one waits a
-// bounded time for it to finish, then takes its place. When the running
-// copy cannot be closed, it is asked to show itself and false is returned:
-// the caller then ends this process. `window` is the main window, which the
-// new copy's instance server brings forward when a later start asks for it.
-bool EnsureSingleInstance(platform::VbForm* window);
+// Makes this the one running copy of the program, before anything of it is
+// heard or shown. A copy already running is asked to close: it answers at
+// once and runs its normal exit (saving its lists), and this one waits until
+// it has ended, so the two are never heard at once and this one reads what
+// the other saved. A running copy that does not answer within two seconds
+// (stopped or hung) is passed over: this one goes on without it, and that
+// copy closes when it takes the request later. Then this copy listens for
+// later starts; they wait until EnsureSingleInstance serves them. Once per
+// process, until ReleaseSingleInstance.
+void TakeOverFromRunningCopy();
+
+// The start-up's single-instance step: takes over from a running copy (when
+// TakeOverFromRunningCopy has not yet run) and serves later starts: a
+// request to close unloads `window`, the main window, unattended.
+void EnsureSingleInstance(platform::VbForm* window);
 
 // The local socket through which copies of the program talk to each other.
 QString InstanceSocketPath();

@@ -105,6 +105,19 @@ bool LocalConnection::waitForClosed(int ms)
     return true;
 }
 
+bool LocalConnection::waitForAnswer(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (fd_ >= 0) {
+        pollfd p{fd_, POLLIN, 0};
+        const int n = ::poll(&p, 1, msLeft(t, ms));
+        if (n > 0) return true;
+        if (n == 0 || errno != EINTR) return false;
+    }
+    return false;
+}
+
 void LocalConnection::close()
 {
     if (fd_ >= 0) ::close(fd_);
@@ -135,15 +148,32 @@ bool LocalServer::listen(const QString& path)
     const mode_t old = ::umask(0077);
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     ::umask(old);
-    if (bound != 0 || ::listen(fd, 16) != 0) {
+    struct stat st {};
+    if (bound != 0 || ::listen(fd, 16) != 0 || ::lstat(addr.sun_path, &st) != 0) {
         ::close(fd);
         return false;
     }
     fd_ = fd;
     path_ = path;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    return true;
+}
+
+void LocalServer::serve()
+{
+    if (fd_ < 0 || notifier_) return;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &LocalServer::acceptClients);
-    return true;
+    // Those that connected before wait in the queue.
+    acceptClients();
+}
+
+bool LocalServer::answer(const QByteArray& data)
+{
+    if (answering_ < 0) return false;
+    const ssize_t n = ::send(answering_, data.constData(), static_cast<size_t>(data.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return n == data.size();
 }
 
 void LocalServer::acceptClients()
@@ -182,7 +212,7 @@ void LocalServer::readClient(int fd)
         }
         if (n < 0 && errno == EINTR) continue;
         const bool ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        // Hand on the whole lines.
+        // Hand on the whole lines, to be answered while the client is there.
         QList<QByteArray> lines;
         for (qsizetype end; (end = client->pending.indexOf('\n')) >= 0;) {
             lines << client->pending.left(end);
@@ -195,7 +225,9 @@ void LocalServer::readClient(int fd)
         const QPointer<LocalServer> alive(this);
         for (const QByteArray& line : lines) {
             if (!alive) return;
+            answering_ = ended || tooLong ? -1 : fd;
             emit lineReceived(line);
+            if (alive) answering_ = -1;
         }
         return;
     }
@@ -206,6 +238,7 @@ void LocalServer::dropClient(int fd)
     for (qsizetype i = 0; i < clients_.size(); ++i) {
         Client* c = clients_[i];
         if (c->fd != fd) continue;
+        if (answering_ == fd) answering_ = -1;
         // The notifier may be the one whose signal is being handled.
         c->notifier->setEnabled(false);
         c->notifier->deleteLater();
@@ -218,15 +251,24 @@ void LocalServer::dropClient(int fd)
 
 void LocalServer::close()
 {
+    if (fd_ >= 0) {
+        // The file goes first, and only while it is still the one made here:
+        // the clients learn of the close from their connections, and one of
+        // them may bind its own socket at the path at once.
+        const QByteArray name = QFile::encodeName(path_);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+            ::unlink(name.constData());
+        if (notifier_) {
+            notifier_->setEnabled(false);
+            notifier_->deleteLater();
+            notifier_ = nullptr;
+        }
+        ::close(fd_);
+        fd_ = -1;
+        path_.clear();
+    }
     while (!clients_.isEmpty()) dropClient(clients_.first()->fd);
-    if (fd_ < 0) return;
-    notifier_->setEnabled(false);
-    notifier_->deleteLater();
-    notifier_ = nullptr;
-    ::close(fd_);
-    fd_ = -1;
-    ::unlink(QFile::encodeName(path_).constData());
-    path_.clear();
 }
 
 } // namespace platform

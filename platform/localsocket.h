@@ -29,6 +29,9 @@ public:
     int descriptor() const { return fd_; }
     // Writes all of data within timeoutMs; false when it could not.
     bool write(const QByteArray& data, int timeoutMs);
+    // Waits up to ms for the server to send something or close its end
+    // (what it sent stays to be read). False when it has done neither.
+    bool waitForAnswer(int ms);
     // Waits up to ms for the server to close its end (whatever it sends
     // meanwhile is read and dropped). True when it has closed; the
     // connection is then closed here too.
@@ -46,10 +49,20 @@ class LocalServer : public QObject {
 public:
     explicit LocalServer(QObject* parent = nullptr);
     ~LocalServer() override;
-    // Listens at path, replacing a socket file left there. False (with
-    // nothing listening) when the socket cannot be made.
+    // Listens at path, replacing a socket file left there. Clients that
+    // connect wait in the socket's queue until serve(), so the socket can be
+    // made before the application's event loop exists. False (with nothing
+    // listening) when the socket cannot be made.
     bool listen(const QString& path);
-    // Stops listening, drops the clients and removes the socket file.
+    // Takes the waiting clients and those that come later, in this thread's
+    // event loop.
+    void serve();
+    // Sends data to the client whose line lineReceived hands on now; false
+    // outside that, or when it cannot be sent at once.
+    bool answer(const QByteArray& data);
+    // Stops listening, drops the clients and removes the socket file -- only
+    // while it is this server's: a copy that has since taken the path over
+    // keeps its own.
     void close();
 signals:
     void lineReceived(const QByteArray& line);
@@ -62,8 +75,11 @@ private:
     struct Client;
     int fd_ = -1;
     QString path_;
+    // The socket file as listen() made it.
+    unsigned long long device_ = 0, inode_ = 0;
     QSocketNotifier* notifier_ = nullptr;
     QList<Client*> clients_;
+    int answering_ = -1;  // the client whose line is being handed on
 };
 
 } // namespace platform

@@ -87,7 +87,7 @@ TEST_F(ExitTest, AnEmptyPlayListIsStoredAsOneEmptyLine)
     discardWindow();
     core::ResetPlaybackState();
     CReal& next = start();
-    EXPECT_FALSE(next.EndRequested);
+    EXPECT_FALSE(next.isUnloaded());
     EXPECT_EQ(next.StartUpErr.Number, 0);
     EXPECT_EQ(next.List1->ListCount(), 0);
     EXPECT_EQ(core::PS().ItemCount, 0);

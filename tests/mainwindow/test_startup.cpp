@@ -61,7 +61,7 @@ TEST_F(StartUpTest, CleanStartWithoutCommandLine)
 
     EXPECT_EQ(messages, 0) << message.toStdString();
     EXPECT_EQ(r.StartUpErr.Number, 0);
-    EXPECT_FALSE(r.EndRequested);
+    EXPECT_FALSE(r.isUnloaded());
 
     // PlaybackState as the sequence leaves it.
     EXPECT_TRUE(s.MainFormLoaded);

@@ -3,6 +3,7 @@
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "mainwindow/windowbehaviour.h"
+#include "platform/localsocket.h"
 #include "platform/settings.h"
 
 #include <QCursor>
@@ -65,6 +66,8 @@ TEST(SingleInstance, FirstCopyServesAndAStaleSocketMeansNoOtherCopy)
     testenv::FreshHome();
     // A stale socket file left by a copy that crashed.
     testenv::WriteFile(InstanceSocketPath(), "");
-    EXPECT_TRUE(EnsureSingleInstance(&real()));
+    EnsureSingleInstance(&real());
+    platform::LocalConnection next;
+    EXPECT_TRUE(next.connectTo(InstanceSocketPath(), 1000)) << "this copy does not listen";
     ReleaseSingleInstance();
 }
