@@ -73,6 +73,12 @@ QString Fixture(const QString& name)
 
 bool ServicesUp() { return qEnvironmentVariable("QUORVELLA_SERVICES") == QLatin1String("1"); }
 
+bool InCI()
+{
+    const QString ci = qEnvironmentVariable("CI");
+    return !ci.isEmpty() && ci.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && ci != QLatin1String("0");
+}
+
 bool OnDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 QString WriteFile(const QString& path, const QByteArray& bytes)
