@@ -24,6 +24,10 @@ bool ServicesUp();
 // scripts set up every service and all the test media, so a test that finds
 // one missing fails instead of skipping (REQUIRE_AVAILABLE).
 bool InCI();
+// For a part of a test that needs a service, tool or media: whether it is
+// there (`there`). Where it is not, a CI run fails the test; elsewhere the
+// part is left out with a note naming `what`.
+bool Available(bool there, const char* what);
 // True when this process shows its windows on the X11 display (a DISPLAY
 // test under the services), not on the offscreen platform.
 bool OnDisplay();
