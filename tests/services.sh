@@ -12,7 +12,9 @@
 # by side without moving each other's pointer or hearing each other.
 # They and the command are kept apart from the desktop session the script
 # runs in: no session bus, no session manager, a runtime folder of their own.
-# QUORVELLA_SERVICES=1 tells the tests that all of this is up.
+# QUORVELLA_SERVICES=1 tells the tests that all of this is up. Under CI=true
+# a service that does not come up ends the script with an error (the tests
+# then fail where they would skip without it).
 # The services are stopped by process id when the script exits, whatever
 # the reason, and the script exits with the command's exit code.
 #
@@ -30,6 +32,14 @@ if (($# == 0)) || ! [[ "$pool" =~ ^[0-9]+$ ]]; then
     echo "usage: $0 [--pool N] CMD [ARGS...]" >&2
     exit 2
 fi
+
+# In CI (CI=true) every service must come up: one that does not fails the
+# run, where elsewhere a missing tray host only warns.
+in_ci=0
+case "${CI:-}" in
+    "" | 0 | [Ff][Aa][Ll][Ss][Ee]) ;;
+    *) in_ci=1 ;;
+esac
 
 readonly FIRST_DISPLAY=91
 readonly DISPLAY_TRIES=200
@@ -301,8 +311,12 @@ for ((i = 0; i < sets; i++)); do
         sleep 0.1
     done
     if ((tray_up == 0)); then
-        log "warning: tray host on $export_display did not come up; tray tests there will see no tray"
         cat "$dir/trayer.log" >&2 2>/dev/null || true
+        if [[ $in_ci == 1 ]]; then
+            log "tray host on $export_display did not come up"
+            exit 1
+        fi
+        log "warning: tray host on $export_display did not come up; tray tests there will see no tray"
     fi
 
     server="unix:$dir/pulse/native"

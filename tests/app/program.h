@@ -4,6 +4,7 @@
 // end, its exit status.
 #pragma once
 
+#include "tests/support/permissionbits.h"
 #include "tests/support/testenv.h"
 
 #include "platform/progfolder.h"
@@ -38,8 +39,12 @@ public:
     enum class Screen { Display, Offscreen };
     // Changes a test makes to the environment the program starts in.
     using Environment = std::function<void(QProcessEnvironment&)>;
+    // Whether the program passes by permission bits when the test does (as
+    // root), or meets them as an ordinary user does (OrdinaryUserLauncher,
+    // which the test has checked).
+    enum class Rights { Test, OrdinaryUser };
     explicit Program(const QStringList& args = {}, const QString& path = programPath(), Screen screen = Screen::Display,
-                     const Environment& adjust = {})
+                     const Environment& adjust = {}, Rights rights = Rights::Test)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // On the display the program picks the X11 platform itself.
@@ -48,7 +53,10 @@ public:
         env.insert("XDG_RUNTIME_DIR", RuntimeDir());
         if (adjust) adjust(env);
         p_.setProcessEnvironment(env);
-        p_.start(path, args);
+        QStringList command = rights == Rights::OrdinaryUser ? testenv::OrdinaryUserLauncher().value_or(QStringList())
+                                                             : QStringList();
+        command << path << args;
+        p_.start(command.takeFirst(), command);
     }
     ~Program()
     {

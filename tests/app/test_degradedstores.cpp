@@ -79,9 +79,10 @@ const char* const kRunOnly = "the SoftBtn control is registered for this run onl
 class DegradedStoresTest : public ProgramOnDisplayTest {
 protected:
     // Starts the program, waits for its keypad, closes it; its standard error.
-    QByteArray runUntilKeypadShows(const Program::Environment& adjust = {})
+    QByteArray runUntilKeypadShows(const Program::Environment& adjust = {},
+                                   Program::Rights rights = Program::Rights::Test)
     {
-        Program program({}, programPath(), Program::Screen::Display, adjust);
+        Program program({}, programPath(), Program::Screen::Display, adjust, rights);
         const unsigned long window = program.mainWindow();
         EXPECT_NE(window, 0UL) << "no main window appeared";
         if (window == 0) return {};
@@ -137,6 +138,9 @@ TEST_F(DegradedStoresTest, AConfigurationFolderThatTakesNoFileStillGivesTheSoftB
         const char* name;
         // Makes the configuration folder for the program; "" when it cannot be made here (and why).
         std::function<QString(QString* why)> prepare;
+        // Whether the program meets the permission bits; a case that needs
+        // them must be made in CI, the others only where they can be.
+        Program::Rights rights = Program::Rights::Test;
     } cases[] = {
         {"a folder blocked by a file",
          [](QString*) {
@@ -159,15 +163,16 @@ TEST_F(DegradedStoresTest, AConfigurationFolderThatTakesNoFileStillGivesTheSoftB
          }},
         {"a folder without write permission",
          [](QString* why) -> QString {
-             if (::geteuid() == 0) {
-                 *why = "root writes into any folder whatever its mode";
+             if (!testenv::OrdinaryUserLauncher()) {
+                 *why = "the permission bits cannot be made to hold for the program here";
                  return {};
              }
              const QString dir = testenv::Root() + "/mode-config";
              QDir().mkpath(dir);
              QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
              return dir;
-         }},
+         },
+         Program::Rights::OrdinaryUser},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,11 +181,12 @@ TEST_F(DegradedStoresTest, AConfigurationFolderThatTakesNoFileStillGivesTheSoftB
         QString why;
         const QString config = c.prepare(&why);
         if (config.isEmpty()) {
-            std::printf("skipped \"%s\": %s\n", c.name, qPrintable(why));
+            if (c.rights == Program::Rights::OrdinaryUser && testenv::InCI()) ADD_FAILURE() << why.toStdString();
+            else std::printf("skipped \"%s\": %s\n", c.name, qPrintable(why));
             continue;
         }
-        const QByteArray said =
-            runUntilKeypadShows([&](QProcessEnvironment& env) { env.insert("XDG_CONFIG_HOME", config); });
+        const QByteArray said = runUntilKeypadShows(
+            [&](QProcessEnvironment& env) { env.insert("XDG_CONFIG_HOME", config); }, c.rights);
         EXPECT_EQ(said.count(kRunOnly), 1) << said.constData();
         mount.reset();
     }

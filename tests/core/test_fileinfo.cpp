@@ -1,3 +1,4 @@
+#include "tests/support/permissionbits.h"
 #include "tests/support/testenv.h"
 
 #include "core/cfileinfo.h"
@@ -381,11 +382,14 @@ TEST_F(Id3v1FileTest, AFailedWriteLeavesTheFileAsItWas)
 
 TEST_F(Id3v1FileTest, AReadOnlyFileIsNotWritten)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     const QByteArray body = audio(1000);
     const QString path = file(QStringLiteral("ro.mp3"), body);
     ::chmod(QFile::encodeName(path).constData(), 0444);
-    EXPECT_FALSE(core::WriteId3v1Tag(path, tag_));
+    {
+        testenv::AsOrdinaryUser user;
+        REQUIRE_PERMISSION_BITS(user);
+        EXPECT_FALSE(core::WriteId3v1Tag(path, tag_));
+    }
     EXPECT_EQ(testenv::ReadFile(path), body);
     EXPECT_EQ(modeOf(path), 0444u);
 }

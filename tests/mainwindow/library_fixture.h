@@ -18,7 +18,6 @@
 #include <QMimeData>
 #include <QUrl>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 class LibraryTest : public ::testing::Test {
 protected:
@@ -85,5 +84,4 @@ protected:
         m->setText(text);
         return m;
     }
-    static bool runningAsRoot() { return geteuid() == 0; }
 };

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 // A resume record file: each text in its 200-byte record, a 16-bit
 // little-endian length and the bytes.
@@ -111,7 +110,6 @@ protected:
         platform::ReadAnsiLines(prog(name), &lines);
         return lines;
     }
-    static bool runningAsRoot() { return geteuid() == 0; }
     // The power-offs the program asked for (recorded, not made, in tests).
     static QStringList powerOffs()
     {

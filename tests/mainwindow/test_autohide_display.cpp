@@ -30,8 +30,7 @@ class AutoHideDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        REQUIRE_SERVICES();
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "not on the X11 test display";
+        REQUIRE_DISPLAY();
         testenv::FreshHome();
         core::ResetPlaybackState();
         CReal& r = real();

@@ -1,4 +1,5 @@
 #include "tests/mainwindow/library_fixture.h"
+#include "tests/support/permissionbits.h"
 #include "tests/support/userinput.h"
 
 #include "platform/events.h"
@@ -54,11 +55,12 @@ TEST_F(BrowserTest, SearchWalksTheTreeInListOrderWithoutLinksOrHiddenFiles)
     makeSearchTree();
     useFilter(0);
     setList({"   "});  // a blank first entry goes
+    testenv::AsOrdinaryUser user;  // the locked folder is passed over
+    REQUIRE_PERMISSION_BITS(user);
     ASSERT_TRUE(r.Command7_Click());
 
-    QStringList expected{tree + "/a.mp3", tree + "/b.MP3"};
-    if (runningAsRoot()) expected << tree + "/locked/f.mp3";  // root reads it anyway
-    expected << tree + "/sub0/e.wma" << tree + "/Sub1/c.Mp3" << tree + "/Sub1/deep/d.wav";
+    const QStringList expected{tree + "/a.mp3",      tree + "/b.MP3",       tree + "/sub0/e.wma",
+                               tree + "/Sub1/c.Mp3", tree + "/Sub1/deep/d.wav"};
     EXPECT_EQ(entries(), expected);
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("目前可播放的文件数为：%1 个").arg(expected.size()));
     // The browser is back as it was, on the folder searched.
@@ -180,10 +182,12 @@ TEST_F(BrowserTest, ASecondSearchCannotStartWhileOneRuns)
         said = r.Label5->Caption();
         testenv::Choose(r.Menu1_AddDir);
     });
+    testenv::AsOrdinaryUser user;
+    REQUIRE_PERMISSION_BITS(user);
     ASSERT_TRUE(r.Command7_Click());
     EXPECT_FALSE(nested);
     EXPECT_EQ(said, QStringLiteral("正在搜索多媒体文件，请先停止搜索！"));
-    EXPECT_EQ(entries().size(), runningAsRoot() ? 6 : 5);  // the outer search finished alone
+    EXPECT_EQ(entries().size(), 5);  // the outer search finished alone
     EXPECT_EQ(r.Dir1->Path(), tree);
 }
 
@@ -292,10 +296,10 @@ TEST_F(BrowserTest, SearchIntoAnotherListLeavesTheShownListAlone)
     useFilter(3);  // mp3 family
     testenv::WriteFile(CReal::ListFilePath(3), ("\r\n" + tree + "/A.MP3\r\n").toUtf8());
     setList({"/shown/entry.mp3"});
+    testenv::AsOrdinaryUser user;
+    REQUIRE_PERMISSION_BITS(user);
     const int added = r.SearchFolderIntoList(tree, 3);
-    QStringList expected{tree + "/b.MP3"};
-    if (runningAsRoot()) expected << tree + "/locked/f.mp3";
-    expected << tree + "/Sub1/c.Mp3";
+    const QStringList expected{tree + "/b.MP3", tree + "/Sub1/c.Mp3"};
     EXPECT_EQ(added, expected.size());
     EXPECT_EQ(fileLines(3), (QStringList{"", tree + "/A.MP3"} + expected));
     EXPECT_EQ(entries(), QStringList{"/shown/entry.mp3"});

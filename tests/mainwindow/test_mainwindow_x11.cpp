@@ -112,7 +112,7 @@ protected:
     void SetUp() override
     {
         MainWindowX11::SetUp();
-        if (IsSkipped()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         ASSERT_TRUE(testenv::StartListening(rec));
     }
     bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }

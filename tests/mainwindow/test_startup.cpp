@@ -2,6 +2,7 @@
 // line, with each of its settings, and with missing or broken tip, favourites,
 // resume and skin files; then the window, PlaybackState and the files.
 #include "tests/mainwindow/startup_fixture.h"
+#include "tests/support/permissionbits.h"
 #include "tests/support/userinput.h"
 
 #include "platform/vb.h"
@@ -406,9 +407,10 @@ TEST_F(StartUpTest, ABinaryTipFileStillStarts)
 
 TEST_F(StartUpTest, AnUnreadableTipFileIsReportedAtTheEnd)
 {
-    if (runningAsRoot()) GTEST_SKIP() << "root reads every file";
     writeProg("TipOfDay.TXT", "a tip\r\n");
     QFile::setPermissions(prog("TipOfDay.TXT"), QFileDevice::Permissions());
+    testenv::AsOrdinaryUser user;
+    REQUIRE_PERMISSION_BITS(user);
     CReal& r = start();
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(message, QStringLiteral("70Permission denied"));

@@ -1,3 +1,4 @@
+#include "tests/support/permissionbits.h"
 #include "tests/support/testenv.h"
 #include "tests/support/userinput.h"
 
@@ -286,12 +287,14 @@ TEST_F(TagPanel, SavingReportsWhatItCouldNotDo)
     EXPECT_EQ(r().Label5->Caption(), QStringLiteral("-"));
     EXPECT_FALSE(QFileInfo::exists(inSub));
 
-    // A read-only file stays read-only and unwritten (root may write anything).
-    if (::geteuid() != 0) {
+    // A read-only file stays read-only and unwritten.
+    {
         const QString ro = copy(QStringLiteral("ro.mp3"));
         ::chmod(QFile::encodeName(ro).constData(), 0444);
         click(ro);
         r().txtTitle->setText(QStringLiteral("x"));
+        testenv::AsOrdinaryUser user;
+        REQUIRE_PERMISSION_BITS(user);
         clickSave();
         EXPECT_EQ(r().Label5->Caption(), QStringLiteral("MP3文件可能是只读文件,不能修改文件信息!"));
         EXPECT_EQ(testenv::ReadFile(ro), mp3_);

@@ -1,3 +1,4 @@
+#include "tests/support/permissionbits.h"
 #include "tests/support/testenv.h"
 
 #include "mainwindow/real.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -117,11 +117,8 @@ TEST_F(Tips, AnUnreadableFileIsAnErrorForTheCaller)
 {
     const QString f = tipFile("secret\r\n");
     QFile::setPermissions(f, QFileDevice::Permissions());
-    if (::access(QFile::encodeName(f).constData(), R_OK) == 0) {
-        // Permissions do not bind this user: take a file whose reads fail.
-        QFile::remove(f);
-        ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), f));
-    }
+    testenv::AsOrdinaryUser user;
+    REQUIRE_PERMISSION_BITS(user);
     int err = 0;
     EXPECT_FALSE(r->LoadTips(callerPath(), &err));
     EXPECT_EQ(err, 70);

@@ -150,7 +150,8 @@ TEST_F(Desktop, RegistersEntryDefaultsAndPackage)
     EXPECT_TRUE(package.contains("<glob pattern=\"*.qvzk\"/>"));
     EXPECT_FALSE(package.contains("mpeg"));
     EXPECT_FALSE(package.contains("a b"));
-    if (!QStandardPaths::findExecutable("update-mime-database").isEmpty()) {
+    if (testenv::Available(!QStandardPaths::findExecutable("update-mime-database").isEmpty(),
+                           "no update-mime-database")) {
         // The desktop's database knows the new type.
         EXPECT_TRUE(QFileInfo::exists(XdgDataHome() + "/mime/mime.cache"));
         EXPECT_TRUE(QFileInfo::exists(XdgDataHome() + "/mime/application/x-quorvella-qvzk.xml"));

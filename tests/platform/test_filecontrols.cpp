@@ -1,3 +1,4 @@
+#include "tests/support/permissionbits.h"
 #include "tests/support/testenv.h"
 
 #include "platform/dropdata.h"
@@ -83,13 +84,16 @@ TEST(ReadFolderTest, ListsVisibleEntriesAndMarksFolderLinks)
 
 TEST(ReadFolderTest, UnreadableFolderCannotBeOpened)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
     const QString root = makeTree();
     QDir().mkpath(root + "/locked");
     QFile::setPermissions(root + "/locked", QFileDevice::Permissions());
     QList<SubFolder> dirs;
     QStringList files;
-    EXPECT_FALSE(ReadFolder(root + "/locked", &dirs, &files));
+    {
+        testenv::AsOrdinaryUser user;
+        REQUIRE_PERMISSION_BITS(user);
+        EXPECT_FALSE(ReadFolder(root + "/locked", &dirs, &files));
+    }
     QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/permissionbits.h"
 #include "tests/support/testenv.h"
 
 #include "platform/drives.h"
@@ -107,9 +108,14 @@ TEST_F(PlatformTest, AtomicWriteKeepsOldFileOnFailure)
     // A read-only folder: the save fails, says why, and the old file stays.
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
     QString err;
-    const bool ok = WriteAnsiLines(path, {"new"}, &err);
+    bool ok = false;
+    {
+        testenv::AsOrdinaryUser user;
+        REQUIRE_PERMISSION_BITS(user);
+        ok = WriteAnsiLines(path, {"new"}, &err);
+    }
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (ok) GTEST_SKIP() << "running with permissions that ignore read-only folders";
+    EXPECT_FALSE(ok);
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(testenv::ReadFile(path), QByteArray("\xe4\xb8\x80\r\ntwo\r\n"));
 }

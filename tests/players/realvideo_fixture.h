@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         PlayerFixture::SetUp();
-        if (IsSkipped()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         testenv::FreshHome();
         core::ResetPlaybackState();
         platform::UnloadForm<CRealVideo>();

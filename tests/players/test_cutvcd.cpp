@@ -2,6 +2,7 @@
 // old target replaced whole or kept whole, the range taken from the play
 // position, and a clip cut from the middle of a VCD film that plays.
 #include "tests/players/playertest.h"
+#include "tests/support/permissionbits.h"
 #include "tests/support/userinput.h"
 
 #include "mainwindow/real.h"
@@ -21,7 +22,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -191,25 +191,20 @@ TEST_F(Cutter, AClipThatCannotBeWrittenSaysWhereAndTheSystemsReason)
     const QString locked = path("locked");
     QDir().mkpath(locked);
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    // The superuser writes into a folder whatever its permissions say.
-    const bool lockedHolds = ::access(QFile::encodeName(locked).constData(), W_OK) != 0;
     struct Case {
         QString target;
         int error;  // what the system says
-        bool applies;
     };
     const Case cases[] = {
-        {locked + QStringLiteral("/clip.dat"), EACCES, lockedHolds},
-        {source + QStringLiteral("/clip.dat"), ENOTDIR, true},  // "folder" that is a file
-        {path("none") + QStringLiteral("/clip.dat"), ENOENT, true},
-        {locked, EISDIR, true},  // a folder where the clip should go
+        {locked + QStringLiteral("/clip.dat"), EACCES},
+        {source + QStringLiteral("/clip.dat"), ENOTDIR},  // "folder" that is a file
+        {path("none") + QStringLiteral("/clip.dat"), ENOENT},
+        {locked, EISDIR},  // a folder where the clip should go
     };
+    testenv::AsOrdinaryUser user;
+    REQUIRE_PERMISSION_BITS(user);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
-        if (!c.applies) {
-            std::printf("not tried, this user may write there: %s\n", qPrintable(c.target));
-            continue;
-        }
         const QString hint = cut(source, "0", "2000000", c.target);
         EXPECT_EQ(hint, QStringLiteral("提示信息:无法保存“") + QFileInfo(c.target).fileName() + QStringLiteral("”：") +
                             QString::fromLocal8Bit(std::strerror(c.error)));

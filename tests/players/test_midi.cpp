@@ -60,7 +60,7 @@ TEST(MidiFile, LengthFromTicksAndTempo)
 
     // The generated fixture says the same.
     const QString fixture = testenv::Fixture("tune.mid");
-    if (!fixture.isEmpty()) {
+    if (testenv::Available(!fixture.isEmpty(), "no test media")) {
         MidiSong f;
         ASSERT_TRUE(ParseMidiFile(testenv::ReadFile(fixture), &f, nullptr));
         EXPECT_DOUBLE_EQ(f.lengthSeconds(), 3.0);

@@ -140,7 +140,7 @@ TEST_F(NoServer, AServerThatComesIsFoundAndOneThatGoesIsLetGo)
     ASSERT_FALSE(link.IsConnected());
     // The balance chosen meanwhile waits for the server.
     link.SetWaveBalance(kSoundVolumeNorm, 0);
-    if (!startServer()) GTEST_SKIP() << "no pulseaudio to start";
+    REQUIRE_AVAILABLE(startServer(), "no pulseaudio to start");
     cVolume v;
     // Tried again about once a second.
     EXPECT_TRUE(testenv::WaitFor([&] { return v.VolumeMax() == 65535; }, 4000)) << linesOf(v).toStdString();

@@ -76,7 +76,7 @@ protected:
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
+        REQUIRE_DISPLAY();
         PlayRoadTest::SetUp();
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
@@ -215,7 +215,7 @@ protected:
     VideoChecks check{rec};
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
+        REQUIRE_DISPLAY();
         REQUIRE_FIXTURES();
         REQUIRE_SERVICES();
         StartUpTest::SetUp();

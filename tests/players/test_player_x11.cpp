@@ -19,7 +19,7 @@ class EmbeddedVideo : public PlayerFixture {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
+        REQUIRE_DISPLAY();
         PlayerFixture::SetUp();
     }
 };

@@ -16,7 +16,6 @@
 #include "players/realvideo.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QWindow>
 
@@ -34,7 +33,7 @@ class RealVideoOnDisplay : public RealVideoTest {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs the X11 display";
+        REQUIRE_DISPLAY();
         RealVideoTest::SetUp();
     }
 };

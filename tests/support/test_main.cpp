@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -72,6 +73,20 @@ QString Fixture(const QString& name)
 }
 
 bool ServicesUp() { return qEnvironmentVariable("QUORVELLA_SERVICES") == QLatin1String("1"); }
+
+bool InCI()
+{
+    const QString ci = qEnvironmentVariable("CI");
+    return !ci.isEmpty() && ci.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0 && ci != QLatin1String("0");
+}
+
+bool Available(bool there, const char* what)
+{
+    if (there) return true;
+    if (InCI()) ADD_FAILURE() << what << " (a CI run must have it)";
+    else std::printf("part left out: %s\n", what);
+    return false;
+}
 
 bool OnDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 

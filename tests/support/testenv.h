@@ -20,6 +20,14 @@ QString Fixtures();
 QString Fixture(const QString& name);
 // True when the test services (display, tray, sound) are running.
 bool ServicesUp();
+// True in a CI run (CI set, and not to "false" or "0"): there the project's
+// scripts set up every service and all the test media, so a test that finds
+// one missing fails instead of skipping (REQUIRE_AVAILABLE).
+bool InCI();
+// For a part of a test that needs a service, tool or media: whether it is
+// there (`there`). Where it is not, a CI run fails the test; elsewhere the
+// part is left out with a note naming `what`.
+bool Available(bool there, const char* what);
 // True when this process shows its windows on the X11 display (a DISPLAY
 // test under the services), not on the offscreen platform.
 bool OnDisplay();
@@ -39,18 +47,22 @@ void When(const std::function<bool()>& cond, QObject* context, const std::functi
 
 } // namespace testenv
 
-#define REQUIRE_FIXTURES()                                                     \
-    do {                                                                       \
-        if (testenv::Fixtures().isEmpty()) GTEST_SKIP() << "no test media";    \
+// What a test needs of the test services or media: without it the test is
+// skipped on a developer's machine and fails in CI. `what` names what is
+// missing.
+#define REQUIRE_AVAILABLE(cond, what)                                                \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
+            if (testenv::InCI()) GTEST_FAIL() << what << " (a CI run must have it)"; \
+            GTEST_SKIP() << what;                                                    \
+        }                                                                            \
     } while (0)
-#define REQUIRE_SERVICES()                                                     \
-    do {                                                                       \
-        if (!testenv::ServicesUp()) GTEST_SKIP() << "test services not running"; \
-    } while (0)
-#define REQUIRE_DISPLAY()                                                     \
-    do {                                                                      \
-        REQUIRE_SERVICES();                                                   \
-        if (!testenv::OnDisplay()) GTEST_SKIP() << "not on the X11 test display"; \
+#define REQUIRE_FIXTURES() REQUIRE_AVAILABLE(!testenv::Fixtures().isEmpty(), "no test media")
+#define REQUIRE_SERVICES() REQUIRE_AVAILABLE(testenv::ServicesUp(), "test services not running")
+#define REQUIRE_DISPLAY()                                                       \
+    do {                                                                        \
+        REQUIRE_SERVICES();                                                     \
+        REQUIRE_AVAILABLE(testenv::OnDisplay(), "not on the X11 test display"); \
     } while (0)
 
 #include <QStringList>

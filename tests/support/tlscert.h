@@ -6,6 +6,8 @@
 // trusts it through that).
 #pragma once
 
+#include "tests/support/testenv.h"
+
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -26,7 +28,4 @@ const Credentials& Untrusted();
 
 } // namespace testtls
 
-#define REQUIRE_TLS()                                                                              \
-    do {                                                                                           \
-        if (!testtls::Trusted().valid()) GTEST_SKIP() << "no TLS: openssl or the TLS backend is missing"; \
-    } while (0)
+#define REQUIRE_TLS() REQUIRE_AVAILABLE(testtls::Trusted().valid(), "no TLS: openssl or the TLS backend is missing")

@@ -78,7 +78,7 @@ protected:
     // Starts the browser in the usual profile folder with both pages open.
     void startBrowser()
     {
-        if (testbrowser::HeadlessChromium::Program().isEmpty()) GTEST_SKIP() << "no chromium installed";
+        REQUIRE_AVAILABLE(!testbrowser::HeadlessChromium::Program().isEmpty(), "no chromium installed");
         browser = std::make_unique<testbrowser::HeadlessChromium>(qEnvironmentVariable("XDG_CONFIG_HOME")
                                                                   + QStringLiteral("/chromium"));
         ASSERT_TRUE(browser->start(page1()));
@@ -148,7 +148,7 @@ TEST_F(HarvesterTest, AClickHarvestsThePageTextThenItsElements)
 
 TEST_F(HarvesterTest, HttpsLinksComeRightAfterHttpLinks)
 {
-    if (testbrowser::HeadlessChromium::Program().isEmpty()) GTEST_SKIP() << "no chromium installed";
+    REQUIRE_AVAILABLE(!testbrowser::HeadlessChromium::Program().isEmpty(), "no chromium installed");
     server.route("/page3.html", Response::Fixed("<html><body><p>https://cdn.example/a.mp3 and http://cdn.example/b.mp3 "
                                                 "</p><a href=\"https://cdn.example/c.wma\">c</a></body></html>"));
     const QString page3 = server.url("/page3.html");
