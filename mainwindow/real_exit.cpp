@@ -59,6 +59,8 @@ void CReal::Form_Unload(int& cancel)
     // From here the program ends: transfers, waits and boxes still open let go.
     if (startedUp_) RequestExit(ExitUnattended());
     SaveExitState();
+    // The window goes now: the floors below find no main window from here on.
+    takeBackLinks();
 }
 
 bool CReal::SaveExitLists(QString* failures)
