@@ -1,4 +1,5 @@
 #include "core/errorbox.h"
+#include "core/handedin.h"
 #include "platform/settings.h"
 #include "platform/vbdialogs.h"
 
@@ -8,7 +9,14 @@ namespace core {
 
 namespace {
 
-MessageWindow* g_window = nullptr;
+// Until the program's message window is handed in, its kinds show as a message box.
+class MessageBoxes final : public MessageWindow {
+public:
+    void showAndWait(const QString& text) override { platform::MsgBox(text); }
+    void showOverMainWindow(const QString& text) override { platform::MsgBox(text); }
+};
+
+HandedIn<MessageWindow, MessageBoxes> g_window;
 
 QMessageBox::Icon iconOf(int style)
 {
@@ -41,17 +49,11 @@ void ShowError(const QString& text, const ErrorBox& box)
     switch (box.kind) {
     case ErrorBox::Kind::Message: platform::MsgBox(text, box.style); return;
     case ErrorBox::Kind::Beside: showBeside(text, box); return;
-    case ErrorBox::Kind::MessageWindow:
-        if (g_window) g_window->showAndWait(text);
-        else platform::MsgBox(text);
-        return;
-    case ErrorBox::Kind::Notice:
-        if (g_window) g_window->showOverMainWindow(text);
-        else platform::MsgBox(text);
-        return;
+    case ErrorBox::Kind::MessageWindow: g_window.get().showAndWait(text); return;
+    case ErrorBox::Kind::Notice: g_window.get().showOverMainWindow(text); return;
     }
 }
 
-void SetMessageWindow(MessageWindow* window) { g_window = window; }
+void SetMessageWindow(MessageWindow* window) { g_window.set(window); }
 
 } // namespace core

@@ -56,7 +56,9 @@ struct ErrorBox {
 void ShowError(const QString& text, const ErrorBox& box = ErrorBox::Message());
 
 // The program's own message window (MsgBoxForm) lives on a higher floor; the
-// main window hands it in. Until then its kinds show as a message box.
+// main window hands it in. Until then its kinds show as a message box. It is
+// the program's window, not the main window's, so it stays handed in when
+// the main window unloads.
 class MessageWindow {
 public:
     virtual ~MessageWindow() = default;

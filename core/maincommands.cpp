@@ -1,16 +1,21 @@
 #include "core/maincommands.h"
+#include "core/handedin.h"
 
 namespace core {
 
 namespace {
-MainCommands* g_commands = nullptr;
+
+class NoCommands final : public MainCommands {
+public:
+    void run(MainCommand) override {}
+};
+
+HandedIn<MainCommands, NoCommands> g_commands;
+
 } // namespace
 
-void RunMainCommand(MainCommand command)
-{
-    if (g_commands) g_commands->run(command);
-}
+void RunMainCommand(MainCommand command) { g_commands.get().run(command); }
 
-void SetMainCommands(MainCommands* commands) { g_commands = commands; }
+void SetMainCommands(MainCommands* commands) { g_commands.set(commands); }
 
 } // namespace core

@@ -25,6 +25,7 @@ public:
 
 // Runs a command of the main window's menus; nothing while there is no main window.
 void RunMainCommand(MainCommand command);
+// Hands the commands in; nullptr takes them back.
 void SetMainCommands(MainCommands* commands);
 
 } // namespace core

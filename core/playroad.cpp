@@ -1,12 +1,24 @@
 #include "core/playroad.h"
+#include "core/handedin.h"
 
 namespace core {
 
 namespace {
-PlayRoad* g_road = nullptr;
+
+class NoPlayRoad final : public PlayRoad {
+public:
+    void playCurrentItem() override {}
+    void cancelPlayRuns() override {}
+    void rebuildPlayList() override {}
+    void playerCouldNotPlay(const QString&, const QString&) override {}
+    void playerHasNoSoundDevice() override {}
+};
+
+HandedIn<PlayRoad, NoPlayRoad> g_road;
+
 } // namespace
 
-void SetPlayRoad(PlayRoad* road) { g_road = road; }
+void SetPlayRoad(PlayRoad* road) { g_road.set(road); }
 
 void PlayCurrentItem()
 {
@@ -14,28 +26,16 @@ void PlayCurrentItem()
         PlayCurrentItemHook();
         return;
     }
-    if (g_road) g_road->playCurrentItem();
+    g_road.get().playCurrentItem();
 }
 
-void CancelPlayRuns()
-{
-    if (g_road) g_road->cancelPlayRuns();
-}
+void CancelPlayRuns() { g_road.get().cancelPlayRuns(); }
 
-void RebuildPlayListArray()
-{
-    if (g_road) g_road->rebuildPlayList();
-}
+void RebuildPlayListArray() { g_road.get().rebuildPlayList(); }
 
-void PlayerCouldNotPlay(const QString& source, const QString& why)
-{
-    if (g_road) g_road->playerCouldNotPlay(source, why);
-}
+void PlayerCouldNotPlay(const QString& source, const QString& why) { g_road.get().playerCouldNotPlay(source, why); }
 
-void PlayerHasNoSoundDevice()
-{
-    if (g_road) g_road->playerHasNoSoundDevice();
-}
+void PlayerHasNoSoundDevice() { g_road.get().playerHasNoSoundDevice(); }
 
 QString CouldNotPlayText(const QString& title, const QString& why)
 {

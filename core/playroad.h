@@ -5,8 +5,8 @@
 //
 // The routine drives the player windows and the link extractor, so its body
 // lives above them, with the main window, which hands it in when it is
-// built. The player windows and the tools call it here, and so does the
-// main window itself.
+// built and takes it back when it unloads (core/handedin.h). The player
+// windows and the tools call it here, and so does the main window itself.
 #pragma once
 
 #include <QString>

@@ -12,10 +12,10 @@
 #include "mainwindow/real.h"
 #include "platform/events.h"
 #include "platform/exitrequest.h"
-#include "platform/tick.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbinputs.h"
 #include "platform/vbstr.h"
+#include "players/currentplayer.h"
 #include "players/form_cd.h"
 #include "players/form_mmplayer.h"
 #include "players/frmmultcddrives.h"
@@ -87,7 +87,6 @@ private:
     {
         if (r_) r_->ShowStatus(text);
     }
-    void stopPreviousPlayer();
     void endOfList();
     Outcome playEntry(int32_t index, const QString& entry);
     Outcome dispatch(const QString& path, bool remote, const QString& kind, const QString& previousKind);
@@ -107,7 +106,8 @@ void PlayRun::run()
         if (s.ContinuousPlay) {
             const uint64_t stops = g_stopSerial;
             s.ContinuousPlay = false;
-            stopPreviousPlayer();
+            // A player window that is not there holds nothing to stop.
+            players::CurrentPlayer().release();
             // A stop by the user meanwhile has switched continuous play off for good.
             if (g_stopSerial != stops) return;
             s.ContinuousPlay = true;
@@ -127,22 +127,6 @@ void PlayRun::run()
         if (overtaken()) return;
         if (!s.ContinuousPlay) return;
         s.CurrentIndex += 1;
-    }
-}
-
-// Stops the player of CurrentPlayerKind when its window exists.
-void PlayRun::stopPreviousPlayer()
-{
-    const QString& kind = PS().CurrentPlayerKind;
-    if (kind == PK_CD) {
-        if (CForm_CD* cd = FormIfLoaded<CForm_CD>()) cd->Command5_Click();
-    } else if (kind == PK_REAL) {
-        if (CRealVideo* rv = FormIfLoaded<CRealVideo>()) {
-            rv->RealAudio1->RealStop();
-            WaitProcessingEvents(0.3);
-        }
-    } else if (kind == PK_WMA) {
-        if (CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>()) mm->MPlayer1->MPStop();
     }
 }
 

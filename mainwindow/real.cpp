@@ -69,7 +69,7 @@ CReal::CReal()
     nameUncaptionedControls();
 }
 
-CReal::~CReal() = default;
+CReal::~CReal() { takeBackLinks(); }
 
 void CReal::buildControls()
 {

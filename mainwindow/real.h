@@ -29,6 +29,7 @@ namespace vhost { class SoftBtnSite; }
 #include <climits>
 #include <cstdint>
 
+class CForm_Option;
 class LibrarySearch;
 class QFrame;
 class QPainter;
@@ -365,6 +366,9 @@ private:
     void buildTimerHandlers();
     void runTimedAction();
     void armIdleCountdowns();
+    // The options dialog's choice, at once: at most one countdown runs, and
+    // with both ticked the close wins.
+    void setIdleCountdowns(bool close, bool powerOff);
     void applyAutoHideOption();
     bool housekeepingRunning_ = false;
     bool statusCycleRunning_ = false;
@@ -661,6 +665,8 @@ public:
     void Menu_SetTime_Click();
     void Menu3_Option_Click();
     void Menu5_About_Click();
+    // The options dialog as the main window opens it, its choices connected.
+    CForm_Option& OptionsDialog();
     // Gives the window the focus; a minimised window is restored first.
     void SetFocus();
     // The window hot key, Alt+Z; pressing it shows the player panel.
@@ -841,8 +847,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    // Hands the window's side of core's interfaces to the floors below (real_links.cpp).
-    static void handInLinks();
+    // Hands the window's side of core's interfaces to the floors below, and
+    // takes it back when the window goes (real_links.cpp).
+    void handInLinks();
+    void takeBackLinks();
     void buildControls();
     void buildMenus();
     void buildTagPanel();

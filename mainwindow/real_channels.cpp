@@ -9,6 +9,7 @@
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
 #include "platform/vbstr.h"
+#include "players/currentplayer.h"
 
 
 using namespace platform;
@@ -121,7 +122,7 @@ void CReal::Menu_自动选择格式播放_Click()
     ShowStatus(QStringLiteral("正在连接：") + title + u'/' + entry.name2);
 
     const QString kind = core::PlayerKindOf(address);
-    if (kind == core::PK_REAL || kind == core::PK_WMA)
+    if (players::PlayerOfKind(kind).playsAddresses())
         PlayChannelItem(kind, address);
     else
         ShowStatus(QStringLiteral("无法识别：") + entry.name2 + u'/' + title);

@@ -7,24 +7,20 @@
 #include "mainwindow/real.h"
 #include "mainwindow/trayhook.h"
 #include "platform/desktopintegration.h"
-#include "platform/events.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
 #include "platform/settings.h"
-#include "platform/vb.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbrnd.h"
+#include "players/currentplayer.h"
 #include "players/form_cd.h"
 #include "players/form_mmplayer.h"
 #include "players/form_spectrum.h"
-#include "players/realplayercontrol.h"
 #include "players/realvideo.h"
 #include "tools/form_option.h"
 
-#include <QThread>
-#include <cmath>
 #include <cstdio>
 
 using namespace platform;
@@ -63,6 +59,8 @@ void CReal::Form_Unload(int& cancel)
     // From here the program ends: transfers, waits and boxes still open let go.
     if (startedUp_) RequestExit(ExitUnattended());
     SaveExitState();
+    // The window goes now: the floors below find no main window from here on.
+    takeBackLinks();
 }
 
 bool CReal::SaveExitLists(QString* failures)
@@ -99,16 +97,8 @@ void CReal::SaveExitState()
     // No player hands over to the next item from here on.
     s.ContinuousPlay = false;
 
-    if (s.CurrentPlayerKind == core::PK_REAL &&
-        (s.CurrentPlayState == core::PS_PLAYING || s.CurrentPlayState == core::PS_PAUSED)) {
-        if (CRealVideo* rv = FormIfLoaded<CRealVideo>()) rv->RealAudio1->RealStop();
-        // Half a second for the player to let go, events running meanwhile.
-        const double start = vb::SecondsSinceMidnight();
-        while (std::abs(vb::SecondsSinceMidnight() - start) < 0.5 && !ExitUnattended()) {
-            DoEvents();
-            QThread::msleep(5);
-        }
-    }
+    if (s.CurrentPlayState == core::PS_PLAYING || s.CurrentPlayState == core::PS_PAUSED)
+        players::CurrentPlayer().stopForExit();
 
     // Saved already when the user was asked about a failure.
     if (!exitListsSaved_) SaveExitLists(nullptr);

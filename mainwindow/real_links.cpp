@@ -1,11 +1,11 @@
 // What the main window does for the floors below it. core/ declares a small
 // interface for each thing the player and tool windows need of the main
 // window (its status line, its play list, its play panel, its place on the
-// screen, its menu commands ...); here the window implements them and hands
-// them in when it is built. Each acts on the loaded main window and does
-// nothing while there is none (before the first one, after the last unload).
+// screen, its menu commands ...); here the window implements them, hands
+// them in when it is built and takes them back when it unloads. In between
+// each acts on that window; before and after, the fallbacks of core/ answer
+// (core/handedin.h), so nothing here asks whether there is a window.
 #include "core/errorbox.h"
-#include "core/idlecountdowns.h"
 #include "core/maincommands.h"
 #include "core/mainwindowplace.h"
 #include "core/mainwindowskin.h"
@@ -23,88 +23,48 @@
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <cstdio>
 
 using namespace platform;
 
 namespace {
 
-CReal* loaded() { return FormIfLoaded<CReal>(); }
+// The window whose links are handed in; set exactly while they are.
+CReal* g_window = nullptr;
+CReal& window() { return *g_window; }
 
 class RealStatusLine final : public core::StatusLine {
 public:
-    void show(const QString& text, Tone tone) override
-    {
-        if (CReal* r = loaded()) r->ShowStatus(text, tone);
-    }
-    void hold(const QString& text) override
-    {
-        if (CReal* r = loaded()) {
-            r->HoldStatus(text);
-            return;
-        }
-        std::fprintf(stderr, "quorvella: %s\n", text.toUtf8().constData());
-        std::fflush(stderr);
-    }
-    QString text() const override
-    {
-        const CReal* r = loaded();
-        return r ? r->Label5->Caption() : QString();
-    }
-    bool holding() const override
-    {
-        const CReal* r = loaded();
-        return r && r->Label5->CaptionHeld();
-    }
+    void show(const QString& text, Tone tone) override { window().ShowStatus(text, tone); }
+    void hold(const QString& text) override { window().HoldStatus(text); }
+    QString text() const override { return window().Label5->Caption(); }
+    bool holding() const override { return window().Label5->CaptionHeld(); }
 };
 
 class RealPlayList final : public core::PlayList {
 public:
-    VbListBox* entries() override
-    {
-        CReal* r = loaded();
-        return r ? r->List1 : nullptr;
-    }
-    void filesChanged() override
-    {
-        if (CReal* r = loaded()) r->File1->Refresh();
-    }
+    VbListBox* entries() override { return window().List1; }
+    void filesChanged() override { window().File1->Refresh(); }
 };
 
 class RealPlayPanel final : public core::PlayPanel {
 public:
-    void showPosition(const QString& text) override
-    {
-        if (CReal* r = loaded()) r->Label_CurPosition->setCaption(text);
-    }
-    void showLength(const QString& text) override
-    {
-        if (CReal* r = loaded()) r->Label_SongLeng->setCaption(text);
-    }
+    void showPosition(const QString& text) override { window().Label_CurPosition->setCaption(text); }
+    void showLength(const QString& text) override { window().Label_SongLeng->setCaption(text); }
     void showSeekBar(int lengthSeconds, int positionSeconds) override
     {
-        CReal* r = loaded();
-        if (!r) return;
-        r->HScroll1->setMax(lengthSeconds);
-        r->HScroll1->setValue(positionSeconds);
+        window().HScroll1->setMax(lengthSeconds);
+        window().HScroll1->setValue(positionSeconds);
     }
-    void showLight(long bgr) override
-    {
-        if (CReal* r = loaded()) r->Label_light->setForeColor(bgr);
-    }
-    void showPlayState() override
-    {
-        if (CReal* r = loaded()) r->播放状态判断();
-    }
+    void showLight(long bgr) override { window().Label_light->setForeColor(bgr); }
+    void showPlayState() override { window().播放状态判断(); }
     void showChannels(Channels ticked, bool leftSounds, bool rightSounds) override
     {
-        CReal* r = loaded();
-        if (!r) return;
-        r->Menu_LeftSound->setChecked(ticked == Channels::Left);
-        r->Menu_RightSound->setChecked(ticked == Channels::Right);
-        r->Menu_DoubleSound->setChecked(ticked == Channels::Both);
-        r->Image8->setVisible(leftSounds);
-        r->Image9->setVisible(rightSounds);
+        CReal& r = window();
+        r.Menu_LeftSound->setChecked(ticked == Channels::Left);
+        r.Menu_RightSound->setChecked(ticked == Channels::Right);
+        r.Menu_DoubleSound->setChecked(ticked == Channels::Both);
+        r.Image8->setVisible(leftSounds);
+        r.Image9->setVisible(rightSounds);
     }
 };
 
@@ -114,9 +74,7 @@ public:
     // when the user chooses it.
     void run(core::MainCommand command) override
     {
-        CReal* r = loaded();
-        if (!r) return;
-        if (VbMenu* item = itemOf(*r, command)) emit item->Click();
+        if (VbMenu* item = itemOf(window(), command)) emit item->Click();
     }
 
 private:
@@ -140,102 +98,49 @@ private:
 
 class RealPlace final : public core::MainWindowPlace {
 public:
-    QIcon icon() override
-    {
-        CReal* r = loaded();
-        return r ? r->windowIcon() : QIcon();
-    }
-    void slideIn() override
-    {
-        if (loaded()) SlideMainWindowIn();
-    }
+    QIcon icon() override { return window().windowIcon(); }
+    void slideIn() override { SlideMainWindowIn(); }
     void showWithFocus() override
     {
-        CReal* r = loaded();
-        if (!r) return;
-        r->Show();
-        r->SetFocus();
+        window().Show();
+        window().SetFocus();
     }
-    void moveAboveScreen() override
-    {
-        if (CReal* r = loaded()) r->setTop(-r->Height());
-    }
-    void setTopmost(bool on) override
-    {
-        if (CReal* r = loaded()) r->setTopmost(on);
-    }
+    void moveAboveScreen() override { window().setTop(-window().Height()); }
+    void setTopmost(bool on) override { window().setTopmost(on); }
     void setAutoHide(bool on) override
     {
-        CReal* r = loaded();
-        if (!r) return;
-        r->Timer2->setEnabled(on);
-        r->Menu_DisableHide->setChecked(on);
+        window().Timer2->setEnabled(on);
+        window().Menu_DisableHide->setChecked(on);
     }
-    void runAutoHide() override
-    {
-        if (CReal* r = loaded()) r->Timer2->setEnabled(true);
-    }
-};
-
-class RealIdleCountdowns final : public core::IdleCountdowns {
-public:
-    void arm(bool close, bool powerOff) override
-    {
-        CReal* r = loaded();
-        if (!r) return;
-        if (powerOff) {
-            r->Timer4->setEnabled(true);
-            r->Timer3->setEnabled(false);
-        } else {
-            r->Timer4->setEnabled(false);
-        }
-        if (close) {
-            r->Timer3->setEnabled(true);
-            r->Timer4->setEnabled(false);
-        } else {
-            r->Timer3->setEnabled(false);
-        }
-    }
+    void runAutoHide() override { window().Timer2->setEnabled(true); }
 };
 
 class RealSkin final : public core::MainWindowSkin {
 public:
-    void setBackground(const QPixmap& picture) override
-    {
-        if (CReal* r = loaded()) r->setPicture(picture);
-    }
-    int setButtonFace(const QString& path) override
-    {
-        CReal* r = loaded();
-        return r ? r->ButtomPic(path) : 0;
-    }
+    void setBackground(const QPixmap& picture) override { window().setPicture(picture); }
+    int setButtonFace(const QString& path) override { return window().ButtomPic(path); }
     void setTitlePictures(const QPixmap& left, const QPixmap& middle, const QPixmap& right) override
     {
-        CReal* r = loaded();
-        if (!r) return;
-        r->imgTitleLeft->setPicture(left);
-        r->imgTitleMain->setPicture(middle);
-        r->imgTitleRight->setPicture(right);
+        CReal& r = window();
+        r.imgTitleLeft->setPicture(left);
+        r.imgTitleMain->setPicture(middle);
+        r.imgTitleRight->setPicture(right);
     }
 };
 
 class RealServiceFiles final : public core::ServiceFiles {
 public:
-    void reloadChannels() override
-    {
-        if (CReal* r = loaded()) r->Combo3_Click();
-    }
+    void reloadChannels() override { window().Combo3_Click(); }
     bool reloadTips(const QString& path) override
     {
-        CReal* r = loaded();
-        if (!r) return true;
-        const bool found = r->LoadTips(path);
-        r->LoadReal_Tips();
+        const bool found = window().LoadTips(path);
+        window().LoadReal_Tips();
         return found;
     }
 };
 
-// The program's own message window.
+// The program's own message window; it needs no main window, and stays
+// handed in when the main window unloads.
 class RealMessageWindow final : public core::MessageWindow {
 public:
     void showAndWait(const QString& text) override
@@ -249,7 +154,7 @@ public:
     {
         CMsgBoxForm& box = MsgBoxForm();
         box.Label1->setCaption(text);
-        if (const CReal* r = loaded()) {
+        if (const CReal* r = FormIfLoaded<CReal>()) {
             const QScreen* s = r->screen() ? r->screen() : QGuiApplication::primaryScreen();
             const QRect screen = s ? s->geometry() : QRect(0, 0, 1024, 768);
             const QRect frame = r->frameGeometry();
@@ -264,23 +169,39 @@ public:
 
 void CReal::handInLinks()
 {
+    // A second window built beside the loaded one (a test's bare copy)
+    // leaves the loaded one's links where they are.
+    if (FormLoaded<CReal>()) return;
     static RealStatusLine statusLine;
     static RealPlayList playList;
     static RealPlayPanel playPanel;
     static RealCommands commands;
     static RealPlace place;
-    static RealIdleCountdowns countdowns;
     static RealSkin skin;
     static RealServiceFiles serviceFiles;
     static RealMessageWindow messageWindow;
+    g_window = this;
     core::SetStatusLine(&statusLine);
     core::SetPlayRoad(&MainWindowPlayRoad());
     core::SetPlayList(&playList);
     core::SetPlayPanel(&playPanel);
     core::SetMainCommands(&commands);
     core::SetMainWindowPlace(&place);
-    core::SetIdleCountdowns(&countdowns);
     core::SetMainWindowSkin(&skin);
     core::SetServiceFiles(&serviceFiles);
     core::SetMessageWindow(&messageWindow);
+}
+
+void CReal::takeBackLinks()
+{
+    if (g_window != this) return;
+    g_window = nullptr;
+    core::SetStatusLine(nullptr);
+    core::SetPlayRoad(nullptr);
+    core::SetPlayList(nullptr);
+    core::SetPlayPanel(nullptr);
+    core::SetMainCommands(nullptr);
+    core::SetMainWindowPlace(nullptr);
+    core::SetMainWindowSkin(nullptr);
+    core::SetServiceFiles(nullptr);
 }

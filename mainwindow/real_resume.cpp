@@ -8,18 +8,13 @@
 #include "mainwindow/real.h"
 #include "mainwindow/resumerecord.h"
 #include "platform/savefailure.h"
-#include "platform/vb.h"
 #include "platform/vbimagelist.h"
 #include "platform/volumeserial.h"
+#include "players/currentplayer.h"
 #include "players/form_cd.h"
-#include "players/form_mmplayer.h"
-#include "players/mediaplayercontrol.h"
-#include "players/realplayercontrol.h"
-#include "players/realvideo.h"
 
 #include <QPointer>
-#include <climits>
-#include <memory>
+#include <optional>
 
 using namespace platform;
 using core::PS;
@@ -46,47 +41,6 @@ bool isLocalItem(const QString& path)
     if (core::IsLocalDiskPath(path)) return true;
     return path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive) &&
            core::IsLocalDiskPath(core::LocalPathOf(path));
-}
-
-int32_t toLong(double v)
-{
-    const double r = vb::RoundHalfEven(v);
-    if (r >= 2147483647.0) return INT32_MAX;
-    if (r <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-// Seeks once the clip that was just handed over is open. A clip replaced
-// meanwhile by another is not sought.
-void seekWhenOpen(players::MediaPlayerControl* mp, double seconds)
-{
-    if (mp->engine().isLoaded()) {
-        mp->setMPCurrentPosition(seconds);
-        return;
-    }
-    const QString source = mp->engine().source();
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(mp, &players::MediaPlayerControl::MPOpenStateChange, mp,
-                             [mp, once, source, seconds](int32_t, int32_t state) {
-                                 if (state != players::nsOpen) return;
-                                 QObject::disconnect(*once);
-                                 if (mp->engine().source() == source) mp->setMPCurrentPosition(seconds);
-                             });
-}
-
-void seekWhenOpen(players::RealPlayerControl* ra, int32_t ms)
-{
-    if (ra->engine().isLoaded()) {
-        ra->RealSetPosition(ms);
-        return;
-    }
-    const QString source = ra->engine().source();
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = QObject::connect(ra, &players::RealPlayerControl::RealClipOpened, ra,
-                             [ra, once, source, ms](const QString&, const QString&) {
-                                 QObject::disconnect(*once);
-                                 if (ra->engine().source() == source) ra->RealSetPosition(ms);
-                             });
 }
 
 } // namespace
@@ -125,26 +79,19 @@ void CReal::Menu_PauseRec_Click()
     // The old resume point goes first, whatever follows.
     Menu_ClearPauseRec_Click();
 
-    bool saved = false;
-    if (s.CurrentPlayerKind == core::PK_WMA && playingOrPaused()) {
-        players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
-        const QString path = mp->MPFileName();
-        const QString position = resume::PositionText(mp->MPCurrentPosition());
-        saved = SavePauseRecord(path, position, core::PK_WMA);
-    } else if (s.CurrentPlayerKind == core::PK_REAL && playingOrPaused()) {
-        players::RealPlayerControl* ra = RealVideo().RealAudio1;
-        const QString position = QString::number(ra->RealGetPosition());
-        const QString source = ra->RealTitle();
-        if (!core::ContainsText(source, QStringLiteral("file://"))) {
-            ShowStatus(kNetworkFile);
-            return;
-        }
-        saved = SavePauseRecord(source.mid(7), position, core::PK_REAL);
-    } else {
+    // The point is kept in the player's own unit, with the kind that plays it.
+    players::Player& player = players::CurrentPlayer();
+    if (!player.seeks() || !playingOrPaused()) {
         ShowStatus(kNotNow);
         return;
     }
-    if (!saved) {
+    const QString position = resume::PositionText(player.position());
+    const std::optional<QString> file = player.localFile();
+    if (!file) {
+        ShowStatus(kNetworkFile);
+        return;
+    }
+    if (!SavePauseRecord(*file, position, s.CurrentPlayerKind)) {
         ShowStatus(kNotSaved);
         return;
     }
@@ -191,34 +138,22 @@ void CReal::Menu_ConPause_Click()
             ShowStatus(kOtherDisk);
             return;
         }
+        // A kind without positions keeps no resume point.
+        players::Player& player = players::PlayerOfKind(record.kind);
         double position = 0;
-        const bool known = record.kind == core::PK_WMA || record.kind == core::PK_REAL;
-        if (!known || !resume::ParsePosition(record.position, &position)) {
+        if (!player.seeks() || !resume::ParsePosition(record.position, &position)) {
             ShowStatus(kBadRecord);
             return;
         }
         QPointer<CReal> self(this);
-        if (record.kind == core::PK_WMA) {
-            if (s.CurrentPlayerKind == core::PK_REAL) UnloadForm<CRealVideo>();
-            s.CurrentPlayerKind = core::PK_WMA;
-            CForm_MMPlayer& mm = Form_MMPlayer();
-            VbForm::Hold hold(mm);
-            mm.MPlayer1->setMPFileName(local);
-            if (!self || isUnloaded() || mm.isUnloaded()) return;
-            mm.setCaption(title);
-            mm.MPlayer1->MPPlay();
-            Menu_Pause->setCaption(kPauseCaption);
-            seekWhenOpen(mm.MPlayer1, position);
-        } else {
-            if (s.CurrentPlayerKind == core::PK_WMA) UnloadForm<CForm_MMPlayer>();
-            s.CurrentPlayerKind = core::PK_REAL;
-            CRealVideo& rv = RealVideo();
-            rv.RealAudio1->setRealSource(local);
-            rv.setCaption(title);
-            rv.RealAudio1->RealStart();
-            Menu_Pause->setCaption(kPauseCaption);
-            seekWhenOpen(rv.RealAudio1, toLong(position));
-        }
+        // The window of the player before goes.
+        if (s.CurrentPlayerKind != record.kind) players::CurrentPlayer().unload();
+        s.CurrentPlayerKind = record.kind;
+        if (!player.openFile(local) || !self || isUnloaded()) return;
+        player.setTitle(title);
+        player.start();
+        Menu_Pause->setCaption(kPauseCaption);
+        player.seekWhenOpen(position);
         if (!self || isUnloaded()) return;
     }
     // A resume point is used once; an incomplete one is no resume point.

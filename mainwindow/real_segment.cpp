@@ -4,14 +4,8 @@
 // milliseconds for RealPlayer, seconds for Windows Media.
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
-#include "platform/vb.h"
 #include "platform/vbimagelist.h"
-#include "players/form_mmplayer.h"
-#include "players/mediaplayercontrol.h"
-#include "players/realplayercontrol.h"
-#include "players/realvideo.h"
-
-#include <climits>
+#include "players/currentplayer.h"
 
 using namespace platform;
 using core::PS;
@@ -31,17 +25,11 @@ bool playingOrPaused()
 // paused; false otherwise.
 bool currentPosition(float* position)
 {
-    const core::PlaybackState& s = PS();
     if (!playingOrPaused()) return false;
-    if (s.CurrentPlayerKind == core::PK_WMA) {
-        *position = static_cast<float>(Form_MMPlayer().MPlayer1->MPCurrentPosition());
-        return true;
-    }
-    if (s.CurrentPlayerKind == core::PK_REAL) {
-        *position = static_cast<float>(RealVideo().RealAudio1->RealGetPosition());
-        return true;
-    }
-    return false;
+    players::Player& player = players::CurrentPlayer();
+    if (!player.seeks()) return false;
+    *position = static_cast<float>(player.position());
+    return true;
 }
 
 } // namespace
@@ -114,20 +102,9 @@ void CReal::Timer5_Timer()
     if (!playingOrPaused() || !s.SegmentRepeatOn) return;
     const bool paused = s.CurrentPlayState != core::PS_PLAYING;
     // A player window that is not there has nothing to send back.
-    if (s.CurrentPlayerKind == core::PK_WMA) {
-        CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
-        if (!mm) return;
-        players::MediaPlayerControl* mp = mm->MPlayer1;
-        if (static_cast<float>(mp->MPCurrentPosition()) < s.SegmentEnd) return;
-        if (paused) mp->MPPlay();
-        mp->setMPCurrentPosition(s.SegmentBegin);
-    } else if (s.CurrentPlayerKind == core::PK_REAL) {
-        CRealVideo* rv = FormIfLoaded<CRealVideo>();
-        if (!rv) return;
-        players::RealPlayerControl* ra = rv->RealAudio1;
-        if (static_cast<float>(ra->RealGetPosition()) < s.SegmentEnd) return;
-        if (paused) ra->RealStart();
-        const double a = vb::RoundHalfEven(s.SegmentBegin);
-        ra->RealSetPosition(a >= 2147483647.0 ? INT32_MAX : a <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(a));
-    }
+    players::Player& player = players::CurrentPlayer();
+    if (!player.seeks() || !player.isLoaded()) return;
+    if (static_cast<float>(player.position()) < s.SegmentEnd) return;
+    if (paused) player.start();
+    player.seek(s.SegmentBegin);
 }

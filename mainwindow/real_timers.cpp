@@ -144,6 +144,22 @@ void CReal::armIdleCountdowns()
     }
 }
 
+void CReal::setIdleCountdowns(bool close, bool powerOff)
+{
+    if (powerOff) {
+        Timer4->setEnabled(true);
+        Timer3->setEnabled(false);
+    } else {
+        Timer4->setEnabled(false);
+    }
+    if (close) {
+        Timer3->setEnabled(true);
+        Timer4->setEnabled(false);
+    } else {
+        Timer3->setEnabled(false);
+    }
+}
+
 void CReal::applyAutoHideOption()
 {
     // Only a stored yes or no changes anything: a key never written leaves

@@ -7,20 +7,17 @@
 #include "core/settingkeys.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
-#include "platform/tick.h"
 #include "platform/vb.h"
 #include "players/cpvslider.h"
-#include "players/form_cd.h"
+#include "players/currentplayer.h"
 #include "players/form_mmplayer.h"
-#include "players/mediaplayercontrol.h"
-#include "players/realplayercontrol.h"
 #include "players/realvideo.h"
 #include "softbtn/softbtnsite.h"
 
 #include <QPainter>
 #include <QPointer>
-#include <algorithm>
 #include <climits>
+#include <optional>
 
 using namespace platform;
 using core::PS;
@@ -123,7 +120,7 @@ void CReal::Menu_pause_Click()
 {
     QPointer<CReal> self(this);
     core::PlaybackState& s = PS();
-    const QString& kind = s.CurrentPlayerKind;
+    players::Player& player = players::CurrentPlayer();
     if (s.CurrentPlayState == core::PS_STOPPED) {
         Menu_Pause->setCaption(kPlayCaption);
         Image13->setPicture(imgPause->pixmap());
@@ -131,15 +128,11 @@ void CReal::Menu_pause_Click()
     } else if (s.CurrentPlayState == core::PS_PLAYING) {
         Menu_Pause->setCaption(QStringLiteral("暂停播放"));
         Image13->setPicture(imgPlay->pixmap());
-        if (kind == core::PK_REAL) RealVideo().RealAudio1->RealPause();
-        else if (kind == core::PK_WMA) Form_MMPlayer().MPlayer1->MPPause();
-        else if (kind == core::PK_CD) Form_CD().Command4_Click();
+        player.pause();
     } else if (s.CurrentPlayState == core::PS_PAUSED) {
         Menu_Pause->setCaption(QStringLiteral("继续播放"));
         Image13->setPicture(imgPause->pixmap());
-        if (kind == core::PK_WMA) Form_MMPlayer().MPlayer1->MPPlay();
-        else if (kind == core::PK_REAL) RealVideo().RealAudio1->RealPlay();
-        else if (kind == core::PK_CD) Form_CD().Command2_Click();
+        player.play();
     } else {
         Image13->setPicture(imgPlay->pixmap());
     }
@@ -155,17 +148,9 @@ void CReal::Menu5_StopContinuPlay_Click()
     if (s.RepeatCurrentItem) Menu_RePlay_Click();
     if (s.ContinuousPlay) Menu_连续播放_Click();
     Menu_Pause->setCaption(kPlayCaption);
-    const QString kind = s.CurrentPlayerKind;
-    if (kind == core::PK_CD) {
-        Form_CD().Command5_Click();
-    } else if (kind == core::PK_REAL) {
-        RealVideo().RealAudio1->RealStop();
-        QPointer<CReal> self(this);
-        WaitProcessingEvents(0.3);
-        if (!self) return;
-    } else if (kind == core::PK_WMA) {
-        Form_MMPlayer().MPlayer1->MPStop();
-    }
+    QPointer<CReal> self(this);
+    players::CurrentPlayer().stop();
+    if (!self) return;
     s.CurrentPlayState = core::PS_STOPPED;
 }
 
@@ -244,28 +229,12 @@ void CReal::HScroll1_ValueChanged()
     // Only a bar held down seeks. The players set the value with every report
     // of their position; a value that is where the player already is asks
     // for no seek (seeking there would jump to the rounded second).
-    const QString kind = PS().CurrentPlayerKind;
-    if (SeekBarPressed) {
-        if (kind == core::PK_WMA) {
-            if (CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>()) {
-                players::MediaPlayerControl* mp = mm->MPlayer1;
-                const double duration = mp->MPDuration();
-                if (duration > 0) {
-                    HScroll1->setMax(wholeSeconds(duration));
-                    if (HScroll1->Value() != wholeSeconds(mp->MPCurrentPosition()))
-                        mp->setMPCurrentPosition(HScroll1->Value());
-                }
-            }
-        }
-        if (kind == core::PK_REAL) {
-            if (CRealVideo* rv = FormIfLoaded<CRealVideo>()) {
-                players::RealPlayerControl* ra = rv->RealAudio1;
-                HScroll1->setMax(wholeSeconds(ra->RealGetLength() / 1000.0));
-                if (HScroll1->Value() != wholeSeconds(ra->RealGetPosition() / 1000.0)) {
-                    const int64_t ms = int64_t(HScroll1->Value()) * 1000;
-                    ra->RealSetPosition(static_cast<int32_t>(std::clamp<int64_t>(ms, INT32_MIN, INT32_MAX)));
-                }
-            }
+    players::Player& player = players::CurrentPlayer();
+    if (SeekBarPressed && player.isLoaded()) {
+        if (const std::optional<double> length = player.seekBarLength()) {
+            const double units = player.unitsPerSecond();
+            HScroll1->setMax(wholeSeconds(*length));
+            if (HScroll1->Value() != wholeSeconds(player.position() / units)) player.seek(HScroll1->Value() * units);
         }
     }
     HScroll1->setToolTip(QString::number(HScroll1->Value()));
@@ -273,18 +242,14 @@ void CReal::HScroll1_ValueChanged()
 
 void CReal::x2_Click()
 {
-    const QString kind = PS().CurrentPlayerKind;
-    if (kind == core::PK_WMA) Form_MMPlayer().Menu_Fullscreen_Click();
-    if (kind == core::PK_REAL) RealVideo().Menu_全屏幕_Click();
+    players::CurrentPlayer().fullScreen();
     setTopmost(true);
     Timer2->setEnabled(true);
 }
 
 void CReal::x3_Click()
 {
-    const QString kind = PS().CurrentPlayerKind;
-    if (kind == core::PK_WMA) Form_MMPlayer().Menu_原始大小_Click();
-    if (kind == core::PK_REAL) RealVideo().Menu_原始大小_Click();
+    players::CurrentPlayer().originalSize();
 }
 
 void CReal::Real选项_Click() { RealVideo().menu选项_Click(); }

@@ -97,16 +97,23 @@ void CReal::Menu_SetTime_Click()
     Real_TimeOut().Show();
 }
 
-void CReal::Menu3_Option_Click()
+CForm_Option& CReal::OptionsDialog()
 {
     CForm_Option& dlg = Form_Option();
+    connect(&dlg, &CForm_Option::IdleCountdownsChosen, this, &CReal::setIdleCountdowns, Qt::UniqueConnection);
+    return dlg;
+}
+
+void CReal::Menu3_Option_Click()
+{
+    CForm_Option& dlg = OptionsDialog();
     dlg.SSTab1->setTab(1);
     dlg.Show();
 }
 
 void CReal::Menu5_About_Click()
 {
-    CForm_Option& dlg = Form_Option();
+    CForm_Option& dlg = OptionsDialog();
     dlg.SSTab1->setTab(2);
     dlg.Show();
 }

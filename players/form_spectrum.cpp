@@ -1,7 +1,6 @@
 #include "players/form_spectrum.h"
 
 #include "core/mainwindowplace.h"
-#include "core/playbackstate.h"
 #include "core/playpanel.h"
 #include "core/windowshape.h"
 #include "platform/placetable.h"
@@ -11,6 +10,7 @@
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
 #include "players/cpvslider.h"
+#include "players/currentplayer.h"
 #include "players/lfvolue.h"
 #include "players/realplayercontrol.h"
 #include "players/realvideo.h"
@@ -349,10 +349,10 @@ void CForm_Spectrum::showLine(const Row& row)
 
 void CForm_Spectrum::RefreshMixerView()
 {
-    if (core::PS().CurrentPlayerKind == core::PK_REAL) {
-        players::RealPlayerControl* ra = RealVideo().RealAudio1;
-        Slider1->setValue(ra->RealGetVolume());
-        Label8->setCaption(QString::number(ra->RealGetVolume()) + u'%');
+    players::Player& player = players::CurrentPlayer();
+    if (player.hasMixerRow()) {
+        Slider1->setValue(player.volume());
+        Label8->setCaption(QString::number(player.volume()) + u'%');
     }
     for (DragIndex d : kRowOrder) {
         // A line that came (or went) since the ranges were read gets its own.
@@ -396,16 +396,16 @@ void CForm_Spectrum::Slider1_ValueChanged()
 
 void CForm_Spectrum::Check1_Click()
 {
-    if (core::PS().CurrentPlayerKind != core::PK_REAL) return;
-    RealVideo().RealAudio1->RealSetMute(Check1->Value() == vbChecked);
+    players::Player& player = players::CurrentPlayer();
+    if (player.hasMixerRow()) player.setMuted(Check1->Value() == vbChecked);
 }
 
 void CForm_Spectrum::Command5_Click() { RealVideo().RealAudio1->RealShowPreferences(); }
 
 void CForm_Spectrum::Command6_Click()
 {
-    if (core::PS().CurrentPlayerKind != core::PK_REAL) return;
-    RealVideo().RealAudio1->RealShowStatistics(true);
+    players::Player& player = players::CurrentPlayer();
+    if (player.hasMixerRow()) player.showStatistics();
 }
 
 // ---------------------------------------------------------------- buttons

@@ -1,7 +1,6 @@
 #include "tools/form_option.h"
 #include "core/errorbox.h"
 #include "core/fileroutines.h"
-#include "core/idlecountdowns.h"
 #include "core/mainwindowplace.h"
 #include "core/makerinfo.h"
 #include "core/settingkeys.h"
@@ -303,7 +302,7 @@ void CForm_Option::applyOptions()
     main.setTopmost(ticked(Check7));
     storeOption(core::kAlwaysOnTop, ticked(Check7));
 
-    core::ArmIdleCountdowns(ticked(Check4), ticked(Check5));
+    emit IdleCountdownsChosen(ticked(Check4), ticked(Check5));
     storeOption(core::kIdlePowerOff, ticked(Check5));
     storeOption(core::kIdleClose, ticked(Check4));
 

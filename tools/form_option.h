@@ -78,6 +78,12 @@ public:
     // Prints a text engraved (style 0) or raised (style 1) on a picture box.
     static void Font3D(platform::VbPictureBox& target, const QString& text, int style, int fontSize, long colour);
 
+signals:
+    // The options were applied: the main window's two idle countdowns (the
+    // program closes, or the computer powers off, after some idle minutes)
+    // are armed as ticked; at most one runs, and with both ticked the close wins.
+    void IdleCountdownsChosen(bool close, bool powerOff);
+
 protected:
     void Form_Load() override;
 

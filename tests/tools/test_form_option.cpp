@@ -314,6 +314,8 @@ TEST_F(Options, ATypedExtensionThatCannotNameFilesIsRefused)
 TEST_F(Options, ApplyOnTheOptionsTabActsOnTheMainWindowAtOnce)
 {
     const QRect geometry = r->geometry();
+    // Opened from the main window's menu, as the user opens it.
+    testenv::Choose(r->Menu3_Option);
     CForm_Option& f = Form_Option();
     f.Check2->setValue(1);
     f.Check3->setValue(1);
