@@ -371,11 +371,15 @@ void CForm_MMPlayer::MPlayer1_PlayStateChange(int32_t oldState, int32_t newState
     // left the clip, not where it last ticked.
     if (!ticking) showReadout(MPlayer1->MPDuration(), newState, MPlayer1->MPCurrentPosition());
 
-    // Shown for streams and clips with a picture, hidden for sound.
-    const QString file = MPlayer1->MPFileName();
+    // Shown for streams and clips with a picture, hidden for sound. The clip
+    // is known by the name it was given: a clip that could not be opened or
+    // played (no sound device, say) has no file name left, and its window
+    // stays as its kind wants it; with no clip at all there is nothing to show.
+    const QString file = MPlayer1->MPGetMediaInfoString(players::mpClipFilename);
     const QString lower = file.toLower();
-    const bool picture = lower.startsWith(QLatin1String("mms://")) || lower.startsWith(QLatin1String("mmst://")) ||
-                         VideoExtensions.contains(u'.' + core::ExtensionOf(file), Qt::CaseInsensitive);
+    const bool picture = !file.isEmpty() &&
+                         (lower.startsWith(QLatin1String("mms://")) || lower.startsWith(QLatin1String("mmst://")) ||
+                          VideoExtensions.contains(u'.' + core::ExtensionOf(file), Qt::CaseInsensitive));
     if (picture) {
         if (!isVisible()) Show();
     } else {
