@@ -85,6 +85,7 @@ CForm_MMPlayer::CForm_MMPlayer()
     connect(MPlayer1, &C::MPDisplayModeChange, this, &CForm_MMPlayer::MPlayer1_DisplayModeChange);
     connect(MPlayer1, &C::MPDblClick, this, &CForm_MMPlayer::MPlayer1_DblClick);
     connect(MPlayer1, &C::MPMouseUp, this, &CForm_MMPlayer::MPlayer1_MouseUp);
+    connect(MPlayer1, &C::MPImageSourceSizeKnown, this, &CForm_MMPlayer::MPlayer1_ImageSourceSizeKnown);
 }
 
 CForm_MMPlayer::~CForm_MMPlayer() = default;
@@ -185,6 +186,11 @@ void CForm_MMPlayer::SaveSizes()
 void CForm_MMPlayer::resizeEvent(QResizeEvent* e)
 {
     VbForm::resizeEvent(e);
+    Form_Resize();
+}
+
+void CForm_MMPlayer::Form_Resize()
+{
     if (inResize_ || !MPlayer1 || WindowState() == 1) return;
     inResize_ = true;
     if (Menu_保持图像比例->Checked() && WindowState() != 2) {
@@ -431,6 +437,14 @@ void CForm_MMPlayer::MPlayer1_MouseUp(int16_t button, int16_t shift, double x, d
     if (isUnloaded() || button != 2) return;
     Hold hold(*this);
     popmenu1->PopupAt(QCursor::pos());
+}
+
+void CForm_MMPlayer::MPlayer1_ImageSourceSizeKnown()
+{
+    // The window showed before the clip's picture had a size: it takes the
+    // picture's aspect now, as it does when it shows with one.
+    if (isUnloaded() || !isVisible()) return;
+    Form_Resize();
 }
 
 // ---------------------------------------------------------------- keys

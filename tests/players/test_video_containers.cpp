@@ -1,13 +1,15 @@
 // Video in the containers and codecs cameras and phones write, played from
 // the list as a user plays it: the player window the item goes to shows
-// itself with the clip's picture in it, and the clip's sound is heard. Some
-// containers do not tell the picture's size before its first frame is
-// decoded (MPEG-4 video in MP4); the window shows for them all the same.
+// itself with the clip's picture in it, sized to the picture's aspect, and
+// the clip's sound is heard. Some containers do not tell the picture's size
+// before its first frame is decoded (MPEG-4 video in MP4 and QuickTime); the
+// windows show and size themselves for them all the same.
 // The clips are made by ffmpeg when the test runs: a plain colour that the
 // test looks for on the screen, and a 440 Hz tone.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/support/pictures.h"
 
+#include "core/settingkeys.h"
 #include "players/realplayercontrol.h"
 
 #include <QGuiApplication>
@@ -79,7 +81,11 @@ TEST_F(VideoContainers, EachShowsItsPictureInItsPlayerWindowAndIsHeard)
         {"h264.mp4", {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac"}, true},
         {"camera.mkv", {"-c:v", "mpeg4", "-c:a", "aac"}, true},
         {"camera.avi", {"-c:v", "mpeg4", "-c:a", "aac"}, false},
+        {"camera.mov", {"-c:v", "mpeg4", "-c:a", "aac"}, false},
     };
+    // Both windows keep the picture's aspect, as the user may have chosen.
+    core::kMediaKeepAspect.SaveOn(true);
+    core::kRealVideoKeepAspect.SaveOn(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString clip = makeClip(QString::fromLatin1(c.file), c.codecs);
