@@ -85,6 +85,7 @@ CForm_MMPlayer::CForm_MMPlayer()
     connect(MPlayer1, &C::MPDisplayModeChange, this, &CForm_MMPlayer::MPlayer1_DisplayModeChange);
     connect(MPlayer1, &C::MPDblClick, this, &CForm_MMPlayer::MPlayer1_DblClick);
     connect(MPlayer1, &C::MPMouseUp, this, &CForm_MMPlayer::MPlayer1_MouseUp);
+    connect(MPlayer1, &C::MPImageSourceSizeKnown, this, &CForm_MMPlayer::MPlayer1_ImageSourceSizeKnown);
 }
 
 CForm_MMPlayer::~CForm_MMPlayer() = default;
@@ -185,6 +186,11 @@ void CForm_MMPlayer::SaveSizes()
 void CForm_MMPlayer::resizeEvent(QResizeEvent* e)
 {
     VbForm::resizeEvent(e);
+    Form_Resize();
+}
+
+void CForm_MMPlayer::Form_Resize()
+{
     if (inResize_ || !MPlayer1 || WindowState() == 1) return;
     inResize_ = true;
     if (Menu_保持图像比例->Checked() && WindowState() != 2) {
@@ -371,11 +377,15 @@ void CForm_MMPlayer::MPlayer1_PlayStateChange(int32_t oldState, int32_t newState
     // left the clip, not where it last ticked.
     if (!ticking) showReadout(MPlayer1->MPDuration(), newState, MPlayer1->MPCurrentPosition());
 
-    // Shown for streams and clips with a picture, hidden for sound.
-    const QString file = MPlayer1->MPFileName();
+    // Shown for streams and clips with a picture, hidden for sound. The clip
+    // is known by the name it was given: a clip that could not be opened or
+    // played (no sound device, say) has no file name left, and its window
+    // stays as its kind wants it; with no clip at all there is nothing to show.
+    const QString file = MPlayer1->MPGetMediaInfoString(players::mpClipFilename);
     const QString lower = file.toLower();
-    const bool picture = lower.startsWith(QLatin1String("mms://")) || lower.startsWith(QLatin1String("mmst://")) ||
-                         VideoExtensions.contains(u'.' + core::ExtensionOf(file), Qt::CaseInsensitive);
+    const bool picture = !file.isEmpty() &&
+                         (lower.startsWith(QLatin1String("mms://")) || lower.startsWith(QLatin1String("mmst://")) ||
+                          VideoExtensions.contains(u'.' + core::ExtensionOf(file), Qt::CaseInsensitive));
     if (picture) {
         if (!isVisible()) Show();
     } else {
@@ -427,6 +437,14 @@ void CForm_MMPlayer::MPlayer1_MouseUp(int16_t button, int16_t shift, double x, d
     if (isUnloaded() || button != 2) return;
     Hold hold(*this);
     popmenu1->PopupAt(QCursor::pos());
+}
+
+void CForm_MMPlayer::MPlayer1_ImageSourceSizeKnown()
+{
+    // The window showed before the clip's picture had a size: it takes the
+    // picture's aspect now, as it does when it shows with one.
+    if (isUnloaded() || !isVisible()) return;
+    Form_Resize();
 }
 
 // ---------------------------------------------------------------- keys

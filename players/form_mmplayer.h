@@ -108,6 +108,7 @@ public:
     void MPlayer1_DisplayModeChange();
     void MPlayer1_DblClick();
     void MPlayer1_MouseUp(int16_t button, int16_t shift, double x, double y);
+    void MPlayer1_ImageSourceSizeKnown();
 
     // The main window back to its own topmost and auto-hide settings.
     void RestoreMainWindow();
@@ -128,6 +129,9 @@ protected:
 
 private:
     void buildMenu();
+    // The control fills the window, whose height follows the picture's
+    // aspect when that is kept.
+    void Form_Resize();
     void showStatus(const QString& text);
     QString clipTitle() const;
     bool inResize_ = false;

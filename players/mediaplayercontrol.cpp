@@ -271,6 +271,9 @@ void MediaPlayerControl::onNote(const EngineNote& n)
     case EngineNote::Warning:
         emit MPWarning(n.code, 0, n.text);
         break;
+    case EngineNote::PictureSize:
+        emit MPImageSourceSizeKnown();
+        break;
     default:
         syncStates(n.snap);
         break;

@@ -175,6 +175,10 @@ signals:
     void MPNewStream();
     void MPDisplayModeChange();
     void MPReadyStateChange(int32_t readyState);
+    // The picture's size came after the clip opened without one: a clip
+    // whose container does not tell it has it once its first frame is
+    // decoded (MPImageSourceWidth and MPImageSourceHeight give it from now on).
+    void MPImageSourceSizeKnown();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -45,6 +45,9 @@ enum : uint64_t {
     kInfoMetadata,
     kInfoItems = 4,
 };
+// The picture's size as decoded, asked for at each video reconfiguration
+// (same scheme, outside the round's count).
+constexpr uint64_t kReplyVideoParams = 0x10;
 
 QString extensionOfPath(const QString& path)
 {
@@ -672,12 +675,24 @@ void MpvEngine::onEndFile(const mpv_event_end_file& end)
 
 void MpvEngine::onVideoReconfig()
 {
+    // Some containers do not tell the picture's size (MPEG-4 video in MP4):
+    // it is known once the first frame is decoded, which this reports. Asked
+    // for without waiting, as the rest of the clip's information.
+    if (clip_.currentEntry < 0 || state_ == EngineState::Closed) return;
+    api_->mpv_get_property_async(mpv_, infoRound_ << 8 | kReplyVideoParams, "video-params", MPV_FORMAT_NODE);
+}
+
+void MpvEngine::onDecodedSize(const QSize& size)
+{
     Item& it = clip_.item;
-    if (!it.loaded || !it.size.isEmpty()) return;
-    int64_t w = 0, h = 0;
-    api_->mpv_get_property(mpv_, "dwidth", MPV_FORMAT_INT64, &w);
-    api_->mpv_get_property(mpv_, "dheight", MPV_FORMAT_INT64, &h);
-    if (w > 0 && h > 0) it.size = QSize(int(w), int(h));
+    if (size.isEmpty()) return;
+    it.decodedSize = size;
+    // The track list, still to come, takes it when its own size is missing;
+    // a clip with a picture that came without a size has one now, and once
+    // it is open that is news.
+    if (!it.video || !it.size.isEmpty()) return;
+    it.size = size;
+    if (it.loaded) push(EngineNote::PictureSize);
 }
 
 void MpvEngine::onTimePos(double t)
@@ -741,6 +756,7 @@ void MpvEngine::requestClipInfo()
     Item& it = clip_.item;
     it.infoPending = kInfoItems;
     it.size = QSize(0, 0);
+    it.video = false;
     it.duration = 0;
     it.title.clear();
     it.metadata.clear();
@@ -755,7 +771,15 @@ void MpvEngine::onPropertyReply(uint64_t id, int error, const mpv_event_property
 {
     Item& it = clip_.item;
     // Answers of an earlier round (another clip, a close) are of no use.
-    if (it.infoPending == 0 || (id >> 8) != infoRound_) return;
+    if ((id >> 8) != infoRound_) return;
+    if ((id & 0xFF) == kReplyVideoParams) {
+        if (error >= 0 && p && p->format == MPV_FORMAT_NODE && p->data) {
+            const QVariantMap m = nodeToVariant(*static_cast<mpv_node*>(p->data)).toMap();
+            onDecodedSize(QSize(m.value("dw").toInt(), m.value("dh").toInt()));
+        }
+        return;
+    }
+    if (it.infoPending == 0) return;
     const bool ok = error >= 0 && p && p->data;
     switch (id & 0xFF) {
     case kInfoTracks:
@@ -765,7 +789,10 @@ void MpvEngine::onPropertyReply(uint64_t id, int error, const mpv_event_property
                 if (t.value("type").toString() != QLatin1String("video") || !t.value("selected").toBool() ||
                     t.value("albumart").toBool())
                     continue;
+                it.video = true;
                 it.size = QSize(t.value("demux-w").toInt(), t.value("demux-h").toInt());
+                // Not in the container: decoded already, or later (onDecodedSize).
+                if (it.size.isEmpty()) it.size = it.decodedSize;
                 if (t.value("image").toBool()) clip_.picture = true;
                 break;
             }

@@ -95,6 +95,7 @@ struct EngineNote {
         Failed,        // the clip could not be opened or played: code, text
         Closed,        // the clip was closed
         Warning,       // code: 1 sound output, 2 picture output; text
+        PictureSize,   // the picture's size came after the clip was open (first frame decoded)
     };
     Kind kind = Opening;
     EngineState oldState = EngineState::Closed;
@@ -239,6 +240,8 @@ private:
         double position = 0;
         double duration = 0;
         QSize size{0, 0};
+        bool video = false;       // a picture track is selected (not a cover)
+        QSize decodedSize{0, 0};  // the picture's size as decoded, once known
         bool seeking = false;
         double seekFrom = 0;
         double seekTo = 0;
@@ -286,6 +289,7 @@ private:
     void onEndFile(const mpv_event_end_file& end);
     void onPlaybackRestart();
     void onVideoReconfig();
+    void onDecodedSize(const QSize& size);
     void onPropertyChange(uint64_t id, const mpv_event_property& p);
     void onTimePos(double t);
     void onDuration(double d);

@@ -236,6 +236,9 @@ void RealPlayerControl::onNote(const EngineNote& n)
     case EngineNote::StateChanged:
         syncState(s);
         break;
+    case EngineNote::PictureSize:
+        emit RealClipSizeKnown(RealGetClipWidth(), RealGetClipHeight());
+        break;
     }
 }
 

@@ -131,6 +131,10 @@ signals:
     void RealPresentationClosed();
     void RealBuffering(int32_t percent);
     void RealStateChange(int32_t oldState, int32_t newState);
+    // The picture's size came after RealClipOpened, which found none: a clip
+    // whose container does not tell it has it once its first frame is
+    // decoded (RealGetClipWidth and RealGetClipHeight give it from now on).
+    void RealClipSizeKnown(int32_t width, int32_t height);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

@@ -90,6 +90,7 @@ CRealVideo::CRealVideo()
     connect(c, &RealPlayerControl::RealPresentationOpened, this, &CRealVideo::RealAudio1_RealPresentationOpened);
     connect(c, &RealPlayerControl::RealPresentationClosed, this, &CRealVideo::RealAudio1_RealPresentationClosed);
     connect(c, &RealPlayerControl::RealBuffering, this, &CRealVideo::RealAudio1_RealBuffering);
+    connect(c, &RealPlayerControl::RealClipSizeKnown, this, &CRealVideo::RealAudio1_RealClipSizeKnown);
     connect(Msghook1, &VbMsghook::Message, this, &CRealVideo::Msghook1_Message);
 }
 
@@ -333,19 +334,39 @@ void CRealVideo::Msghook1_Message(int msg, qintptr wParam, qintptr lParam)
 
 // ------------------------------------------------------------------ events of the control
 
+bool CRealVideo::clipHasPicture() const
+{
+    return RealAudio1->RealGetClipHeight() != 0 && RealAudio1->RealGetClipWidth() != 0 &&
+           RealAudio1->RealTitle().right(4).toUpper() != QLatin1String(".MID");
+}
+
 void CRealVideo::RealAudio1_RealClipOpened(const QString& clipName, const QString& url)
 {
     if (isUnloaded()) return;
-    const int32_t cw = RealAudio1->RealGetClipWidth();
-    const int32_t ch = RealAudio1->RealGetClipHeight();
-    const bool picture = ch != 0 && cw != 0;
-    if (!picture || RealAudio1->RealTitle().right(4).toUpper() == QLatin1String(".MID")) {
+    if (!clipHasPicture()) {
         hide();
         return;
     }
     Show();
     RealAudio1->move(0, 0);
     status(QStringLiteral("正在打开剪辑：") + clipName + QStringLiteral(" : ") + core::DisplayTitle(url));
+    showPicture();
+}
+
+void CRealVideo::RealAudio1_RealClipSizeKnown(int32_t, int32_t)
+{
+    // The clip opened without a picture size and was taken for sound; it
+    // shows now as a clip with a picture shows when it opens.
+    if (isUnloaded() || !clipHasPicture()) return;
+    Show();
+    RealAudio1->move(0, 0);
+    showPicture();
+}
+
+void CRealVideo::showPicture()
+{
+    const int32_t cw = RealAudio1->RealGetClipWidth();
+    const int32_t ch = RealAudio1->RealGetClipHeight();
     StatusBar1->setPanelText(1, RealAudio1->RealClipText());
     StatusBar1->setPanelText(2, QStringLiteral("原始图像尺寸:%1 X %2").arg(cw).arg(ch));
     StatusBar1->setPanelText(3, QStringLiteral("短片:") + RealAudio1->RealClipLabel());

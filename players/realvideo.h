@@ -132,6 +132,7 @@ public:
     void RealAudio1_RealPresentationOpened();
     void RealAudio1_RealPresentationClosed();
     void RealAudio1_RealBuffering(int32_t percent);
+    void RealAudio1_RealClipSizeKnown(int32_t width, int32_t height);
     void Msghook1_Message(int msg, qintptr wParam, qintptr lParam);
 
     // The play states of the two state events.
@@ -157,6 +158,10 @@ private:
     // The clip the control reported an error for has stopped: the play
     // routine hears why it could not be played.
     void clipFailed();
+    // The clip has a picture to show (a size, and not a MIDI file).
+    bool clipHasPicture() const;
+    // A clip with a picture: its panels, and the window sized to it.
+    void showPicture();
     // The position and length (ms) in the status bar and the main window's readout and seek bar.
     void showReadout(int32_t positionMs, int32_t lengthMs);
 

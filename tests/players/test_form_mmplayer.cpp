@@ -137,8 +137,8 @@ TEST_F(MMPlayerWindow, EveryEventOfTheControlWritesItsStatus)
                                                                            : QStringLiteral(">"))
             << c.state;
     }
-    // Without a clip the file name has no extension, and "." alone is in the video list.
-    EXPECT_TRUE(f.isVisible());
+    // Without a clip there is no picture to show.
+    EXPECT_FALSE(f.isVisible());
 }
 
 TEST_F(MMPlayerWindow, ResizeKeepsTheControlInsideAndTheAspectOfThePicture)
