@@ -22,7 +22,9 @@ namespace {
 QString makeTree()
 {
     testenv::FreshHome();
-    const QString root = testenv::Root() + QStringLiteral("/fc%1").arg(QDateTime::currentMSecsSinceEpoch());
+    // A tree of its own for each test: two tests may start in the same millisecond.
+    static int trees = 0;
+    const QString root = testenv::Root() + QStringLiteral("/fc%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++trees);
     for (const char* f : {"b.MP3", "a.mp3", "C.wav", "notes.txt", ".hidden.mp3", "Sub/x.mp3", "sub2/y.mp3", "Alpha/z.mp3"})
         testenv::WriteFile(root + u'/' + QString::fromUtf8(f), "x");
     QDir().mkpath(root + "/.config");
