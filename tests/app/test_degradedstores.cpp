@@ -5,7 +5,6 @@
 // so the soft buttons are there, and standard error says once that the class
 // store could not be saved.
 #include "tests/app/program.h"
-#include "tests/support/pictures.h"
 #include "tests/support/testenv.h"
 #include "tests/support/x11util.h"
 
@@ -22,21 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The face colour of the song-number keys (RGB 160, 192, 192).
-constexpr QRgb kKeyFace = 0xFFA0C0C0;
-
-// Pixels of the keys' face colour where the window has its keypad (ten
-// digit keys and the length key, at 420..2265 x 1935..2415 twips).
-int keypadPixels(unsigned long window)
-{
-    const QPoint at = Program::positionOf(window);
-    const QImage area = testenv::ScreenArea(QRect(at.x() + 420 / 15, at.y() + 1935 / 15, 1845 / 15, 480 / 15));
-    int n = 0;
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x) n += (area.pixel(x, y) | 0xFF000000) == kKeyFace;
-    return n;
-}
 
 QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
@@ -85,7 +69,7 @@ protected:
         const unsigned long window = program.mainWindow();
         EXPECT_NE(window, 0UL) << "no main window appeared";
         if (window == 0) return {};
-        EXPECT_TRUE(testenv::WaitFor([&] { return keypadPixels(window) > 100; }, 5000))
+        EXPECT_TRUE(testenv::WaitFor([&] { return Program::keypadPixels(window) > 100; }, 5000))
             << "the soft buttons are missing from the window";
         EXPECT_TRUE(testenv::AskWindowToClose(window));
         EXPECT_TRUE(program.finished(10000)) << "the program did not exit after its window closed";
