@@ -17,6 +17,7 @@
 #include "platform/effects.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
+#include "platform/savefailure.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
 #include "platform/uilanguage.h"
@@ -377,8 +378,11 @@ void CReal::readResumeRecord()
     const QString path = resume::ResumeRecordPath();
     if (!core::LocalItemExists(path)) return;
     bool readable = true;
-    const resume::ResumeRecord record = resume::ReadResumeRecord(path, &readable);
+    QString why;
+    const resume::ResumeRecord record = resume::ReadResumeRecord(path, &readable, &why);
     if (!readable) {
+        // Which file and why, besides the start-up's error (one too large has been told already).
+        if (!IsTooLargeToRead(path)) ReportFileNotice(QStringLiteral("无法读取“") + QDir::toNativeSeparators(path) + QStringLiteral("”：") + why);
         StartUpErr.Raise(vb::errPathFileAccess);
         return;
     }

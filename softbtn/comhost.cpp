@@ -295,7 +295,9 @@ bool EnsureSoftBtnRegistered(QString* message)
     const std::string clsid = GuidToString(vantrellis::CLSID_SoftBtn);
     runClasses().SetDefault(softBtnServerKey(), Utf8(own));
     runClasses().SetDefault(std::string(kSoftBtnProgId) + "\\CLSID", clsid);
-    std::string why = classstore::WriteProblem();
+    // Why: the store cannot be read (a pipe in its place), or not written.
+    classstore::Hive unread;
+    std::string why = unread.Load(classstore::StorePath()) ? classstore::WriteProblem() : unread.Problem();
     if (why.empty()) why = Utf8(ResultText(hr));
     const QString said = QStringLiteral("the class store %1 could not be saved (%2); the SoftBtn control is registered for this run only")
                              .arg(QString::fromStdString(classstore::StorePath()), QString::fromStdString(why));

@@ -3,12 +3,14 @@
 // says where) before it is written anew; with a configuration folder that
 // takes no file, the control library's classes serve this run all the same,
 // so the soft buttons are there, and standard error says once that the class
-// store could not be saved.
+// store could not be saved. A pipe in a store's place holds nothing up.
 #include "tests/app/program.h"
 #include "tests/support/testenv.h"
 #include "tests/support/x11util.h"
 
+#include "platform/progfolder.h"
 #include "platform/settings.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -167,5 +170,40 @@ TEST_F(DegradedStoresTest, AConfigurationFolderThatTakesNoFileStillGivesTheSoftB
             runUntilKeypadShows([&](QProcessEnvironment& env) { env.insert("XDG_CONFIG_HOME", config); });
         EXPECT_EQ(said.count(kRunOnly), 1) << said.constData();
         mount.reset();
+    }
+}
+
+// A pipe in place of the resume record or of the class store: nothing
+// waits for a writer that never comes. The window comes up, standard error
+// names the file and why it was passed over, the pipe stays as it was, and
+// the command line's entry is in list 7 after the session's end (SIGTERM).
+TEST_F(DegradedStoresTest, APipeInAStoresPlaceHoldsNothingUp)
+{
+    const struct Case {
+        const char* name;
+        std::function<QString()> path;
+        const char* said;
+    } cases[] = {
+        {"the resume record", [] { return platform::ProgramFile("PauseRec.txt"); }, "PauseRec.txt”：不是普通文件"},
+        {"the class store", [] { return configHome() + "/com-classes.ini"; },
+         "com-classes.ini could not be saved (not a regular file); the SoftBtn control is registered for this run only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::FreshHome();
+        Program::FreshRuntimeDir();
+        const QString pipe = c.path();
+        QDir().mkpath(QFileInfo(pipe).absolutePath());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString item = testenv::Root() + "/piped/new.mp3";
+
+        Program program({item});
+        ASSERT_NE(program.mainWindow(), 0UL) << "no main window appeared";
+        program.process().terminate();
+        ASSERT_TRUE(program.finished(10000)) << "the program did not end at SIGTERM";
+        const QByteArray said = program.process().readAllStandardError();
+        EXPECT_TRUE(said.contains(c.said)) << said.constData();
+        EXPECT_TRUE(platform::IsNoRegularFile(pipe));
+        EXPECT_EQ(listSeven().value(0), item);
     }
 }
