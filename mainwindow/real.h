@@ -934,6 +934,9 @@ private:
     bool beginStartUp();
     // False when another copy goes on running and this process is to end.
     bool becomeTheRunningCopy();
+    // What saves cut short by a kill left beside the program's files
+    // (platform/saveleftovers.h), once the copy that ran before has gone.
+    void clearWhatKilledSavesLeft();
     void setUpMenusAndVersion();
     void loadSkinPictures();
     // The play list's width, the play and timed-shutdown state, the tips, the status line.

@@ -18,6 +18,8 @@
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
 #include "platform/savefailure.h"
+#include "platform/saveleftovers.h"
+#include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
 #include "platform/uilanguage.h"
@@ -26,6 +28,7 @@
 #include "platform/vbstr.h"
 #include "platform/version.h"
 #include "platform/wholefile.h"
+#include "softbtn/classstore.h"
 #include "tools/form_option.h"
 #include "tools/skinpic.h"
 
@@ -40,10 +43,12 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 using namespace platform;
 
@@ -197,6 +202,7 @@ void CReal::StartUp()
     if (!beginStartUp()) return;
     Hold hold(*this);
     if (!becomeTheRunningCopy()) return;
+    clearWhatKilledSavesLeft();
     // From here on a failing step is passed over; the last failure is kept
     // and shown once at the end.
     StartUpErr.Clear();
@@ -256,6 +262,27 @@ bool CReal::becomeTheRunningCopy()
     RemoveRunOnceRestart();
     Timer1->setEnabled(true);
     return true;
+}
+
+void CReal::clearWhatKilledSavesLeft()
+{
+    // The program folder's files that saves write whole.
+    QSet<QString> saved;
+    for (const char* name : {"TList.dat", "Quorvella.TXT", "PauseRec.txt", "language.dat", "歌词.htm", "Skin.bmp",
+                             "ButtonSkin.bmp"})
+        saved << QString::fromUtf8(name).toLower();
+    for (int n = 2; n <= 7; ++n) saved << QFileInfo(ListFilePath(n)).fileName().toLower();
+    QStringList removed =
+        RemoveSaveLeftovers(ProgramFolder(), [&](const QString& name) { return saved.contains(name.toLower()); });
+    // The configuration folder is the program's own: its settings (and
+    // their locks), the registry store, the drive letters.
+    removed += RemoveSaveLeftovers(
+        ConfigFolder(),
+        [](const QString& name) { return name.endsWith(QLatin1String(".ini")) || name.endsWith(QLatin1String(".json")); },
+        true);
+    for (const std::string& path : vabi::classstore::RemoveLeftovers()) removed << QString::fromStdString(path);
+    for (const QString& path : removed)
+        std::fprintf(stderr, "quorvella: removed %s, left by a save cut short\n", QFile::encodeName(path).constData());
 }
 
 void CReal::setUpMenusAndVersion()

@@ -39,7 +39,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -112,6 +114,13 @@ inline bool ReadBounded(const std::string& path, std::string* text, std::string*
     text->clear();
     return false;
 }
+
+// The temporary file a save of the store at `path` by process `pid` writes
+// before renaming it into place, and the probe file of WriteProblem.
+constexpr const char* kTemporaryMark = ".tmp.";
+constexpr const char* kProbeMark = ".probe.";
+inline std::string TemporaryPath(const std::string& path, pid_t pid) { return path + kTemporaryMark + std::to_string(pid); }
+inline std::string ProbePath(const std::string& path, pid_t pid) { return path + kProbeMark + std::to_string(pid); }
 
 struct Value {
     std::string name;
@@ -196,7 +205,7 @@ public:
         const std::string text = Text();
         // What is written must read back.
         if (static_cast<int64_t>(text.size()) > StoreLimit) return false;
-        const std::string tmp = path + ".tmp." + std::to_string(::getpid());
+        const std::string tmp = TemporaryPath(path, ::getpid());
         FILE* f = std::fopen(tmp.c_str(), "wb");
         if (!f) return false;
         bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -374,12 +383,39 @@ inline std::string KeepDamagedCopy(const std::string& path)
 inline std::string WriteProblem()
 {
     Hive::MakeFolders(Folder());
-    const std::string probe = StorePath() + ".probe." + std::to_string(::getpid());
+    const std::string probe = ProbePath(StorePath(), ::getpid());
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
     std::remove(probe.c_str());
     return {};
+}
+
+// Removes what a save or a probe of the store cut short by a kill left
+// beside it: temporary and probe files of processes that have ended (never
+// those of a process that runs). The paths removed.
+inline std::vector<std::string> RemoveLeftovers()
+{
+    std::vector<std::string> removed;
+    const std::string folder = Folder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return removed;
+    const std::string store = StorePath().substr(folder.size() + 1);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        for (const char* mark : {kTemporaryMark, kProbeMark}) {
+            const std::string lead = store + mark;
+            if (name.size() <= lead.size() || name.compare(0, lead.size(), lead) != 0) continue;
+            const std::string digits = name.substr(lead.size());
+            if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(digits));
+            if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+            const std::string path = folder + "/" + name;
+            if (::unlink(path.c_str()) == 0) removed.push_back(path);
+        }
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 // ---------------------------------------------------------------- lookups
