@@ -108,7 +108,7 @@ protected:
             "shift 2; exec \"$@\"");
         const QStringList command = namespaceCommand() +
                                     QStringList{"--", "sh", "-c", script, "sh", QStringLiteral(QUORVELLA_PLANTED_LIBRARY),
-                                                build + "/lib/quorvella", build + "/softbtn", prefix + "/bin/quorvella"} +
+                                                build + "/lib/quorvella", build + "/softbtn", prefix + "/bin/" + QFileInfo(programPath()).fileName()} +
                                     args;
         return std::make_unique<Program>(command, QStringLiteral("unshare"), Program::Screen::Display,
                                          [&](QProcessEnvironment& env) { env.insert("QUORVELLA_PLANTED_MARK", mark); });
