@@ -938,6 +938,9 @@ private:
     // Once per process: false when the start-up has run already.
     bool beginStartUp();
     void becomeTheRunningCopy();
+    // What saves cut short by a kill left beside the program's files
+    // (platform/saveleftovers.h), once the copy that ran before has gone.
+    void clearWhatKilledSavesLeft();
     void setUpMenusAndVersion();
     void loadSkinPictures();
     // The play list's width, the play and timed-shutdown state, the tips, the status line.

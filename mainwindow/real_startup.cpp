@@ -17,6 +17,9 @@
 #include "platform/effects.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
+#include "platform/savefailure.h"
+#include "platform/saveleftovers.h"
+#include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
 #include "platform/uilanguage.h"
@@ -25,6 +28,7 @@
 #include "platform/vbstr.h"
 #include "platform/version.h"
 #include "platform/wholefile.h"
+#include "softbtn/classstore.h"
 #include "tools/form_option.h"
 #include "tools/skinpic.h"
 
@@ -39,10 +43,12 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 using namespace platform;
 
@@ -196,6 +202,7 @@ void CReal::StartUp()
     if (!beginStartUp()) return;
     Hold hold(*this);
     becomeTheRunningCopy();
+    clearWhatKilledSavesLeft();
     // From here on a failing step is passed over; the last failure is kept
     // and shown once at the end.
     StartUpErr.Clear();
@@ -250,6 +257,27 @@ void CReal::becomeTheRunningCopy()
     // This copy runs: the restart entry of the last session has served.
     RemoveRunOnceRestart();
     Timer1->setEnabled(true);
+}
+
+void CReal::clearWhatKilledSavesLeft()
+{
+    // The program folder's files that saves write whole.
+    QSet<QString> saved;
+    for (const char* name : {"TList.dat", "Quorvella.TXT", "PauseRec.txt", "language.dat", "歌词.htm", "Skin.bmp",
+                             "ButtonSkin.bmp"})
+        saved << QString::fromUtf8(name).toLower();
+    for (int n = 2; n <= 7; ++n) saved << QFileInfo(ListFilePath(n)).fileName().toLower();
+    QStringList removed =
+        RemoveSaveLeftovers(ProgramFolder(), [&](const QString& name) { return saved.contains(name.toLower()); });
+    // The configuration folder is the program's own: its settings (and
+    // their locks), the registry store, the drive letters.
+    removed += RemoveSaveLeftovers(
+        ConfigFolder(),
+        [](const QString& name) { return name.endsWith(QLatin1String(".ini")) || name.endsWith(QLatin1String(".json")); },
+        true);
+    for (const std::string& path : vabi::classstore::RemoveLeftovers()) removed << QString::fromStdString(path);
+    for (const QString& path : removed)
+        std::fprintf(stderr, "quorvella: removed %s, left by a save cut short\n", QFile::encodeName(path).constData());
 }
 
 void CReal::setUpMenusAndVersion()
@@ -372,8 +400,11 @@ void CReal::readResumeRecord()
     const QString path = resume::ResumeRecordPath();
     if (!core::LocalItemExists(path)) return;
     bool readable = true;
-    const resume::ResumeRecord record = resume::ReadResumeRecord(path, &readable);
+    QString why;
+    const resume::ResumeRecord record = resume::ReadResumeRecord(path, &readable, &why);
     if (!readable) {
+        // Which file and why, besides the start-up's error (one too large has been told already).
+        if (!IsTooLargeToRead(path)) ReportFileNotice(QStringLiteral("无法读取“") + QDir::toNativeSeparators(path) + QStringLiteral("”：") + why);
         StartUpErr.Raise(vb::errPathFileAccess);
         return;
     }

@@ -14,17 +14,19 @@ namespace resume {
 
 QString ResumeRecordPath() { return ProgramFile(QStringLiteral("PauseRec.txt")); }
 
-ResumeRecord ReadResumeRecord(const QString& file, bool* readable)
+ResumeRecord ReadResumeRecord(const QString& file, bool* readable, QString* why)
 {
     if (readable) *readable = true;
     ResumeRecord r;
-    QFile f(file);
-    if (!f.exists()) return r;
-    if (!f.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    switch (ReadWholeFile(file, &bytes, why)) {
+    case WholeFile::Read: break;
+    case WholeFile::Missing: return r;
+    case WholeFile::TooLarge:
+    case WholeFile::Unreadable:
         if (readable) *readable = false;
         return r;
     }
-    const QByteArray bytes = f.read(static_cast<qint64>(kRecordLength) * kRecordCount);
     QString* texts[kRecordCount] = {&r.path, &r.serial, &r.position, &r.kind};
     for (int n = 0; n < kRecordCount; ++n) {
         const qsizetype offset = static_cast<qsizetype>(n) * kRecordLength;
@@ -56,14 +58,10 @@ bool WriteResumeRecord(const QString& file, const ResumeRecord& record, QString*
     QFile old(file);
     if (old.exists()) {
         // Whatever follows the four records stays (a file too large to read
-        // is set aside whole by the save).
-        if (!IsTooLargeToRead(file) && old.open(QIODevice::ReadOnly)) {
-            if (old.size() > out.size()) {
-                old.seek(out.size());
-                out += old.readAll();
-            }
-            old.close();
-        }
+        // is set aside whole by the save; a pipe is not read).
+        QByteArray before;
+        if (!IsTooLargeToRead(file) && ReadWholeFile(file, &before) == WholeFile::Read && before.size() > out.size())
+            out += before.mid(out.size());
         // A read-only record is made writable again.
         const QFileDevice::Permissions p = old.permissions();
         if (!(p & QFileDevice::WriteOwner)) old.setPermissions(p | QFileDevice::WriteOwner);

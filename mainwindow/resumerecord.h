@@ -29,8 +29,10 @@ QString ResumeRecordPath();
 // Reads the four records. A missing or unreadable file, a record past the
 // end of the file, and a stored length over 198 (no record holds that) read
 // as empty texts. *readable (when given) is false only when the file exists
-// but cannot be read.
-ResumeRecord ReadResumeRecord(const QString& file, bool* readable = nullptr);
+// but cannot be read, *why (when given) then says why. The file is read
+// through platform::ReadWholeFile: only a regular file, never waiting on a
+// pipe in its place.
+ResumeRecord ReadResumeRecord(const QString& file, bool* readable = nullptr, QString* why = nullptr);
 
 // Text fits a record: at most 198 bytes in the ANSI form.
 bool FitsRecord(const QString& text);

@@ -209,7 +209,8 @@ QByteArray iniBytes(const QSettings::SettingsMap& map)
 bool writeIni(QIODevice& dev, const QSettings::SettingsMap& map)
 {
     const QByteArray out = iniBytes(map);
-    if (dev.write(out) != out.size()) return false;
+    // Never more than the reader takes (checkWritten then says why).
+    if (out.size() > WholeFileLimit || dev.write(out) != out.size()) return false;
     // The file's buffer goes out here, so a full disk fails the save instead
     // of leaving a cut file in place of the old one.
     auto* file = qobject_cast<QFileDevice*>(&dev);

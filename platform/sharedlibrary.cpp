@@ -1,5 +1,7 @@
 #include "platform/sharedlibrary.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <dlfcn.h>
 
 namespace platform {
@@ -25,6 +27,20 @@ void* SharedLibraryFunction(void* library, const char* name, QString* error)
     void* p = dlsym(library, name);
     if (!p && error) *error = lastError();
     return p;
+}
+
+QStringList PrivateLibraryPaths(const QString& file)
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (exe.isEmpty()) return {};
+    const QString bin = QFileInfo(exe).absolutePath();
+    QStringList out;
+#ifdef QUORVELLA_PRIVATE_LIB_FROM_BIN
+    out << QDir::cleanPath(bin + QStringLiteral("/" QUORVELLA_PRIVATE_LIB_FROM_BIN "/") + file);
+#endif
+    out << QDir::cleanPath(bin + QStringLiteral("/../lib/quorvella/") + file);
+    out.removeDuplicates();
+    return out;
 }
 
 } // namespace platform

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <type_traits>
 
 namespace platform {
@@ -25,6 +26,14 @@ namespace platform {
 void* OpenSharedLibrary(const char* soname, QString* error);
 // The function's address, or null with the reason in `error`.
 void* SharedLibraryFunction(void* library, const char* name, QString* error);
+
+// Where a private library of the program (the control library, the network
+// module) may be, first place first: <libdir>/quorvella as installed, seen
+// from the folder of the running program's file (/proc/self/exe), then
+// ../lib/quorvella beside that folder, as the build tree lays it out. Only
+// places relative to the program itself: no folder the program was built
+// in is ever looked at.
+QStringList PrivateLibraryPaths(const QString& file);
 
 // Opens `soname` and fills a table of type Api with `fill(table, resolve)`,
 // where resolve(slot, name) looks one function up and returns whether it is

@@ -146,6 +146,12 @@ bool ReadAnsiLines(const QString& path, QStringList* lines)
 
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error)
 {
+    // What is written must read back: nothing larger than the readers take
+    // whole. The old file stays.
+    if (bytes.size() > WholeFileLimit) {
+        if (error) *error = TooLargeToSaveText();
+        return false;
+    }
     // A file too large to have been read is kept under a name of its own.
     if (!SetAsideTooLarge(path, error)) return false;
     QSaveFile f(path);

@@ -45,8 +45,10 @@ bool ReadAnsiLines(const QString& path, QStringList* lines);
 // the same folder is renamed into place; on failure the old file stays and
 // `error` (when given) says why.
 bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* error = nullptr);
-// Writes raw bytes atomically. A file there that was too large to read is
-// first set aside (SetAsideTooLarge).
+// Writes raw bytes atomically. More bytes than WholeFileLimit are refused
+// (the readers would refuse the file): the old file stays and `error` says
+// so. A file there that was too large to read is first set aside
+// (SetAsideTooLarge).
 bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace platform

@@ -74,6 +74,8 @@ QString SetAsideText(const QString& path, const QString& newName)
            QStringLiteral("”超过 %1 MB，已改名为“").arg(WholeFileLimit >> 20) + newName + QStringLiteral("”保留");
 }
 
+QString TooLargeToSaveText() { return QStringLiteral("内容超过 %1 MB，原文件保留").arg(WholeFileLimit >> 20); }
+
 WholeFile ReadWholeFile(const QString& path, QByteArray* bytes, QString* why)
 {
     bytes->clear();

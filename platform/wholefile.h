@@ -8,7 +8,9 @@
 // larger file is refused and the user is told which one. It is never
 // destroyed: a save that writes such a file anew (WriteFileAtomic, and the
 // settings) first renames it to "<name>.toolarge" beside it (".toolarge2",
-// ".toolarge3" ... when that name is taken) and tells the user so.
+// ".toolarge3" ... when that name is taken) and tells the user so. What the
+// program writes it reads back: a save of more than WholeFileLimit bytes is
+// refused (TooLargeToSaveText), the old file kept.
 //
 // Only regular files are read: a pipe or a device could hold the reader
 // until it is fed, or feed it without end.
@@ -53,5 +55,7 @@ bool SetAsideTooLarge(const QString& path, QString* why = nullptr);
 QString TooLargeText(const QString& path);
 // "文件“<path>”超过 64 MB，已改名为“<new name>”保留"
 QString SetAsideText(const QString& path, const QString& newName);
+// Why a save is refused: "内容超过 64 MB，原文件保留"
+QString TooLargeToSaveText();
 
 } // namespace platform

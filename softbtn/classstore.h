@@ -23,18 +23,25 @@
 //
 // Plain C++ shared by the library (which registers itself) and the hosts.
 // Writes are atomic (temporary file, then rename) and serialised between
-// processes by a lock file beside the store.
+// processes by a lock file beside the store. The store is read only when it
+// is a regular file of at most StoreLimit bytes (a pipe in its place would
+// hold the reader, a huge file the program's start), and never written
+// larger. The library holds nothing of the program, so the store has its
+// reader here, for both sides.
 #pragma once
 
 #include "softbtn/vantrellis_abi.h"
 #include "softbtn/vantrellis_util.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -52,6 +59,9 @@ inline std::string Folder()
     return std::string(h && *h ? h : "/tmp") + "/.config";
 }
 inline std::string StorePath() { return Folder() + "/com-classes.ini"; }
+
+// The most a store may hold: a registration takes a few kilobytes.
+constexpr int64_t StoreLimit = 1 << 20;
 
 inline bool SameText(const std::string& a, const std::string& b)
 {
@@ -72,6 +82,46 @@ inline bool InTree(const std::string& key, const std::string& root)
     return key.size() == root.size() || key[root.size()] == '\\';
 }
 
+// Reads the store file whole into *text; a missing file reads as empty.
+// False (with the reason in *problem) for a file that is no regular file,
+// holds more than StoreLimit bytes or cannot be read. Never waits: a pipe
+// is opened without blocking and left unread.
+inline bool ReadBounded(const std::string& path, std::string* text, std::string* problem)
+{
+    text->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        *problem = std::strerror(errno);
+        return false;
+    }
+    const std::string tooLarge = "larger than " + std::to_string(StoreLimit >> 10) + " KiB";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) *problem = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) *problem = "not a regular file";
+    else if (st.st_size > StoreLimit) *problem = tooLarge;
+    char buf[16384];
+    while (problem->empty()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) *problem = std::strerror(errno);
+        if (n <= 0) break;
+        text->append(buf, static_cast<size_t>(n));
+        if (static_cast<int64_t>(text->size()) > StoreLimit) *problem = tooLarge;
+    }
+    ::close(fd);
+    if (problem->empty()) return true;
+    text->clear();
+    return false;
+}
+
+// The temporary file a save of the store at `path` by process `pid` writes
+// before renaming it into place, and the probe file of WriteProblem.
+constexpr const char* kTemporaryMark = ".tmp.";
+constexpr const char* kProbeMark = ".probe.";
+inline std::string TemporaryPath(const std::string& path, pid_t pid) { return path + kTemporaryMark + std::to_string(pid); }
+inline std::string ProbePath(const std::string& path, pid_t pid) { return path + kProbeMark + std::to_string(pid); }
+
 struct Value {
     std::string name;
     std::string data;
@@ -85,21 +135,20 @@ struct Key {
 class Hive {
 public:
     // Reads a store file; a missing file is an empty store. False when the
-    // file exists but cannot be read.
+    // file exists but cannot be read (Problem() says why): one that is no
+    // regular file or is larger than StoreLimit is not read at all.
     bool Load(const std::string& path)
     {
         keys_.clear();
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return errno == ENOENT;
+        unreadable_ = 0;
+        problem_.clear();
         std::string text;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        const bool ok = !std::ferror(f);
-        std::fclose(f);
+        if (!ReadBounded(path, &text, &problem_)) return false;
         Parse(text);
-        return ok;
+        return true;
     }
+    // Why the last Load failed ("" when it did not).
+    const std::string& Problem() const { return problem_; }
 
     void Parse(const std::string& text)
     {
@@ -153,10 +202,12 @@ public:
     {
         const size_t slash = path.rfind('/');
         if (slash != std::string::npos) MakeFolders(path.substr(0, slash));
-        const std::string tmp = path + ".tmp." + std::to_string(::getpid());
+        const std::string text = Text();
+        // What is written must read back.
+        if (static_cast<int64_t>(text.size()) > StoreLimit) return false;
+        const std::string tmp = TemporaryPath(path, ::getpid());
         FILE* f = std::fopen(tmp.c_str(), "wb");
         if (!f) return false;
-        const std::string text = Text();
         bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
         ok = std::fflush(f) == 0 && ok;
         ok = ::fsync(::fileno(f)) == 0 && ok;
@@ -275,6 +326,7 @@ private:
 
     std::vector<Key> keys_;
     size_t unreadable_ = 0;
+    std::string problem_;
 };
 
 // Holds the store's lock file for a read-modify-write.
@@ -305,8 +357,8 @@ private:
 // could not be read of it. The copy's name, or "" when no copy could be made.
 inline std::string KeepDamagedCopy(const std::string& path)
 {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return {};
+    std::string bytes, problem;
+    if (!ReadBounded(path, &bytes, &problem) || bytes.empty()) return {};
     char stamp[32] = "";
     const time_t now = std::time(nullptr);
     tm local {};
@@ -319,15 +371,11 @@ inline std::string KeepDamagedCopy(const std::string& path)
         fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
-    bool ok = fd >= 0;
-    char buf[4096];
-    size_t n;
-    while (ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0) ok = ::write(fd, buf, n) == static_cast<ssize_t>(n);
-    ok = ok && !std::ferror(in);
-    std::fclose(in);
-    if (fd >= 0) ok = ::fsync(fd) == 0 && ok;
-    if (fd >= 0) ok = ::close(fd) == 0 && ok;
-    if (!ok && fd >= 0) std::remove(kept.c_str());
+    if (fd < 0) return {};
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) std::remove(kept.c_str());
     return ok ? kept : std::string();
 }
 
@@ -335,12 +383,39 @@ inline std::string KeepDamagedCopy(const std::string& path)
 inline std::string WriteProblem()
 {
     Hive::MakeFolders(Folder());
-    const std::string probe = StorePath() + ".probe." + std::to_string(::getpid());
+    const std::string probe = ProbePath(StorePath(), ::getpid());
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
     std::remove(probe.c_str());
     return {};
+}
+
+// Removes what a save or a probe of the store cut short by a kill left
+// beside it: temporary and probe files of processes that have ended (never
+// those of a process that runs). The paths removed.
+inline std::vector<std::string> RemoveLeftovers()
+{
+    std::vector<std::string> removed;
+    const std::string folder = Folder();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return removed;
+    const std::string store = StorePath().substr(folder.size() + 1);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        for (const char* mark : {kTemporaryMark, kProbeMark}) {
+            const std::string lead = store + mark;
+            if (name.size() <= lead.size() || name.compare(0, lead.size(), lead) != 0) continue;
+            const std::string digits = name.substr(lead.size());
+            if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = static_cast<pid_t>(std::stol(digits));
+            if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+            const std::string path = folder + "/" + name;
+            if (::unlink(path.c_str()) == 0) removed.push_back(path);
+        }
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 // ---------------------------------------------------------------- lookups

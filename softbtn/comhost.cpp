@@ -1,5 +1,6 @@
 #include "softbtn/comhost.h"
 #include "softbtn/classstore.h"
+#include "platform/sharedlibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,14 +86,16 @@ std::shared_ptr<const classstore::Hive> storeHive()
     return h;
 }
 
-// The hive names the SoftBtn class, by ProgID too, in a library that is there.
-bool servesSoftBtn(const classstore::Hive& h)
+// The hive names the SoftBtn class, by ProgID too, in the library `own`.
+bool servesSoftBtn(const classstore::Hive& h, const QString& own)
 {
     const std::string path = classstore::InprocServerOf(h, vantrellis::CLSID_SoftBtn);
     CLSID byProgId{};
-    return !path.empty() && QFileInfo::exists(QString::fromStdString(path)) &&
+    return !path.empty() && QFileInfo(QString::fromStdString(path)).canonicalFilePath() == own &&
            classstore::ClsidFromProgId(h, kSoftBtnProgId, &byProgId) && byProgId == vantrellis::CLSID_SoftBtn;
 }
+
+std::string softBtnServerKey() { return classstore::ClsidKey(vantrellis::CLSID_SoftBtn) + "\\InprocServer32"; }
 
 // Parses "key=value" lines; a line without "=" is a marker.
 void ParseBlock(const QByteArray& desc, VersionBlock* out)
@@ -221,9 +224,11 @@ HRESULT GetClassObject(const CLSID& clsid, const IID& iid, void** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
-    std::string path = classstore::InprocServerOf(runClasses(), clsid);
-    if (path.empty()) path = classstore::InprocServerOf(*storeHive(), clsid);
-    if (path.empty()) return REGDB_E_CLASSNOTREG;
+    // A class this run holds for itself names its library here, or names
+    // none when the run must not make it from any library.
+    const std::string* held = runClasses().Get(classstore::ClsidKey(clsid) + "\\InprocServer32");
+    const std::string path = held ? *held : classstore::InprocServerOf(*storeHive(), clsid);
+    if (path.empty()) return held ? CO_E_DLLNOTFOUND : REGDB_E_CLASSNOTREG;
     void* lib = LoadLibrary(QString::fromStdString(path));
     if (!lib) return CO_E_DLLNOTFOUND;
     PFN_DllGetClassObject get = entries().value(lib);
@@ -260,41 +265,45 @@ HRESULT UnregisterServer(const QString& libraryPath, QString* message)
 
 QString DefaultLibraryPath()
 {
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/libVantrellis.so");
-        if (QFileInfo::exists(beside)) return beside;
-    }
-#ifdef QUORVELLA_VANTRELLIS_BUILD_PATH
-    return QStringLiteral(QUORVELLA_VANTRELLIS_BUILD_PATH);
-#else
+    for (const QString& path : platform::PrivateLibraryPaths(QStringLiteral("libVantrellis.so")))
+        if (QFileInfo(path).isFile()) return path;
     return QString();
-#endif
 }
 
 bool EnsureSoftBtnRegistered(QString* message)
 {
-    if (servesSoftBtn(*storeHive()) || servesSoftBtn(runClasses())) return true;
     const QString lib = DefaultLibraryPath();
     if (lib.isEmpty()) {
-        if (message) *message = QStringLiteral("libVantrellis.so was not found");
+        // No SoftBtn from any other library, whatever the store names.
+        runClasses().SetDefault(softBtnServerKey(), std::string());
+        const QString said = QStringLiteral("libVantrellis.so was not found (%1); the soft buttons are missing")
+                                 .arg(platform::PrivateLibraryPaths(QStringLiteral("libVantrellis.so")).join(QStringLiteral(", ")));
+        std::fprintf(stderr, "quorvella: %s\n", said.toLocal8Bit().constData());
+        if (message) *message = said;
         return false;
     }
+    // The store must name the program's own library: an entry left by
+    // another copy of the program (a build tree, an older installation) is
+    // replaced, never followed.
+    const QString own = QFileInfo(lib).canonicalFilePath();
+    if (servesSoftBtn(*storeHive(), own) || servesSoftBtn(runClasses(), own)) return true;
     const HRESULT hr = RegisterServer(lib, message);
     if (SUCCEEDED(hr)) return true;
     // The library registered itself but the store did not take it: this run
     // keeps the class, and says once that the store could not be saved.
     if (hr != SELFREG_E_CLASS) return false;
-    const std::string path = Utf8(QFileInfo(lib).canonicalFilePath());
     const std::string clsid = GuidToString(vantrellis::CLSID_SoftBtn);
-    runClasses().SetDefault(classstore::ClsidKey(vantrellis::CLSID_SoftBtn) + "\\InprocServer32", path);
+    runClasses().SetDefault(softBtnServerKey(), Utf8(own));
     runClasses().SetDefault(std::string(kSoftBtnProgId) + "\\CLSID", clsid);
-    std::string why = classstore::WriteProblem();
+    // Why: the store cannot be read (a pipe in its place), or not written.
+    classstore::Hive unread;
+    std::string why = unread.Load(classstore::StorePath()) ? classstore::WriteProblem() : unread.Problem();
     if (why.empty()) why = Utf8(ResultText(hr));
     const QString said = QStringLiteral("the class store %1 could not be saved (%2); the SoftBtn control is registered for this run only")
                              .arg(QString::fromStdString(classstore::StorePath()), QString::fromStdString(why));
     std::fprintf(stderr, "quorvella: %s\n", said.toLocal8Bit().constData());
     if (message) *message = said;
-    return servesSoftBtn(runClasses());
+    return servesSoftBtn(runClasses(), own);
 }
 
 QString ResultText(HRESULT hr)

@@ -41,13 +41,15 @@ void* LoadLibrary(const QString& path, QString* error = nullptr);
 HRESULT RegisterServer(const QString& libraryPath, QString* message = nullptr);
 HRESULT UnregisterServer(const QString& libraryPath, QString* message = nullptr);
 
-// Where the program finds libVantrellis.so: beside the executable, else in
-// the build tree it was built in.
+// The control library the program ships with, libVantrellis.so among its
+// private libraries (platform::PrivateLibraryPaths: found from the
+// program's own file); "" when it is not there.
 QString DefaultLibraryPath();
-// Registers the SoftBtn class from DefaultLibraryPath() when the class store
-// has no usable entry for it. When the store cannot be saved, the class is
-// kept for the rest of this run (and standard error says so, once). True
-// when the class can be created.
+// Registers the SoftBtn class from DefaultLibraryPath() unless the class
+// store names that very library for it. When the store cannot be saved (or
+// read), the class is kept for the rest of this run (and standard error
+// says so, once); without the library, this run makes no SoftBtn from any
+// other. True when the class can be created.
 bool EnsureSoftBtnRegistered(QString* message = nullptr);
 
 // A readable text for a result code ("0x80040154 (class not registered)").

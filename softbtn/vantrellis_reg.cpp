@@ -2,11 +2,11 @@
 // per-user class store by running the library's own entry points.
 //   vantrellis-reg register   [path/to/libVantrellis.so]
 //   vantrellis-reg unregister [path/to/libVantrellis.so]
-// Without a path it takes libVantrellis.so beside this tool.
+// Without a path it takes the library the program ships with
+// (vhost::DefaultLibraryPath, found from this tool's own folder).
 #include "softbtn/comhost.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vantrellis-reg register|unregister [path/to/libVantrellis.so]\n");
         return 2;
     }
-    const QString path = args.size() == 2 ? args[1] : QCoreApplication::applicationDirPath() + QStringLiteral("/libVantrellis.so");
+    const QString path = args.size() == 2 ? args[1] : vhost::DefaultLibraryPath();
     QString message;
     const vabi::HRESULT hr = args[0] == QLatin1String("register") ? vhost::RegisterServer(path, &message)
                                                                    : vhost::UnregisterServer(path, &message);

@@ -1,40 +1,12 @@
 #include "tools/netmodule.h"
 #include "platform/sharedlibrary.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 
 namespace tools {
 
 namespace {
-// Where the module is looked for: in the installed layout beside the
-// program (<bin>/../lib/quorvella, or the library folder the installation
-// was configured with; the build tree mirrors it for the program it
-// builds), then in the build tree itself, for the test and
-// benchmark programs that live in other folders.
-QStringList moduleCandidates()
-{
-    const QString file = QString::fromLatin1(NetModuleFile);
-    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    QStringList out;
-    if (!exe.isEmpty()) {
-        const QString bin = QFileInfo(exe).absolutePath();
-#ifdef QUORVELLA_NET_MODULE_FROM_BIN
-        // Where the installation put it (lib/<arch>/quorvella on some systems).
-        out << bin + QStringLiteral("/" QUORVELLA_NET_MODULE_FROM_BIN "/") + file;
-#endif
-        out << bin + QStringLiteral("/../lib/quorvella/") + file;
-    }
-    for (QString& path : out) path = QDir::cleanPath(path);
-    out.removeDuplicates();
-#ifdef QUORVELLA_NET_MODULE_DIR
-    out << QStringLiteral(QUORVELLA_NET_MODULE_DIR "/") + file;
-#endif
-    return out;
-}
-
 struct Loaded {
     NetModule* module = nullptr;
     QString error;
@@ -43,9 +15,11 @@ struct Loaded {
 Loaded load()
 {
     Loaded out;
-    QString reason = QStringLiteral("not found");
+    // Only beside the program itself (platform::PrivateLibraryPaths).
+    const QStringList paths = platform::PrivateLibraryPaths(QString::fromLatin1(NetModuleFile));
+    QString reason = QStringLiteral("not found: ") + paths.join(QStringLiteral(", "));
     void* library = nullptr;
-    for (const QString& path : moduleCandidates()) {
+    for (const QString& path : paths) {
         library = platform::OpenSharedLibrary(QFile::encodeName(path).constData(), &reason);
         // A module that is there but cannot be loaded is not passed over
         // for another one: that one might be of another build.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "tests/support/permissionbits.h"
+#include "tests/support/pictures.h"
 #include "tests/support/testenv.h"
 
 #include "platform/progfolder.h"
@@ -87,6 +88,18 @@ public:
                 QRegularExpression("Y=(-?\\d+)").match(g).captured(1).toInt()};
     }
     bool finished(int ms) { return p_.state() == QProcess::NotRunning || p_.waitForFinished(ms); }
+    // Pixels of the soft buttons' face colour (RGB 160, 192, 192) where the
+    // window has its keypad (ten digit keys and the length key, at
+    // 420..2265 x 1935..2415 twips): many when the soft buttons are drawn.
+    static int keypadPixels(unsigned long window)
+    {
+        const QPoint at = positionOf(window);
+        const QImage area = testenv::ScreenArea(QRect(at.x() + 420 / 15, at.y() + 1935 / 15, 1845 / 15, 480 / 15));
+        int n = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) n += (area.pixel(x, y) | 0xFF000000) == 0xFFA0C0C0;
+        return n;
+    }
 
     static QString& RuntimeDir()
     {

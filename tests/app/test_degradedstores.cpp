@@ -3,13 +3,14 @@
 // says where) before it is written anew; with a configuration folder that
 // takes no file, the control library's classes serve this run all the same,
 // so the soft buttons are there, and standard error says once that the class
-// store could not be saved.
+// store could not be saved. A pipe in a store's place holds nothing up.
 #include "tests/app/program.h"
-#include "tests/support/pictures.h"
 #include "tests/support/testenv.h"
 #include "tests/support/x11util.h"
 
+#include "platform/progfolder.h"
 #include "platform/settings.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,24 +20,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The face colour of the song-number keys (RGB 160, 192, 192).
-constexpr QRgb kKeyFace = 0xFFA0C0C0;
-
-// Pixels of the keys' face colour where the window has its keypad (ten
-// digit keys and the length key, at 420..2265 x 1935..2415 twips).
-int keypadPixels(unsigned long window)
-{
-    const QPoint at = Program::positionOf(window);
-    const QImage area = testenv::ScreenArea(QRect(at.x() + 420 / 15, at.y() + 1935 / 15, 1845 / 15, 480 / 15));
-    int n = 0;
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x) n += (area.pixel(x, y) | 0xFF000000) == kKeyFace;
-    return n;
-}
 
 QString configHome() { return qEnvironmentVariable("XDG_CONFIG_HOME"); }
 
@@ -86,7 +73,7 @@ protected:
         const unsigned long window = program.mainWindow();
         EXPECT_NE(window, 0UL) << "no main window appeared";
         if (window == 0) return {};
-        EXPECT_TRUE(testenv::WaitFor([&] { return keypadPixels(window) > 100; }, 5000))
+        EXPECT_TRUE(testenv::WaitFor([&] { return Program::keypadPixels(window) > 100; }, 5000))
             << "the soft buttons are missing from the window";
         EXPECT_TRUE(testenv::AskWindowToClose(window));
         EXPECT_TRUE(program.finished(10000)) << "the program did not exit after its window closed";
@@ -189,5 +176,40 @@ TEST_F(DegradedStoresTest, AConfigurationFolderThatTakesNoFileStillGivesTheSoftB
             [&](QProcessEnvironment& env) { env.insert("XDG_CONFIG_HOME", config); }, c.rights);
         EXPECT_EQ(said.count(kRunOnly), 1) << said.constData();
         mount.reset();
+    }
+}
+
+// A pipe in place of the resume record or of the class store: nothing
+// waits for a writer that never comes. The window comes up, standard error
+// names the file and why it was passed over, the pipe stays as it was, and
+// the command line's entry is in list 7 after the session's end (SIGTERM).
+TEST_F(DegradedStoresTest, APipeInAStoresPlaceHoldsNothingUp)
+{
+    const struct Case {
+        const char* name;
+        std::function<QString()> path;
+        const char* said;
+    } cases[] = {
+        {"the resume record", [] { return platform::ProgramFile("PauseRec.txt"); }, "PauseRec.txt”：不是普通文件"},
+        {"the class store", [] { return configHome() + "/com-classes.ini"; },
+         "com-classes.ini could not be saved (not a regular file); the SoftBtn control is registered for this run only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::FreshHome();
+        Program::FreshRuntimeDir();
+        const QString pipe = c.path();
+        QDir().mkpath(QFileInfo(pipe).absolutePath());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString item = testenv::Root() + "/piped/new.mp3";
+
+        Program program({item});
+        ASSERT_NE(program.mainWindow(), 0UL) << "no main window appeared";
+        program.process().terminate();
+        ASSERT_TRUE(program.finished(10000)) << "the program did not end at SIGTERM";
+        const QByteArray said = program.process().readAllStandardError();
+        EXPECT_TRUE(said.contains(c.said)) << said.constData();
+        EXPECT_TRUE(platform::IsNoRegularFile(pipe));
+        EXPECT_EQ(listSeven().value(0), item);
     }
 }

@@ -8,6 +8,7 @@
 #include "mainwindow/real.h"
 #include "platform/progfolder.h"
 #include "platform/textcodec.h"
+#include "platform/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,6 +204,54 @@ TEST_F(ListFilesTest, FailedAutomaticSaveKeepsTheOldFileAndSaysSo)
     QTest::mouseClick(r.List1->viewport(), Qt::LeftButton);
     r.Label5->setCaption(QStringLiteral("下一条"));
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("下一条"));
+}
+
+// What a list save writes, the next start must read: the readers take a
+// file whole up to platform::WholeFileLimit (64 MB). A list near that size
+// with an entry added is saved while its file stays within the cap; a save
+// that would pass it is refused, said on the status line, and the file is
+// kept as it was, read again as before.
+TEST_F(ListFilesTest, AListSaveThatWouldPassTheReadCapIsRefusedAndTheFileKept)
+{
+    // 1024 lines of 64 KiB each (CR LF included), 100 bytes short of the cap.
+    QByteArray near;
+    near.reserve(platform::WholeFileLimit);
+    const QByteArray line = "/m/" + QByteArray(65536 - 2 - 3, 'a') + "\r\n";
+    for (int i = 0; i < 1023; ++i) near += line;
+    near += "/m/" + QByteArray(65536 - 100 - 2 - 3, 'b') + "\r\n";
+    ASSERT_EQ(near.size(), platform::WholeFileLimit - 100);
+    const struct {
+        const char* name;
+        qsizetype added;  // bytes of the added entry, CR LF not counted
+        bool saved;
+    } cases[] = {
+        {"the save is the cap exactly", 98, true},
+        {"the save would pass the cap by a byte", 99, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::WriteFile(CReal::ListFilePath(3), near);
+        testenv::Choose(r.Menu_Load2);
+        ASSERT_EQ(r.List1->ListCount(), 1024);
+        const QString added = QStringLiteral("/n/") + QString(c.added - 3, u'c');
+        r.List1->AddItem(added);
+        testenv::Choose(r.Menu_SaveList);
+
+        const QString caption = r.Label5->Caption();
+        if (c.saved) {
+            EXPECT_EQ(caption, QStringLiteral("已保存至『较好』"));
+            EXPECT_EQ(QFileInfo(CReal::ListFilePath(3)).size(), platform::WholeFileLimit);
+        } else {
+            const QString failure = QStringLiteral("请选择文件夹，再保存！无法保存“") + CReal::ListFilePath(3) + QStringLiteral("”：");
+            EXPECT_TRUE(caption.startsWith(failure) && caption.contains(QStringLiteral("64 MB"))) << caption.toStdString();
+            EXPECT_TRUE(file(3) == near) << "the list file changed";
+        }
+        // The next load reads whatever the save left.
+        r.Label5->ReleaseCaption();
+        testenv::Choose(r.Menu_Load2);
+        EXPECT_EQ(r.List1->ListCount(), c.saved ? 1025 : 1024);
+        EXPECT_EQ(r.List1->List(1024), c.saved ? added : QString());
+    }
 }
 
 // A list gathered from several places: one line in GBK among UTF-8 lines.

@@ -18,18 +18,22 @@
 #include "platform/vbfilecontrols.h"
 #include "platform/version.h"
 #include "players/form_mmplayer.h"
+#include "softbtn/classstore.h"
 
 #include <QBuffer>
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLockFile>
+#include <QProcess>
 #include <QPointer>
 #include <QScreen>
 #include <QStringEncoder>
 #include <QUrl>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -765,4 +769,107 @@ TEST_F(StartUpTest, AProgramFileThatIsAPipeHoldsNothingUp)
         EXPECT_FALSE(heldUp);
         EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{item});
     }
+}
+
+namespace {
+
+// A process of its own that holds a settings lock (QLockFile) and keeps a
+// file open (when one is named), as another copy of the program in the
+// middle of a save does, until it is killed.
+class Holder {
+public:
+    Holder(const QString& lock, const QString& open)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QUORVELLA_HOLDER_LOCK", lock);
+        env.insert("QUORVELLA_HOLDER_OPEN", open);
+        // It runs its one case whatever share of the cases this process runs.
+        env.remove("GTEST_TOTAL_SHARDS");
+        env.remove("GTEST_SHARD_INDEX");
+        p_.setProcessEnvironment(env);
+        p_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SaveLeftoverHolder.Child"});
+        held_ = p_.waitForStarted(10000) &&
+                testenv::WaitFor([&] { return p_.readAllStandardOutput().contains("holding") || p_.state() == QProcess::NotRunning; }, 30000) &&
+                p_.state() == QProcess::Running;
+        pid_ = static_cast<pid_t>(p_.processId());
+    }
+    ~Holder() { kill(); }
+    bool held() const { return held_; }
+    pid_t pid() const { return pid_; }
+    // Ends it as a kill in the middle of its save does: nothing is let go.
+    void kill()
+    {
+        if (p_.state() == QProcess::NotRunning) return;
+        p_.kill();
+        p_.waitForFinished(10000);
+    }
+
+private:
+    QProcess p_;
+    bool held_ = false;
+    pid_t pid_ = 0;
+};
+
+} // namespace
+
+TEST(SaveLeftoverHolder, Child)
+{
+    if (!qEnvironmentVariableIsSet("QUORVELLA_HOLDER_LOCK")) GTEST_SKIP() << "runs as a holder only";
+    QLockFile lock(qEnvironmentVariable("QUORVELLA_HOLDER_LOCK"));
+    ASSERT_TRUE(lock.tryLock(0));
+    QFile open(qEnvironmentVariable("QUORVELLA_HOLDER_OPEN"));
+    ASSERT_TRUE(open.fileName().isEmpty() || open.open(QIODevice::ReadOnly));
+    std::printf("holding\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::minutes(5));
+}
+
+// What saves cut short by a kill leave beside the program's files goes at
+// the next start: the temporary files of a list save, a favourites save and
+// a settings save (each the whole new content), a settings lock, and the
+// class store's temporary file. What a running process still holds stays --
+// another copy's save under way -- and so does what only looks like a
+// leftover, beside a file the program does not save.
+TEST_F(StartUpTest, WhatKilledSavesLeftGoesAtTheNextStart)
+{
+    const QString settings = SettingsFilePath(ProgramTitle());
+    const QString store = QString::fromStdString(vabi::classstore::StorePath());
+    QDir().mkpath(ConfigFolder());
+    Holder ended(settings + ".lock", QString());
+    ASSERT_TRUE(ended.held());
+    ended.kill();
+    // The running one holds a lock and a save's temporary file of its own.
+    const QString anotherSettings = ConfigFolder() + "/Other.ini";
+    const QString liveTemporary = prog("DocGoodList.dat.Lv9TmP");
+    testenv::WriteFile(liveTemporary, "a save under way\r\n");
+    Holder running(anotherSettings + ".lock", liveTemporary);
+    ASSERT_TRUE(running.held());
+
+    const struct {
+        QString path;
+        bool removed;
+    } cases[] = {
+        {prog("DocTempList.dat.Xk3pQz"), true},
+        {prog("TList.dat.aBcDeF"), true},
+        {prog("tlist.DAT.q1W2e3"), true},  // the program folder's names are case-blind
+        {settings + ".Zy9Xw8", true},
+        {settings + ".lock", true},
+        {QString::fromStdString(vabi::classstore::TemporaryPath(store.toStdString(), ended.pid())), true},
+        {liveTemporary, false},
+        {anotherSettings + ".lock", false},
+        {QString::fromStdString(vabi::classstore::TemporaryPath(store.toStdString(), running.pid())), false},
+        {prog("song.mp3.Xk3pQz"), false},
+        {prog("DocTempList.dat.backup1"), false},
+        {prog("DocTempList.dat.toolarge"), false},
+    };
+    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const auto& c : cases) {
+        if (!QFile::exists(c.path)) testenv::WriteFile(c.path, "whole new content\r\n");
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.setFileTime(longAgo, QFileDevice::FileModificationTime);
+    }
+
+    start();
+    for (const auto& c : cases) EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.path.toStdString();
 }

@@ -177,7 +177,7 @@ TEST_F(VantrellisRegistration, ToolRefusesBadInput)
     EXPECT_EQ(rc, 1);
     EXPECT_TRUE(out.contains(QLatin1String("OLESelfRegister"))) << out.toStdString();
     EXPECT_TRUE(Store().isEmpty());
-    // Without a path the tool takes the library beside it.
+    // Without a path the tool takes the library the program ships with.
     out = RunTool(RegToolPath(), {QStringLiteral("register")}, &rc);
     EXPECT_EQ(rc, 0) << out.toStdString();
     CLSID c{};
