@@ -364,6 +364,8 @@ public:
 private:
     void buildTimerHandlers();
     void runTimedAction();
+    // Label5's width: its caption's, or the frame's for a held notice wider than the frame.
+    void fitStatusLabelWidth();
     void armIdleCountdowns();
     void applyAutoHideOption();
     bool housekeepingRunning_ = false;
