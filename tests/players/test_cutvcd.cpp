@@ -7,6 +7,7 @@
 #include "mainwindow/real.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
+#include "platform/uilanguage.h"
 #include "platform/vbinputs.h"
 #include "players/cutvcd.h"
 #include "players/form_cutvcd.h"
@@ -18,8 +19,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
-#include <cerrno>
-#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -169,8 +168,7 @@ TEST_F(Cutter, NeverWritesOverItsSourceAndKeepsAnOldTargetWhenItFails)
     // A missing source, and a write cut short by the file size limit, keep it.
     const QByteArray old = testenv::ReadFile(target);
     EXPECT_EQ(cut(path("missing.dat"), "0", "2000000", target),
-              kRefused + QStringLiteral("无法读取“missing.dat”：") +
-                  QString::fromLocal8Bit(std::strerror(ENOENT)));
+              kRefused + QStringLiteral("无法读取“missing.dat”：文件或文件夹不存在"));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
@@ -180,11 +178,13 @@ TEST_F(Cutter, NeverWritesOverItsSourceAndKeepsAnOldTargetWhenItFails)
     const bool written = players::CopyVcdRange(source, 0, 3'000'000, target, &why);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(written);
-    EXPECT_EQ(why, QStringLiteral("无法保存“clip.dat”：") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(why, QStringLiteral("无法保存“clip.dat”：文件太大"));
     EXPECT_TRUE(testenv::ReadFile(target) == old);
     EXPECT_TRUE(othersIn({"film.dat", "link.dat", "clip.dat"}).isEmpty()) << othersIn({}).join(u' ').toStdString();
 }
 
+// The reason comes in the interface's language; where a folder is missing,
+// the folder is named, not the file that would be in it.
 TEST_F(Cutter, AClipThatCannotBeWrittenSaysWhereAndTheSystemsReason)
 {
     const QString source = testenv::WriteFile(path("film.dat"), pattern(2'500'000));
@@ -193,29 +193,40 @@ TEST_F(Cutter, AClipThatCannotBeWrittenSaysWhereAndTheSystemsReason)
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     // The superuser writes into a folder whatever its permissions say.
     const bool lockedHolds = ::access(QFile::encodeName(locked).constData(), W_OK) != 0;
+    const QString none = path("none");
     struct Case {
+        QString source;
         QString target;
-        int error;  // what the system says
+        QString chinese;  // the hint line in each language
+        QString english;
         bool applies;
     };
+    const QString save = QStringLiteral("提示信息:无法保存“");
+    const QString read = QStringLiteral("提示信息:无法读取“");
     const Case cases[] = {
-        {locked + QStringLiteral("/clip.dat"), EACCES, lockedHolds},
-        {source + QStringLiteral("/clip.dat"), ENOTDIR, true},  // "folder" that is a file
-        {path("none") + QStringLiteral("/clip.dat"), ENOENT, true},
-        {locked, EISDIR, true},  // a folder where the clip should go
+        {source, locked + "/clip.dat", save + "clip.dat”：没有访问权限", save + "clip.dat”：Permission denied", lockedHolds},
+        {source, source + "/clip.dat", save + "clip.dat”：路径中有一项不是文件夹", save + "clip.dat”：Not a directory", true},
+        {source, none + "/clip.dat", save + "clip.dat”：文件夹“" + none + "”不存在",
+         save + "clip.dat”：folder “" + none + "” does not exist", true},
+        {source, locked, save + "locked”：这是一个文件夹", save + "locked”：Is a directory", true},
+        {none + "/AVSEQ01.DAT", path("clip.dat"), read + "AVSEQ01.DAT”：文件夹“" + none + "”不存在",
+         read + "AVSEQ01.DAT”：folder “" + none + "” does not exist", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.target.toStdString());
-        if (!c.applies) {
-            std::printf("not tried, this user may write there: %s\n", qPrintable(c.target));
-            continue;
+    for (const bool english : {false, true}) {
+        SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.target.toStdString());
+            if (!c.applies) {
+                std::printf("not tried, this user may write there: %s\n", qPrintable(c.target));
+                continue;
+            }
+            const QString hint = cut(c.source, "0", "2000000", c.target);
+            EXPECT_EQ(hint, english ? c.english : c.chinese);
+            EXPECT_EQ(Form_CutVCD().Label7->ToolTipText(), hint);  // read whole where the line cuts it
+            EXPECT_TRUE(boxes.isEmpty());
         }
-        const QString hint = cut(source, "0", "2000000", c.target);
-        EXPECT_EQ(hint, QStringLiteral("提示信息:无法保存“") + QFileInfo(c.target).fileName() + QStringLiteral("”：") +
-                            QString::fromLocal8Bit(std::strerror(c.error)));
-        EXPECT_EQ(Form_CutVCD().Label7->ToolTipText(), hint);  // read whole where the line cuts it
-        EXPECT_TRUE(boxes.isEmpty());
     }
+    SetUiLanguage(UiLanguage::Chinese);
     EXPECT_TRUE(QDir(locked).isEmpty());
     EXPECT_TRUE(othersIn({"film.dat"}).isEmpty());
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
