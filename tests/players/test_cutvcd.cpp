@@ -14,11 +14,18 @@
 #include "players/form_mmplayer.h"
 #include "players/mediaplayercontrol.h"
 
+#include <QAbstractButton>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QtEndian>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -230,6 +237,74 @@ TEST_F(Cutter, AClipThatCannotBeWrittenSaysWhereAndTheSystemsReason)
     EXPECT_TRUE(QDir(locked).isEmpty());
     EXPECT_TRUE(othersIn({"film.dat"}).isEmpty());
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The dialogs of 浏览 and 保存为 speak the interface's language all
+// through: their title, their own words, the file list's columns (a
+// folder's type, sizes, dates with the year in four digits); and the
+// filter, which names its pattern, shows it once.
+TEST_F(Cutter, ItsFileDialogsSpeakTheInterfacesLanguage)
+{
+    QDir().mkpath(path("子文件夹"));
+    testenv::WriteFile(path("AVSEQ01.DAT"), QByteArray(2048, 'v'));
+    struct Seen {
+        QString title;
+        QStringList filters, words, folderRow, fileRow;
+    };
+    Seen seen;
+    SetFileDialogHandler([&](const VbCommonDialog& d, bool save) {
+        std::unique_ptr<QFileDialog> dlg(d.MakeFileDialog(save));
+        dlg->setDirectory(dir);
+        dlg->show();
+        auto* list = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+        const auto row = [&](const QString& name) {
+            const QAbstractItemModel* m = list->model();
+            for (int i = 0; i < m->rowCount(list->rootIndex()); ++i) {
+                if (m->index(i, 0, list->rootIndex()).data().toString() != name) continue;
+                QStringList cells;
+                for (int c = 1; c < 4; ++c) cells << m->index(i, c, list->rootIndex()).data().toString();
+                return cells;
+            }
+            return QStringList();
+        };
+        EXPECT_TRUE(testenv::WaitFor([&] { return !row(QStringLiteral("AVSEQ01.DAT")).isEmpty(); }, 5000));
+        seen = {dlg->windowTitle(), dlg->nameFilters(), {}, row(QStringLiteral("子文件夹")), row(QStringLiteral("AVSEQ01.DAT"))};
+        // Every word the dialog shows of its own: captions, buttons, tips, column heads.
+        for (const QWidget* w : dlg->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(dlg.get())) continue;
+            if (auto* l = qobject_cast<const QLabel*>(w)) seen.words << l->text();
+            if (auto* b = qobject_cast<const QAbstractButton*>(w)) seen.words << b->text() << b->toolTip();
+        }
+        for (int c = 0; c < 4; ++c) seen.words << list->model()->headerData(c, Qt::Horizontal).toString();
+        seen.words.removeAll(QString());
+        return QString();
+    });
+    const QString year = QString::number(QDate::currentDate().year());
+    for (const bool english : {false, true}) {
+        SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
+        for (const bool save : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (english ? "English " : "Chinese ") << (save ? "save" : "open"));
+            if (save) Form_CutVCD().Text1->setTextVb(path("AVSEQ01.DAT"));
+            (save ? Form_CutVCD().Command2 : Form_CutVCD().Command1)->click();
+            const char* title = english ? (save ? "Save As" : "Open") : (save ? "另存为" : "打开");
+            EXPECT_EQ(seen.title, QString::fromUtf8(title));
+            EXPECT_EQ(seen.filters, QStringList{QStringLiteral("vcd影碟文件(*.dat)")});
+            ASSERT_EQ(seen.folderRow.size(), 3);
+            EXPECT_EQ(seen.folderRow[1], english ? QStringLiteral("Folder") : QStringLiteral("文件夹"));
+            ASSERT_EQ(seen.fileRow.size(), 3);
+            EXPECT_TRUE(seen.fileRow[0].startsWith(QStringLiteral("2"))) << seen.fileRow[0].toStdString();
+            // Dates the interface's way: "2026/12/13 20:30", "12/13/2026 8:30 PM".
+            for (const QString& date : {seen.folderRow[2], seen.fileRow[2]})
+                EXPECT_TRUE(english ? date.contains(u'/' + year + u' ') : date.startsWith(year + u'/')) << date.toStdString();
+            seen.words << seen.fileRow[1];  // the file's type
+            static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+            for (const QString& w : seen.words)
+                EXPECT_EQ(w.contains(han), !english) << w.toStdString();
+            EXPECT_GE(seen.words.size(), 8);
+        }
+    }
+    SetUiLanguage(UiLanguage::Chinese);
+    SetFileDialogHandler(nullptr);
 }
 
 TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)
