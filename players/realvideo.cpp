@@ -346,8 +346,11 @@ void CRealVideo::RealAudio1_RealClipOpened(const QString& clipName, const QStrin
     Show();
     RealAudio1->move(0, 0);
     status(QStringLiteral("正在打开剪辑：") + clipName + QStringLiteral(" : ") + core::DisplayTitle(url));
+    // Where a small picture leaves the bar no room for the whole texts, the
+    // readouts show without their words (the clip's name gives way first).
+    const QString size = QStringLiteral("%1 X %2").arg(cw).arg(ch);
     StatusBar1->setPanelText(1, RealAudio1->RealClipText());
-    StatusBar1->setPanelText(2, QStringLiteral("原始图像尺寸:%1 X %2").arg(cw).arg(ch));
+    StatusBar1->setPanelText(2, QStringLiteral("原始图像尺寸:") + size, size);
     StatusBar1->setPanelText(3, QStringLiteral("短片:") + RealAudio1->RealClipLabel());
     if (KeepAspect()) {
         if (WindowState() == 0 && !RealAudio1->RealIsFullScreen()) setSizeByCommand(twips(cw) + FrameWidth, twips(ch) + FrameHeight);
@@ -361,7 +364,7 @@ void CRealVideo::showReadout(int32_t p, int32_t n)
     const QString P = core::SecondsToClock(p / 1000.0);
     const QString L = core::SecondsToClock(n / 1000.0);
     if (isVisible() && WindowState() != 1)
-        StatusBar1->setPanelText(4, QStringLiteral("播放位置：") + P + QStringLiteral("/总长度：") + L);
+        StatusBar1->setPanelText(4, QStringLiteral("播放位置：") + P + QStringLiteral("/总长度：") + L, P + u'/' + L);
     core::PlayPanel& panel = core::Panel();
     panel.showPosition(P);
     panel.showLength(L);
