@@ -1,5 +1,6 @@
 #include "core/cfileinfo.h"
 #include "core/fileroutines.h"
+#include "platform/uilanguage.h"
 #include "platform/vbstr.h"
 
 #include <QApplication>
@@ -147,7 +148,12 @@ void CFileInfo::Refresh()
     icon_ = QIcon();
     const QMimeType mt = mimeTypeOf(fullPathName_, mode);
     displayName_ = fileName_;
-    typeName_ = (mt.isValid() && !mt.isDefault()) ? mt.comment() : QString();
+    if (mt.isValid() && !mt.isDefault()) {
+        const platform::UiLocaleAsDefault inUiLanguage;
+        typeName_ = mt.comment();
+    } else {
+        typeName_.clear();
+    }
     icon_ = iconOf(mt, S_ISDIR(mode));
 
     if (vb::Trim(typeName_).isEmpty())
@@ -228,31 +234,41 @@ QString CFileInfo::FormatFileDateShort(const QDateTime& t, const QLocale& loc)
 {
     if (!t.isValid()) return {};
     const QDateTime local = t.toLocalTime();
-    return loc.toString(local.date(), QLocale::ShortFormat) + u' ' +
+    return loc.toString(local.date(), platform::ShortDateFormat(loc)) + u' ' +
            loc.toString(local.time(), longTimeFormatWithoutZone(loc));
 }
 
+namespace {
+// Byte counts carry thousands separators, the scaled numbers do not.
+QString byteCount(qint64 size)
+{
+    QLocale grouped;
+    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
+    return grouped.toString(size) + QStringLiteral(" bytes");
+}
+} // namespace
+
 QString CFileInfo::FormatFileSize(qint64 size)
 {
-    // Byte counts carry thousands separators, the scaled numbers do not.
+    if (size < 1024) return byteCount(size);
+    return FormatFileSizeShort(size) + QStringLiteral(" (") + byteCount(size) + u')';
+}
+
+QString CFileInfo::FormatFileSizeShort(qint64 size)
+{
+    if (size < 1024) return byteCount(size);
     QLocale loc;
     loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    QLocale grouped = loc;
-    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
-    const QString bytes = grouped.toString(size);
-    if (size < 1024) return bytes + QStringLiteral(" bytes");
     const qint64 k = size / 1024;
     const double kb = static_cast<double>(size) / 1024.0;
     const double mb = static_cast<double>(size) / 1048576.0;
-    QString text;
-    if (k < 10) text = loc.toString(kb, 'f', 2) + QStringLiteral("KB");
-    else if (k < 100) text = loc.toString(kb, 'f', 1) + QStringLiteral("KB");
-    else if (k < 1000) text = loc.toString(kb, 'f', 0) + QStringLiteral("KB");
-    else if (k < 10000) text = loc.toString(mb, 'f', 2) + QStringLiteral("MB");
-    else if (k < 100000) text = loc.toString(mb, 'f', 1) + QStringLiteral("MB");
-    else if (k < 1000000) text = loc.toString(mb, 'f', 0) + QStringLiteral("MB");
-    else text = loc.toString(mb / 1024.0, 'f', 2) + QStringLiteral("GB");
-    return text + QStringLiteral(" (") + bytes + QStringLiteral(" bytes)");
+    if (k < 10) return loc.toString(kb, 'f', 2) + QStringLiteral("KB");
+    if (k < 100) return loc.toString(kb, 'f', 1) + QStringLiteral("KB");
+    if (k < 1000) return loc.toString(kb, 'f', 0) + QStringLiteral("KB");
+    if (k < 10000) return loc.toString(mb, 'f', 2) + QStringLiteral("MB");
+    if (k < 100000) return loc.toString(mb, 'f', 1) + QStringLiteral("MB");
+    if (k < 1000000) return loc.toString(mb, 'f', 0) + QStringLiteral("MB");
+    return loc.toString(mb / 1024.0, 'f', 2) + QStringLiteral("GB");
 }
 
 } // namespace core

@@ -108,10 +108,14 @@ public:
     // The long date, a blank and the long time (without time zone) of the
     // locale, the program's default locale unless given.
     static QString FormatFileDate(const QDateTime& t, const QLocale& loc = QLocale());
-    // The same with the locale's short date, for places too narrow for the long one.
+    // The same with the locale's short date (its year in four digits), for
+    // places too narrow for the long one.
     static QString FormatFileDateShort(const QDateTime& t, const QLocale& loc = QLocale());
     // "1,023 bytes", "1.00KB (1,024 bytes)", "10.0KB (...)", "1.00MB (...)", ...
     static QString FormatFileSize(qint64 size);
+    // The same without the byte count in brackets ("1.00KB"), for places too
+    // narrow for the whole; under 1024 bytes the same as FormatFileSize.
+    static QString FormatFileSizeShort(qint64 size);
 
 private:
     void setBit(int32_t bit, bool on) { setAttributes(on ? (attributes_ | bit) : (attributes_ & ~bit)); }

@@ -1,4 +1,5 @@
 #include "core/id3v1tag.h"
+#include "platform/reasons.h"
 #include "platform/textcodec.h"
 #include "platform/vbstr.h"
 
@@ -48,8 +49,6 @@ QString Id3v1Tag::text(int offset, int width) const
 }
 
 namespace {
-
-QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
 
 bool preadAll(int fd, char* buf, size_t n, off_t at)
 {
@@ -121,7 +120,7 @@ bool WriteId3v1Tag(const QString& path, const Id3v1Tag& tag, QString* error)
     struct stat st {};
     const int fd = openRegular(path, O_RDWR, &st);
     if (fd < 0) {
-        if (error) *error = errnoText(errno);
+        if (error) *error = platform::SystemReason(errno);
         return false;
     }
     const off_t size = st.st_size;
@@ -140,10 +139,10 @@ bool WriteId3v1Tag(const QString& path, const Id3v1Tag& tag, QString* error)
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        if (error) *error = errnoText(errno);
+        if (error) *error = platform::SystemReason(errno);
         return false;
     }
-    if (!ok && error) *error = errnoText(e);
+    if (!ok && error) *error = platform::SystemReason(e);
     return ok;
 }
 

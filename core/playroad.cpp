@@ -1,5 +1,6 @@
 #include "core/playroad.h"
 #include "core/handedin.h"
+#include "platform/reasons.h"
 
 namespace core {
 
@@ -40,7 +41,7 @@ void PlayerHasNoSoundDevice() { g_road.get().playerHasNoSoundDevice(); }
 QString CouldNotPlayText(const QString& title, const QString& why)
 {
     QString text = QStringLiteral("无法加载:") + title;
-    if (!why.isEmpty()) text += QStringLiteral("，") + why;
+    if (!why.isEmpty()) text += QStringLiteral("，") + platform::ReasonText(why);
     return text;
 }
 

@@ -99,15 +99,10 @@ void CReal::buildControls()
     Label_SongNum->setFont(big);
     Label_SongNum->setAlignment(Qt::AlignCenter);
     // A number or keypad entry wider than the box ("12 _+", an item of a list
-    // of ten thousand) is drawn in a smaller size of the same face instead of
-    // being cut off at both sides.
-    connect(Label_SongNum, &VbLabel::CaptionChanged, this, [this, big] {
-        QFont f = big;
-        const int room = Label_SongNum->contentsRect().width();
-        while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(Label_SongNum->Caption()) > room)
-            f.setPointSizeF(f.pointSizeF() - 0.5);
-        Label_SongNum->setFont(f);
-    });
+    // of ten thousand), or a CD's "track| minutes:seconds" in a time label,
+    // is drawn in a smaller size of the same face instead of being cut off
+    // at both sides.
+    for (VbLabel* l : {Label_SongNum, Label_CurPosition, Label_SongLeng}) l->setShrinkToFit(true);
     // The time display reads "position / length" on every background, a user's skin included.
     Label_TimeSlash->setCaption(QStringLiteral("/"));
     Label_TimeSlash->setAttribute(Qt::WA_TransparentForMouseEvents);  // a press there drags the window

@@ -365,6 +365,8 @@ public:
 private:
     void buildTimerHandlers();
     void runTimedAction();
+    // Label5's width: its caption's, or the frame's for a held notice wider than the frame.
+    void fitStatusLabelWidth();
     void armIdleCountdowns();
     // The options dialog's choice, at once: at most one countdown runs, and
     // with both ticked the close wins.

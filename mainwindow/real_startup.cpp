@@ -160,6 +160,7 @@ void CReal::LayStatusLabel()
         while (px > 8 && QFontMetrics(f).height() > h);
         Label5->setFont(f);
     }
+    fitStatusLabelWidth();  // a held notice follows the frame's width
     const QRect inside = Frame1->contentsRect();
     Label5->setGeometry(Label5->x(), inside.y() + (inside.height() - h) / 2, Label5->width(), h);
     // Across, a running cycle moves it; between cycles it stands where it can be read.

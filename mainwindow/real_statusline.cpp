@@ -12,7 +12,9 @@
 // is. One written between cycles is placed where it can be read: in the
 // middle when it fits the frame, else from the frame's left edge -- a cycle
 // may have left a long tip reaching past both ends, and a message at that
-// left edge would lose its first words.
+// left edge would lose its first words. A held notice (a failure the user
+// must see) also ends every cycle there; wider than the frame, it is cut to
+// the frame with "…" and shows whole as its tool tip.
 #include "core/playbackstate.h"
 #include "mainwindow/real.h"
 #include "platform/events.h"
@@ -104,9 +106,21 @@ int CReal::StatusWidth() const { return Label5->width() * vb::TwipsPerPixel; }
 
 void CReal::SizeStatusLabel()
 {
-    const int w = Label5->text().isEmpty() ? 0 : Label5->sizeHint().width();
-    Label5->resize(w, Label5->height());
+    fitStatusLabelWidth();
     if (!statusCycleRunning_) LayStatusLabel();
+}
+
+void CReal::fitStatusLabelWidth()
+{
+    const int whole = Label5->text().isEmpty() ? 0 : Label5->sizeHint().width();
+    // A held notice stays put until the user acts, so it must read where it
+    // stands: one wider than the frame is cut to the frame and ends in "…",
+    // the whole text in its tool tip (and its accessible text, the caption).
+    const int frame = Frame1 ? Frame1->contentsRect().width() : 0;
+    const bool cut = Label5->CaptionHeld() && frame > 0 && whole > frame;
+    Label5->setElideMode(cut ? Qt::ElideRight : Qt::ElideNone);
+    Label5->setToolTipText(cut ? Label5->text() : QString());
+    Label5->resize(cut ? frame : whole, Label5->height());
 }
 
 void CReal::PlaceStatusReadable()
@@ -158,6 +172,8 @@ void CReal::Timer6_Timer()
         waitOneTick();
         if (isUnloaded()) return;
     }
+    // A held notice, which no cycle replaces, ends where it reads from its start.
+    if (Label5->CaptionHeld()) PlaceStatusReadable();
     DoEvents();
 }
 

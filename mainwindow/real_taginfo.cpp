@@ -54,13 +54,21 @@ bool showsWhole(const VbTextBox* box, const QString& text)
     return box->fontMetrics().horizontalAdvance(text) <= inside.width() - margins;
 }
 
+// The whole text where the box shows it whole, else the shorter form, with
+// the whole as the box's tool tip.
+void showFitting(VbTextBox* box, const QString& whole, const QString& shorter)
+{
+    const bool fits = showsWhole(box, whole);
+    showFromStart(box, fits ? whole : shorter);
+    box->setToolTip(fits ? QString() : whole);
+}
+
 // A file time in the interface's language: the long date where the box
 // shows it whole, else the short one.
 void showDate(VbTextBox* box, const QDateTime& t)
 {
     const QLocale loc = UiLocale();
-    const QString whole = core::CFileInfo::FormatFileDate(t, loc);
-    showFromStart(box, showsWhole(box, whole) ? whole : core::CFileInfo::FormatFileDateShort(t, loc));
+    showFitting(box, core::CFileInfo::FormatFileDate(t, loc), core::CFileInfo::FormatFileDateShort(t, loc));
 }
 
 } // namespace
@@ -150,8 +158,10 @@ QString CReal::AttributeWords(int32_t attributes)
 void CReal::List1_Click()
 {
     for (VbTextBox* t : {txtTitle, txtArtist, txtAlbum, txtYear, txtComment, txtFilename, txtType, txtLocation,
-                         txtSize, txtCreated, txtModified, txtAccessed})
+                         txtSize, txtCreated, txtModified, txtAccessed}) {
         t->clear();
+        t->setToolTip(QString());
+    }
     txtGenre->setListIndex(-1);
     picIcon->Cls();
 
@@ -188,7 +198,8 @@ void CReal::ShowFileProperties(const QString& path)
     showFromStart(txtFilename, fi.DisplayName());
     showFromStart(txtType, fi.TypeName());
     showFromStart(txtLocation, fi.FilePath());
-    showFromStart(txtSize, core::CFileInfo::FormatFileSize(fi.FileSize()));
+    // The size with its byte count where that fits, else the size alone.
+    showFitting(txtSize, core::CFileInfo::FormatFileSize(fi.FileSize()), core::CFileInfo::FormatFileSizeShort(fi.FileSize()));
     showDate(txtCreated, fi.CreationTime());
     showDate(txtModified, fi.ModifyTime());
     showFromStart(txtAccessed, AttributeWords(fi.Attributes()));

@@ -1,4 +1,5 @@
 #include "platform/savefailure.h"
+#include "platform/reasons.h"
 
 #include <QDir>
 #include <cstdio>
@@ -27,7 +28,7 @@ void toStandardError(const QString& text)
 
 QString SaveFailureText(const QString& file, const QString& reason)
 {
-    return QStringLiteral("无法保存“") + QDir::toNativeSeparators(file) + QStringLiteral("”：") + reason;
+    return QStringLiteral("无法保存“") + QDir::toNativeSeparators(file) + QStringLiteral("”：") + ReasonText(reason);
 }
 
 void SetSaveFailureHandler(SaveFailureHandler h) { handler() = std::move(h); }

@@ -10,7 +10,7 @@
 
 namespace platform {
 
-// "无法保存“<file>”：<reason>"
+// "无法保存“<file>”：<reason>", the reason in the interface's language (reasons.h).
 QString SaveFailureText(const QString& file, const QString& reason);
 
 using SaveFailureHandler = std::function<void(const QString& text)>;

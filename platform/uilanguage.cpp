@@ -50,4 +50,15 @@ QLocale UiLocale()
     return system.language() == QLocale::English ? system : QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
+QString ShortDateFormat(const QLocale& locale)
+{
+    QString f = locale.dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return f;
+}
+
+UiLocaleAsDefault::UiLocaleAsDefault() { QLocale::setDefault(UiLocale()); }
+
+UiLocaleAsDefault::~UiLocaleAsDefault() { QLocale::setDefault(saved_); }
+
 } // namespace platform

@@ -20,4 +20,24 @@ UiLanguage CurrentUiLanguage();
 // else US English.
 QLocale UiLocale();
 
+// The locale's short date format with the year in four digits: a short
+// date stands beside long ones, and "12/13/26" could be any century.
+QString ShortDateFormat(const QLocale& locale);
+
+// Lends the interface's locale to the toolkit as its default locale for as
+// long as it lives, so that what the toolkit words in the default locale's
+// language (the descriptions of file types) comes in the interface's. Hold
+// it on the GUI thread around one piece of work (a question, a modal
+// dialog), while no other thread reads the default locale.
+class UiLocaleAsDefault {
+public:
+    UiLocaleAsDefault();
+    ~UiLocaleAsDefault();
+    UiLocaleAsDefault(const UiLocaleAsDefault&) = delete;
+    UiLocaleAsDefault& operator=(const UiLocaleAsDefault&) = delete;
+
+private:
+    QLocale saved_;
+};
+
 } // namespace platform

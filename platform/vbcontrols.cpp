@@ -169,6 +169,31 @@ QString VbLabel::ShownText() const
     return fontMetrics().elidedText(whole, elide_, textRoom(*this).width());
 }
 
+void VbLabel::setShrinkToFit(bool on)
+{
+    if (on && !shrinkToFit_) fullFont_ = font();
+    shrinkToFit_ = on;
+    if (on) fitFont();
+    else setFont(fullFont_);
+}
+
+void VbLabel::fitFont()
+{
+    constexpr double kSmallest = 6.0;
+    constexpr double kStep = 0.5;
+    QFont f = fullFont_;
+    const int room = contentsRect().width();
+    while (f.pointSizeF() > kSmallest && QFontMetrics(f).horizontalAdvance(text()) > room)
+        f.setPointSizeF(f.pointSizeF() - kStep);
+    if (f != font()) setFont(f);
+}
+
+void VbLabel::resizeEvent(QResizeEvent* e)
+{
+    QLabel::resizeEvent(e);
+    if (shrinkToFit_) fitFont();
+}
+
 void VbLabel::paintEvent(QPaintEvent* e)
 {
     const QString shown = ShownText();

@@ -71,6 +71,10 @@ public:
     }
     // The caption as the label draws it: elided where it does not fit.
     QString ShownText() const;
+    // A one-line caption wider than the label is drawn in a smaller size of
+    // the label's face (down to 6 points) instead of being cut off; the font
+    // the label has when this is turned on is the one it grows back to.
+    void setShrinkToFit(bool on);
     // True while something handles its Click (it is then a button).
     bool HasClickHandler() const { return isSignalConnected(QMetaMethod::fromSignal(&VbLabel::Click)); }
 signals:
@@ -87,13 +91,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 private:
     void showCaption(const QString& c)
     {
         setText(c);
         if (autoSize_) adjustSize();
+        if (shrinkToFit_) fitFont();
         emit CaptionChanged(c);
     }
+    void fitFont();
     long foreColor_ = 0;
     long backColor_ = 0xFFFFFF;
     bool pressed_ = false;
@@ -101,6 +108,8 @@ private:
     bool held_ = false;
     QObject* holdWatch_ = nullptr;
     Qt::TextElideMode elide_ = Qt::ElideNone;
+    bool shrinkToFit_ = false;
+    QFont fullFont_;  // the size a shrunk caption grows back to
 };
 
 class VbTimer : public QObject {

@@ -1,10 +1,16 @@
 #include "platform/vbdialogs.h"
 #include "platform/effects.h"
 #include "platform/settings.h"
+#include "platform/uilanguage.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -104,6 +110,94 @@ VbCommonDialog::VbCommonDialog(const QString& name, QObject* parent) : QObject(p
 void VbCommonDialog::ShowOpen() { show(false); }
 void VbCommonDialog::ShowSave() { show(true); }
 
+namespace {
+
+// "description (patterns)", the form the toolkit reads: the patterns in the
+// last brackets, apart by blanks. A description that names the patterns
+// already is kept as it is, its own list written that way.
+QString withPatterns(const QString& description, const QStringList& patterns)
+{
+    const QString listed = patterns.join(u' ');
+    auto names = [&patterns](const QString& text) {
+        static const QRegularExpression apart(QStringLiteral("[;,\\s]+"));
+        QStringList named = text.split(apart, Qt::SkipEmptyParts);
+        QStringList wanted = patterns;
+        for (QStringList* l : {&named, &wanted}) {
+            for (QString& p : *l) p = p.toLower();
+            l->sort();
+            l->removeDuplicates();
+        }
+        return named == wanted;
+    };
+    const QString d = description.trimmed();
+    if (names(d)) return listed;
+    const qsizetype open = d.lastIndexOf(u'(');
+    if (d.endsWith(u')') && open >= 0 && names(d.mid(open + 1, d.size() - open - 2)))
+        return d.left(open + 1) + listed + u')';
+    return QStringLiteral("%1 (%2)").arg(description, listed);
+}
+
+// What follows the interface's language for the whole life of a file dialog.
+// The toolkit writes the file types of the list in the default locale's
+// language (lent here) and sizes and dates in the system's (replaced by the
+// list's columns below). A base of the dialog, so that it holds from before
+// the list starts reading folders until after it has stopped.
+struct DialogLanguage {
+    UiLocaleAsDefault lent;
+};
+
+// A file's time as the list shows it: the short date (a four-digit year)
+// and time of the interface's language.
+QString listedTime(const QDateTime& t)
+{
+    const QLocale loc = UiLocale();
+    return loc.toString(t, ShortDateFormat(loc) + u' ' + loc.timeFormat(QLocale::ShortFormat));
+}
+
+// The file list's size, type and date columns in the interface's language.
+class UiLanguageColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale loc = UiLocale();
+        switch (index.column()) {
+        case 1:
+            return files->isDir(source) ? QString() : loc.formattedDataSize(files->size(source));
+        case 2:
+            if (files->isDir(source))
+                return CurrentUiLanguage() == UiLanguage::Chinese ? QStringLiteral("文件夹") : QStringLiteral("Folder");
+            return QIdentityProxyModel::data(index, role);
+        default:
+            return listedTime(files->lastModified(source));
+        }
+    }
+};
+
+class FileDialog : private DialogLanguage, public QFileDialog {
+public:
+    explicit FileDialog(QWidget* owner) : QFileDialog(owner)
+    {
+        // The desktop's own dialog speaks the system's language, not the program's.
+        setOption(QFileDialog::DontUseNativeDialog);
+        setProxyModel(new UiLanguageColumns(this));
+        // The date column as wide as the longest date and time it shows.
+        if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            const QString longest = listedTime(QDateTime(QDate(2000, 12, 28), QTime(23, 59)));
+            list->header()->resizeSection(3, list->fontMetrics().horizontalAdvance(longest) + 2 * kColumnRoom);
+        }
+    }
+
+private:
+    static constexpr int kColumnRoom = 8;  // pixels either side of a cell's text
+};
+
+} // namespace
+
 QString VbCommonDialog::QtFilter() const
 {
     const QStringList parts = Filter.split(u'|');
@@ -111,9 +205,36 @@ QString VbCommonDialog::QtFilter() const
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
         for (QString& p : patterns) p = p.trimmed();
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns.join(u' '));
+        out << withPatterns(parts[i], patterns);
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QFileDialog* VbCommonDialog::MakeFileDialog(bool save) const
+{
+    // Made for its window, so it shows above it, and deleted with it should
+    // that go first.
+    QWidget* owner = OwnerWindow();
+    auto* dlg = new FileDialog(owner);
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // Without a title of its own the dialog keeps its caption, not the program's file name.
+    if (!DialogTitle.isEmpty()) dlg->setWindowTitle(DialogTitle);
+    const QString f = QtFilter();
+    if (!f.isEmpty()) {
+        dlg->setNameFilter(f);
+        const QStringList filters = f.split(QStringLiteral(";;"));
+        if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg->selectNameFilter(filters[FilterIndex - 1]);
+    }
+    if (!DefaultExt.isEmpty()) dlg->setDefaultSuffix(DefaultExt);
+    QString dir = InitDir;
+    const QFileInfo fi(FileName);
+    if (dir.isEmpty() && !FileName.isEmpty() && fi.isAbsolute()) dir = fi.absolutePath();
+    if (!dir.isEmpty()) dlg->setDirectory(dir);
+    if (!FileName.isEmpty()) dlg->selectFile(fi.fileName());
+    return dlg;
 }
 
 void VbCommonDialog::show(bool save)
@@ -127,28 +248,8 @@ void VbCommonDialog::show(bool save)
         FileName.clear();
         return;
     }
-    // Made for its window, so it shows above it, and deleted with it should
-    // that go first.
-    QWidget* owner = OwnerWindow();
-    auto* dlg = new QFileDialog(owner);
-    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        dlg->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    dlg->setWindowTitle(DialogTitle);
-    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const QString f = QtFilter();
-    if (!f.isEmpty()) {
-        dlg->setNameFilter(f);
-        const QStringList filters = f.split(QStringLiteral(";;"));
-        if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg->selectNameFilter(filters[FilterIndex - 1]);
-    }
-    if (!DefaultExt.isEmpty()) dlg->setDefaultSuffix(DefaultExt);
-    QString dir = InitDir;
-    const QFileInfo fi(FileName);
-    if (dir.isEmpty() && !FileName.isEmpty() && fi.isAbsolute()) dir = fi.absolutePath();
-    if (!dir.isEmpty()) dlg->setDirectory(dir);
-    if (!FileName.isEmpty()) dlg->selectFile(fi.fileName());
-    QPointer<QFileDialog> alive(dlg);
+    QPointer<QFileDialog> alive(MakeFileDialog(save));
+    QFileDialog* dlg = alive.data();
     const bool accepted = dlg->exec() == QDialog::Accepted && alive && !dlg->selectedFiles().isEmpty();
     FileName = accepted ? dlg->selectedFiles().first() : QString();
     delete alive.data();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace platform {
@@ -72,7 +73,16 @@ public:
     void ShowSave();
 
     // The filter in the form the platform's dialogs take ("desc (*.a *.b);;...").
+    // A description that names its patterns already ("vcd影碟文件(*.dat)",
+    // "*.BMP") does not get them a second time.
     QString QtFilter() const;
+
+    // The dialog ShowOpen (save false) or ShowSave shows, made for
+    // OwnerWindow() with these settings; the caller runs and deletes it.
+    // Every text of it is in the interface's language: its own words, file
+    // types, sizes and dates; its title is DialogTitle, else its own caption
+    // ("打开", "另存为").
+    QFileDialog* MakeFileDialog(bool save) const;
 
     // The window the dialog belongs to and stays above: the shown window it
     // was made for, else the active window (nullptr when there is neither).

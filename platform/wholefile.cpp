@@ -1,4 +1,5 @@
 #include "platform/wholefile.h"
+#include "platform/reasons.h"
 #include "platform/savefailure.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,9 +39,7 @@ void refuse(const QString& path)
     ReportFileNotice(TooLargeText(path));
 }
 
-QString systemMessage(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-QString noRegularFile() { return QStringLiteral("不是普通文件"); }
+QString noRegularFile() { return ReasonText(QStringLiteral("not a regular file")); }
 
 // Renames from to to unless to exists. 0, or the error number.
 int renameNoReplace(const QByteArray& from, const QByteArray& to)
@@ -86,7 +84,7 @@ WholeFile ReadWholeFile(const QString& path, QByteArray* bytes, QString* why)
     if (fd < 0) {
         const int e = errno;
         if (e == ENOENT || e == ENOTDIR) return WholeFile::Missing;
-        if (why) *why = systemMessage(e);
+        if (why) *why = SystemReason(e);
         return WholeFile::Unreadable;
     }
     struct Closer {
@@ -95,7 +93,7 @@ WholeFile ReadWholeFile(const QString& path, QByteArray* bytes, QString* why)
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        if (why) *why = systemMessage(errno);
+        if (why) *why = SystemReason(errno);
         return WholeFile::Unreadable;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -125,7 +123,7 @@ WholeFile ReadWholeFile(const QString& path, QByteArray* bytes, QString* why)
         if (n < 0) {
             out.resize(at);
             if (errno == EINTR) continue;
-            if (why) *why = systemMessage(errno);
+            if (why) *why = SystemReason(errno);
             return WholeFile::Unreadable;
         }
         out.resize(at + n);
@@ -185,7 +183,7 @@ bool SetAsideTooLarge(const QString& path, QString* why)
         const int e = renameNoReplace(from, QFile::encodeName(folder + u'/' + newName));
         if (e == EEXIST) continue;
         if (e != 0) {
-            if (why) *why = QStringLiteral("无法将过大的原文件改名保留：") + systemMessage(e);
+            if (why) *why = QStringLiteral("无法将过大的原文件改名保留：") + SystemReason(e);
             return false;
         }
         toldTooLarge().remove(keyOf(path));

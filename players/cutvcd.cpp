@@ -2,6 +2,7 @@
 
 #include "core/errorbox.h"
 #include "platform/events.h"
+#include "platform/reasons.h"
 #include "platform/savefailure.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -119,8 +119,6 @@ mode_t modeFor(const QByteArray& target)
     return 0666 & ~mask;
 }
 
-QString systemReason(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
-
 QString readFailureText(const QString& file, const QString& reason)
 {
     return QStringLiteral("无法读取“") + file + QStringLiteral("”：") + reason;
@@ -131,13 +129,14 @@ QString readFailureText(const QString& file, const QString& reason)
 bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QString& target, QString* error)
 {
     if (error) error->clear();
-    // Why the system refused, naming the file (the cutter's fields show its folder).
+    // Why the system refused, naming the file (the cutter's fields show its
+    // folder), or the folder when that is what is missing.
     auto cannotRead = [&](int e) {
-        if (error) *error = readFailureText(QFileInfo(source).fileName(), systemReason(e));
+        if (error) *error = readFailureText(QFileInfo(source).fileName(), platform::FileReason(e, source));
         return false;
     };
     auto cannotSave = [&](int e) {
-        if (error) *error = platform::SaveFailureText(QFileInfo(target).fileName(), systemReason(e));
+        if (error) *error = platform::SaveFailureText(QFileInfo(target).fileName(), platform::FileReason(e, target));
         return false;
     };
 

@@ -6,6 +6,7 @@
 #include "players/lightaudio.h"
 #include "players/midisource.h"
 #include "platform/effects.h"
+#include "platform/reasons.h"
 #include "platform/x11errors.h"
 
 #include <QFile>
@@ -83,23 +84,24 @@ QVariant nodeToVariant(const mpv_node& n)
     }
 }
 
+// libmpv's words for an error code (known also before libmpv is loaded),
+// in the interface's language.
 QString engineErrorText(int code)
 {
+    const char* words = "unknown error";
     switch (code) {
-    case MPV_ERROR_UNKNOWN_FORMAT:
-        return QStringLiteral("无法识别的文件格式");
-    case MPV_ERROR_NOTHING_TO_PLAY:
-        return QStringLiteral("文件中没有可以播放的声音或图像");
-    case MPV_ERROR_LOADING_FAILED:
-        return QStringLiteral("无法打开该文件或地址");
-    case MPV_ERROR_AO_INIT_FAILED:
-        return QStringLiteral("无法打开声音输出");
-    case MPV_ERROR_VO_INIT_FAILED:
-        return QStringLiteral("无法打开图像输出");
-    default:
-        return QStringLiteral("无法播放");
+    case MPV_ERROR_UNKNOWN_FORMAT: words = "unrecognized file format"; break;
+    case MPV_ERROR_NOTHING_TO_PLAY: words = "no audio or video data played"; break;
+    case MPV_ERROR_LOADING_FAILED: words = "loading failed"; break;
+    case MPV_ERROR_AO_INIT_FAILED: words = "audio output initialization failed"; break;
+    case MPV_ERROR_VO_INIT_FAILED: words = "video output initialization failed"; break;
+    default: break;
     }
+    return platform::ReasonText(QString::fromLatin1(words));
 }
+
+// A reason of the table, in the interface's language.
+QString reason(const char* english) { return platform::ReasonText(QString::fromLatin1(english)); }
 
 } // namespace
 
@@ -665,8 +667,8 @@ void MpvEngine::onEndFile(const mpv_event_end_file& end)
 {
     if (end.playlist_entry_id != clip_.currentEntry || state_ == EngineState::Closed) return;
     if (end.reason == MPV_END_FILE_REASON_ERROR) {
-        if (clip_.refused) fail(kErrRefusedProtocol, QStringLiteral("不支持的协议"));
-        else fail(end.error, engineErrorText(end.error) + QStringLiteral(" (%1)").arg(QString::fromUtf8(api_->mpv_error_string(end.error))));
+        if (clip_.refused) fail(kErrRefusedProtocol, reason("unsupported protocol"));
+        else fail(end.error, platform::ReasonText(QString::fromUtf8(api_->mpv_error_string(end.error))));
     } else if (end.reason == MPV_END_FILE_REASON_EOF && !clip_.item.loaded && state_ == EngineState::Opening) {
         // Ended before it was ever open (an empty play list, for one).
         fail(MPV_ERROR_NOTHING_TO_PLAY, engineErrorText(MPV_ERROR_NOTHING_TO_PLAY));
@@ -1040,13 +1042,13 @@ bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int wa
 
     switch (source.kind) {
     case core::PlaySource::Kind::None:
-        fail(kErrNoSource, QStringLiteral("没有指定要播放的文件"));
+        fail(kErrNoSource, reason("no file to play"));
         return false;
     case core::PlaySource::Kind::Refused:
-        fail(kErrRefusedProtocol, QStringLiteral("不支持的协议：%1").arg(source.protocol));
+        fail(kErrRefusedProtocol, reason("unsupported protocol: %1").arg(source.protocol));
         return false;
     case core::PlaySource::Kind::Missing:
-        fail(kErrFileMissing, QStringLiteral("文件不存在：%1").arg(source.location));
+        fail(kErrFileMissing, reason("file not found: %1").arg(source.location));
         return false;
     case core::PlaySource::Kind::File:
     case core::PlaySource::Kind::Address:
@@ -1054,9 +1056,7 @@ bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int wa
     }
     if (openLight(source)) return waitMs > 0 ? waitUntilOpen(waitMs) : false;
     if (!ensureMpv()) {
-        QString text = QStringLiteral("播放引擎无法启动");
-        if (!setupError_.isEmpty()) text += QStringLiteral(" (%1)").arg(setupError_);
-        fail(kErrNoEngine, text);
+        fail(kErrNoEngine, platform::ReasonWithDetails(reason("the playing engine could not start"), setupError_));
         return false;
     }
     const bool file = source.kind == core::PlaySource::Kind::File;
@@ -1069,20 +1069,20 @@ bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int wa
         auto song = std::make_shared<MidiSong>();
         QString why;
         if (!ParseMidiFile(bytes, song.get(), &why)) {
-            fail(kErrNotMidi, QStringLiteral("不是有效的MIDI文件 (%1)").arg(why));
+            fail(kErrNotMidi, platform::ReasonText(why));
             return false;
         }
         if (!LoadFluidSynth(&why)) {
-            fail(kErrNoEngine, QStringLiteral("MIDI合成器无法启动 (%1)").arg(why));
+            fail(kErrNoEngine, platform::ReasonWithDetails(reason("the MIDI synthesizer could not start"), why));
             return false;
         }
         if (!midiStreams_ || !midiStreams_->isRegistered() || MidiSoundFontPath().isEmpty()) {
-            fail(MPV_ERROR_LOADING_FAILED, QStringLiteral("没有可用的MIDI音色库"));
+            fail(MPV_ERROR_LOADING_FAILED, reason("no MIDI sound font"));
             return false;
         }
         if (!midiStreams_->synthReads(*song, &why)) {
-            if (why.isEmpty()) fail(kErrNoEngine, QStringLiteral("MIDI合成器无法启动"));
-            else fail(kErrNotMidi, QStringLiteral("不是有效的MIDI文件 (%1)").arg(why));
+            if (why.isEmpty()) fail(kErrNoEngine, reason("the MIDI synthesizer could not start"));
+            else fail(kErrNotMidi, platform::ReasonText(why));
             return false;
         }
         clip_.midi = true;

@@ -367,8 +367,11 @@ void CRealVideo::showPicture()
 {
     const int32_t cw = RealAudio1->RealGetClipWidth();
     const int32_t ch = RealAudio1->RealGetClipHeight();
+    // Where a small picture leaves the bar no room for the whole texts, the
+    // readouts show without their words (the clip's name gives way first).
+    const QString size = QStringLiteral("%1 X %2").arg(cw).arg(ch);
     StatusBar1->setPanelText(1, RealAudio1->RealClipText());
-    StatusBar1->setPanelText(2, QStringLiteral("原始图像尺寸:%1 X %2").arg(cw).arg(ch));
+    StatusBar1->setPanelText(2, QStringLiteral("原始图像尺寸:") + size, size);
     StatusBar1->setPanelText(3, QStringLiteral("短片:") + RealAudio1->RealClipLabel());
     if (KeepAspect()) {
         if (WindowState() == 0 && !RealAudio1->RealIsFullScreen()) setSizeByCommand(twips(cw) + FrameWidth, twips(ch) + FrameHeight);
@@ -382,7 +385,7 @@ void CRealVideo::showReadout(int32_t p, int32_t n)
     const QString P = core::SecondsToClock(p / 1000.0);
     const QString L = core::SecondsToClock(n / 1000.0);
     if (isVisible() && WindowState() != 1)
-        StatusBar1->setPanelText(4, QStringLiteral("播放位置：") + P + QStringLiteral("/总长度：") + L);
+        StatusBar1->setPanelText(4, QStringLiteral("播放位置：") + P + QStringLiteral("/总长度：") + L, P + u'/' + L);
     core::PlayPanel& panel = core::Panel();
     panel.showPosition(P);
     panel.showLength(L);

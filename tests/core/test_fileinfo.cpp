@@ -4,6 +4,7 @@
 #include "core/cfileinfo.h"
 #include "core/id3v1tag.h"
 #include "platform/textcodec.h"
+#include "platform/uilanguage.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,13 @@ TEST_F(FileInfoTest, ReadsNamesSizesTimesAndTypeOfAFile)
     EXPECT_EQ(fi.ShortName(), fi.FileName());
     EXPECT_EQ(fi.ShortPathName(), fi.FullPathName());
     EXPECT_EQ(fi.ShortPath(), fi.FilePath());
+    // The type in the interface's language, whatever the system speaks.
+    EXPECT_EQ(fi.TypeName(), QStringLiteral("MP3 音频"));
+    platform::SetUiLanguage(platform::UiLanguage::English);
+    fi.Refresh();
     EXPECT_EQ(fi.TypeName(), QStringLiteral("MP3 audio"));
+    platform::SetUiLanguage(platform::UiLanguage::Chinese);
+    EXPECT_EQ(QLocale(), QLocale(QLocale::English, QLocale::UnitedStates)) << "the default locale is lent only";
     EXPECT_FALSE(fi.hIcon().isNull());
     EXPECT_EQ(fi.FileSize(), 3000);
     EXPECT_EQ(fi.FileSizeHigh(), 0u);

@@ -341,7 +341,7 @@ TEST_F(StartUpTest, TheToolkitsOwnTextsAndFileTimesFollowTheLanguage)
     const Expected chinese{{QStringLiteral("是(&Y)"), QStringLiteral("否(&N)")}, QStringLiteral("下载出错！连接被拒绝")};
     const Expected english{{QStringLiteral("&Yes"), QStringLiteral("&No")}, QStringLiteral("下载出错！Connection refused")};
     const QRegularExpression chineseTime(QStringLiteral("^2004(年3月5日星期五|/3/5) 14:07:09$"));
-    const QRegularExpression englishTime(QStringLiteral("^(Friday, March 5, 2004|3/5/04) 2:07:09\\sPM$"));
+    const QRegularExpression englishTime(QStringLiteral("^(Friday, March 5, 2004|3/5/2004) 2:07:09\\sPM$"));
     struct Step {
         const char* name;
         std::function<CReal&()> reach;

@@ -5,6 +5,7 @@
 #include "tests/mainwindow/mainwindow_fixture.h"
 
 #include "core/language.h"
+#include "core/playpanel.h"
 #include "core/settingkeys.h"
 #include "platform/vb.h"
 #include "platform/vbline.h"
@@ -30,6 +31,9 @@ struct PanelCase {
     int width, height;  // twips, as ResizeRealForm sets them
     bool lowerShown, rightShown;
     bool information = false;  // the file information in front of the search panel
+    // What the time labels show, as a player sets them (none: "00:00:00").
+    const char* position = nullptr;
+    const char* length = nullptr;
 };
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
@@ -40,6 +44,8 @@ const PanelCase kPanelCases[] = {
     {"BothOpenWithTheFileInformation", true, true, 10320, 5900, true, true, true},
     // The right panel shows only with the lower one.
     {"RightFlagAlone", true, false, 6800, 3000, false, false},
+    // An audio CD: track, minutes and seconds.
+    {"PlayingACd", false, false, 6800, 3000, false, false, false, "12| 48:08", "99| 79:59"},
 };
 
 // The title and the edges: handles of the window, which the controls may touch.
@@ -142,6 +148,10 @@ TEST_P(MainLayoutTest, EveryControlIsWholeUsableAndNamed)
     r.show();
     panels(c.right, c.lower);
     click(c.information ? r.SoftBtn7 : r.SoftBtn6);
+    if (c.position) {
+        core::Panel().showPosition(QString::fromLatin1(c.position));
+        core::Panel().showLength(QString::fromLatin1(c.length));
+    }
     ASSERT_EQ(r.size(), QSize(vb::TwipsToPixels(c.width), vb::TwipsToPixels(c.height)));
     EXPECT_EQ(r.LowerPanel()->isVisibleTo(&r), c.lowerShown);
     EXPECT_EQ(r.RightPanel()->isVisibleTo(&r), c.rightShown);

@@ -105,6 +105,37 @@ TEST_F(PlayRoadSound, AFileThatCannotBeDecodedSaysWhyAndPlaybackStops)
     }
 }
 
+// Why a file could not be played is said in the interface's language:
+// libmpv's and the MIDI reader's words in Chinese while the interface is
+// Chinese, as they came while it is English.
+TEST_F(PlayRoadSound, TheReasonComesInTheInterfacesLanguage)
+{
+    QByteArray badHeader = testenv::ReadFile(testenv::Fixture("tune.mid"));
+    badHeader[9] = 7;  // format 7: there are three
+    const struct {
+        QString path;
+        const char* chinese;
+        const char* english;
+    } cases[] = {
+        {testenv::WriteFile(tree + "/words.mp3", "no sound in here, only words\r\n"), "无法识别的文件格式",
+         "unrecognized file format"},
+        {testenv::WriteFile(tree + "/header.mid", badHeader), "不是有效的MIDI文件：文件头已损坏", "damaged MIDI header"},
+    };
+    for (const bool english : {false, true}) {
+        testenv::Choose(english ? r.Menu_English : r.Menu_Chinese);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.path.toStdString());
+            fill({c.path});
+            playFrom(1);
+            const QString told = couldNotPlay(c.path) + QString::fromUtf8(english ? c.english : c.chinese);
+            EXPECT_TRUE(testenv::WaitFor([&] { return seen.contains(told); }, 5000))
+                << seen.join(QStringLiteral(" | ")).toStdString();
+            unloadPlayers();
+        }
+    }
+    testenv::Choose(r.Menu_Chinese);
+}
+
 TEST_F(PlayRoadSound, ContinuousPlayPassesOverFilesThatCannotBeDecoded)
 {
     QStringList list;

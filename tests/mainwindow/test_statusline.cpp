@@ -6,10 +6,12 @@
 #include "tests/support/testenv.h"
 
 #include "core/playbackstate.h"
+#include "core/statusline.h"
 #include "mainwindow/real.h"
 #include "platform/tick.h"
 #include "platform/vbrnd.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
 #include <QPointer>
@@ -258,4 +260,41 @@ TEST_F(StatusLineTest, AMessageBetweenCyclesIsReadWholeOneDuringACycleScrollsAlo
     r.Timer6_Timer();
     EXPECT_NE(before, INT_MIN);
     EXPECT_EQ(after, before);
+}
+
+// A held notice (a file set aside, with its path) stays until the user acts,
+// so it reads from its start wherever it stands: between cycles and after
+// every cycle. Wider than the frame it is cut there with "…", and the whole
+// text is its tool tip and what a screen reader speaks.
+TEST_F(StatusLineTest, AHeldNoticeWiderThanTheFrameReadsFromItsStartWithTheWholeTextAtHand)
+{
+    CReal& r = real();
+    r.Tips = {QStringLiteral("一条提示")};
+    const QString notice = QStringLiteral("文件“/home/用户/.local/share/quorvella/收藏夹/一个名字很长的收藏夹文件夹/DocTempList.dat”"
+                                          "超过 64 MB，已改名为“DocTempList.dat.toolarge”保留");
+    auto readable = [&r, &notice] {
+        const QRect inside = r.Frame1->contentsRect();
+        const QRect shown = r.Label5->geometry();
+        const QString drawn = r.Label5->ShownText();
+        QStringList faults;
+        if (shown.left() != inside.left()) faults << QStringLiteral("starts at %1, the frame at %2").arg(shown.left()).arg(inside.left());
+        if (shown.right() > inside.right()) faults << QStringLiteral("ends past the frame");
+        if (!drawn.endsWith(u'…') || !notice.startsWith(drawn.chopped(1))) faults << QStringLiteral("draws “%1”").arg(drawn);
+        if (r.Label5->ToolTipText() != notice) faults << QStringLiteral("tool tip “%1”").arg(r.Label5->ToolTipText());
+        return faults.join(QStringLiteral("; "));
+    };
+    core::Status().hold(notice);
+    ASSERT_TRUE(core::Status().holding());
+    EXPECT_EQ(readable(), QString());
+    r.Timer6_Timer();
+    EXPECT_EQ(r.Label5->Caption(), notice);
+    EXPECT_EQ(readable(), QString()) << "after a cycle";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(r.Label5)->text(QAccessible::Name), notice);
+
+    // Released, the next text is a passing one again, as wide as itself.
+    r.Label5->ReleaseCaption();
+    r.Timer6_Timer();
+    EXPECT_EQ(r.Label5->Caption(), QStringLiteral("一条提示"));
+    EXPECT_EQ(r.Label5->width(), r.Label5->sizeHint().width());
+    EXPECT_EQ(r.Label5->ToolTipText(), QString());
 }

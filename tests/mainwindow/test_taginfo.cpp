@@ -157,6 +157,53 @@ TEST_F(TagPanel, EveryBoxShowsItsTextFromTheStart)
     EXPECT_GE(longTexts, 3);  // the folder and the two times at least do not fit
 }
 
+// The file facts read whole in either language: the type in the
+// interface's words, the size with its byte count where the box has room
+// for it and else the size alone, each date with its year in four digits.
+// What a box shortens it shows whole as its tool tip.
+TEST_F(TagPanel, TheFileFactsReadWholeInEitherLanguage)
+{
+    // The size of a CD track's worth of MP3.
+    const QString path = copy(QStringLiteral("song.mp3"), QByteArray(1411278 - mp3_.size(), '\0'));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2004, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime));
+    }
+    // Shown from its first character, the box shows its last too: going
+    // to the end of its text does not scroll it.
+    auto readsWhole = [](platform::VbTextBox* box) {
+        const QImage shown = box->grab().toImage();
+        box->setCursorPosition(int(box->Text().size()));
+        const bool whole = box->grab().toImage() == shown;
+        box->setCursorPosition(0);
+        return whole;
+    };
+    struct Language {
+        platform::VbMenu* menu;
+        const char* type;
+        const char* wholeSize;
+    };
+    const Language languages[] = {{r().Menu_Chinese, "MP3 音频", "1.35MB (1,411,278 bytes)"},
+                                  {r().Menu_English, "MP3 audio", "1.35MB (1,411,278 bytes)"}};
+    for (const Language& l : languages) {
+        testenv::Choose(l.menu);
+        SCOPED_TRACE(l.type);
+        r().List1->Clear();
+        click(path);
+        EXPECT_EQ(r().txtType->Text(), QString::fromUtf8(l.type));
+        EXPECT_THAT(r().txtSize->Text(), ::testing::AnyOf(QString::fromUtf8(l.wholeSize), QStringLiteral("1.35MB")));
+        EXPECT_TRUE(r().txtModified->Text().contains(QStringLiteral("2004"))) << r().txtModified->Text().toStdString();
+        for (platform::VbTextBox* box : {r().txtType, r().txtSize, r().txtCreated, r().txtModified}) {
+            EXPECT_TRUE(readsWhole(box)) << box->objectName().toStdString() << ": " << box->Text().toStdString();
+            if (box == r().txtSize && box->Text() != QString::fromUtf8(l.wholeSize)) {
+                EXPECT_EQ(box->toolTip(), QString::fromUtf8(l.wholeSize));
+            }
+        }
+    }
+    testenv::Choose(r().Menu_Chinese);
+}
+
 TEST_F(TagPanel, AnMp3WithoutATagSaysSo)
 {
     click(copy(QStringLiteral("plain.mp3")));

@@ -8,19 +8,25 @@
 #include "mainwindow/real.h"
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
+#include "platform/uilanguage.h"
 #include "platform/vbinputs.h"
 #include "players/cutvcd.h"
 #include "players/form_cutvcd.h"
 #include "players/form_mmplayer.h"
 #include "players/mediaplayercontrol.h"
 
+#include <QAbstractButton>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QtEndian>
-#include <cerrno>
-#include <cstring>
+#include <memory>
 #include <sys/resource.h>
 
 using namespace platform;
@@ -169,8 +175,7 @@ TEST_F(Cutter, NeverWritesOverItsSourceAndKeepsAnOldTargetWhenItFails)
     // A missing source, and a write cut short by the file size limit, keep it.
     const QByteArray old = testenv::ReadFile(target);
     EXPECT_EQ(cut(path("missing.dat"), "0", "2000000", target),
-              kRefused + QStringLiteral("无法读取“missing.dat”：") +
-                  QString::fromLocal8Bit(std::strerror(ENOENT)));
+              kRefused + QStringLiteral("无法读取“missing.dat”：文件或文件夹不存在"));
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit small = saved;
@@ -180,40 +185,121 @@ TEST_F(Cutter, NeverWritesOverItsSourceAndKeepsAnOldTargetWhenItFails)
     const bool written = players::CopyVcdRange(source, 0, 3'000'000, target, &why);
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_FALSE(written);
-    EXPECT_EQ(why, QStringLiteral("无法保存“clip.dat”：") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(why, QStringLiteral("无法保存“clip.dat”：文件太大"));
     EXPECT_TRUE(testenv::ReadFile(target) == old);
     EXPECT_TRUE(othersIn({"film.dat", "link.dat", "clip.dat"}).isEmpty()) << othersIn({}).join(u' ').toStdString();
 }
 
+// The reason comes in the interface's language; where a folder is missing,
+// the folder is named, not the file that would be in it.
 TEST_F(Cutter, AClipThatCannotBeWrittenSaysWhereAndTheSystemsReason)
 {
     const QString source = testenv::WriteFile(path("film.dat"), pattern(2'500'000));
     const QString locked = path("locked");
     QDir().mkpath(locked);
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const QString none = path("none");
     struct Case {
+        QString source;
         QString target;
-        int error;  // what the system says
+        QString chinese;  // the hint line in each language
+        QString english;
     };
+    const QString save = QStringLiteral("提示信息:无法保存“");
+    const QString read = QStringLiteral("提示信息:无法读取“");
     const Case cases[] = {
-        {locked + QStringLiteral("/clip.dat"), EACCES},
-        {source + QStringLiteral("/clip.dat"), ENOTDIR},  // "folder" that is a file
-        {path("none") + QStringLiteral("/clip.dat"), ENOENT},
-        {locked, EISDIR},  // a folder where the clip should go
+        {source, locked + "/clip.dat", save + "clip.dat”：没有访问权限", save + "clip.dat”：Permission denied"},
+        {source, source + "/clip.dat", save + "clip.dat”：路径中有一项不是文件夹", save + "clip.dat”：Not a directory"},
+        {source, none + "/clip.dat", save + "clip.dat”：文件夹“" + none + "”不存在",
+         save + "clip.dat”：folder “" + none + "” does not exist"},
+        {source, locked, save + "locked”：这是一个文件夹", save + "locked”：Is a directory"},
+        {none + "/AVSEQ01.DAT", path("clip.dat"), read + "AVSEQ01.DAT”：文件夹“" + none + "”不存在",
+         read + "AVSEQ01.DAT”：folder “" + none + "” does not exist"},
     };
     testenv::AsOrdinaryUser user;
     REQUIRE_PERMISSION_BITS(user);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.target.toStdString());
-        const QString hint = cut(source, "0", "2000000", c.target);
-        EXPECT_EQ(hint, QStringLiteral("提示信息:无法保存“") + QFileInfo(c.target).fileName() + QStringLiteral("”：") +
-                            QString::fromLocal8Bit(std::strerror(c.error)));
-        EXPECT_EQ(Form_CutVCD().Label7->ToolTipText(), hint);  // read whole where the line cuts it
-        EXPECT_TRUE(boxes.isEmpty());
+    for (const bool english : {false, true}) {
+        SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.target.toStdString());
+            const QString hint = cut(c.source, "0", "2000000", c.target);
+            EXPECT_EQ(hint, english ? c.english : c.chinese);
+            EXPECT_EQ(Form_CutVCD().Label7->ToolTipText(), hint);  // read whole where the line cuts it
+            EXPECT_TRUE(boxes.isEmpty());
+        }
     }
+    SetUiLanguage(UiLanguage::Chinese);
     EXPECT_TRUE(QDir(locked).isEmpty());
     EXPECT_TRUE(othersIn({"film.dat"}).isEmpty());
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The dialogs of 浏览 and 保存为 speak the interface's language all
+// through: their title, their own words, the file list's columns (a
+// folder's type, sizes, dates with the year in four digits); and the
+// filter, which names its pattern, shows it once.
+TEST_F(Cutter, ItsFileDialogsSpeakTheInterfacesLanguage)
+{
+    QDir().mkpath(path("子文件夹"));
+    testenv::WriteFile(path("AVSEQ01.DAT"), QByteArray(2048, 'v'));
+    struct Seen {
+        QString title;
+        QStringList filters, words, folderRow, fileRow;
+    };
+    Seen seen;
+    SetFileDialogHandler([&](const VbCommonDialog& d, bool save) {
+        std::unique_ptr<QFileDialog> dlg(d.MakeFileDialog(save));
+        dlg->setDirectory(dir);
+        dlg->show();
+        auto* list = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+        const auto row = [&](const QString& name) {
+            const QAbstractItemModel* m = list->model();
+            for (int i = 0; i < m->rowCount(list->rootIndex()); ++i) {
+                if (m->index(i, 0, list->rootIndex()).data().toString() != name) continue;
+                QStringList cells;
+                for (int c = 1; c < 4; ++c) cells << m->index(i, c, list->rootIndex()).data().toString();
+                return cells;
+            }
+            return QStringList();
+        };
+        EXPECT_TRUE(testenv::WaitFor([&] { return !row(QStringLiteral("AVSEQ01.DAT")).isEmpty(); }, 5000));
+        seen = {dlg->windowTitle(), dlg->nameFilters(), {}, row(QStringLiteral("子文件夹")), row(QStringLiteral("AVSEQ01.DAT"))};
+        // Every word the dialog shows of its own: captions, buttons, tips, column heads.
+        for (const QWidget* w : dlg->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(dlg.get())) continue;
+            if (auto* l = qobject_cast<const QLabel*>(w)) seen.words << l->text();
+            if (auto* b = qobject_cast<const QAbstractButton*>(w)) seen.words << b->text() << b->toolTip();
+        }
+        for (int c = 0; c < 4; ++c) seen.words << list->model()->headerData(c, Qt::Horizontal).toString();
+        seen.words.removeAll(QString());
+        return QString();
+    });
+    const QString year = QString::number(QDate::currentDate().year());
+    for (const bool english : {false, true}) {
+        SetUiLanguage(english ? UiLanguage::English : UiLanguage::Chinese);
+        for (const bool save : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (english ? "English " : "Chinese ") << (save ? "save" : "open"));
+            if (save) Form_CutVCD().Text1->setTextVb(path("AVSEQ01.DAT"));
+            (save ? Form_CutVCD().Command2 : Form_CutVCD().Command1)->click();
+            const char* title = english ? (save ? "Save As" : "Open") : (save ? "另存为" : "打开");
+            EXPECT_EQ(seen.title, QString::fromUtf8(title));
+            EXPECT_EQ(seen.filters, QStringList{QStringLiteral("vcd影碟文件(*.dat)")});
+            ASSERT_EQ(seen.folderRow.size(), 3);
+            EXPECT_EQ(seen.folderRow[1], english ? QStringLiteral("Folder") : QStringLiteral("文件夹"));
+            ASSERT_EQ(seen.fileRow.size(), 3);
+            EXPECT_TRUE(seen.fileRow[0].startsWith(QStringLiteral("2"))) << seen.fileRow[0].toStdString();
+            // Dates the interface's way: "2026/12/13 20:30", "12/13/2026 8:30 PM".
+            for (const QString& date : {seen.folderRow[2], seen.fileRow[2]})
+                EXPECT_TRUE(english ? date.contains(u'/' + year + u' ') : date.startsWith(year + u'/')) << date.toStdString();
+            seen.words << seen.fileRow[1];  // the file's type
+            static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+            for (const QString& w : seen.words)
+                EXPECT_EQ(w.contains(han), !english) << w.toStdString();
+            EXPECT_GE(seen.words.size(), 8);
+        }
+    }
+    SetUiLanguage(UiLanguage::Chinese);
+    SetFileDialogHandler(nullptr);
 }
 
 TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)

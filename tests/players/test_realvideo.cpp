@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <cmath>
+#include <gmock/gmock.h>
 
 using namespace players;
 using namespace playertest;
@@ -271,6 +272,18 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     ASSERT_TRUE(testenv::WaitFor([&] { return rv.StatusBar1->PanelText(4).startsWith(QStringLiteral("播放位置：00:00:0")); }, 3000));
     EXPECT_TRUE(rv.StatusBar1->PanelText(4).endsWith(QStringLiteral("/总长度：00:00:02")));
     EXPECT_EQ(rv.Msghook1->HwndHook(), rv.RealAudio1->PictureWindow()) << "the resize hooked the picture";
+    // At the clip's own size the bar has no room for every whole text: the
+    // two readouts show whole, if need be without their words; the clip's
+    // name takes the room left, and every panel's whole text is its tool tip.
+    QApplication::processEvents();
+    const QString position = rv.StatusBar1->PanelText(4);
+    const QString shownPosition = rv.StatusBar1->PanelShownText(4);
+    EXPECT_THAT(rv.StatusBar1->PanelShownText(2), ::testing::AnyOf(QStringLiteral("原始图像尺寸:320 X 240"), QStringLiteral("320 X 240")));
+    EXPECT_THAT(shownPosition, ::testing::AnyOf(position, QString(position).remove(QStringLiteral("播放位置：")).replace(QStringLiteral("/总长度："), QStringLiteral("/"))));
+    for (int i = 2; i <= 4; ++i) {
+        const auto* panel = rv.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusBar1_Panel%1").arg(i));
+        EXPECT_EQ(panel->toolTip(), rv.StatusBar1->PanelText(i)) << i;
+    }
 
     // A resize keeps the picture's proportions (height from width).
     rv.setWidth(6000);
