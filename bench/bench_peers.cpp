@@ -521,7 +521,9 @@ Join findJoin(const std::vector<uint16_t>& lv)
 
 // Watches the display from a thread and a connection of its own: the
 // moment it first shows the clips' magenta over a fair area. It reads a
-// line of the screen every 32, which any picture of a video's size crosses.
+// line of the screen every 48, which any picture of a video's size crosses
+// several times, every few milliseconds: little work for the display
+// server the players draw through.
 class PictureWatch {
 public:
     PictureWatch() : thread_([this] { run(); }) {}
@@ -551,7 +553,7 @@ private:
         ready_ = true;
         while (!stop_ && shownAt_ < 0) {
             if (shows(c, screen)) shownAt_ = LiveTape::NowUs();
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
         xcb_disconnect(c);
     }
@@ -559,7 +561,7 @@ private:
     static bool shows(xcb_connection_t* c, const xcb_screen_t* s)
     {
         std::vector<xcb_get_image_cookie_t> rows;
-        for (int y = 16; y < s->height_in_pixels; y += 32)
+        for (int y = 24; y < s->height_in_pixels; y += 48)
             rows.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, 0, int16_t(y), s->width_in_pixels, 1, ~0u));
         int lit = 0;
         for (xcb_get_image_cookie_t row : rows) {
@@ -570,7 +572,7 @@ private:
             for (int i = 0; i < n; ++i) lit += magenta(px[i]) ? 1 : 0;
             free(img);
         }
-        return lit >= 200;
+        return lit >= 150;
     }
 
     std::atomic<bool> stop_{false};
