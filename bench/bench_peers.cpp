@@ -483,10 +483,13 @@ int64_t firstSoundFrame(const LiveTape& t, int64_t from, int ms)
     }
 }
 
-// The moment of a frame, once enough has been recorded after it.
+// The moment of a frame, once enough has been recorded after it; -1 when
+// the recording stalls.
 int64_t momentOf(const LiveTape& t, int64_t frame)
 {
-    while (t.frames() < frame + LiveTape::kRate) QThread::msleep(10);
+    QElapsedTimer w;
+    w.start();
+    while (t.frames() < frame + LiveTape::kRate && w.elapsed() < 5000) QThread::msleep(10);
     return t.timeOfFrame(frame);
 }
 
@@ -615,7 +618,9 @@ void firstSound(benchmark::State& state, const Player& p, const QString& kind)
     Launch run(p.play({media("sound." + kind)}), t->frames());
     const int64_t heard = firstSoundFrame(*t, run.tapeFrame(), 10000);
     if (heard < 0) return fail(state, "not heard");
-    state.counters["value"] = double(momentOf(*t, heard) - run.startedUs()) / 1000.0;
+    const int64_t at = momentOf(*t, heard);
+    if (at < 0) return fail(state, "the recording of the sink stalls");
+    state.counters["value"] = double(at - run.startedUs()) / 1000.0;
     if (kind == QLatin1String("mp3")) state.counters["playing_MiB"] = treeMiB(run.pid());
 }
 
@@ -655,10 +660,11 @@ void gap(benchmark::State& state, const Player& p, const QString& first, const Q
     constexpr int64_t kEnough = int64_t((kJoinedSeconds + 0.3) * LiveTape::kRate);
     Launch run(p.play({media("joina." + first), media("joinb." + second)}), t->frames());
     Join j;
-    while (LiveTape::NowUs() - run.startedUs() < 20000000) {
+    for (bool ended = false; !ended && LiveTape::NowUs() - run.startedUs() < 20000000;) {
+        ended = !run.running();
+        QThread::msleep(50);
         j = findJoin(t->levels(run.tapeFrame(), t->frames()));
         if (j.heard >= kEnough) break;
-        QThread::msleep(50);
     }
     if (j.heard == 0) return fail(state, "not heard");
     if (j.heard < kEnough)

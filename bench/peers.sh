@@ -92,7 +92,8 @@ trap 'rm -rf "$out"' EXIT
 [[ -n $before ]] && export QUORVELLA_BENCH_BEFORE=$before
 export QUORVELLA_PEERS_CPUS=$cpus QUORVELLA_PEERS_RUNS=$runs QUORVELLA_PEERS_PLAY=$play QUORVELLA_PEERS_MINUTE=$minute
 filter=()
-[[ -n $only ]] && filter=(--benchmark_filter="$only")
+# Every player is started once first, as in a whole run.
+[[ -n $only ]] && filter=(--benchmark_filter="WarmUp|$only")
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "peers: $runs runs on CPUs $cpus; the load averages are $load_before"
 # One display and one sound server: the players take turns.
