@@ -18,7 +18,8 @@
 //                      a long file playing, over all the player's processes
 //                      and threads
 // and once after the runs, Minute_mp3: the memory after a minute of a long
-// MP3 file. The sound server's tool (paplay), libmpv alone and the
+// MP3 file. Before the first run every player is started once (WarmUp),
+// so its caches and settings exist as on a user's machine. The sound server's tool (paplay), libmpv alone and the
 // toolkit's bare window are measured beside them as references. A player
 // that is not installed, or that fails a measure in two runs without ever
 // passing it, is skipped with the reason.
@@ -427,7 +428,9 @@ private:
 
 // --- what is heard and seen --------------------------------------------------
 
-constexpr uint16_t kQuiet = 100;  // about -50 dB: below this a frame is silent
+// About -50 dB: below this a frame is silent. The tones are at -6 dB, and
+// still far above it in a player whose own level starts at half (SMPlayer).
+constexpr uint16_t kQuiet = 100;
 constexpr int64_t kSilentRun = LiveTape::kRate / 1000;  // a shorter dip is part of the sound
 
 LiveTape* tape(std::string* why)
@@ -786,7 +789,7 @@ void measureOnce(benchmark::State& state, const Measure& m, const Player& p, int
         m.run(state, p);
     }
     if (state.error_occurred()) {
-        if (!p.program.isEmpty() && r.failed < 2) say(m.name + " / " + p.name + ": failed (" + std::to_string(run) + ")");
+        if (!p.program.isEmpty() && r.failed < 2) say(m.name + " / " + p.name + ": failed in run " + std::to_string(run));
         ++r.failed;
     } else {
         ++r.passed;
