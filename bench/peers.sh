@@ -95,7 +95,9 @@ filter=()
 # Every player is started once first, as in a whole run.
 [[ -n $only ]] && filter=(--benchmark_filter="WarmUp|$only")
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-echo "peers: $runs runs on CPUs $cpus; the load averages are $load_before"
+runs_said="$runs runs"
+((runs > 1)) || runs_said="1 run"
+echo "peers: $runs_said on CPUs $cpus; the load averages are $load_before"
 # One display and one sound server: the players take turns.
 "$here/../tests/services.sh" --pool 0 "$bench" --benchmark_format=json "${filter[@]}" >"$out/runs.json"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -201,7 +203,8 @@ def measured(columns):
     return any(values.get((m, p, k)) for m, k, _, _ in columns for p in players)
 
 print()
-print(f"Medians of {runs} runs (lowest–highest), players taking turns run by run on CPUs {cpus}; "
+said = "1 run" if runs == "1" else f"{runs} runs"
+print(f"Medians of {said} (lowest–highest), players taking turns run by run on CPUs {cpus}; "
       f"CPU and wake-ups over {play} s of playing. Load averages {load_before} before, {load_after} after.")
 for title, columns in tables:
     if not measured(columns): continue
