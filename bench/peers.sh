@@ -44,7 +44,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 usage() {
-    sed -n '/^#   bench\/peers.sh/,/^#   --only/p' "$0" | sed 's/^# \{0,1\}//' >&2
+    awk '/^#   bench\/peers.sh/ { on = 1 } /^# The other players/ { on = 0 } on' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
