@@ -1,14 +1,33 @@
-// The program beside other players of this machine, measured in one run,
-// each started the same way and pinned to the same three CPUs (taskset -c
-// 0-2): from its start to the first sound of an MP3 on the test sink, its
-// resident memory while it plays (with its child processes), from its start
-// to its window on the display and its resident memory idling there, and
-// the silence between two WAV files in continuous play. The sound server's
-// own tool (paplay) and the toolkit's bare window are measured beside them
-// as references. Players that are not installed are skipped with the reason.
-// Run it through bench/peers.sh (medians of 5, the table with the ratios).
+// The program beside other players of this machine, as a user meets them,
+// each started the same way on the same CPUs, run by run: every player
+// once per measure in a run (in an order that turns by one each run), so a
+// busy moment of the machine falls on all of them alike.
+//
+// What a run measures, each from the moment the player is started:
+//   FirstSound_<kind>  to the first sample of a tone on the test sink, timed
+//                      on the sink's own clock (bench/livetape.h); for MP3
+//                      also the memory a second later (playing_MiB)
+//   Window             to a visible window, and the memory a second later
+//                      (idle_MiB)
+//   Video_<kind>       to the clip's first picture on the display
+//   Gap_<kind>         two files of the same tone in a row in the player's
+//                      continuous play: the silence between them
+//                      (Gap_mp3_flac: an MP3 file, then a FLAC file)
+//   Playing_<kind>     CPU time (user + system, percent of one CPU) and
+//                      voluntary context switches (wake-ups) per second of
+//                      a long file playing, over all the player's processes
+//                      and threads
+// and once after the runs, Minute_mp3: the memory after a minute of a long
+// MP3 file. Before the first run every player is started once (WarmUp),
+// so its caches and settings exist as on a user's machine. The sound server's tool (paplay), libmpv alone and the
+// toolkit's bare window are measured beside them as references. A player
+// that is not installed, or that fails a measure in two runs without ever
+// passing it, is skipped with the reason.
+//
+// Run it through bench/peers.sh, which sets it up from its flags
+// (QUORVELLA_PEERS_CPUS, _RUNS, _PLAY, _MINUTE) and prints the tables.
 #include "bench/benchsupport.h"
-#include "tests/support/sinkrecorder.h"
+#include "bench/livetape.h"
 
 #include "platform/settings.h"
 #include "platform/textcodec.h"
@@ -19,21 +38,135 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
+
+using benchenv::LiveTape;
 
 namespace {
 
+// --- what the run is told ---------------------------------------------------
+
+struct Options {
+    QString cpus = QStringLiteral("0-2");  // where every player runs (taskset -c)
+    int runs = 5;
+    int playSeconds = 10;    // CPU and wake-ups are averaged over this much playing
+    int minuteSeconds = 60;  // the memory is read after this much playing
+};
+
+const Options& options()
+{
+    static const Options o = [] {
+        Options o;
+        if (qEnvironmentVariableIsSet("QUORVELLA_PEERS_CPUS")) o.cpus = qEnvironmentVariable("QUORVELLA_PEERS_CPUS");
+        auto number = [](const char* name, int& v) {
+            bool ok = false;
+            const int n = qEnvironmentVariableIntValue(name, &ok);
+            if (ok && n > 0) v = n;
+        };
+        number("QUORVELLA_PEERS_RUNS", o.runs);
+        number("QUORVELLA_PEERS_PLAY", o.playSeconds);
+        number("QUORVELLA_PEERS_MINUTE", o.minuteSeconds);
+        return o;
+    }();
+    return o;
+}
+
+void say(const std::string& line) { std::fprintf(stderr, "peers: %s\n", line.c_str()); }
+
+// --- the media played --------------------------------------------------------
+
+QString mediaDir() { return benchenv::WorkDir().path() + "/media"; }
+QString media(const QString& name) { return mediaDir() + u'/' + name; }
+
+constexpr double kJoinedSeconds = 1.0;  // each of the two files of a gap
+constexpr char kMagenta[] = "0xFF00FF";  // the clips' picture: no player draws it itself
+
+bool ffmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral("ffmpeg"), QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + args);
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+// A 440 Hz tone at half of full scale, `seconds` long, written by `codec`.
+bool tone(const QString& file, double seconds, const QStringList& codec)
+{
+    const QString source = QStringLiteral("aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=%1").arg(seconds);
+    return ffmpeg(QStringList{"-f", "lavfi", "-i", source, "-ac", "2", "-ar", "44100", "-map_metadata", "-1",
+                              "-fflags", "+bitexact", "-flags", "+bitexact"} +
+                  codec + QStringList{file});
+}
+
+const std::map<QString, QStringList>& audioCodecs()
+{
+    static const std::map<QString, QStringList> m{
+        {"wav", {"-c:a", "pcm_s16le"}},
+        {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0", "-write_id3v1", "0"}},
+        {"flac", {"-c:a", "flac"}},
+        {"wma", {"-c:a", "wmav2", "-b:a", "128k", "-f", "asf"}},
+        {"m4a", {"-c:a", "aac", "-b:a", "128k"}},
+        {"rm", {"-c:a", "ac3", "-b:a", "192k", "-f", "rm"}},
+    };
+    return m;
+}
+
+// A magenta picture with the tone, 3 s.
+bool clip(const QString& file, const QStringList& codecs)
+{
+    return ffmpeg(QStringList{"-f", "lavfi", "-i", QStringLiteral("color=c=%1:s=320x240:r=25:d=3").arg(kMagenta),
+                              "-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=3", "-map", "0:v",
+                              "-map", "1:a", "-ac", "2", "-pix_fmt", "yuv420p", "-map_metadata", "-1"} +
+                  codecs + QStringList{file});
+}
+
+bool makeMedia()
+{
+    QDir().mkpath(mediaDir());
+    // Readable by the unprivileged user a player may run as.
+    QFile::setPermissions(mediaDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+    const double longSeconds = std::max(options().minuteSeconds, options().playSeconds + 5) + 20;
+    bool ok = true;
+    for (const QString kind : {"wav", "mp3", "wma", "m4a"})
+        ok = ok && tone(media("sound." + kind), 3, audioCodecs().at(kind));
+    for (const QString kind : {"wav", "mp3", "flac", "wma", "rm"}) {
+        ok = ok && tone(media("joina." + kind), kJoinedSeconds, audioCodecs().at(kind)) &&
+             QFile::copy(media("joina." + kind), media("joinb." + kind));
+    }
+    for (const QString kind : {"wav", "mp3"}) ok = ok && tone(media("long." + kind), longSeconds, audioCodecs().at(kind));
+    ok = ok && clip(media("picture.mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-b:a", "128k"}) &&
+         clip(media("picture.avi"), {"-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "avi"});
+    return ok;
+}
+
+// --- the players -------------------------------------------------------------
+
 struct Player {
     std::string name;
-    QString program;                                       // "" when it is not there
-    std::function<QStringList(const QString&)> sound;      // plays one file (null: not measured)
-    QStringList window;                                    // shows its window, nothing played (empty: not measured)
-    std::function<QStringList(const QString&, const QString&)> gap;  // plays two files in a row
-    std::string missing;  // why it is skipped
+    QString program;                                           // "" when it is not there
+    std::string missing;                                       // why it is skipped then
+    std::function<QStringList(const QStringList&)> play;      // plays the files in a row
+    QStringList window;                                        // shows its window, nothing played
+    std::vector<std::string> does;                             // the measures it takes part in (name prefixes)
+    bool takesPart(const std::string& measure) const
+    {
+        for (const std::string& d : does)
+            if (measure.rfind(d, 0) == 0) return true;
+        return false;
+    }
 };
 
 QString prog() { return benchenv::WorkDir().path() + "/prog"; }
@@ -78,114 +211,382 @@ std::vector<Player>& players()
     return list;
 }
 
+const std::vector<std::string> kEverything{""};
+const std::vector<std::string> kAudioOnly{"FirstSound", "Window", "Gap", "Playing", "Minute"};
+
+// The program: the first file given, the rest after it in list 7 with
+// continuous play on (set once for the run), as a user's list plays.
+Player program(const std::string& name, const QString& path)
+{
+    Player p;
+    p.name = name;
+    p.program = QFileInfo::exists(path) ? path : QString();
+    p.missing = "not built: " + path.toStdString();
+    p.play = [path](const QStringList& files) {
+        platform::WriteAnsiLines(prog() + "/DocTempList.dat", files.size() > 1 ? files : QStringList{});
+        return QStringList{path, files.first()};
+    };
+    p.window = {path};
+    p.does = kEverything;
+    return p;
+}
+
+Player peer(const std::string& name, const QString& exe, const QStringList& opts, const QStringList& windowOpts,
+            const std::vector<std::string>& does)
+{
+    Player p;
+    p.name = name;
+    p.program = installed(exe);
+    p.missing = exe.toStdString() + " is not installed (bench/peers.sh installs it)";
+    const QString path = p.program;
+    p.play = [path, opts](const QStringList& files) { return QStringList{path} + opts + files; };
+    p.window = QStringList{path} + windowOpts;
+    p.does = does;
+    return p;
+}
+
+// VLC refuses to run as root: there it runs as the unprivileged user.
+Player vlc()
+{
+    // Its question about network access comes once, at its first start.
+    Player v = peer("vlc", "vlc", {"--no-qt-privacy-ask"}, {"--no-qt-privacy-ask"}, kEverything);
+    if (geteuid() != 0 || v.program.isEmpty()) return v;
+    const QStringList as = asUnprivileged(&v.missing);
+    if (as.isEmpty()) v.program.clear();
+    const auto play = v.play;
+    v.play = [as, play](const QStringList& files) { return as + play(files); };
+    v.window = as + v.window;
+    return v;
+}
+
+Player reference(const std::string& name, const QString& path, const std::vector<std::string>& does)
+{
+    Player p;
+    p.name = name + " (reference)";
+    p.program = QFileInfo::exists(path) ? path : QString();
+    p.missing = path.toStdString() + " is not there";
+    p.play = [path](const QStringList& files) { return QStringList{path, files.first()}; };
+    p.window = {path};
+    p.does = does;
+    return p;
+}
+
 void addPlayers()
 {
     auto& l = players();
-    auto self = [](const std::string& name, const QString& path) {
-        Player p;
-        p.name = name;
-        p.program = QFileInfo::exists(path) ? path : QString();
-        p.missing = "not built: " + path.toStdString();
-        p.sound = [path](const QString& f) { return QStringList{path, f}; };
-        p.window = {path};
-        // The first file given, the second after it in list 7, continuous play on.
-        p.gap = [path](const QString& a, const QString& b) {
-            platform::WriteAnsiLines(prog() + "/DocTempList.dat", {a, b});
-            platform::SaveProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("1"));
-            return QStringList{path, a};
-        };
-        return p;
-    };
-    l.push_back(self("quorvella", QStringLiteral(QUORVELLA_APP_PATH)));
+    l.push_back(program("quorvella", QStringLiteral(QUORVELLA_APP_PATH)));
     const QString before = qEnvironmentVariable("QUORVELLA_BENCH_BEFORE");
-    if (!before.isEmpty()) l.push_back(self("quorvella_before", before));
-
-    auto peer = [](const std::string& name, const QString& exe, const QStringList& opts, const QStringList& windowOpts) {
-        Player p;
-        p.name = name;
-        p.program = installed(exe);
-        p.missing = exe.toStdString() + " is not installed (bench/peers.sh installs it)";
-        const QString path = p.program;
-        p.sound = [path, opts](const QString& f) { return QStringList{path} + opts + QStringList{f}; };
-        p.window = QStringList{path} + windowOpts;
-        p.gap = [path, opts](const QString& a, const QString& b) { return QStringList{path} + opts + QStringList{a, b}; };
-        return p;
-    };
-    l.push_back(peer("mpv", "mpv", {"--no-video", "--really-quiet"}, {"--force-window=yes", "--idle=yes", "--really-quiet"}));
-    l.push_back(peer("audacious_gtk", "audacious", {"-G"}, {"-G"}));
-    l.push_back(peer("audacious_qt", "audacious", {"-Q"}, {"-Q"}));
-    l.push_back(peer("smplayer", "smplayer", {}, {}));
-    Player vlc = peer("vlc", "vlc", {}, {});
-    // VLC refuses to run as root: there it runs as the unprivileged user.
-    if (geteuid() == 0 && !vlc.program.isEmpty()) {
-        const QStringList as = asUnprivileged(&vlc.missing);
-        if (as.isEmpty()) vlc.program.clear();
-        auto wrap = [as](QStringList c) { return as + c; };
-        const auto sound = vlc.sound;
-        const auto gap = vlc.gap;
-        vlc.sound = [wrap, sound](const QString& f) { return wrap(sound(f)); };
-        vlc.gap = [wrap, gap](const QString& a, const QString& b) { return wrap(gap(a, b)); };
-        vlc.window = wrap(vlc.window);
-    }
-    l.push_back(vlc);
-
-    Player paplay;
-    paplay.name = "paplay (reference)";
-    paplay.program = installed("paplay");
-    paplay.missing = "paplay is not installed";
-    paplay.sound = [p = paplay.program](const QString& f) { return QStringList{p, f}; };
-    l.push_back(paplay);
-    Player bare;
-    bare.name = "bare Qt window (reference)";
-    bare.program = QStringLiteral(QUORVELLA_BARE_WINDOW_PATH);
-    bare.window = {bare.program};
-    l.push_back(bare);
+    if (!before.isEmpty()) l.push_back(program("quorvella before", before));
+    // mpv with its window, as every other player has one.
+    l.push_back(peer("mpv", "mpv", {"--force-window=yes", "--really-quiet"},
+                     {"--force-window=yes", "--idle=yes", "--really-quiet"}, kEverything));
+    l.push_back(peer("audacious gtk", "audacious", {"-G"}, {"-G"}, kAudioOnly));
+    l.push_back(peer("audacious qt", "audacious", {"-Q"}, {"-Q"}, kAudioOnly));
+    l.push_back(peer("smplayer", "smplayer", {}, {}, kEverything));
+    l.push_back(vlc());
+    l.push_back(reference("paplay", installed("paplay"),
+                          {"FirstSound_wav", "FirstSound_mp3", "Playing_wav", "Playing_mp3"}));
+    l.push_back(reference("libmpv alone", QStringLiteral(QUORVELLA_ENGINE_ALONE_PATH), {"FirstSound"}));
+    l.push_back(reference("bare Qt window", QStringLiteral(QUORVELLA_BARE_WINDOW_PATH), {"Window"}));
+    // Continuous play for the program's lists.
+    platform::SaveProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("1"));
 }
 
-// Starts `command` pinned to CPUs 0-2; its process id.
-qint64 start(QProcess& p, const QStringList& command)
+// --- processes ---------------------------------------------------------------
+
+// A process's start time (clock ticks after boot) and parent; false when
+// it is gone.
+bool readStat(qint64 pid, qint64* parent, qint64* started, double* cpuSeconds = nullptr)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("XDG_RUNTIME_DIR", benchenv::WorkDir().path() + "/runtime-child");
-    p.setProcessEnvironment(env);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(QStringLiteral("taskset"), QStringList{"-c", "0-2"} + command);
-    p.waitForStarted(5000);
-    return p.processId();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray s = stat.readAll();
+    // Fields from the state on (the third); utime, stime are the 14th and
+    // 15th, the start time the 22nd.
+    const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 20) return false;
+    *parent = f[1].toLongLong();
+    *started = f[19].toLongLong();
+    if (cpuSeconds) *cpuSeconds = double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return true;
 }
 
-void stop(QProcess& p)
+// A process and everything it started, with their start times.
+std::map<qint64, qint64> tree(qint64 pid)
 {
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(5000);
+    std::map<qint64, qint64> parents, starts;
+    for (const QString& d : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 p = d.toLongLong(&ok);
+        qint64 parent = 0, started = 0;
+        if (ok && readStat(p, &parent, &started)) {
+            parents[p] = parent;
+            starts[p] = started;
+        }
     }
-    QThread::msleep(300);
+    std::map<qint64, qint64> out;
+    if (!starts.count(pid)) return out;
+    out[pid] = starts[pid];
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [p, parent] : parents)
+            if (out.count(parent) && !out.count(p)) {
+                out[p] = starts[p];
+                grew = true;
+            }
+    }
+    return out;
 }
 
 // Resident memory of a process and everything it started, in MiB.
 double treeMiB(qint64 pid)
 {
-    std::vector<qint64> tree{pid};
-    const QStringList procs = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (size_t i = 0; i < tree.size(); ++i)
-        for (const QString& d : procs) {
-            bool ok = false;
-            const qint64 child = d.toLongLong(&ok);
-            if (!ok) continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QByteArray s = stat.readAll();
-            const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
-            if (f.size() > 1 && f[1].toLongLong() == tree[i]) tree.push_back(child);
-        }
     double kib = 0;
-    for (qint64 p : tree) kib += std::max<long>(0, benchenv::ResidentKiB(p));
+    for (const auto& [p, started] : tree(pid)) kib += double(std::max<long>(0, benchenv::ResidentKiB(p)));
     return kib / 1024.0;
 }
+
+// CPU seconds and voluntary context switches of every process and thread
+// below `pid`, per process.
+struct Usage {
+    std::map<qint64, double> cpu;
+    std::map<qint64, long> switches;
+};
+
+long voluntarySwitches(qint64 pid)
+{
+    long n = 0;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + u'/' + t + "/status");
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) n += line.mid(24).trimmed().toLong();
+    }
+    return n;
+}
+
+Usage usage(qint64 pid)
+{
+    Usage u;
+    for (const auto& [p, started] : tree(pid)) {
+        qint64 parent = 0, since = 0;
+        double cpu = 0;
+        if (!readStat(p, &parent, &since, &cpu)) continue;
+        u.cpu[p] = cpu;
+        u.switches[p] = voluntarySwitches(p);
+    }
+    return u;
+}
+
+// A player started pinned to the run's CPUs, in a home of the run's own;
+// stopped with everything it started when it goes.
+class Launch {
+public:
+    explicit Launch(const QStringList& command, int64_t tapeFrame = 0) : from_(tapeFrame)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("XDG_RUNTIME_DIR", benchenv::WorkDir().path() + "/runtime-child");
+        proc_.setProcessEnvironment(env);
+        proc_.setStandardOutputFile(QProcess::nullDevice());
+        proc_.setStandardErrorFile(QProcess::nullDevice());
+        startedUs_ = LiveTape::NowUs();
+        proc_.start(QStringLiteral("taskset"), QStringList{"-c", options().cpus} + command);
+        proc_.waitForStarted(5000);
+        pid_ = proc_.processId();
+    }
+    ~Launch()
+    {
+        const std::map<qint64, qint64> all = tree(pid_);
+        proc_.terminate();
+        if (!proc_.waitForFinished(5000)) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+        // What it started and left behind (the same processes: same start time).
+        for (const auto& [p, started] : all) {
+            qint64 parent = 0, now = 0;
+            if (p != pid_ && readStat(p, &parent, &now) && now == started) ::kill(pid_t(p), SIGKILL);
+        }
+        QThread::msleep(300);
+    }
+    Launch(const Launch&) = delete;
+    Launch& operator=(const Launch&) = delete;
+
+    qint64 pid() const { return pid_; }
+    int64_t startedUs() const { return startedUs_; }
+    int64_t tapeFrame() const { return from_; }
+    bool running() const { return proc_.state() == QProcess::Running; }
+
+private:
+    QProcess proc_;
+    qint64 pid_ = 0;
+    int64_t startedUs_ = 0;
+    int64_t from_ = 0;
+};
+
+// --- what is heard and seen --------------------------------------------------
+
+// About -50 dB: below this a frame is silent. The tones are at -6 dB, and
+// still far above it in a player whose own level starts at half (SMPlayer).
+constexpr uint16_t kQuiet = 100;
+constexpr int64_t kSilentRun = LiveTape::kRate / 1000;  // a shorter dip is part of the sound
+
+LiveTape* tape(std::string* why)
+{
+    static std::unique_ptr<LiveTape> t;
+    static std::string failed;
+    if (!t && failed.empty()) {
+        t = std::make_unique<LiveTape>();
+        QString reason;
+        if (!t->start(&reason)) {
+            failed = reason.toStdString();
+            t.reset();
+        }
+    }
+    *why = failed;
+    return t.get();
+}
+
+bool quietFor(const LiveTape& t, double ms)
+{
+    const int64_t end = t.frames();
+    for (uint16_t v : t.levels(end - LiveTape::MsToFrames(ms), end))
+        if (v > kQuiet) return false;
+    return true;
+}
+
+// Waits until the sink has been silent for a while (the last player gone)
+// and drops the older recording; false when it stays loud.
+bool awaitSilence(LiveTape& t)
+{
+    QElapsedTimer w;
+    w.start();
+    while (!quietFor(t, 300)) {
+        if (w.elapsed() > 5000) return false;
+        QThread::msleep(20);
+    }
+    t.forget(t.frames() - LiveTape::kRate);
+    return true;
+}
+
+// The first sounding frame from `from` on, waiting up to `ms`; -1 when none.
+int64_t firstSoundFrame(const LiveTape& t, int64_t from, int ms)
+{
+    QElapsedTimer w;
+    w.start();
+    for (int64_t at = from;; QThread::msleep(2)) {
+        const int64_t end = t.frames();
+        const std::vector<uint16_t> lv = t.levels(at, end);
+        for (size_t i = 0; i < lv.size(); ++i)
+            if (lv[i] > kQuiet) return at + int64_t(i);
+        at = std::max(at, end);
+        if (w.elapsed() > ms) return -1;
+    }
+}
+
+// The moment of a frame, once enough has been recorded after it; -1 when
+// the recording stalls.
+int64_t momentOf(const LiveTape& t, int64_t frame)
+{
+    QElapsedTimer w;
+    w.start();
+    while (t.frames() < frame + LiveTape::kRate && w.elapsed() < 5000) QThread::msleep(10);
+    return t.timeOfFrame(frame);
+}
+
+// Two files of the same tone in a row: how much of it was heard so far and
+// the silence around the moment the first file's tone ends (a quarter of a
+// second either side), which is where the second one joins.
+struct Join {
+    int64_t heard = 0;    // frames of sound from the first on
+    int64_t silence = 0;  // frames of silence at the join
+};
+
+Join findJoin(const std::vector<uint16_t>& lv)
+{
+    constexpr int64_t kFirst = int64_t(kJoinedSeconds * LiveTape::kRate);
+    constexpr int64_t kNear = LiveTape::kRate / 4;
+    Join j;
+    int64_t quiet = 0;
+    bool begun = false;
+    for (uint16_t v : lv) {
+        if (v <= kQuiet) {
+            if (begun) ++quiet;
+            continue;
+        }
+        begun = true;
+        if (quiet >= kSilentRun && j.heard >= kFirst - kNear && j.heard <= kFirst + kNear) j.silence += quiet;
+        else if (quiet < kSilentRun) j.heard += quiet;
+        quiet = 0;
+        ++j.heard;
+    }
+    return j;
+}
+
+// Watches the display from a thread and a connection of its own: the
+// moment it first shows the clips' magenta over a fair area. It reads a
+// line of the screen every 48, which any picture of a video's size crosses
+// several times, every few milliseconds: little work for the display
+// server the players draw through.
+class PictureWatch {
+public:
+    PictureWatch() : thread_([this] { run(); }) {}
+    ~PictureWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    bool ready() const { return ready_; }
+    int64_t shownAt() const { return shownAt_; }
+    bool failed() const { return failed_; }
+
+private:
+    static bool magenta(uint32_t px) { return (px >> 16 & 0xFF) > 180 && (px >> 8 & 0xFF) < 80 && (px & 0xFF) > 180; }
+
+    void run()
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c)) {
+            failed_ = true;
+            xcb_disconnect(c);
+            return;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        // The last player's picture gone first.
+        while (!stop_ && shows(c, screen)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ready_ = true;
+        while (!stop_ && shownAt_ < 0) {
+            if (shows(c, screen)) shownAt_ = LiveTape::NowUs();
+            else std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        xcb_disconnect(c);
+    }
+
+    static bool shows(xcb_connection_t* c, const xcb_screen_t* s)
+    {
+        std::vector<xcb_get_image_cookie_t> rows;
+        for (int y = 24; y < s->height_in_pixels; y += 48)
+            rows.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, s->root, 0, int16_t(y), s->width_in_pixels, 1, ~0u));
+        int lit = 0;
+        for (xcb_get_image_cookie_t row : rows) {
+            xcb_get_image_reply_t* img = xcb_get_image_reply(c, row, nullptr);
+            if (!img) continue;
+            const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+            const int n = xcb_get_image_data_length(img) / 4;
+            for (int i = 0; i < n; ++i) lit += magenta(px[i]) ? 1 : 0;
+            free(img);
+        }
+        return lit >= 150;
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> failed_{false};
+    std::atomic<int64_t> shownAt_{-1};
+    std::thread thread_;
+};
 
 bool windowShown(qint64 pid)
 {
@@ -195,115 +596,232 @@ bool windowShown(qint64 pid)
     return !x.readAllStandardOutput().trimmed().isEmpty();
 }
 
-bool usable(benchmark::State& state, const Player& p)
+// --- the measures ------------------------------------------------------------
+
+// What each measure gives: its figure in "value" (ms, percent or MiB), and
+// its further figures as counters of their own.
+void fail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
+
+LiveTape* soundReady(benchmark::State& state)
 {
-    if (p.program.isEmpty()) {
-        state.SkipWithError(p.missing.c_str());
-        return false;
+    std::string why;
+    LiveTape* t = tape(&why);
+    if (!t) fail(state, why);
+    else if (!awaitSilence(*t)) {
+        fail(state, "the sink does not fall silent");
+        t = nullptr;
     }
-    return true;
+    return t;
 }
 
-// From the start to the MP3's first sound, and the memory one second later.
-void firstSound(benchmark::State& state, const Player& p)
+void firstSound(benchmark::State& state, const Player& p, const QString& kind)
 {
-    if (!usable(state, p)) return;
-    testenv::SinkRecorder rec;
-    if (!benchenv::StartRecorder(state, rec)) return;
-    const QString file = p.name.rfind("paplay", 0) == 0 ? benchenv::Fixture(QStringLiteral("tone440.wav"))
-                                                        : benchenv::Fixture(QStringLiteral("tone440.mp3"));
-    double mib = 0;
-    for (auto _ : state) {
-        QProcess proc;
-        const int64_t t0 = testenv::SinkRecorder::NowMs();
-        const qint64 pid = start(proc, p.sound(file));
-        // Quiet enough for a player whose own level starts at half (SMPlayer).
-        const int64_t heard = rec.waitForSound(0.003, 10, 15000);
-        if (heard < 0) {
-            state.SkipWithError("the file is not heard");
-            stop(proc);
-            return;
-        }
-        state.SetIterationTime(double(heard - t0) / 1000.0);
-        QThread::msleep(1000);
-        mib = treeMiB(pid);
-        stop(proc);
-    }
-    state.counters["playing_MiB"] = mib;
+    LiveTape* t = soundReady(state);
+    if (!t) return;
+    Launch run(p.play({media("sound." + kind)}), t->frames());
+    const int64_t heard = firstSoundFrame(*t, run.tapeFrame(), 10000);
+    if (heard < 0) return fail(state, "not heard");
+    const int64_t at = momentOf(*t, heard);
+    if (at < 0) return fail(state, "the recording of the sink stalls");
+    state.counters["value"] = double(at - run.startedUs()) / 1000.0;
+    if (kind == QLatin1String("mp3")) state.counters["playing_MiB"] = treeMiB(run.pid());
 }
 
-// From the start to a window on the display, and the memory a second later.
 void launchToWindow(benchmark::State& state, const Player& p)
 {
-    if (!usable(state, p)) return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        state.SkipWithError("needs a display (run under tests/services.sh)");
-        return;
-    }
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) return fail(state, "needs a display (run under tests/services.sh)");
     platform::WriteAnsiLines(prog() + "/DocTempList.dat", {});
-    double mib = 0;
-    for (auto _ : state) {
-        QProcess proc;
-        QElapsedTimer t;
-        t.start();
-        const qint64 pid = start(proc, p.window);
-        bool shown = false;
-        while (!shown && t.elapsed() < 15000) {
-            shown = windowShown(pid);
-            if (!shown) QThread::msleep(2);
-        }
-        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        if (!shown) {
-            state.SkipWithError("no window appeared");
-            stop(proc);
-            return;
-        }
-        QThread::msleep(1000);
-        mib = treeMiB(pid);
-        stop(proc);
+    Launch run(p.window);
+    bool shown = false;
+    while (!shown && LiveTape::NowUs() - run.startedUs() < 15000000) {
+        shown = windowShown(run.pid());
+        if (!shown) QThread::msleep(2);
     }
-    state.counters["idle_MiB"] = mib;
+    if (!shown) return fail(state, "no window appeared");
+    state.counters["value"] = double(LiveTape::NowUs() - run.startedUs()) / 1000.0;
+    QThread::msleep(1000);
+    state.counters["idle_MiB"] = treeMiB(run.pid());
 }
 
-// Two WAV files in a row, each closed by a marker tone: the silence from
-// the first one's marker to the second one's tone, less the file's own 40 ms.
-void gap(benchmark::State& state, const Player& p)
+void videoStart(benchmark::State& state, const Player& p, const QString& kind)
 {
-    if (!usable(state, p)) return;
-    testenv::SinkRecorder rec;
-    if (!benchenv::StartRecorder(state, rec)) return;
-    const QString a = benchenv::Fixture(QStringLiteral("marka.wav"));
-    const QString b = benchenv::Fixture(QStringLiteral("markb.wav"));
+    PictureWatch watch;
+    QElapsedTimer w;
+    w.start();
+    while (!watch.ready() && !watch.failed() && w.elapsed() < 5000) QThread::msleep(5);
+    if (!watch.ready()) return fail(state, watch.failed() ? "no display" : "the last picture stays on the screen");
+    Launch run(p.play({media("picture." + kind)}));
+    while (watch.shownAt() < 0 && LiveTape::NowUs() - run.startedUs() < 15000000) QThread::msleep(5);
+    if (watch.shownAt() < 0) return fail(state, "no picture shown");
+    state.counters["value"] = double(watch.shownAt() - run.startedUs()) / 1000.0;
+}
+
+void gap(benchmark::State& state, const Player& p, const QString& first, const QString& second)
+{
+    LiveTape* t = soundReady(state);
+    if (!t) return;
+    constexpr int64_t kEnough = int64_t((kJoinedSeconds + 0.3) * LiveTape::kRate);
+    Launch run(p.play({media("joina." + first), media("joinb." + second)}), t->frames());
+    Join j;
+    for (bool ended = false; !ended && LiveTape::NowUs() - run.startedUs() < 20000000;) {
+        ended = !run.running();
+        QThread::msleep(50);
+        j = findJoin(t->levels(run.tapeFrame(), t->frames()));
+        if (j.heard >= kEnough) break;
+    }
+    if (j.heard == 0) return fail(state, "not heard");
+    if (j.heard < kEnough)
+        return fail(state, j.heard < int64_t(kJoinedSeconds * LiveTape::kRate * 0.9) ? "the first file stops early"
+                                                                                    : "the second file is not heard after the first");
+    state.counters["value"] = LiveTape::FramesToMs(j.silence);
+}
+
+// Whether the sink carried sound over the last `ms`.
+bool sounding(const LiveTape& t, int ms)
+{
+    const int64_t end = t.frames();
+    for (uint16_t v : t.levels(end - LiveTape::MsToFrames(ms), end))
+        if (v > kQuiet) return true;
+    return false;
+}
+
+void playing(benchmark::State& state, const Player& p, const QString& kind)
+{
+    LiveTape* t = soundReady(state);
+    if (!t) return;
+    Launch run(p.play({media("long." + kind)}), t->frames());
+    if (firstSoundFrame(*t, run.tapeFrame(), 10000) < 0) return fail(state, "not heard");
+    // Its start behind it.
+    QThread::msleep(1000);
+    const Usage before = usage(run.pid());
+    const int64_t from = LiveTape::NowUs();
+    for (int s = 0; s < options().playSeconds; ++s) {
+        QThread::msleep(1000);
+        t->forget(t->frames() - LiveTape::kRate);
+    }
+    const Usage after = usage(run.pid());
+    const double seconds = double(LiveTape::NowUs() - from) / 1e6;
+    if (!sounding(*t, 200)) return fail(state, "it stopped playing");
+    double cpu = 0, switches = 0;
+    for (const auto& [pid, c] : after.cpu) cpu += c - (before.cpu.count(pid) ? before.cpu.at(pid) : 0);
+    for (const auto& [pid, n] : after.switches)
+        switches += double(n - (before.switches.count(pid) ? before.switches.at(pid) : 0));
+    state.counters["value"] = 100.0 * cpu / seconds;
+    state.counters["wakeups_per_s"] = switches / seconds;
+}
+
+void minute(benchmark::State& state, const Player& p, const QString& kind)
+{
+    LiveTape* t = soundReady(state);
+    if (!t) return;
+    Launch run(p.play({media("long." + kind)}), t->frames());
+    if (firstSoundFrame(*t, run.tapeFrame(), 10000) < 0) return fail(state, "not heard");
+    for (int s = 0; s < options().minuteSeconds; ++s) {
+        QThread::msleep(1000);
+        t->forget(t->frames() - LiveTape::kRate);
+    }
+    if (!sounding(*t, 200)) return fail(state, "it stopped playing");
+    state.counters["value"] = treeMiB(run.pid());
+}
+
+// A player's first start in the run's fresh home makes its caches and
+// settings; a user meets the ones after it.
+void warmUp(benchmark::State& state, const Player& p)
+{
+    Launch run(p.play({media("sound.mp3")}));
+    QThread::msleep(3000);
+    if (!run.running()) fail(state, "it does not start");
+}
+
+// --- the runs ----------------------------------------------------------------
+
+struct Measure {
+    std::string name;
+    std::function<void(benchmark::State&, const Player&)> run;
+};
+
+std::vector<Measure> measuresOfARun()
+{
+    using namespace std::placeholders;
+    std::vector<Measure> m;
+    for (const QString kind : {"wav", "mp3", "wma", "m4a"})
+        m.push_back({"FirstSound_" + kind.toStdString(), std::bind(firstSound, _1, _2, kind)});
+    m.push_back({"Window", launchToWindow});
+    for (const QString kind : {"mp4", "avi"}) m.push_back({"Video_" + kind.toStdString(), std::bind(videoStart, _1, _2, kind)});
+    for (const QString kind : {"wav", "mp3", "flac", "wma", "rm"})
+        m.push_back({"Gap_" + kind.toStdString(), std::bind(gap, _1, _2, kind, kind)});
+    m.push_back({"Gap_mp3_flac", std::bind(gap, _1, _2, QStringLiteral("mp3"), QStringLiteral("flac"))});
+    for (const QString kind : {"wav", "mp3"}) m.push_back({"Playing_" + kind.toStdString(), std::bind(playing, _1, _2, kind)});
+    return m;
+}
+
+// A player that failed a measure in two runs and never passed it is not
+// asked again (it cannot play that kind of file).
+struct Record {
+    int passed = 0;
+    int failed = 0;
+};
+std::map<std::string, Record>& records()
+{
+    static std::map<std::string, Record> r;
+    return r;
+}
+
+void measureOnce(benchmark::State& state, const Measure& m, const Player& p, int run)
+{
+    static int lastRun = -1;
+    if (run != lastRun) {
+        lastRun = run;
+        say(run == 0                 ? "every player started once"
+            : run <= options().runs ? "run " + std::to_string(run) + " of " + std::to_string(options().runs)
+                                    : "memory after " + std::to_string(options().minuteSeconds) + " s of playing");
+    }
+    Record& r = records()[m.name + "/" + p.name];
     for (auto _ : state) {
-        QProcess proc;
-        const int64_t from = rec.frames();
-        start(proc, p.gap(a, b));
-        const bool through = benchenv::Spin([&] { return rec.toneSpan(0, 2640, from).last >= 0; }, 15000);
-        stop(proc);
-        const testenv::ToneSpan marker = rec.toneSpan(0, 1760, from);
-        const testenv::ToneSpan next = rec.toneSpan(0, 660, std::max<int64_t>(marker.last, from));
-        if (!through || marker.last < 0 || next.first < marker.last) {
-            state.SkipWithError("the two files are not heard one after the other");
-            return;
+        if (p.program.isEmpty()) {
+            state.SkipWithError(p.missing.c_str());
+            break;
         }
-        state.SetIterationTime(std::max(0.0, testenv::SinkRecorder::FramesToMs(next.first - marker.last) - 40) / 1000.0);
+        if (r.failed >= 2 && r.passed == 0) {
+            state.SkipWithError("failed in two runs");
+            break;
+        }
+        m.run(state, p);
+    }
+    if (state.error_occurred()) {
+        if (!p.program.isEmpty() && r.failed < 2) say(m.name + " / " + p.name + ": failed in run " + std::to_string(run));
+        ++r.failed;
+    } else {
+        ++r.passed;
     }
 }
 
 void registerAll()
 {
+    say("making the media");
+    if (!makeMedia()) say("some media could not be made; what plays them fails");
     addPlayers();
-    for (const Player& p : players()) {
-        auto reg = [&](const char* what, void (*f)(benchmark::State&, const Player&)) {
-            benchmark::RegisterBenchmark((std::string(what) + "/" + p.name).c_str(), [f, &p](benchmark::State& s) { f(s, p); })
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-        };
-        if (p.sound) reg("FirstSound", firstSound);
-        if (!p.window.isEmpty()) reg("LaunchToWindow", launchToWindow);
-        if (p.gap) reg("WavGap", gap);
-    }
+    const std::vector<Player>& ps = players();
+    auto reg = [](const Measure& m, const Player& p, int run) {
+        benchmark::RegisterBenchmark((m.name + "/" + p.name + "/" + std::to_string(run)).c_str(),
+                                     [m, &p, run](benchmark::State& s) { measureOnce(s, m, p, run); })
+            ->Iterations(1);
+    };
+    static const Measure warm{"WarmUp", warmUp};
+    for (const Player& p : ps)
+        if (p.name.find("(reference)") == std::string::npos) reg(warm, p, 0);
+    static const std::vector<Measure> measures = measuresOfARun();
+    for (int run = 1; run <= options().runs; ++run)
+        for (const Measure& m : measures)
+            for (size_t i = 0; i < ps.size(); ++i) {
+                // Each run starts one player later than the one before.
+                const Player& p = ps[(i + size_t(run) - 1) % ps.size()];
+                if (p.takesPart(m.name)) reg(m, p, run);
+            }
+    static const Measure once{"Minute_mp3", std::bind(minute, std::placeholders::_1, std::placeholders::_2,
+                                                      QStringLiteral("mp3"))};
+    for (const Player& p : ps)
+        if (p.takesPart(once.name) && p.name.find("(reference)") == std::string::npos) reg(once, p, options().runs + 1);
 }
 
 } // namespace
