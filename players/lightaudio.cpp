@@ -616,6 +616,11 @@ bool LightAudio::open(const QString& path, bool paused)
         close();
         return false;
     }
+    // A stream of another rate takes the place of the one that plays: the
+    // clip before is heard to its last sample first.
+    bool newStream = false;
+    output_.Locked([&] { newStream = !decoder_ || decoder_->rate != info.rate; });
+    if (newStream) waitForTail();
     bool ok = false;
     output_.Locked([&] {
         // After a clip played to its end the next one follows its last

@@ -1,7 +1,8 @@
 // Plain audio files that mislead a decoder, played from the list as a user
 // plays them: an MP3 without a frame count shows its true length and seeks
 // into its second half; a file whose name lies, a WAV whose sizes were never
-// written and a chained Ogg are heard whole before the next item starts.
+// written and a chained Ogg are heard whole before the next item starts; an
+// item followed by one of another sample rate is heard to its last sample.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/lightmedia.h"
 #include "tests/support/userinput.h"
@@ -183,3 +184,40 @@ INSTANTIATE_TEST_SUITE_P(LightPath, HeardWhole,
                                            WholeCase{"WavWithoutSizes", wavWithoutSizes},
                                            WholeCase{"ChainedOgg", chainedOgg}),
                          [](const ::testing::TestParamInfo<WholeCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- another rate
+
+// Items of 44.1 and 48 kHz by turns, each closed by a 100 ms marker tone up
+// to its last sample: every marker is heard whole before the next item.
+TEST_F(LightPathRoad, AnItemFollowedByAnotherRateIsHeardToItsLastSample)
+{
+    struct Item {
+        int hz, marker, rate;
+    };
+    const Item items[] = {{440, 1760, 44100}, {660, 2640, 48000}, {550, 2200, 44100}, {880, 3080, 48000}};
+    QStringList list;
+    for (const Item& i : items) {
+        list << Ffmpeg(Tones({{i.hz, 0.6}, {i.marker, 0.1}}, i.rate, 2) + QStringList{"-c:a", "pcm_s16le"},
+                       path(QStringLiteral("item%1.wav").arg(list.size()).toLatin1().constData()));
+        ASSERT_FALSE(list.last().isEmpty());
+    }
+    fill(list);
+    continuousOn();
+    // Long blocks let the sink hold as much as a sound card does: what the
+    // server has taken is heard only later.
+    ASSERT_TRUE(rec.start(QString(), 100)) << rec.error().toStdString();
+    const int64_t start = rec.frames();
+    playFrom(1);
+    ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, items[3].marker, start).last >= 0; }, 10000));
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 300));
+    int64_t after = start;
+    for (const Item& i : items) {
+        SCOPED_TRACE(i.marker);
+        const testenv::ToneSpan tone = rec.toneSpan(0, i.hz, after);
+        const testenv::ToneSpan marker = rec.toneSpan(0, i.marker, after);
+        ASSERT_GE(marker.first, 0) << "the item's end is never heard";
+        EXPECT_GT(marker.first, tone.first);
+        EXPECT_GE(ms(marker.last - marker.first), 97.0) << "the item's last moments are cut";
+        after = marker.last - rec.kRate / 200;
+    }
+}
