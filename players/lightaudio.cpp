@@ -171,6 +171,22 @@ bool SingleOggStream(QFile& f, const QByteArray& head)
     return false;
 }
 
+// Where the audio of an Ogg file starts: after the pages of its headers,
+// which hold no samples (and may be large: comments, a cover picture).
+qint64 OggAudioStart(QFile& f)
+{
+    qint64 at = 0;
+    for (int page = 0; page < 256; ++page) {
+        const QByteArray head = BytesAt(f, at, 27 + 255);
+        const auto* p = reinterpret_cast<const uchar*>(head.constData());
+        if (head.size() < 27 || !head.startsWith("OggS") || head.size() < 27 + p[26]) break;
+        if (LittleEndian32(p + 6) != 0 || LittleEndian32(p + 10) != 0) return at;  // a granule position: samples
+        at += 27 + p[26];
+        for (int i = 0; i < p[26]; ++i) at += p[27 + i];
+    }
+    return 0;
+}
+
 // What the file holds, by its bytes, not its name.
 Content ContentOf(const QString& path)
 {
@@ -276,8 +292,16 @@ public:
         default: info->codec = info->format; break;
         }
         if (info->codec == QLatin1String("flac") || info->format == QLatin1String("flac")) info->codec = QStringLiteral("flac");
-        if (bits > 0) info->bitrate = int64_t(rate) * channels * bits;
-        else if (info->length > 0) info->bitrate = int64_t(QFileInfo(path).size() * 8 / info->length);
+        // Samples as they stand in a WAV; what the audio of a compressed
+        // file takes a second, as libmpv measures it.
+        if (bits > 0 && info->format == QLatin1String("wav")) {
+            info->bitrate = int64_t(rate) * channels * bits;
+        } else if (info->length > 0) {
+            QFile f(path);
+            qint64 audio = f.open(QIODevice::ReadOnly) ? f.size() : 0;
+            if (info->format == QLatin1String("ogg")) audio -= OggAudioStart(f);
+            info->bitrate = std::llround(double(audio) * 8 / info->length);
+        }
         const struct {
             int id;
             const char* key;
@@ -322,7 +346,7 @@ public:
         info->format = QStringLiteral("mp3");
         mpg123_frameinfo fi{};
         Mpg123().mpg123_info(handle_, &fi);
-        info->codec = QStringLiteral("mp3");
+        info->codec = fi.layer == 1 ? QStringLiteral("mp1") : fi.layer == 2 ? QStringLiteral("mp2") : QStringLiteral("mp3");
         // libmpv counts an MP3's length in whole frames, padding included.
         const off_t frames = Mpg123().mpg123_framelength(handle_);
         const int spf = Mpg123().mpg123_spf(handle_);
@@ -332,7 +356,10 @@ public:
         long delay = -1;
         Mpg123().mpg123_getstate(handle_, MPG123_ENC_DELAY, &delay, nullptr);
         info->lengthGuessed = delay < 0 && fi.vbr == MPG123_CBR;
-        if (fi.bitrate > 0) info->bitrate = int64_t(fi.bitrate) * 1000;
+        // A header that says the rate is constant makes the first frame's
+        // the stream's; else it is what all frames take, as libmpv measures.
+        info->bitrateCounted = info->lengthGuessed || fi.vbr != MPG123_CBR;
+        if (!info->bitrateCounted && fi.bitrate > 0) info->bitrate = int64_t(fi.bitrate) * 1000;
         readTags(info);
         return true;
     }
@@ -445,10 +472,8 @@ bool LightAudio::ScanMpeg(const QString& path, const std::atomic<bool>& stop, Mp
     // Frames are parsed, not decoded; tags are skipped unread.
     mpg123_handle* h = NewMpg123(MPG123_SKIP_ID3V2);
     if (!h) return false;
-    int64_t frames = 0, samples = 0;
+    int64_t frames = 0, samples = 0, bytes = 0;
     long rate = 0;
-    int bitrate = -1;
-    bool constant = true;
     if (Mpg123().mpg123_open(h, QFile::encodeName(path).constData()) == MPG123_OK) {
         while (!stop.load(std::memory_order_relaxed)) {
             const int rc = Mpg123().mpg123_framebyframe_next(h);
@@ -457,19 +482,16 @@ bool LightAudio::ScanMpeg(const QString& path, const std::atomic<bool>& stop, Mp
             if (rc == MPG123_NEW_FORMAT ? frames > 0 : rc != MPG123_OK) break;
             mpg123_frameinfo fi{};
             if (Mpg123().mpg123_info(h, &fi) != MPG123_OK) break;
-            if (frames == 0) {
-                rate = fi.rate;
-                bitrate = fi.bitrate;
-            }
-            constant = constant && fi.bitrate == bitrate;
+            if (frames == 0) rate = fi.rate;
             samples += std::max(0, Mpg123().mpg123_spf(h));
+            bytes += std::max(0, fi.framesize);
             ++frames;
         }
     }
     DeleteMpg123(h);
-    if (frames == 0 || rate <= 0 || stop.load()) return false;
+    if (frames == 0 || rate <= 0 || samples == 0 || stop.load()) return false;
     scan->length = double(samples) / double(rate);
-    scan->bitrate = constant && bitrate > 0 ? int64_t(bitrate) * 1000 : 0;
+    scan->bitrate = std::llround(double(bytes) * 8 / scan->length);
     return true;
 }
 
@@ -644,8 +666,9 @@ bool LightAudio::open(const QString& path, bool paused)
     }
     info_ = info;
     output_.Feed();
-    // An MP3 without a header that counts its frames: counted once it plays.
-    if (info_.lengthGuessed) {
+    // An MP3 without a header that counts its frames, or of varying rates:
+    // counted once it plays.
+    if (info_.lengthGuessed || info_.bitrateCounted) {
         scan_ = std::make_unique<LengthScan>();
         LengthScan* scan = scan_.get();
         scan->thread = std::thread([scan, path] {
@@ -695,9 +718,11 @@ void LightAudio::close()
 
 double LightAudio::length() const
 {
-    if (scan_ && scan_->done.load(std::memory_order_acquire) && scan_->result.length > 0) return scan_->result.length;
+    if (info_.lengthGuessed && scanned()) return scan_->result.length;
     return info_.length;
 }
+
+bool LightAudio::scanned() const { return scan_ && scan_->done.load(std::memory_order_acquire) && scan_->result.length > 0; }
 
 void LightAudio::setPaused(bool paused)
 {
@@ -862,7 +887,10 @@ QVariant LightAudio::property(const QString& name, bool* known) const
     if (name == QLatin1String("audio-codec-name")) return i.codec;
     if (name == QLatin1String("audio-params/samplerate")) return qlonglong(i.rate);
     if (name == QLatin1String("audio-params/channel-count")) return qlonglong(i.channels);
-    if (name == QLatin1String("audio-bitrate")) return i.bitrate > 0 ? QVariant(double(i.bitrate)) : QVariant();
+    if (name == QLatin1String("audio-bitrate")) {
+        const int64_t bitrate = !i.bitrateCounted ? i.bitrate : scanned() ? scan_->result.bitrate : 0;
+        return bitrate > 0 ? QVariant(double(bitrate)) : QVariant();
+    }
     if (name == QLatin1String("duration")) return length();
     if (name == QLatin1String("time-pos")) return position();
     if (name == QLatin1String("loop-file")) return loops() ? QStringLiteral("inf") : QStringLiteral("no");

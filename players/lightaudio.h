@@ -43,6 +43,9 @@ public:
         // The length is a guess from the file's size (an MP3 with no header
         // that counts its frames); a scan of its frames tells the true one.
         bool lengthGuessed = false;
+        // The bit rate is that of all the frames, known once they are
+        // counted (an MP3 of varying or unknown rates).
+        bool bitrateCounted = false;
     };
 
     // A file's samples as interleaved floats, `channels` (1 or 2) per frame.
@@ -74,7 +77,7 @@ public:
     // What a scan of an MPEG audio file's frames tells.
     struct MpegScan {
         double length = 0;     // seconds, as libmpv counts them (whole frames)
-        int64_t bitrate = 0;   // bits per second when every frame has the same, else 0
+        int64_t bitrate = 0;   // bits per second, over all of them
     };
     // Scans the frames up to the end or a change of format (where playback
     // ends too); false when there is none. `stop` ends it early.
@@ -133,6 +136,8 @@ private:
     // has been heard.
     void waitForTail();
     void stopScan();
+    // The frames of the clip are counted.
+    bool scanned() const;
 
     Info info_;
     std::unique_ptr<LengthScan> scan_;

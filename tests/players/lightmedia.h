@@ -37,8 +37,11 @@ inline QStringList Tones(std::initializer_list<std::pair<int, double>> tones, in
         hz = hz.isEmpty() ? QString::number(f) : QStringLiteral("if(gte(t\\,%1)\\,%2\\,%3)").arg(at).arg(f).arg(hz);
         at += seconds;
     }
-    return {"-f", "lavfi", "-i", QStringLiteral("aevalsrc=0.5*sin(2*PI*(%1)*t):s=%2:d=%3").arg(hz).arg(rate).arg(at),
-            "-ac", QString::number(channels), "-map_metadata", "-1"};
+    // The same samples on each channel (ffmpeg's own mixing would put a
+    // mono source 3 dB down on two).
+    const QString wave = QStringLiteral("0.5*sin(2*PI*(%1)*t)").arg(hz);
+    return {"-f", "lavfi", "-i", QStringLiteral("aevalsrc=%1:s=%2:d=%3").arg(channels == 1 ? wave : wave + u'|' + wave).arg(rate).arg(at),
+            "-map_metadata", "-1"};
 }
 
 inline void PutLittleEndian32(QByteArray& b, qsizetype at, uint32_t v)
