@@ -868,8 +868,10 @@ size_t LightAudio::fill(float* out, size_t frames, int64_t at)
     if (n > 0 && endAt_ < 0) tailEnd_ = -1;  // more follows what was the end
     // Old marks go: what the stream holds needs only the last few.
     while (marks_.size() > 64) marks_.erase(marks_.begin());
-    // Into the stream's two channels, at the player's level and balance.
-    const float l = float(gain_ * left_), r = float(gain_ * right_);
+    // Into the stream's two channels, at the player's level and balance;
+    // mono 3 dB down on each, as libmpv spreads a centre channel.
+    const double spread = ch > 1 ? 1.0 : M_SQRT1_2;
+    const float l = float(gain_ * left_ * spread), r = float(gain_ * right_ * spread);
     for (size_t i = 0; i < n; ++i) {
         const float a = scratch_[i * ch];
         const float b = ch > 1 ? scratch_[i * ch + 1] : a;

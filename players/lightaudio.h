@@ -8,7 +8,8 @@
 // It plays as libmpv does: the same lengths (an MP3's from its frame count,
 // as libmpv reports it), positions of what is heard, the player's own level
 // (cubic, like libmpv's volume), balance and mute applied to the samples,
-// speed with the pitch kept, and never a mono stream.
+// mono at libmpv's level on both channels, speed with the pitch kept, and
+// never a mono stream.
 //
 // A file is read by what it holds, whatever its name: a WAV or an Ogg named
 // .mp3 goes to libsndfile, and what neither decoder plays whole (a chained
