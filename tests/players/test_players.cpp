@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cmath>
+#include <tuple>
 
 using namespace players;
 using namespace playertest;
@@ -373,6 +374,38 @@ TEST_P(PlayerErrorsOnEachPath, ADamagedFileEndsAtWhatItReallyHolds)
     EXPECT_LT(mp.MPDuration(), 1.0);
     EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
     EXPECT_EQ(mp.MPPlayState(), mpStopped);
+}
+
+// An MP3 whose format changes after its start (8 kHz mono, then 44.1 kHz
+// stereo): it ends where it changes, and neither playing it again nor a seek
+// past the change reads the decoder there again (libmpg123 then writes past
+// its own buffers).
+TEST_P(PlayerErrorsOnEachPath, AnMp3ThatChangesItsFormatEndsWhereItChanges)
+{
+    const QString dir = testenv::Root() + "/change";
+    QDir().mkpath(dir);
+    QByteArray bytes;
+    for (const auto& [rate, channels, seconds, kbps] : {std::tuple{8000, 1, 0.2, "8k"}, std::tuple{44100, 2, 0.05, "64k"}}) {
+        const QString part = lightmedia::Ffmpeg(lightmedia::Tones({{440, seconds}}, rate, channels) + QStringList{"-c:a", "libmp3lame", "-b:a", kbps},
+                                                dir + QStringLiteral("/part%1.mp3").arg(rate));
+        ASSERT_FALSE(part.isEmpty());
+        bytes += testenv::ReadFile(part);
+    }
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    mp.setMPFileName(testenv::WriteFile(dir + "/changes.mp3", bytes));
+    EXPECT_TRUE(PlaysOn(mp.engine(), path()));
+    mp.MPPlay();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+    mp.setMPCurrentPosition(1.2);  // past the change
+    mp.MPPlay();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 2; }, 6000)) << log.events.join(", ").toStdString();
+    mp.MPPlay();  // again, from the start
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 3; }, 6000)) << log.events.join(", ").toStdString();
+    if (path() == testenv::AudioPath::Light) {
+        EXPECT_LT(mp.MPDuration(), 0.5);
+    }
+    mp.MPStop();
 }
 
 TEST_F(RealPlayer, RemoteClipPlaysOverHttp)
