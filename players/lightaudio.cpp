@@ -665,19 +665,23 @@ bool LightAudio::open(const QString& path, bool paused)
         return false;
     }
     info_ = info;
+    path_ = path;
     output_.Feed();
-    // An MP3 without a header that counts its frames, or of varying rates:
-    // counted once it plays.
-    if (info_.lengthGuessed || info_.bitrateCounted) {
-        scan_ = std::make_unique<LengthScan>();
-        LengthScan* scan = scan_.get();
-        scan->thread = std::thread([scan, path] {
-            MpegScan result;
-            if (ScanMpeg(path, scan->stop, &result)) scan->result = result;
-            scan->done.store(true, std::memory_order_release);
-        });
-    }
+    // An MP3 without a header that counts its frames: counted once it plays.
+    if (info_.lengthGuessed) startScan();
     return true;
+}
+
+void LightAudio::startScan() const
+{
+    if (scan_) return;
+    scan_ = std::make_unique<LengthScan>();
+    LengthScan* scan = scan_.get();
+    scan->thread = std::thread([scan, path = path_] {
+        MpegScan result;
+        if (ScanMpeg(path, scan->stop, &result)) scan->result = result;
+        scan->done.store(true, std::memory_order_release);
+    });
 }
 
 void LightAudio::waitForTail()
@@ -714,6 +718,7 @@ void LightAudio::close()
         held_ = false;
     });
     info_ = Info();
+    path_.clear();
 }
 
 double LightAudio::length() const
@@ -890,6 +895,8 @@ QVariant LightAudio::property(const QString& name, bool* known) const
     if (name == QLatin1String("audio-params/samplerate")) return qlonglong(i.rate);
     if (name == QLatin1String("audio-params/channel-count")) return qlonglong(i.channels);
     if (name == QLatin1String("audio-bitrate")) {
+        // Frames of varying rates are counted when someone asks.
+        if (i.bitrateCounted) startScan();
         const int64_t bitrate = !i.bitrateCounted ? i.bitrate : scanned() ? scan_->result.bitrate : 0;
         return bitrate > 0 ? QVariant(double(bitrate)) : QVariant();
     }

@@ -45,7 +45,8 @@ public:
         // that counts its frames); a scan of its frames tells the true one.
         bool lengthGuessed = false;
         // The bit rate is that of all the frames, known once they are
-        // counted (an MP3 of varying or unknown rates).
+        // counted (an MP3 of varying or unknown rates), which the first
+        // question for it starts.
         bool bitrateCounted = false;
     };
 
@@ -136,12 +137,15 @@ private:
     // Waits (a little) until the last sample of a clip played to its end
     // has been heard.
     void waitForTail();
+    // Counts the clip's frames on a thread of its own (once).
+    void startScan() const;
     void stopScan();
     // The frames of the clip are counted.
     bool scanned() const;
 
     Info info_;
-    std::unique_ptr<LengthScan> scan_;
+    QString path_;
+    mutable std::unique_ptr<LengthScan> scan_;  // started when a figure needs it
     platform::SoundServer::Playback output_;
     // Under the output's lock (the sound server's thread fills from them):
     std::unique_ptr<Decoder> decoder_;

@@ -562,10 +562,16 @@ TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
         EXPECT_TRUE(PlaysOn(mp.engine(), path));
         mp.MPPlay();
         testenv::WaitFor([&] { return mp.MPCurrentPosition() >= 1.5; }, 5000);
+        // The window looks again every second.
         PlayerStatisticsDialog stats(&mp.engine(), nullptr);
-        stats.refresh();
-        const QStringList lines = stats.text().split(u'\n');
-        const QString rate = lines.filter(QStringLiteral("声音码率:")).value(0);
+        QStringList lines;
+        QString rate;
+        testenv::WaitFor([&] {
+            stats.refresh();
+            lines = stats.text().split(u'\n');
+            rate = lines.filter(QStringLiteral("声音码率:")).value(0);
+            return !rate.endsWith(u'-');
+        }, 3000);
         mp.MPStop();
         return std::pair{lines.filter(QStringLiteral("声音:")).value(0), rate.section(u' ', 1, 1).toDouble()};
     };
