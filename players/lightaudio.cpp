@@ -135,6 +135,10 @@ bool MpegFrameAt(const uchar* p, MpegFrame* f)
     return true;
 }
 
+// A sample rate the light path plays: one the sound server takes, at which
+// a quarter of a second is a small buffer and a millisecond a sample.
+bool RateFits(long rate) { return rate >= 1000 && rate <= 384000; }
+
 // Bytes of the file from `at` (fewer at its end).
 QByteArray BytesAt(QFile& f, qint64 at, qint64 n)
 {
@@ -266,7 +270,7 @@ public:
         if (!SndFileLibrary()) return false;
         SF_INFO sf{};
         file_ = SndFile().sf_open(QFile::encodeName(path).constData(), SFM_READ, &sf);
-        if (!file_ || sf.channels < 1 || sf.channels > 2 || sf.samplerate <= 0 || !sf.seekable) return false;
+        if (!file_ || sf.channels < 1 || sf.channels > 2 || !RateFits(sf.samplerate) || !sf.seekable) return false;
         rate = sf.samplerate;
         channels = sf.channels;
         info->rate = rate;
