@@ -3,14 +3,15 @@
 #include "platform/sharedlibrary.h"
 
 #include <QFile>
-#include <QThread>
 #include <QFileInfo>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mpg123.h>
 #include <mutex>
 #include <sndfile.h>
+#include <thread>
 
 namespace players {
 
@@ -28,8 +29,10 @@ namespace {
     X(mpg123_delete) \
     X(mpg123_format) \
     X(mpg123_format_none) \
+    X(mpg123_framebyframe_next) \
     X(mpg123_framelength) \
     X(mpg123_getformat) \
+    X(mpg123_getstate) \
     X(mpg123_id3) \
     X(mpg123_info) \
     X(mpg123_init) \
@@ -64,6 +67,24 @@ const Mpg123Api* Mpg123Library()
 const SndFileApi& SndFile() { return *SndFileLibrary(); }
 const Mpg123Api& Mpg123() { return *Mpg123Library(); }
 
+// A new handle of libmpg123 with `flags`; null without the library.
+mpg123_handle* NewMpg123(long flags)
+{
+    if (!Mpg123Library()) return nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { Mpg123().mpg123_init(); });
+    int err = 0;
+    mpg123_handle* h = Mpg123().mpg123_new(nullptr, &err);
+    if (h) Mpg123().mpg123_param(h, MPG123_FLAGS, flags | MPG123_QUIET, 0);
+    return h;
+}
+void DeleteMpg123(mpg123_handle* h)
+{
+    if (!h) return;
+    Mpg123().mpg123_close(h);
+    Mpg123().mpg123_delete(h);
+}
+
 QString extensionOf(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -71,20 +92,170 @@ QString extensionOf(const QString& path)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+// ------------------------------------------------------------------ what a file holds
+
+enum class Content { Other, Mpeg, Wave, Flac, Ogg };
+
+// What is read of a file's start to know it.
+constexpr qint64 kHeadBytes = 4096;
+
+uint32_t LittleEndian32(const uchar* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// An MPEG audio frame header: version (1, 2, or 25 for 2.5), layer, sample
+// rate and the frame's length in bytes.
+struct MpegFrame {
+    int version = 0;
+    int layer = 0;
+    int rate = 0;
+    int bytes = 0;
+};
+
+bool MpegFrameAt(const uchar* p, MpegFrame* f)
+{
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+    const int v = (p[1] >> 3) & 3, l = (p[1] >> 1) & 3, b = p[2] >> 4, s = (p[2] >> 2) & 3, pad = (p[2] >> 1) & 1;
+    // Reserved values; a free bit rate has no length to check.
+    if (v == 1 || l == 0 || b == 0 || b == 15 || s == 3 || (p[3] & 3) == 2) return false;
+    static const int kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+    };
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool one = v == 3;
+    f->version = one ? 1 : v == 2 ? 2 : 25;
+    f->layer = 4 - l;
+    f->rate = rates[s] >> (one ? 0 : v == 2 ? 1 : 2);
+    const int bitrate = kbps[one ? 0 : 1][f->layer - 1][b] * 1000;
+    if (f->layer == 1) f->bytes = (12 * bitrate / f->rate + pad) * 4;
+    else f->bytes = (f->layer == 3 && !one ? 72 : 144) * bitrate / f->rate + pad;
+    return true;
+}
+
+// A sample rate the light path plays: one the sound server takes, at which
+// a quarter of a second is a small buffer and a millisecond a sample.
+bool RateFits(long rate) { return rate >= 1000 && rate <= 384000; }
+
+// Bytes of the file from `at` (fewer at its end).
+QByteArray BytesAt(QFile& f, qint64 at, qint64 n)
+{
+    return at >= 0 && f.seek(at) ? f.read(n) : QByteArray();
+}
+
+// An Ogg file of one logical stream from its first page to its last: no
+// second stream beside the first and no chain of links (libsndfile reads
+// only the first stream of the first link).
+bool SingleOggStream(QFile& f, const QByteArray& head)
+{
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    if (head.size() < 27 || p[4] != 0 || !(p[5] & 0x02) || head.size() < 27 + p[26]) return false;
+    const uint32_t serial = LittleEndian32(p + 14);
+    qint64 next = 27 + p[26];
+    for (int i = 0; i < p[26]; ++i) next += p[27 + i];
+    // The second page goes on with the first stream.
+    const QByteArray second = BytesAt(f, next, 27);
+    if (second.size() < 27 || !second.startsWith("OggS") || (second[5] & 0x02) ||
+        LittleEndian32(reinterpret_cast<const uchar*>(second.constData()) + 14) != serial)
+        return false;
+    // So does the last page: a chained file's belongs to its last link.
+    const qint64 size = f.size();
+    const qint64 from = std::max<qint64>(0, size - 65536);
+    const QByteArray tail = BytesAt(f, from, size - from);
+    const auto* t = reinterpret_cast<const uchar*>(tail.constData());
+    for (qsizetype at = tail.lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
+        if (tail.size() - at < 27 || t[at + 4] != 0 || tail.size() - at < 27 + t[at + 26]) continue;
+        qint64 end = at + 27 + t[at + 26];
+        for (int i = 0; i < t[at + 26]; ++i) end += t[at + 27 + i];
+        if (end > tail.size()) continue;  // not a page: its bytes run past the file
+        return LittleEndian32(t + at + 14) == serial;
+    }
+    return false;
+}
+
+// Where the audio of an Ogg file starts: after the pages of its headers,
+// which hold no samples (and may be large: comments, a cover picture).
+qint64 OggAudioStart(QFile& f)
+{
+    qint64 at = 0;
+    for (int page = 0; page < 256; ++page) {
+        const QByteArray head = BytesAt(f, at, 27 + 255);
+        const auto* p = reinterpret_cast<const uchar*>(head.constData());
+        if (head.size() < 27 || !head.startsWith("OggS") || head.size() < 27 + p[26]) break;
+        if (LittleEndian32(p + 6) != 0 || LittleEndian32(p + 10) != 0) return at;  // a granule position: samples
+        at += 27 + p[26];
+        for (int i = 0; i < p[26]; ++i) at += p[27 + i];
+    }
+    return 0;
+}
+
+// What the file holds, by its bytes, not its name.
+Content ContentOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return Content::Other;
+    qint64 at = 0;
+    QByteArray head = f.read(kHeadBytes);
+    // ID3v2 tags before MPEG audio (a cover picture makes them large), and
+    // the zero bytes some taggers leave after them.
+    while (head.size() >= 10 && head.startsWith("ID3")) {
+        const auto* p = reinterpret_cast<const uchar*>(head.constData());
+        if (p[3] == 0xFF || p[4] == 0xFF || ((p[6] | p[7] | p[8] | p[9]) & 0x80)) return Content::Other;
+        at += 10 + (p[6] << 21 | p[7] << 14 | p[8] << 7 | p[9]) + (p[5] & 0x10 ? 10 : 0);
+        head = BytesAt(f, at, kHeadBytes);
+        qsizetype zeros = 0;
+        while (zeros < head.size() && head[zeros] == 0) ++zeros;
+        if (zeros > 0) {
+            at += zeros;
+            head = BytesAt(f, at, kHeadBytes);
+        }
+    }
+    if (head.size() < 12) return Content::Other;
+    if (at == 0 && (head.startsWith("RIFF") || head.startsWith("RIFX") || head.startsWith("RF64")) && head.mid(8, 4) == "WAVE")
+        return Content::Wave;
+    if (head.startsWith("fLaC")) return Content::Flac;
+    if (head.startsWith("OggS")) return at == 0 && SingleOggStream(f, head) ? Content::Ogg : Content::Other;
+    // MPEG audio: a frame header, and where a next frame fits, another of
+    // the same kind right after it (one false header in other data is no
+    // MPEG stream).
+    const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    MpegFrame first, next;
+    if (!MpegFrameAt(p, &first)) return Content::Other;
+    if (first.bytes + 4 <= head.size() &&
+        (!MpegFrameAt(p + first.bytes, &next) || next.version != first.version || next.layer != first.layer || next.rate != first.rate))
+        return Content::Other;
+    return Content::Mpeg;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ decoders
 
-// A file's samples as interleaved floats, `channels` (1 or 2) per frame.
-class LightAudio::Decoder {
-public:
-    virtual ~Decoder() = default;
-    // Up to `frames` frames into out; 0 at the end (or on a damaged part).
-    virtual size_t read(float* out, size_t frames) = 0;
-    virtual bool seek(int64_t frame) = 0;
-    int rate = 0;
-    int channels = 0;
-};
+size_t LightAudio::Decoder::read(float* out, size_t frames)
+{
+    const size_t ch = size_t(channels);
+    size_t n = 0;
+    if (headAt_ < head_.size()) {
+        n = std::min(frames, (head_.size() - headAt_) / ch);
+        std::copy_n(head_.data() + headAt_, n * ch, out);
+        headAt_ += n * ch;
+        if (headAt_ == head_.size()) {
+            head_ = {};
+            headAt_ = 0;
+        }
+    }
+    if (n < frames) n += decode(out + n * ch, frames - n);
+    return n;
+}
+
+bool LightAudio::Decoder::seek(int64_t frame)
+{
+    head_ = {};
+    headAt_ = 0;
+    return seekTo(frame);
+}
 
 namespace {
 
@@ -99,7 +270,7 @@ public:
         if (!SndFileLibrary()) return false;
         SF_INFO sf{};
         file_ = SndFile().sf_open(QFile::encodeName(path).constData(), SFM_READ, &sf);
-        if (!file_ || sf.channels < 1 || sf.channels > 2 || sf.samplerate <= 0 || !sf.seekable) return false;
+        if (!file_ || sf.channels < 1 || sf.channels > 2 || !RateFits(sf.samplerate) || !sf.seekable) return false;
         rate = sf.samplerate;
         channels = sf.channels;
         info->rate = rate;
@@ -125,8 +296,16 @@ public:
         default: info->codec = info->format; break;
         }
         if (info->codec == QLatin1String("flac") || info->format == QLatin1String("flac")) info->codec = QStringLiteral("flac");
-        if (bits > 0) info->bitrate = int64_t(rate) * channels * bits;
-        else if (info->length > 0) info->bitrate = int64_t(QFileInfo(path).size() * 8 / info->length);
+        // Samples as they stand in a WAV; what the audio of a compressed
+        // file takes a second, as libmpv measures it.
+        if (bits > 0 && info->format == QLatin1String("wav")) {
+            info->bitrate = int64_t(rate) * channels * bits;
+        } else if (info->length > 0) {
+            QFile f(path);
+            qint64 audio = f.open(QIODevice::ReadOnly) ? f.size() : 0;
+            if (info->format == QLatin1String("ogg")) audio -= OggAudioStart(f);
+            info->bitrate = std::llround(double(audio) * 8 / info->length);
+        }
         const struct {
             int id;
             const char* key;
@@ -138,12 +317,14 @@ public:
         info->title = info->metadata.value(QStringLiteral("title")).toString();
         return true;
     }
-    size_t read(float* out, size_t frames) override
+
+protected:
+    size_t decode(float* out, size_t frames) override
     {
         const sf_count_t n = SndFile().sf_readf_float(file_, out, sf_count_t(frames));
         return n > 0 ? size_t(n) : 0;
     }
-    bool seek(int64_t frame) override { return SndFile().sf_seek(file_, frame, SEEK_SET) >= 0; }
+    bool seekTo(int64_t frame) override { return SndFile().sf_seek(file_, frame, SEEK_SET) >= 0; }
 
 private:
     SNDFILE* file_ = nullptr;
@@ -151,24 +332,12 @@ private:
 
 class Mpg123Decoder final : public LightAudio::Decoder {
 public:
-    ~Mpg123Decoder() override
-    {
-        if (handle_) {
-            Mpg123().mpg123_close(handle_);
-            Mpg123().mpg123_delete(handle_);
-        }
-    }
+    ~Mpg123Decoder() override { DeleteMpg123(handle_); }
     bool open(const QString& path, LightAudio::Info* info)
     {
-        if (!Mpg123Library()) return false;
-        static std::once_flag once;
-        std::call_once(once, [] { Mpg123().mpg123_init(); });
-        int err = 0;
-        handle_ = Mpg123().mpg123_new(nullptr, &err);
-        if (!handle_) return false;
         // Encoder delay and padding go, as libmpv's decoder drops them.
-        Mpg123().mpg123_param(handle_, MPG123_FLAGS, MPG123_GAPLESS | MPG123_FORCE_FLOAT | MPG123_QUIET, 0);
-        if (Mpg123().mpg123_open(handle_, QFile::encodeName(path).constData()) != MPG123_OK) return false;
+        handle_ = NewMpg123(MPG123_GAPLESS | MPG123_FORCE_FLOAT);
+        if (!handle_ || Mpg123().mpg123_open(handle_, QFile::encodeName(path).constData()) != MPG123_OK) return false;
         long r = 0;
         int ch = 0, enc = 0;
         if (Mpg123().mpg123_getformat(handle_, &r, &ch, &enc) != MPG123_OK || r <= 0 || ch < 1 || ch > 2) return false;
@@ -179,31 +348,53 @@ public:
         info->rate = rate;
         info->channels = ch;
         info->format = QStringLiteral("mp3");
-        info->codec = QStringLiteral("mp3");
+        mpg123_frameinfo fi{};
+        Mpg123().mpg123_info(handle_, &fi);
+        info->codec = fi.layer == 1 ? QStringLiteral("mp1") : fi.layer == 2 ? QStringLiteral("mp2") : QStringLiteral("mp3");
         // libmpv counts an MP3's length in whole frames, padding included.
         const off_t frames = Mpg123().mpg123_framelength(handle_);
         const int spf = Mpg123().mpg123_spf(handle_);
         if (frames > 0 && spf > 0) info->length = double(frames) * spf / rate;
-        mpg123_frameinfo fi{};
-        if (Mpg123().mpg123_info(handle_, &fi) == MPG123_OK && fi.bitrate > 0) info->bitrate = int64_t(fi.bitrate) * 1000;
+        // A Xing or LAME header counts the frames; without one the count is
+        // a guess from the file's size and the first frame.
+        long delay = -1;
+        Mpg123().mpg123_getstate(handle_, MPG123_ENC_DELAY, &delay, nullptr);
+        info->lengthGuessed = delay < 0 && fi.vbr == MPG123_CBR;
+        // A header that says the rate is constant makes the first frame's
+        // the stream's; else it is what all frames take, as libmpv measures.
+        info->bitrateCounted = info->lengthGuessed || fi.vbr != MPG123_CBR;
+        if (!info->bitrateCounted && fi.bitrate > 0) info->bitrate = int64_t(fi.bitrate) * 1000;
         readTags(info);
         return true;
     }
-    size_t read(float* out, size_t frames) override
+
+protected:
+    size_t decode(float* out, size_t frames) override
     {
+        if (ended_) return 0;
         const size_t frameBytes = sizeof(float) * size_t(channels);
         size_t total = 0;
         while (total < frames) {
             size_t done = 0;
             const int rc = Mpg123().mpg123_read(handle_, reinterpret_cast<unsigned char*>(out + total * size_t(channels)),
-                                       (frames - total) * frameBytes, &done);
+                                                (frames - total) * frameBytes, &done);
             total += done / frameBytes;
-            if (rc == MPG123_NEW_FORMAT) continue;
-            if (rc != MPG123_OK || done == 0) break;
+            if (rc == MPG123_OK && done > 0) continue;
+            // A change of format or a decoding error ends the clip for good:
+            // libmpg123 overruns its own buffers when such a stream is read
+            // again after a seek.
+            if (rc != MPG123_OK && rc != MPG123_DONE) ended_ = true;
+            break;
         }
         return total;
     }
-    bool seek(int64_t frame) override { return Mpg123().mpg123_seek(handle_, off_t(frame), SEEK_SET) >= 0; }
+    bool seekTo(int64_t frame) override
+    {
+        if (ended_) return false;
+        if (Mpg123().mpg123_seek(handle_, off_t(frame), SEEK_SET) >= 0) return true;
+        ended_ = true;
+        return false;
+    }
 
 private:
     void readTags(LightAudio::Info* info)
@@ -241,9 +432,72 @@ private:
     }
 
     mpg123_handle* handle_ = nullptr;
+    bool ended_ = false;  // a change of format or an error: never read or moved again
 };
 
 } // namespace
+
+std::unique_ptr<LightAudio::Decoder> LightAudio::OpenDecoder(const QString& path, Info* info)
+{
+    std::unique_ptr<Decoder> decoder;
+    switch (ContentOf(path)) {
+    case Content::Mpeg: {
+        auto d = std::make_unique<Mpg123Decoder>();
+        if (d->open(path, info)) decoder = std::move(d);
+        break;
+    }
+    case Content::Wave:
+    case Content::Flac:
+    case Content::Ogg: {
+        auto d = std::make_unique<SndFileDecoder>();
+        if (d->open(path, info)) decoder = std::move(d);
+        break;
+    }
+    case Content::Other: break;
+    }
+    if (!decoder) return nullptr;
+    // The first quarter of a second is decoded now, and given out first. A
+    // file of which (almost) nothing decodes is for libmpv, which may read
+    // more of it, never a silence that counts as played: nothing at all, or
+    // an end so soon that the file holds far more than those samples could
+    // take (at 64 bits each, besides tags and headers).
+    Decoder& d = *decoder;
+    const size_t ch = size_t(d.channels), want = size_t(d.rate) / 4;
+    d.head_.resize(want * ch);
+    const size_t got = d.decode(d.head_.data(), want);
+    d.head_.resize(got * ch);
+    constexpr qint64 kBesidesSamples = 64 * 1024;
+    if (got == 0 || (got < want && QFileInfo(path).size() > kBesidesSamples + qint64(got * ch * 8))) return nullptr;
+    return decoder;
+}
+
+bool LightAudio::ScanMpeg(const QString& path, const std::atomic<bool>& stop, MpegScan* scan)
+{
+    // Frames are parsed, not decoded; tags are skipped unread.
+    mpg123_handle* h = NewMpg123(MPG123_SKIP_ID3V2);
+    if (!h) return false;
+    int64_t frames = 0, samples = 0, bytes = 0;
+    long rate = 0;
+    if (Mpg123().mpg123_open(h, QFile::encodeName(path).constData()) == MPG123_OK) {
+        while (!stop.load(std::memory_order_relaxed)) {
+            const int rc = Mpg123().mpg123_framebyframe_next(h);
+            // The first frame tells its format; a frame of another format
+            // is where playback ends.
+            if (rc == MPG123_NEW_FORMAT ? frames > 0 : rc != MPG123_OK) break;
+            mpg123_frameinfo fi{};
+            if (Mpg123().mpg123_info(h, &fi) != MPG123_OK) break;
+            if (frames == 0) rate = fi.rate;
+            samples += std::max(0, Mpg123().mpg123_spf(h));
+            bytes += std::max(0, fi.framesize);
+            ++frames;
+        }
+    }
+    DeleteMpg123(h);
+    if (frames == 0 || rate <= 0 || samples == 0 || stop.load()) return false;
+    scan->length = double(samples) / double(rate);
+    scan->bitrate = std::llround(double(bytes) * 8 / scan->length);
+    return true;
+}
 
 // ------------------------------------------------------------------ speed
 
@@ -358,6 +612,14 @@ private:
 
 // ------------------------------------------------------------------ the player
 
+// The count of an MP3's frames, made beside its playback.
+struct LightAudio::LengthScan {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    MpegScan result;  // written before done
+    std::thread thread;
+};
+
 LightAudio::LightAudio()
     : output_([this](float* out, size_t frames, int64_t at) { return fill(out, frames, at); })
 {
@@ -373,19 +635,18 @@ bool LightAudio::Takes(const QString& path)
 
 bool LightAudio::open(const QString& path, bool paused)
 {
+    stopScan();
     Info info;
-    std::unique_ptr<Decoder> decoder;
-    if (extensionOf(path) == QLatin1String("mp3")) {
-        auto d = std::make_unique<Mpg123Decoder>();
-        if (d->open(path, &info)) decoder = std::move(d);
-    } else {
-        auto d = std::make_unique<SndFileDecoder>();
-        if (d->open(path, &info)) decoder = std::move(d);
-    }
+    std::unique_ptr<Decoder> decoder = OpenDecoder(path, &info);
     if (!decoder) {
         close();
         return false;
     }
+    // A stream of another rate takes the place of the one that plays: the
+    // clip before is heard to its last sample first.
+    bool newStream = false;
+    output_.Locked([&] { newStream = !decoder_ || decoder_->rate != info.rate; });
+    if (newStream) waitForTail();
     bool ok = false;
     output_.Locked([&] {
         // After a clip played to its end the next one follows its last
@@ -408,20 +669,50 @@ bool LightAudio::open(const QString& path, bool paused)
         return false;
     }
     info_ = info;
+    path_ = path;
     output_.Feed();
+    // An MP3 without a header that counts its frames: counted once it plays.
+    if (info_.lengthGuessed) startScan();
     return true;
+}
+
+void LightAudio::startScan() const
+{
+    if (scan_) return;
+    scan_ = std::make_unique<LengthScan>();
+    LengthScan* scan = scan_.get();
+    scan->thread = std::thread([scan, path = path_] {
+        MpegScan result;
+        if (ScanMpeg(path, scan->stop, &result)) scan->result = result;
+        scan->done.store(true, std::memory_order_release);
+    });
+}
+
+void LightAudio::waitForTail()
+{
+    // The sink holds a few milliseconds of what the server has taken.
+    int64_t unheard = 0;
+    output_.Locked([&] {
+        if (decoder_ && tailEnd_ >= 0 && output_.WrittenFrame() == tailEnd_)
+            unheard = std::max<int64_t>(0, tailEnd_ - output_.HeardFrame()) * 1000 / decoder_->rate + 1;
+    });
+    if (unheard > 1 && !output_.Failed()) QThread::msleep(std::min<unsigned long>(unheard, 150));
+}
+
+void LightAudio::stopScan()
+{
+    if (!scan_) return;
+    scan_->stop = true;
+    scan_->thread.join();
+    scan_.reset();
 }
 
 void LightAudio::close()
 {
+    stopScan();
     // The last samples of a clip played to its end are heard before the
-    // stream goes (the sink holds a few milliseconds of them).
-    int64_t unheard = 0;
-    output_.Locked([&] {
-        if (decoder_ && tailEnd_ >= 0 && output_.WrittenFrame() == tailEnd_)
-            unheard = std::max<int64_t>(0, tailEnd_ - output_.HeardFrame()) * 1000 / decoder_->rate;
-    });
-    if (unheard > 0 && !output_.Failed()) QThread::msleep(std::min<unsigned long>(unheard, 100));
+    // stream goes.
+    waitForTail();
     output_.Close();
     output_.Locked([&] {
         decoder_.reset();
@@ -431,7 +722,16 @@ void LightAudio::close()
         held_ = false;
     });
     info_ = Info();
+    path_.clear();
 }
+
+double LightAudio::length() const
+{
+    if (info_.lengthGuessed && scanned()) return scan_->result.length;
+    return info_.length;
+}
+
+bool LightAudio::scanned() const { return scan_ && scan_->done.load(std::memory_order_acquire) && scan_->result.length > 0; }
 
 void LightAudio::setPaused(bool paused)
 {
@@ -577,8 +877,10 @@ size_t LightAudio::fill(float* out, size_t frames, int64_t at)
     if (n > 0 && endAt_ < 0) tailEnd_ = -1;  // more follows what was the end
     // Old marks go: what the stream holds needs only the last few.
     while (marks_.size() > 64) marks_.erase(marks_.begin());
-    // Into the stream's two channels, at the player's level and balance.
-    const float l = float(gain_ * left_), r = float(gain_ * right_);
+    // Into the stream's two channels, at the player's level and balance;
+    // mono 3 dB down on each, as libmpv spreads a centre channel.
+    const double spread = ch > 1 ? 1.0 : M_SQRT1_2;
+    const float l = float(gain_ * left_ * spread), r = float(gain_ * right_ * spread);
     for (size_t i = 0; i < n; ++i) {
         const float a = scratch_[i * ch];
         const float b = ch > 1 ? scratch_[i * ch + 1] : a;
@@ -596,8 +898,13 @@ QVariant LightAudio::property(const QString& name, bool* known) const
     if (name == QLatin1String("audio-codec-name")) return i.codec;
     if (name == QLatin1String("audio-params/samplerate")) return qlonglong(i.rate);
     if (name == QLatin1String("audio-params/channel-count")) return qlonglong(i.channels);
-    if (name == QLatin1String("audio-bitrate")) return i.bitrate > 0 ? QVariant(double(i.bitrate)) : QVariant();
-    if (name == QLatin1String("duration")) return i.length;
+    if (name == QLatin1String("audio-bitrate")) {
+        // Frames of varying rates are counted when someone asks.
+        if (i.bitrateCounted) startScan();
+        const int64_t bitrate = !i.bitrateCounted ? i.bitrate : scanned() ? scan_->result.bitrate : 0;
+        return bitrate > 0 ? QVariant(double(bitrate)) : QVariant();
+    }
+    if (name == QLatin1String("duration")) return length();
     if (name == QLatin1String("time-pos")) return position();
     if (name == QLatin1String("loop-file")) return loops() ? QStringLiteral("inf") : QStringLiteral("no");
     if (name == QLatin1String("current-ao")) return QStringLiteral("pulse");

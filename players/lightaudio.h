@@ -8,7 +8,15 @@
 // It plays as libmpv does: the same lengths (an MP3's from its frame count,
 // as libmpv reports it), positions of what is heard, the player's own level
 // (cubic, like libmpv's volume), balance and mute applied to the samples,
-// speed with the pitch kept, and never a mono stream.
+// mono at libmpv's level on both channels, speed with the pitch kept, and
+// never a mono stream.
+//
+// A file is read by what it holds, whatever its name: a WAV or an Ogg named
+// .mp3 goes to libsndfile, and what neither decoder plays whole (a chained
+// Ogg, a WAV whose sizes were never written, a file of which almost nothing
+// decodes) stays with libmpv. An MP3 decoder that changed its format or
+// failed is never read or moved again: the clip ends there (libmpg123 writes
+// past its buffers when such a stream is read after a seek).
 #pragma once
 
 #include "platform/soundserver.h"
@@ -16,7 +24,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace players {
 
@@ -31,14 +41,57 @@ public:
         int64_t bitrate = 0;  // bits per second, 0 when unknown
         QString title;        // from the tags, "" when none
         QVariantMap metadata;  // tags by libmpv's names (title, artist, album, comment, copyright ...)
+        // The length is a guess from the file's size (an MP3 with no header
+        // that counts its frames); a scan of its frames tells the true one.
+        bool lengthGuessed = false;
+        // The bit rate is that of all the frames, known once they are
+        // counted (an MP3 of varying or unknown rates), which the first
+        // question for it starts.
+        bool bitrateCounted = false;
     };
+
+    // A file's samples as interleaved floats, `channels` (1 or 2) per frame.
+    class Decoder {
+    public:
+        virtual ~Decoder() = default;
+        // Up to `frames` frames into out; fewer only at the end (or where
+        // the file is damaged, which ends it).
+        size_t read(float* out, size_t frames);
+        // Goes to `frame`; false when the decoder cannot (it has ended for good).
+        bool seek(int64_t frame);
+        int rate = 0;
+        int channels = 0;
+
+    protected:
+        virtual size_t decode(float* out, size_t frames) = 0;
+        virtual bool seekTo(int64_t frame) = 0;
+
+    private:
+        friend class LightAudio;
+        std::vector<float> head_;  // decoded at open, given out first
+        size_t headAt_ = 0;
+    };
+
+    // The decoder for the file, chosen by what it holds; null when the file
+    // is for libmpv. `info` is filled in.
+    static std::unique_ptr<Decoder> OpenDecoder(const QString& path, Info* info);
+
+    // What a scan of an MPEG audio file's frames tells.
+    struct MpegScan {
+        double length = 0;     // seconds, as libmpv counts them (whole frames)
+        int64_t bitrate = 0;   // bits per second, over all of them
+    };
+    // Scans the frames up to the end or a change of format (where playback
+    // ends too); false when there is none. `stop` ends it early.
+    static bool ScanMpeg(const QString& path, const std::atomic<bool>& stop, MpegScan* scan);
 
     LightAudio();
     ~LightAudio();
     LightAudio(const LightAudio&) = delete;
     LightAudio& operator=(const LightAudio&) = delete;
 
-    // A file of a kind the light path reads (by its name).
+    // A file of a kind the light path reads, by its name; what the file
+    // holds decides when it opens.
     static bool Takes(const QString& path);
 
     // Opens the file and starts it (held still when `paused`); false when
@@ -48,6 +101,9 @@ public:
     // Ends the clip and its stream.
     void close();
     const Info& info() const { return info_; }
+    // The clip's length in seconds: the guess of info() until its frames
+    // have been counted (in the background, once it plays), then the count.
+    double length() const;
 
     void setPaused(bool paused);
     // Goes to `seconds`; what plays next is from there.
@@ -72,14 +128,24 @@ public:
     // for names the light path has no answer to.
     QVariant property(const QString& name, bool* known) const;
 
-    class Decoder;
     class Stretcher;
 
 private:
+    struct LengthScan;
     size_t fill(float* out, size_t frames, int64_t at);
     size_t produce(float* out, size_t frames);
+    // Waits (a little) until the last sample of a clip played to its end
+    // has been heard.
+    void waitForTail();
+    // Counts the clip's frames on a thread of its own (once).
+    void startScan() const;
+    void stopScan();
+    // The frames of the clip are counted.
+    bool scanned() const;
 
     Info info_;
+    QString path_;
+    mutable std::unique_ptr<LengthScan> scan_;  // started when a figure needs it
     platform::SoundServer::Playback output_;
     // Under the output's lock (the sound server's thread fills from them):
     std::unique_ptr<Decoder> decoder_;

@@ -1335,7 +1335,7 @@ bool MpvEngine::openLight(const core::PlaySource& source)
                     if (generation_ != gen || !clip_.light) return;
                     const LightAudio::Info& info = light_->info();
                     Item& it = clip_.item;
-                    it.duration = info.length;
+                    it.duration = light_->length();
                     it.title = info.title.isEmpty() ? QFileInfo(clip_.source.location).fileName() : info.title;
                     it.metadata = info.metadata;
                     clipOpened();
@@ -1358,6 +1358,8 @@ void MpvEngine::lightTick()
         fail(kErrSoundOutput, engineErrorText(MPV_ERROR_AO_INIT_FAILED));
         return;
     }
+    // The length once an MP3's frames are counted (the readouts follow).
+    if (state_ != EngineState::Ended && clip_.item.loaded) clip_.item.duration = light_->length();
     if (state_ != EngineState::Playing || clip_.item.playingTail) return;
     onTimePos(light_->position());
     // Decoded to the end: the clip ends when its last sample is heard.

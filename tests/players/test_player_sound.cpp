@@ -2,8 +2,10 @@
 // monitor at its frequency, and volume, balance and mute change what the
 // monitor carries on each channel.
 #include "tests/players/audiopath.h"
+#include "tests/players/lightmedia.h"
 #include "tests/players/playertest.h"
 
+#include <QDir>
 #include <cmath>
 
 using namespace players;
@@ -156,6 +158,41 @@ TEST_P(SinkLevels, VolumeAndMuteOfTheRealPlayer)
     })) << levels(rec).toStdString();
     ra.RealPause();
     EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; })) << "pause is silent";
+}
+
+// A mono file is heard on both channels 3 dB below its stereo copy, as
+// libmpv spreads a centre channel, in each format of the light path.
+TEST_P(SinkLevels, MonoIsHeardOnBothChannelsThreeDecibelsDown)
+{
+    const QString dir = testenv::Root() + "/mono";
+    QDir().mkpath(dir);
+    // The level of a file on each channel, once its onset is past.
+    auto heard = [&](const QString& file) {
+        MediaPlayerControl mp;
+        mp.setMPFileName(file);
+        EXPECT_TRUE(testenv::PlaysOn(mp.engine(), path()));
+        mp.MPPlay();
+        const int64_t from = rec.frames();
+        EXPECT_TRUE(testenv::WaitFor([&] { return rec.frames() > from && rec.lastStats(0, 100).rms > 0.01; }, 6000));
+        EXPECT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));
+        const std::pair levels{rec.lastStats(0, 400).rms, rec.lastStats(1, 400).rms};
+        mp.MPStop();
+        EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; }));
+        return levels;
+    };
+    for (const char* codec : {"pcm_s16le", "libmp3lame", "flac"}) {
+        SCOPED_TRACE(codec);
+        const QString ext = QString::fromLatin1(codec == std::string("pcm_s16le") ? "wav" : codec == std::string("flac") ? "flac" : "mp3");
+        QString files[2];
+        for (int channels : {1, 2})
+            files[channels - 1] = lightmedia::Ffmpeg(lightmedia::Tones({{440, 2}}, 44100, channels) + QStringList{"-c:a", codec},
+                                                     dir + QStringLiteral("/tone%1.").arg(channels) + ext);
+        ASSERT_FALSE(files[0].isEmpty() || files[1].isEmpty());
+        const auto stereo = heard(files[1]);
+        const auto mono = heard(files[0]);
+        EXPECT_NEAR(mono.first / stereo.first, M_SQRT1_2, 0.04);
+        EXPECT_NEAR(mono.second / stereo.second, M_SQRT1_2, 0.04);
+    }
 }
 
 TEST_F(MidiOnTheSink, MidiIsRenderedWithTheSoundFont)

@@ -2,6 +2,7 @@
 // open that waits, errors for what cannot be played, protocols, remote
 // clips, pictures in the widget, full screen and the control's dialogs.
 #include "tests/players/audiopath.h"
+#include "tests/players/lightmedia.h"
 #include "tests/players/playertest.h"
 #include "tests/support/pictures.h"
 
@@ -17,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cmath>
+#include <tuple>
 
 using namespace players;
 using namespace playertest;
@@ -374,6 +376,38 @@ TEST_P(PlayerErrorsOnEachPath, ADamagedFileEndsAtWhatItReallyHolds)
     EXPECT_EQ(mp.MPPlayState(), mpStopped);
 }
 
+// An MP3 whose format changes after its start (8 kHz mono, then 44.1 kHz
+// stereo): it ends where it changes, and neither playing it again nor a seek
+// past the change reads the decoder there again (libmpg123 then writes past
+// its own buffers).
+TEST_P(PlayerErrorsOnEachPath, AnMp3ThatChangesItsFormatEndsWhereItChanges)
+{
+    const QString dir = testenv::Root() + "/change";
+    QDir().mkpath(dir);
+    QByteArray bytes;
+    for (const auto& [rate, channels, seconds, kbps] : {std::tuple{8000, 1, 0.2, "8k"}, std::tuple{44100, 2, 0.05, "64k"}}) {
+        const QString part = lightmedia::Ffmpeg(lightmedia::Tones({{440, seconds}}, rate, channels) + QStringList{"-c:a", "libmp3lame", "-b:a", kbps},
+                                                dir + QStringLiteral("/part%1.mp3").arg(rate));
+        ASSERT_FALSE(part.isEmpty());
+        bytes += testenv::ReadFile(part);
+    }
+    MediaPlayerControl mp;
+    MpLog log(mp);
+    mp.setMPFileName(testenv::WriteFile(dir + "/changes.mp3", bytes));
+    EXPECT_TRUE(PlaysOn(mp.engine(), path()));
+    mp.MPPlay();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+    mp.setMPCurrentPosition(1.2);  // past the change
+    mp.MPPlay();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 2; }, 6000)) << log.events.join(", ").toStdString();
+    mp.MPPlay();  // again, from the start
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 3; }, 6000)) << log.events.join(", ").toStdString();
+    if (path() == testenv::AudioPath::Light) {
+        EXPECT_LT(mp.MPDuration(), 0.5);
+    }
+    mp.MPStop();
+}
+
 TEST_F(RealPlayer, RemoteClipPlaysOverHttp)
 {
     FileServer server(testenv::Fixture("tone440.mp3"));
@@ -497,4 +531,59 @@ TEST_P(MediaPlayerOnEachPath, DialogsWorkOnTheEngine)
     ra.RealShowStatistics(false);
     EXPECT_FALSE(stats->isVisible());
     ra.RealStop();
+}
+
+// The statistics name the codec and give the bit rate as libmpv does: MP2 in
+// an .mp3 file, VBR with and without a header that counts the frames, CBR,
+// FLAC and Vorbis, each played on the light path and on libmpv.
+TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
+{
+    using lightmedia::Ffmpeg;
+    using lightmedia::Tones;
+    const QString dir = testenv::Root() + "/statistics";
+    QDir().mkpath(dir);
+    const QStringList tone = Tones({{440, 4}}, 44100, 2);
+    const struct {
+        const char* name;
+        QStringList encoding;
+    } files[] = {
+        {"mp2.mp3", {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}},
+        {"vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "2"}},
+        {"vbr_uncounted.mp3", {"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"}},
+        {"cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}},
+        {"tone.flac", {"-c:a", "flac"}},
+        {"tone.ogg", {"-c:a", "libvorbis"}},
+    };
+    // The sound line and the bit rate in kbit/s, 1.5 s into the clip.
+    auto figures = [](const QString& file, testenv::AudioPath path) {
+        testenv::UseAudioPath(path);
+        MediaPlayerControl mp;
+        mp.setMPFileName(file);
+        EXPECT_TRUE(PlaysOn(mp.engine(), path));
+        mp.MPPlay();
+        testenv::WaitFor([&] { return mp.MPCurrentPosition() >= 1.5; }, 5000);
+        // The window looks again every second.
+        PlayerStatisticsDialog stats(&mp.engine(), nullptr);
+        QStringList lines;
+        QString rate;
+        testenv::WaitFor([&] {
+            stats.refresh();
+            lines = stats.text().split(u'\n');
+            rate = lines.filter(QStringLiteral("声音码率:")).value(0);
+            return !rate.endsWith(u'-');
+        }, 3000);
+        mp.MPStop();
+        return std::pair{lines.filter(QStringLiteral("声音:")).value(0), rate.section(u' ', 1, 1).toDouble()};
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString file = Ffmpeg(tone + f.encoding, dir + u'/' + QString::fromLatin1(f.name));
+        ASSERT_FALSE(file.isEmpty());
+        const auto light = figures(file, testenv::AudioPath::Light);
+        const auto mpv = figures(file, testenv::AudioPath::Mpv);
+        testenv::UseAudioPath(testenv::AudioPath::Light);
+        EXPECT_EQ(light.first, mpv.first);
+        EXPECT_GT(mpv.second, 0);
+        EXPECT_NEAR(light.second, mpv.second, mpv.second * 0.12);
+    }
 }

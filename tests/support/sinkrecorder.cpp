@@ -13,8 +13,6 @@
 namespace testenv {
 
 namespace {
-constexpr int kBlockFrames = SinkRecorder::kRate / 100;  // 10 ms
-
 void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 } // namespace
 
@@ -26,7 +24,7 @@ int64_t SinkRecorder::NowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool SinkRecorder::start(const QString& sinkName)
+bool SinkRecorder::start(const QString& sinkName, int blockMs)
 {
     stop();
     QString sink = sinkName.isEmpty() ? qEnvironmentVariable("QUORVELLA_TEST_SINK") : sinkName;
@@ -62,7 +60,7 @@ bool SinkRecorder::start(const QString& sinkName)
         attr.tlength = static_cast<uint32_t>(-1);
         attr.prebuf = static_cast<uint32_t>(-1);
         attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = kBlockFrames * 4;
+        attr.fragsize = uint32_t(kRate * blockMs / 1000 * 4);
         stream_ = pa_stream_new(context_, "monitor", &format, nullptr);
         pa_stream_set_state_callback(stream_, [](pa_stream*, void* l) { signalLoop(l); }, loop_);
         pa_stream_set_read_callback(stream_, [](pa_stream* s, size_t, void* self) { static_cast<SinkRecorder*>(self)->onData(s); }, this);

@@ -37,10 +37,12 @@ public:
     SinkRecorder(const SinkRecorder&) = delete;
     SinkRecorder& operator=(const SinkRecorder&) = delete;
 
-    // Starts recording the monitor of `sink` (default: $QUORVELLA_TEST_SINK).
-    // The stream asks for a short latency, which also keeps the null sink's
-    // own latency short. False (with error()) when the server refuses.
-    bool start(const QString& sink = QString());
+    // Starts recording the monitor of `sink` (default: $QUORVELLA_TEST_SINK)
+    // in blocks of `blockMs`. The stream asks for a short latency, which also
+    // keeps the null sink's own latency short (longer blocks let the sink
+    // hold as much as a sound card does). False (with error()) when the
+    // server refuses.
+    bool start(const QString& sink = QString(), int blockMs = 10);
     void stop();
     QString error() const { return error_; }
 

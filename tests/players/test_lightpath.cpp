@@ -1,0 +1,223 @@
+// Plain audio files that mislead a decoder, played from the list as a user
+// plays them: an MP3 without a frame count shows its true length and seeks
+// into its second half; a file whose name lies, a WAV whose sizes were never
+// written and a chained Ogg are heard whole before the next item starts; an
+// item followed by one of another sample rate is heard to its last sample.
+#include "tests/mainwindow/playroad_fixture.h"
+#include "tests/players/lightmedia.h"
+#include "tests/support/userinput.h"
+
+#include "core/fileroutines.h"
+#include "players/cpvslider.h"
+#include "players/mpvengine.h"
+#include "players/realplayercontrol.h"
+
+#include <QFile>
+#include <functional>
+
+using namespace platform;
+using core::PS;
+using lightmedia::Ffmpeg;
+using lightmedia::Tones;
+
+namespace {
+
+double ms(int64_t frames) { return testenv::SinkRecorder::FramesToMs(frames); }
+
+class LightPathRoad : public PlayRoadSound {
+protected:
+    LightPathRoad() : PlayRoadSound(1500) {}
+    QString path(const char* name) const { return tree + u'/' + QString::fromLatin1(name); }
+};
+
+// ---------------------------------------------------------------- lengths
+
+struct LengthCase {
+    const char* name;
+    // Makes the file in the folder: `low` Hz in its first half, `high` in its second.
+    std::function<QString(const QString& dir)> make;
+    int seconds;
+};
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
+
+class Mp3Lengths : public LightPathRoad, public ::testing::WithParamInterface<LengthCase> {};
+
+QString vbrWithoutFrameCount(const QString& dir)
+{
+    return Ffmpeg(Tones({{440, 20}, {880, 20}}, 44100, 2) + QStringList{"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0",
+                                                                          "-id3v2_version", "0"},
+                  dir + "/vbr.mp3");
+}
+
+QString cbrAfterALargeCover(const QString& dir)
+{
+    const QString bare = Ffmpeg(Tones({{440, 2.5}, {880, 2.5}}, 44100, 2) + QStringList{"-c:a", "libmp3lame", "-b:a", "128k",
+                                                                                          "-write_xing", "0", "-id3v2_version", "0"},
+                                dir + "/bare.mp3");
+    if (bare.isEmpty()) return {};
+    return testenv::WriteFile(dir + "/cover.mp3", lightmedia::Id3WithPicture(1900 * 1000) + testenv::ReadFile(bare));
+}
+
+} // namespace
+
+// The length readout and the seek bar show the true length, and a press on
+// the bar's last fifth is heard there.
+TEST_P(Mp3Lengths, TheReadoutShowsTheTrueLengthAndTheSeekBarReachesTheSecondHalf)
+{
+    const LengthCase& c = GetParam();
+    const QString file = c.make(tree);
+    ASSERT_FALSE(file.isEmpty());
+    fill({file});
+    playFrom(1);
+    EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
+    ASSERT_TRUE(hears(440));
+    players::RealPlayerControl* ra = RealVideo().RealAudio1;
+    EXPECT_TRUE(ra->engine().isLight());
+    const QString length = core::SecondsToClock(c.seconds);
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_SongLeng->Caption() == length && r.HScroll1->Max() == c.seconds; }, 3000))
+        << r.Label_SongLeng->Caption().toStdString() << ", bar to " << r.HScroll1->Max();
+
+    players::cpvSlider* bar = r.HScroll1;
+    bar->setGeometry(0, 0, 400, 20);
+    testenv::Mouse(bar, QEvent::MouseButtonPress, Qt::LeftButton, QPointF(400 * 0.85, 10));
+    testenv::Mouse(bar, QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(400 * 0.85, 10));
+    EXPECT_TRUE(hears(880, 3000)) << "at " << ra->RealGetPosition() << " ms of " << ra->RealGetLength();
+    EXPECT_GT(ra->RealGetPosition(), c.seconds * 1000 / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightPath, Mp3Lengths,
+                         ::testing::Values(LengthCase{"VbrWithoutAFrameCount", vbrWithoutFrameCount, 40},
+                                           LengthCase{"CbrAfterALargeCover", cbrAfterALargeCover, 5}),
+                         [](const ::testing::TestParamInfo<LengthCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- heard whole
+
+namespace {
+
+// Each makes a file of 440 Hz for a second, then 660 Hz for a second.
+struct WholeCase {
+    const char* name;
+    std::function<QString(const QString& dir)> make;
+};
+void PrintTo(const WholeCase& c, std::ostream* os) { *os << c.name; }
+
+class HeardWhole : public LightPathRoad, public ::testing::WithParamInterface<WholeCase> {};
+
+QString twoTones(const QString& dir, const char* name, const QStringList& encoding, int rate = 44100)
+{
+    return Ffmpeg(Tones({{440, 1}, {660, 1}}, rate, 2) + encoding, dir + u'/' + QString::fromLatin1(name));
+}
+
+// A WAV named .mp3 whose samples start with what looks like MPEG frames.
+QString wavNamedMp3(const QString& dir)
+{
+    const QString wav = twoTones(dir, "lie.wav", {"-c:a", "pcm_s16le"});
+    if (wav.isEmpty()) return {};
+    QByteArray bytes = testenv::ReadFile(wav);
+    const QByteArray frames = lightmedia::FalseMpegFrames(4);
+    bytes.replace(bytes.indexOf("data") + 8, frames.size(), frames);
+    return testenv::WriteFile(dir + "/lie.mp3", bytes);
+}
+
+// An Ogg named .mp3 with MPEG frames in its comment.
+QString oggNamedMp3(const QString& dir)
+{
+    const QByteArray placeholder(1668, 'Q');
+    const QString ogg = twoTones(dir, "lie.ogg", {"-c:a", "libvorbis", "-metadata", "comment=" + QString::fromLatin1(placeholder)});
+    if (ogg.isEmpty()) return {};
+    QByteArray bytes = testenv::ReadFile(ogg);
+    const qsizetype at = bytes.indexOf(placeholder);
+    if (at < 0) return {};
+    bytes.replace(at, placeholder.size(), lightmedia::FalseMpegFrames(4));
+    return testenv::WriteFile(dir + "/lie.mp3", lightmedia::FixOggChecksums(bytes));
+}
+
+// A WAV as a recorder leaves it when it is not closed: RIFF and data sizes 0.
+QString wavWithoutSizes(const QString& dir)
+{
+    const QString wav = twoTones(dir, "rec.wav", {"-c:a", "pcm_s16le"});
+    if (wav.isEmpty()) return {};
+    QByteArray bytes = testenv::ReadFile(wav);
+    lightmedia::PutLittleEndian32(bytes, 4, 0);
+    lightmedia::PutLittleEndian32(bytes, bytes.indexOf("data") + 4, 0);
+    return testenv::WriteFile(wav, bytes);
+}
+
+// Two Ogg Vorbis links one after the other, as a recorded stream is.
+QString chainedOgg(const QString& dir)
+{
+    QByteArray bytes;
+    for (const auto& [hz, serial] : {std::pair{440, "1"}, std::pair{660, "2"}}) {
+        const QString link = Ffmpeg(Tones({{hz, 1}}, 44100, 2) + QStringList{"-c:a", "libvorbis", "-serial_offset", serial},
+                                    dir + QStringLiteral("/link%1.ogg").arg(serial));
+        if (link.isEmpty()) return {};
+        bytes += testenv::ReadFile(link);
+    }
+    return testenv::WriteFile(dir + "/chain.ogg", bytes);
+}
+
+} // namespace
+
+// In continuous play the file's second tone is heard for its whole second,
+// and the next item only after it.
+TEST_P(HeardWhole, InContinuousPlayTheNextItemStartsOnlyAfterTheFileWasHeard)
+{
+    const QString file = GetParam().make(tree);
+    const QString next = Ffmpeg(Tones({{880, 2}}, 44100, 2) + QStringList{"-c:a", "pcm_s16le"}, path("next.wav"));
+    ASSERT_FALSE(file.isEmpty() || next.isEmpty());
+    fill({file, next});
+    continuousOn();
+    const int64_t start = rec.frames();
+    playFrom(1);
+    ASSERT_TRUE(hears(880, 8000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.toneSpan(0, 880, start).first, 300));
+    const testenv::ToneSpan second = rec.toneSpan(0, 660, start);
+    const testenv::ToneSpan after = rec.toneSpan(0, 880, start);
+    ASSERT_GE(second.first, 0) << "the file's second tone is never heard";
+    EXPECT_GE(ms(second.last - second.first), 900.0);
+    EXPECT_GE(after.first, second.last - rec.kRate / 50);
+    EXPECT_EQ(PS().CurrentIndex, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(LightPath, HeardWhole,
+                         ::testing::Values(WholeCase{"WavNamedMp3", wavNamedMp3}, WholeCase{"OggNamedMp3", oggNamedMp3},
+                                           WholeCase{"WavWithoutSizes", wavWithoutSizes},
+                                           WholeCase{"ChainedOgg", chainedOgg}),
+                         [](const ::testing::TestParamInfo<WholeCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- another rate
+
+// Items of 44.1 and 48 kHz by turns, each closed by a 100 ms marker tone up
+// to its last sample: every marker is heard whole before the next item.
+TEST_F(LightPathRoad, AnItemFollowedByAnotherRateIsHeardToItsLastSample)
+{
+    struct Item {
+        int hz, marker, rate;
+    };
+    const Item items[] = {{440, 1760, 44100}, {660, 2640, 48000}, {550, 2200, 44100}, {880, 3080, 48000}};
+    QStringList list;
+    for (const Item& i : items) {
+        list << Ffmpeg(Tones({{i.hz, 0.6}, {i.marker, 0.1}}, i.rate, 2) + QStringList{"-c:a", "pcm_s16le"},
+                       path(QStringLiteral("item%1.wav").arg(list.size()).toLatin1().constData()));
+        ASSERT_FALSE(list.last().isEmpty());
+    }
+    fill(list);
+    continuousOn();
+    // Long blocks let the sink hold as much as a sound card does: what the
+    // server has taken is heard only later.
+    ASSERT_TRUE(rec.start(QString(), 100)) << rec.error().toStdString();
+    const int64_t start = rec.frames();
+    playFrom(1);
+    ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, items[3].marker, start).last >= 0; }, 10000));
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 300));
+    int64_t after = start;
+    for (const Item& i : items) {
+        SCOPED_TRACE(i.marker);
+        const testenv::ToneSpan tone = rec.toneSpan(0, i.hz, after);
+        const testenv::ToneSpan marker = rec.toneSpan(0, i.marker, after);
+        ASSERT_GE(marker.first, 0) << "the item's end is never heard";
+        EXPECT_GT(marker.first, tone.first);
+        EXPECT_GE(ms(marker.last - marker.first), 97.0) << "the item's last moments are cut";
+        after = marker.last - rec.kRate / 200;
+    }
+}
