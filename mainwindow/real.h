@@ -343,6 +343,8 @@ public:
     void ShowStatus(const QString& text, core::StatusLine::Tone tone = core::StatusLine::Tone::Kept);
     // A failure that stays until the user presses a key or a button.
     void HoldStatus(const QString& text);
+    // What the status line shows now (core::Status().text() answers with it).
+    QString StatusText() const;
     // A failure's own word: in front of the held failure that says which
     // file and why when one shows, else as a passing message.
     void ShowStatusBeforeHeld(const QString& word);

@@ -80,9 +80,11 @@ void CReal::ShowStatus(const QString& text, core::StatusLine::Tone tone)
 
 void CReal::HoldStatus(const QString& text) { Label5->setHeldCaption(text); }
 
+QString CReal::StatusText() const { return Label5->Caption(); }
+
 void CReal::ShowStatusBeforeHeld(const QString& word)
 {
-    if (Label5->CaptionHeld()) HoldStatus(word + Label5->Caption());
+    if (Label5->CaptionHeld()) HoldStatus(word + StatusText());
     else ShowStatus(word);
 }
 
