@@ -907,8 +907,9 @@ private:
     bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
     void showEntryTip(platform::VbListBox* list, double x, double y);
     void menuLabelMove(platform::VbLabel* label);
-    // Colours the four frame lines (sunken or raised), places them and shows them.
-    void drawFrame(double left, double top, double right, double bottom, bool pressed);
+    // The frame around a control: the four Lines coloured as a raised bevel
+    // (sunken while pressed), placed on the rectangle and shown.
+    void drawBevelLines(double left, double top, double right, double bottom, bool pressed);
     void menuLabelClick(platform::VbLabel* label, platform::VbMenu* menu);
     LibrarySearch* searchTarget_ = nullptr;  // where the running search puts what it finds
     LibrarySearch* nextSearchInto_ = nullptr;  // where the next search is to put it (List1 when none)
