@@ -364,7 +364,14 @@ public:
     void SizeStatusLabel();
     // Puts Label5 in the middle of Frame1 when it fits, else at its left edge.
     void PlaceStatusReadable();
+    // Lays the status line into the middle of Frame1's height, its text made
+    // to fit that height; its left edge and width stay (until the first
+    // status-line cycle it stands centred). The start-up runs it once the
+    // tips are read, and so does every change of Frame1's size.
+    void LayStatusLabel();
 private:
+    // Frame1, and Label5 inside it; the frame lays the label out again when resized.
+    void buildStatusLine();
     void buildTimerHandlers();
     void runTimedAction();
     // Label5's width: its caption's, or the frame's for a held notice wider than the frame.
@@ -780,9 +787,6 @@ public:
     // Command7..Command11. Returns 0, or the error number when the file
     // cannot be loaded as a picture (then no button changes).
     int ButtomPic(const QString& path);
-    // Lays the status line into the middle of Frame1's height; its left edge
-    // and width stay (until the first status-line cycle it stands centred).
-    void LayStatusLabel();
     // Spoken names of the controls without a caption (real_accessibility.cpp).
     void nameUncaptionedControls(bool english = false);
     // The exit routine: tray icon and hook off, RealPlayer stopped, the play
@@ -937,7 +941,7 @@ private:
     void noteStoredList(int n);
     bool storedListUnchanged(int n) const;
     bool deferListRebuild_ = false;  // the start-up rebuilds once, after the command line
-    void buildStartUpControls();
+    void buildVersionLabel();
     // The program's start-up: its steps, in their order.
     void StartUp();
     // Once per process: false when the start-up has run already.
