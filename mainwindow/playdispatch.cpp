@@ -350,7 +350,7 @@ void rebuildArray()
 {
     CReal& r = real();
     const bool saved = r.Menu_SaveList_Click();
-    const QString saveStatus = r.Label5->Caption();
+    const QString saveStatus = r.StatusText();
 
     PlaybackState& s = PS();
     const int n = r.List1->ListCount();

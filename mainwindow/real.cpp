@@ -54,7 +54,8 @@ CReal::CReal()
     buildPlayListControls();
     buildFindControls();
     buildMenuBar();
-    buildStartUpControls();
+    buildVersionLabel();
+    buildStatusLine();
     buildTransport();
     buildPanelButtons();
     buildSoftButtons();

@@ -343,6 +343,8 @@ public:
     void ShowStatus(const QString& text, core::StatusLine::Tone tone = core::StatusLine::Tone::Kept);
     // A failure that stays until the user presses a key or a button.
     void HoldStatus(const QString& text);
+    // What the status line shows now (core::Status().text() answers with it).
+    QString StatusText() const;
     // A failure's own word: in front of the held failure that says which
     // file and why when one shows, else as a passing message.
     void ShowStatusBeforeHeld(const QString& word);
@@ -362,7 +364,14 @@ public:
     void SizeStatusLabel();
     // Puts Label5 in the middle of Frame1 when it fits, else at its left edge.
     void PlaceStatusReadable();
+    // Lays the status line into the middle of Frame1's height, its text made
+    // to fit that height; its left edge and width stay (until the first
+    // status-line cycle it stands centred). The start-up runs it once the
+    // tips are read, and so does every change of Frame1's size.
+    void LayStatusLabel();
 private:
+    // Frame1, and Label5 inside it; the frame lays the label out again when resized.
+    void buildStatusLine();
     void buildTimerHandlers();
     void runTimedAction();
     // Label5's width: its caption's, or the frame's for a held notice wider than the frame.
@@ -778,9 +787,6 @@ public:
     // Command7..Command11. Returns 0, or the error number when the file
     // cannot be loaded as a picture (then no button changes).
     int ButtomPic(const QString& path);
-    // Lays the status line into the middle of Frame1's height; its left edge
-    // and width stay (until the first status-line cycle it stands centred).
-    void LayStatusLabel();
     // Spoken names of the controls without a caption (real_accessibility.cpp).
     void nameUncaptionedControls(bool english = false);
     // The exit routine: tray icon and hook off, RealPlayer stopped, the play
@@ -905,8 +911,9 @@ private:
     bool SavePauseRecord(const QString& path, const QString& position, const QString& kind);
     void showEntryTip(platform::VbListBox* list, double x, double y);
     void menuLabelMove(platform::VbLabel* label);
-    // Colours the four frame lines (sunken or raised), places them and shows them.
-    void drawFrame(double left, double top, double right, double bottom, bool pressed);
+    // The frame around a control: the four Lines coloured as a raised bevel
+    // (sunken while pressed), placed on the rectangle and shown.
+    void drawBevelLines(double left, double top, double right, double bottom, bool pressed);
     void menuLabelClick(platform::VbLabel* label, platform::VbMenu* menu);
     LibrarySearch* searchTarget_ = nullptr;  // where the running search puts what it finds
     LibrarySearch* nextSearchInto_ = nullptr;  // where the next search is to put it (List1 when none)
@@ -934,7 +941,7 @@ private:
     void noteStoredList(int n);
     bool storedListUnchanged(int n) const;
     bool deferListRebuild_ = false;  // the start-up rebuilds once, after the command line
-    void buildStartUpControls();
+    void buildVersionLabel();
     // The program's start-up: its steps, in their order.
     void StartUp();
     // Once per process: false when the start-up has run already.

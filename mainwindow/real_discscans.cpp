@@ -214,7 +214,7 @@ bool CReal::replaceListWithDiscFinds(const std::function<void()>& scans)
         scans();
     }
     if (isUnloaded() || found.isEmpty()) return false;
-    const QString said = Label5->Caption();  // the scan's own word on what it found
+    const QString said = StatusText();  // the scan's own word on what it found
     if (QTreeWidgetItem* node = TreeView1->Node(7)) TreeView1->SelectNode(node);
     List1->Clear();
     List3->Clear();

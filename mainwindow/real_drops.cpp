@@ -122,7 +122,7 @@ void CReal::ShowDropStatus(const QString& said)
 {
     // What the drop did is said after the rebuild, unless the rebuild has to
     // report that the list could not be stored.
-    const QString rebuilt = Label5->Caption();
+    const QString rebuilt = StatusText();
     if (said.isEmpty()) return;
     if (rebuilt.startsWith(QStringLiteral("无法保存"))) return;
     ShowStatus(said, core::StatusLine::Tone::Hint);

@@ -36,7 +36,7 @@ class RealStatusLine final : public core::StatusLine {
 public:
     void show(const QString& text, Tone tone) override { window().ShowStatus(text, tone); }
     void hold(const QString& text) override { window().HoldStatus(text); }
-    QString text() const override { return window().Label5->Caption(); }
+    QString text() const override { return window().StatusText(); }
     bool holding() const override { return window().Label5->CaptionHeld(); }
 };
 

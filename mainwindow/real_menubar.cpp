@@ -104,10 +104,10 @@ void CReal::ShowBorder(QWidget* control, bool pressed)
     const double right = g.x() + g.width() + 2;
     const double top = g.y() - 2;
     const double bottom = std::nearbyint(static_cast<double>(g.y() + g.height()));
-    drawFrame(left, top, right, bottom, pressed);
+    drawBevelLines(left, top, right, bottom, pressed);
 }
 
-void CReal::drawFrame(double left, double top, double right, double bottom, bool pressed)
+void CReal::drawBevelLines(double left, double top, double right, double bottom, bool pressed)
 {
     Lines[0]->setBorderColor(pressed ? kDark : kLight);
     Lines[1]->setBorderColor(pressed ? kLight : kDark);

@@ -146,7 +146,7 @@ void CReal::ShowBorder按钮(QWidget* control, bool pressed)
     const double frameRight = corner.x() + control->width() + 1;
     const double frameTop = corner.y() - 2;
     const double frameBottom = corner.y() + control->height() + 1;
-    drawFrame(frameLeft, frameTop, frameRight, frameBottom, pressed);
+    drawBevelLines(frameLeft, frameTop, frameRight, frameBottom, pressed);
 }
 
 // ---------------------------------------------------------------- hover texts

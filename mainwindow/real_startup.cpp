@@ -33,11 +33,7 @@
 #include "tools/skinpic.h"
 
 #include <QDir>
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QEvent>
 #include <QFile>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
@@ -75,20 +71,6 @@ QRect screenOf(const QWidget& w)
     const QScreen* s = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
     return s ? s->geometry() : QRect(0, 0, 1024, 768);
 }
-
-// Keeps the status line laid into its frame when the frame changes size.
-class FrameLayout : public QObject {
-public:
-    explicit FrameLayout(CReal* r) : QObject(r), r_(r) {}
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::Resize && watched == r_->Frame1) r_->LayStatusLabel();
-        return false;
-    }
-
-private:
-    CReal* r_;
-};
 
 // Quotes that enclose a name go: one at the start of the text or after a
 // blank, with its partner at the end or before a blank. A quote inside a
@@ -134,37 +116,11 @@ QString CReal::CommandLineEntry(const QString& commandLine)
 
 // ---------------------------------------------------------------- controls
 
-void CReal::buildStartUpControls()
+void CReal::buildVersionLabel()
 {
     Label13 = new VbLabel(QStringLiteral("Label13"), this);
     Label13->setAutoSize(true);
     Label13->setForeColor(0xFFFFFF);  // on the title bar
-
-    // The status line lies in its frame, which clips it.
-    Frame1 = new QFrame(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    Label5->setParent(Frame1);
-    Label5->show();
-    Frame1->installEventFilter(new FrameLayout(this));
-}
-
-void CReal::LayStatusLabel()
-{
-    if (!Frame1 || Label5->parentWidget() != Frame1) return;
-    // 200 twips high; its text is made to fit that line whole.
-    const int h = vb::TwipsToPixels(200);
-    QFont f = Label5->font();
-    if (QFontMetrics(f).height() > h) {
-        int px = QFontInfo(f).pixelSize();
-        do f.setPixelSize(--px);
-        while (px > 8 && QFontMetrics(f).height() > h);
-        Label5->setFont(f);
-    }
-    fitStatusLabelWidth();  // a held notice follows the frame's width
-    const QRect inside = Frame1->contentsRect();
-    Label5->setGeometry(Label5->x(), inside.y() + (inside.height() - h) / 2, Label5->width(), h);
-    // Across, a running cycle moves it; between cycles it stands where it can be read.
-    if (!statusCycleRunning_) PlaceStatusReadable();
 }
 
 void CReal::setPicture(const QPixmap& p)
@@ -210,6 +166,7 @@ void CReal::StartUp()
     setUpMenusAndVersion();
     loadSkinPictures();
     setUpListAndTips();
+    LayStatusLabel();
     restoreSettingsFavouritesAndResumePoint();
     keepScreenAwakeAndSetHotKey();
     layOutAndFillLists();
@@ -316,7 +273,6 @@ void CReal::setUpListAndTips()
     if (readError) StartUpErr.Raise(readError);
     else if (!tipsRead) ShowStatus(QStringLiteral("文件 TipOfDay.TXT 没有被找到！"));
     LoadReal_Tips();
-    LayStatusLabel();
 }
 
 void CReal::restoreSettingsFavouritesAndResumePoint()

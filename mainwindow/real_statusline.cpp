@@ -22,7 +22,10 @@
 #include "platform/vb.h"
 #include "platform/vbrnd.h"
 
+#include <QEvent>
 #include <QEventLoop>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QTimer>
 #include <algorithm>
@@ -55,6 +58,53 @@ void waitOneTick()
 
 } // namespace
 
+// ---------------------------------------------------------------- the frame
+
+namespace {
+// Keeps the status line laid into its frame when the frame changes size.
+class FrameLayout : public QObject {
+public:
+    explicit FrameLayout(CReal* r) : QObject(r), r_(r) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && watched == r_->Frame1) r_->LayStatusLabel();
+        return false;
+    }
+
+private:
+    CReal* r_;
+};
+} // namespace
+
+void CReal::buildStatusLine()
+{
+    // The status line lies in its frame, which clips it.
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Label5->setParent(Frame1);
+    Label5->show();
+    Frame1->installEventFilter(new FrameLayout(this));
+}
+
+void CReal::LayStatusLabel()
+{
+    if (!Frame1 || Label5->parentWidget() != Frame1) return;
+    // 200 twips high; its text is made to fit that line whole.
+    const int h = vb::TwipsToPixels(200);
+    QFont f = Label5->font();
+    if (QFontMetrics(f).height() > h) {
+        int px = QFontInfo(f).pixelSize();
+        do f.setPixelSize(--px);
+        while (px > 8 && QFontMetrics(f).height() > h);
+        Label5->setFont(f);
+    }
+    fitStatusLabelWidth();  // a held notice follows the frame's width
+    const QRect inside = Frame1->contentsRect();
+    Label5->setGeometry(Label5->x(), inside.y() + (inside.height() - h) / 2, Label5->width(), h);
+    // Across, a running cycle moves it; between cycles it stands where it can be read.
+    if (!statusCycleRunning_) PlaceStatusReadable();
+}
+
 // ---------------------------------------------------------------- the label
 
 namespace {
@@ -80,9 +130,11 @@ void CReal::ShowStatus(const QString& text, core::StatusLine::Tone tone)
 
 void CReal::HoldStatus(const QString& text) { Label5->setHeldCaption(text); }
 
+QString CReal::StatusText() const { return Label5->Caption(); }
+
 void CReal::ShowStatusBeforeHeld(const QString& word)
 {
-    if (Label5->CaptionHeld()) HoldStatus(word + Label5->Caption());
+    if (Label5->CaptionHeld()) HoldStatus(word + StatusText());
     else ShowStatus(word);
 }
 

@@ -2,6 +2,7 @@
 #include "core/mainwindowplace.h"
 #include "core/mainwindowskin.h"
 #include "core/settingkeys.h"
+#include "platform/placetable.h"
 #include "platform/vbinputs.h"
 #include "platform/vboptions.h"
 
@@ -36,14 +37,25 @@ const Look kLooks[] = {
 };
 constexpr int kLooksCount = 4;
 
-// Places in pixels. The previews are the pictures' own sizes; the rows are
-// spaced so that neighbouring previews do not overlap.
-constexpr int kClientWidth = 245, kClientHeight = 182;  // 3675 x 2730 twips
-constexpr int kOptionLeft = 28;                           // 420 twips
-constexpr int kRowTop = 8, kRowStep = 41, kBarHeight = 35;
-constexpr int kPreviewLeft = 104;
-constexpr int kCloseLeft = 165, kCloseWidth = 72;  // right of the previews
+// The title pictures, in pixels: a bar 35 high, its ends 25 wide, its middle 4.
+constexpr int kBarHeight = 35;
 constexpr int kPieceWidths[3] = {25, 4, 25};
+
+// The window's design, in twips: a row a look, its option (at its own size,
+// as wide as its caption) left of its three previews (the pictures' own
+// sizes); the close button right of the previews, at the foot.
+constexpr ControlPlace kPlaces[] = {
+    {"Option1(0)", 420, 225},
+    {"Image1", 1560, 120, 375, 525}, {"Image2", 1935, 120, 60, 525}, {"Image3", 1995, 120, 375, 525},
+    {"Option1(1)", 420, 840},
+    {"Image4", 1560, 735, 375, 525}, {"Image5", 1935, 735, 60, 525}, {"Image6", 1995, 735, 375, 525},
+    {"Option1(2)", 420, 1455},
+    {"Image7", 1560, 1350, 375, 525}, {"Image8", 1935, 1350, 60, 525}, {"Image9", 1995, 1350, 375, 525},
+    {"Option1(3)", 420, 2070},
+    {"Image10", 1560, 1965, 375, 525}, {"Image11", 1935, 1965, 60, 525}, {"Image12", 1995, 1965, 375, 525},
+    {"Command1", 2475, 2265, 1080, 345},
+};
+constexpr int kWidth = 3675, kHeight = 2730;
 
 } // namespace
 
@@ -67,8 +79,9 @@ CSkinPic::CSkinPic()
     setCaption(QStringLiteral("更改标题栏皮肤"));
     // A fixed dialog frame: no minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(kClientWidth, kClientHeight);
+    setFixedSize(DesignSize(kWidth, kHeight));
     buildControls();
+    PlaceControls(this, kPlaces);
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
@@ -76,21 +89,16 @@ void CSkinPic::buildControls()
 {
     for (int i = 0; i < kLooksCount; ++i) {
         const QString caption = QString::fromUtf8(kLooks[i].caption);
-        const int top = kRowTop + i * kRowStep;
         auto* option = new VbOptionButton(QStringLiteral("Option1(%1)").arg(i), caption, this);
         option->adjustSize();
-        option->move(kOptionLeft, top + (kBarHeight - option->height()) / 2);
         connect(option, &VbOptionButton::Click, this, [this, i] { Option1_Click(i); });
         Option1 << option;
 
-        int left = kPreviewLeft;
         for (int piece = 0; piece < 3; ++piece) {
             auto* img = new VbImage(QStringLiteral("Image%1").arg(3 * i + piece + 1), this);
             img->setPicture(TitleSkinPicture(i, piece));
             img->unsetCursor();  // a preview, not a button
-            img->setGeometry(left, top, kPieceWidths[piece], kBarHeight);
             img->setAccessibleName(caption);
-            left += kPieceWidths[piece];
             images_ << img;
         }
     }
@@ -101,8 +109,6 @@ void CSkinPic::buildControls()
     }
 
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("关闭"), this);
-    const int h = Command1->sizeHint().height();
-    Command1->setGeometry(kCloseLeft, kClientHeight - 8 - h, kCloseWidth, h);
     connect(Command1, &VbCommandButton::Click, this, &CSkinPic::Command1_Click);
 }
 
