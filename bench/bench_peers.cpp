@@ -36,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
@@ -379,6 +380,33 @@ Usage usage(qint64 pid)
     return u;
 }
 
+// The measure and player that runs now, for the players' logs.
+std::string& runName()
+{
+    static std::string name;
+    return name;
+}
+
+// Under QUORVELLA_PEERS_LOGS=DIR each start's standard error goes to a file
+// there named for the measure, player and run, with the moment of the start
+// (and of the first sound, where one is timed) on the steady clock in its
+// last lines, so a trace the player prints can be set against them.
+QString logFile()
+{
+    const QString dir = qEnvironmentVariable("QUORVELLA_PEERS_LOGS");
+    if (dir.isEmpty() || runName().empty()) return {};
+    QDir().mkpath(dir);
+    QString name = QString::fromStdString(runName());
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]+")), QStringLiteral("-"));
+    return dir + u'/' + name + QStringLiteral(".log");
+}
+
+void appendToLog(const QString& file, const QByteArray& line)
+{
+    QFile f(file);
+    if (!file.isEmpty() && f.open(QIODevice::Append)) f.write(line + '\n');
+}
+
 // A player started pinned to the run's CPUs, in a home of the run's own;
 // stopped with everything it started when it goes.
 class Launch {
@@ -390,7 +418,10 @@ public:
         env.insert("XDG_RUNTIME_DIR", benchenv::WorkDir().path() + "/runtime-child");
         proc_.setProcessEnvironment(env);
         proc_.setStandardOutputFile(QProcess::nullDevice());
-        proc_.setStandardErrorFile(QProcess::nullDevice());
+        log_ = logFile();
+        // Appended to by both: the player's lines and the moments noted here.
+        if (!log_.isEmpty()) QFile::remove(log_);
+        proc_.setStandardErrorFile(log_.isEmpty() ? QProcess::nullDevice() : log_, QIODevice::Append);
         startedUs_ = LiveTape::NowUs();
         proc_.start(QStringLiteral("taskset"), QStringList{"-c", options().cpus} + command);
         proc_.waitForStarted(5000);
@@ -409,6 +440,7 @@ public:
             qint64 parent = 0, now = 0;
             if (p != pid_ && readStat(p, &parent, &now) && now == started) ::kill(pid_t(p), SIGKILL);
         }
+        appendToLog(log_, "peers: started " + QByteArray::number(startedUs_));
         QThread::msleep(300);
     }
     Launch(const Launch&) = delete;
@@ -418,8 +450,11 @@ public:
     int64_t startedUs() const { return startedUs_; }
     int64_t tapeFrame() const { return from_; }
     bool running() const { return proc_.state() == QProcess::Running; }
+    // A moment worth noting in the log, on the steady clock.
+    void note(const char* what, int64_t us) const { appendToLog(log_, "peers: " + QByteArray(what) + ' ' + QByteArray::number(us)); }
 
 private:
+    QString log_;
     QProcess proc_;
     qint64 pid_ = 0;
     int64_t startedUs_ = 0;
@@ -623,6 +658,7 @@ void firstSound(benchmark::State& state, const Player& p, const QString& kind)
     if (heard < 0) return fail(state, "not heard");
     const int64_t at = momentOf(*t, heard);
     if (at < 0) return fail(state, "the recording of the sink stalls");
+    run.note("heard", at);
     state.counters["value"] = double(at - run.startedUs()) / 1000.0;
     if (kind == QLatin1String("mp3")) state.counters["playing_MiB"] = treeMiB(run.pid());
 }
@@ -653,6 +689,7 @@ void videoStart(benchmark::State& state, const Player& p, const QString& kind)
     Launch run(p.play({media("picture." + kind)}));
     while (watch.shownAt() < 0 && LiveTape::NowUs() - run.startedUs() < 15000000) QThread::msleep(5);
     if (watch.shownAt() < 0) return fail(state, "no picture shown");
+    run.note("shown", watch.shownAt());
     state.counters["value"] = double(watch.shownAt() - run.startedUs()) / 1000.0;
 }
 
@@ -777,6 +814,7 @@ void measureOnce(benchmark::State& state, const Measure& m, const Player& p, int
                                     : "memory after " + std::to_string(options().minuteSeconds) + " s of playing");
     }
     Record& r = records()[m.name + "/" + p.name];
+    runName() = m.name + "/" + p.name + "/" + std::to_string(run);
     for (auto _ : state) {
         if (p.program.isEmpty()) {
             state.SkipWithError(p.missing.c_str());
