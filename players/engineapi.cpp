@@ -28,7 +28,11 @@ void* openLibrary(const char* soname, const char* testVariable, QString* error)
 {
     QByteArray file(soname);
     if (platform::TestMode() && !qEnvironmentVariableIsEmpty(testVariable)) file = qgetenv(testVariable);
-    void* handle = dlopen(file.constData(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as a program linked against them is: of libmpv's two
+    // hundred libraries some are not bound up front by their own flags, and
+    // binding all their functions at once costs a tenth of the load (about
+    // 10 ms), on the way to the first sound.
+    void* handle = dlopen(file.constData(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) *error = lastDlError();
     return handle;
 }
