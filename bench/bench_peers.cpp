@@ -276,8 +276,11 @@ void addPlayers()
 {
     auto& l = players();
     l.push_back(program("quorvella", QStringLiteral(QUORVELLA_APP_PATH)));
-    const QString before = qEnvironmentVariable("QUORVELLA_BENCH_BEFORE");
-    if (!before.isEmpty()) l.push_back(program("quorvella before", before));
+    // Builds from before a change, one or more (separated by ':').
+    const QStringList befores = qEnvironmentVariable("QUORVELLA_BENCH_BEFORE").split(u':', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < befores.size(); ++i)
+        l.push_back(program(befores.size() == 1 ? std::string("quorvella before") : "quorvella before " + std::to_string(i + 1),
+                            befores[i]));
     // mpv with its window, as every other player has one.
     l.push_back(peer("mpv", "mpv", {"--force-window=yes", "--really-quiet"},
                      {"--force-window=yes", "--idle=yes", "--really-quiet"}, kEverything));

@@ -19,11 +19,12 @@
 # floors the sink, the engine and the toolkit set. A player that cannot
 # play a kind of file gets "-", with the reason below the tables.
 #
-#   bench/peers.sh [FLAGS] [BUILD_DIR] [BEFORE]
+#   bench/peers.sh [FLAGS] [BUILD_DIR] [BEFORE...]
 #
 #   BUILD_DIR     the build to measure (default: build)
 #   BEFORE        the program built before a change, or its build folder,
-#                 measured beside it as "quorvella before"
+#                 measured beside it as "quorvella before"; several are
+#                 measured as "quorvella before 1", "quorvella before 2" ...
 #   --cpus LIST   the CPUs every player runs on, as taskset takes them
 #                 (default 0-2)
 #   --runs N      runs (default 5)
@@ -63,16 +64,19 @@ while (($#)); do
     *) positional+=("$1"); shift ;;
     esac
 done
-((${#positional[@]} <= 2)) || usage
+
 for n in "$runs" "$play" "$minute"; do [[ $n =~ ^[1-9][0-9]*$ ]] || usage; done
 taskset -c "$cpus" true 2>/dev/null || { echo "peers: taskset does not take the CPUs '$cpus'" >&2; exit 2; }
 
 build=${positional[0]:-$here/../build}
-before=${positional[1]:-}
 bench=$build/bench/bench_peers
 [[ -x $bench ]] || { echo "peers: $bench is not built (configure with -DQUORVELLA_BENCH=ON)" >&2; exit 1; }
-if [[ -n $before && -d $before ]]; then before=$before/app/quorvella; fi
-if [[ -n $before && ! -x $before ]]; then echo "peers: $before is not a program" >&2; exit 1; fi
+befores=()
+for before in "${positional[@]:1}"; do
+    if [[ -d $before ]]; then before=$before/app/quorvella; fi
+    if [[ ! -x $before || $before == *:* ]]; then echo "peers: $before is not a program" >&2; exit 1; fi
+    befores+=("$before")
+done
 
 peers=(mpv vlc audacious smplayer)
 missing=()
@@ -89,7 +93,7 @@ fi
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-[[ -n $before ]] && export QUORVELLA_BENCH_BEFORE=$before
+((${#befores[@]})) && export QUORVELLA_BENCH_BEFORE=$(IFS=:; echo "${befores[*]}")
 export QUORVELLA_PEERS_CPUS=$cpus QUORVELLA_PEERS_RUNS=$runs QUORVELLA_PEERS_PLAY=$play QUORVELLA_PEERS_MINUTE=$minute
 filter=()
 # Every player is started once first, as in a whole run.
