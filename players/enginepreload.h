@@ -11,7 +11,8 @@ namespace players {
 void PreloadMpv();
 
 // Playing the list entry takes libmpv: everything but a plain local audio
-// file, which the engine's light path plays without it.
+// file, which the engine's light path plays without it. Asked after
+// StartPlayingEarly, which tells by what the file holds.
 bool PlayingNeedsMpv(const QString& entry);
 
 // Starts playing `entry` at once, before the window is built, when the light

@@ -150,7 +150,13 @@ void StartPlayingEarly(const QString& entry)
 
 void EndEarlyPlayback() { early() = {}; }
 
-bool PlayingNeedsMpv(const QString& entry) { return !lightPlays(core::ResolvePlaySource(entry)); }
+bool PlayingNeedsMpv(const QString& entry)
+{
+    // A name the light path takes may still hold what it leaves to libmpv
+    // (a film named .mp4): the early start has read it.
+    const core::PlaySource s = core::ResolvePlaySource(entry);
+    return !lightPlays(s) || !early().audio || early().path != s.location;
+}
 
 // ------------------------------------------------------------------ sources
 
