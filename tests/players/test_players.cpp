@@ -366,14 +366,18 @@ TEST_F(PlayerErrors, APlayListGoesOnPastAnEntryItCannotPlay)
 TEST_P(PlayerErrorsOnEachPath, ADamagedFileEndsAtWhatItReallyHolds)
 {
     // The header claims 3 s, but only a few frames decode.
-    MediaPlayerControl mp;
-    MpLog log(mp);
-    mp.setMPFileName(testenv::Fixture("broken.mp3"));  // starts by itself
-    EXPECT_TRUE(PlaysOn(mp.engine(), path()));
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
-    EXPECT_LT(mp.MPDuration(), 1.0);
-    EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
-    EXPECT_EQ(mp.MPPlayState(), mpStopped);
+    for (const char* file : {"broken.mp3", "broken.wma", "broken.m4a"}) {
+        SCOPED_TRACE(file);
+        MediaPlayerControl mp;
+        MpLog log(mp);
+        mp.setMPFileName(testenv::Fixture(file));  // starts by itself
+        EXPECT_TRUE(PlaysOn(mp.engine(), path()));
+        ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+        EXPECT_LT(mp.MPDuration(), 1.0);
+        EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
+        EXPECT_EQ(mp.MPPlayState(), mpStopped);
+        EXPECT_EQ(log.errors, 0);
+    }
 }
 
 // An MP3 whose format changes after its start (8 kHz mono, then 44.1 kHz
