@@ -13,9 +13,10 @@
 // never a mono stream.
 //
 // A file is read by what it holds, whatever its name: a WAV or an Ogg named
-// .mp3 goes to libsndfile, and what neither decoder plays whole (a chained
-// Ogg, a WAV whose sizes were never written, a file of which almost nothing
-// decodes) stays with libmpv. An MP3 decoder that changed its format or
+// .mp3 goes to libsndfile, an MP3 named .wma to libmpg123, and what no
+// decoder plays whole (a chained Ogg, a WAV whose sizes were never written,
+// a film named .mp4, a file of which almost nothing decodes) stays with
+// libmpv. An MP3 decoder that changed its format or
 // failed is never read or moved again: the clip ends there (libmpg123 writes
 // past its buffers when such a stream is read after a seek).
 #pragma once
