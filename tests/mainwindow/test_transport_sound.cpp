@@ -73,12 +73,25 @@ protected:
         EXPECT_GE(*b, bFrom);
         EXPECT_LT(*b, bFrom + 0.6 * second);
     }
+    // Plays the fixture from the list through the RealPlayer control; null
+    // when it is not heard playing.
+    players::RealPlayerControl* playInReal(const char* file, double hz)
+    {
+        fill({fixture(file)});
+        playFrom(1);
+        players::RealPlayerControl* ra = RealVideo().RealAudio1;
+        const bool playing = hears(hz) && testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000);
+        return playing ? ra : nullptr;
+    }
     // The left button on the seek bar at `x`, half-way down.
     static void mouse(QWidget* w, QEvent::Type type, double x)
     {
         testenv::Mouse(w, type, Qt::LeftButton, QPointF(x, w->height() / 2.0));
     }
 };
+
+// The RealPlayer's sound files, with their tones.
+constexpr std::pair<const char*, double> kRealFiles[] = {{"tone660.mp3", 660}, {"tone440.m4a", 440}};
 
 // Both of the engine's paths for plain audio files.
 using TransportSound = testenv::OnEachAudioPath<TransportSoundFixture>;
@@ -219,12 +232,10 @@ TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
 
 TEST_P(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
 {
-    for (const auto& [file, hz] : {std::pair{"tone660.mp3", 660}, std::pair{"tone440.m4a", 440}}) {
+    for (const auto& [file, hz] : kRealFiles) {
         SCOPED_TRACE(file);
-        fill({fixture(file)});
-        playFrom(1);
-        ASSERT_TRUE(hears(hz));
-        players::RealPlayerControl* ra = RealVideo().RealAudio1;
+        players::RealPlayerControl* ra = playInReal(file, hz);
+        ASSERT_TRUE(ra);
         EXPECT_TRUE(testenv::PlaysOn(ra->engine(), path()));
         ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }, 3000));
         players::cpvSlider* bar = r.HScroll1;
@@ -287,13 +298,10 @@ TEST_P(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
 
 TEST_P(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
 {
-    for (const auto& [file, hz] : {std::pair{"tone660.mp3", 660}, std::pair{"tone440.m4a", 440}}) {
+    for (const auto& [file, hz] : kRealFiles) {
         SCOPED_TRACE(file);
-        fill({fixture(file)});
-        playFrom(1);
-        ASSERT_TRUE(hears(hz));
-        players::RealPlayerControl* ra = RealVideo().RealAudio1;
-        ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
+        players::RealPlayerControl* ra = playInReal(file, hz);
+        ASSERT_TRUE(ra);
         EXPECT_TRUE(testenv::PlaysOn(ra->engine(), path()));
         realReports();
         auto position = [&] { return double(ra->RealGetPosition()); };
