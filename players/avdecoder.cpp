@@ -172,13 +172,17 @@ bool BoxAt(QFile& f, qint64 at, qint64 end, Box* box)
     return true;
 }
 
-// Calls `each` for the boxes between `from` and `to` while it returns true.
+// Calls `each` for the boxes between `from` and `to` while it returns true
+// and `budget` (boxes read, shared by a whole walk) lasts.
 template <class Each>
-void ForEachBox(QFile& f, qint64 from, qint64 to, Each each)
+void ForEachBox(QFile& f, qint64 from, qint64 to, int& budget, Each each)
 {
-    constexpr int kMaxBoxes = 4096;
     Box box;
-    for (int i = 0; i < kMaxBoxes && from < to && BoxAt(f, from, to, &box) && each(box); ++i) from = box.end;
+    while (budget > 0 && from < to && BoxAt(f, from, to, &box)) {
+        --budget;
+        if (!each(box)) return;
+        from = box.end;
+    }
 }
 
 // The handler of each of an MP4 file's tracks, from its movie box (where
@@ -189,13 +193,15 @@ QList<QByteArray> Mp4TrackHandlers(QFile& f)
     const qint64 size = f.size();
     Box first;
     if (!BoxAt(f, 0, size, &first) || first.type != "ftyp") return handlers;
-    auto inside = [&f](const Box& b, const char* type, auto then) {
-        ForEachBox(f, b.body, b.end, [&](const Box& child) {
+    // A file of tracks and boxes by the thousand is not read for long.
+    int budget = 10000;
+    auto inside = [&](const Box& b, const char* type, auto then) {
+        ForEachBox(f, b.body, b.end, budget, [&](const Box& child) {
             if (child.type == type) then(child);
             return true;
         });
     };
-    ForEachBox(f, 0, size, [&](const Box& top) {
+    ForEachBox(f, 0, size, budget, [&](const Box& top) {
         if (top.type != "moov") return true;
         inside(top, "trak", [&](const Box& trak) {
             inside(trak, "mdia", [&](const Box& mdia) {
