@@ -5,7 +5,6 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>

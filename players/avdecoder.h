@@ -14,7 +14,7 @@
 // sample, which libmpv keeps), tags by the names libmpv gives them. A seek
 // lands on the frame: decoding starts a little before it and what precedes
 // is dropped. A packet the codec cannot decode is skipped, as libmpv skips
-// it; any other error, a change of format or long run of packets that
+// it; any other error, a change of format or a long run of packets that
 // decode to nothing ends the clip, and the decoder is never read again.
 #pragma once
 
