@@ -23,8 +23,6 @@
 
 namespace players {
 
-static_assert(kErrSoundOutput == MPV_ERROR_AO_INIT_FAILED);
-
 namespace {
 
 // Reply ids of the observed properties.
@@ -49,13 +47,6 @@ enum : uint64_t {
 // The picture's size as decoded, asked for at each video reconfiguration
 // (same scheme, outside the round's count).
 constexpr uint64_t kReplyVideoParams = 0x10;
-
-QString extensionOfPath(const QString& path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const qsizetype dot = path.lastIndexOf(u'.');
-    return dot > slash ? path.mid(dot + 1).toLower() : QString();
-}
 
 QVariant nodeToVariant(const mpv_node& n)
 {
@@ -82,22 +73,6 @@ QVariant nodeToVariant(const mpv_node& n)
     default:
         return {};
     }
-}
-
-// libmpv's words for an error code (known also before libmpv is loaded),
-// in the interface's language.
-QString engineErrorText(int code)
-{
-    const char* words = "unknown error";
-    switch (code) {
-    case MPV_ERROR_UNKNOWN_FORMAT: words = "unrecognized file format"; break;
-    case MPV_ERROR_NOTHING_TO_PLAY: words = "no audio or video data played"; break;
-    case MPV_ERROR_LOADING_FAILED: words = "loading failed"; break;
-    case MPV_ERROR_AO_INIT_FAILED: words = "audio output initialization failed"; break;
-    case MPV_ERROR_VO_INIT_FAILED: words = "video output initialization failed"; break;
-    default: break;
-    }
-    return platform::ReasonText(QString::fromLatin1(words));
 }
 
 // A reason of the table, in the interface's language.
@@ -151,20 +126,6 @@ void StartPlayingEarly(const QString& entry)
 void EndEarlyPlayback() { early() = {}; }
 
 bool PlayingNeedsMpv(const QString& entry) { return !lightPlays(core::ResolvePlaySource(entry)); }
-
-// ------------------------------------------------------------------ sources
-
-bool MpvEngine::IsMidiPath(const QString& path)
-{
-    const QString e = extensionOfPath(path);
-    return e == QLatin1String("mid") || e == QLatin1String("midi") || e == QLatin1String("rmi");
-}
-
-bool MpvEngine::IsPicturePath(const QString& path)
-{
-    static const QStringList pictures = {"jpg", "jpeg", "gif", "png", "bmp"};
-    return pictures.contains(extensionOfPath(path));
-}
 
 // ------------------------------------------------------------------ set-up
 
@@ -671,7 +632,7 @@ void MpvEngine::onEndFile(const mpv_event_end_file& end)
         else fail(end.error, platform::ReasonText(QString::fromUtf8(api_->mpv_error_string(end.error))));
     } else if (end.reason == MPV_END_FILE_REASON_EOF && !clip_.item.loaded && state_ == EngineState::Opening) {
         // Ended before it was ever open (an empty play list, for one).
-        fail(MPV_ERROR_NOTHING_TO_PLAY, engineErrorText(MPV_ERROR_NOTHING_TO_PLAY));
+        fail(MPV_ERROR_NOTHING_TO_PLAY, EngineErrorText(MPV_ERROR_NOTHING_TO_PLAY));
     }
 }
 
@@ -905,8 +866,8 @@ void MpvEngine::checkOutputs()
         n.text = text;
         push(std::move(n));
     };
-    if (audio && engineProperty("current-ao").toString().isEmpty()) warn(1, engineErrorText(MPV_ERROR_AO_INIT_FAILED));
-    if (video && engineProperty("current-vo").toString().isEmpty()) warn(2, engineErrorText(MPV_ERROR_VO_INIT_FAILED));
+    if (audio && engineProperty("current-ao").toString().isEmpty()) warn(1, EngineErrorText(MPV_ERROR_AO_INIT_FAILED));
+    if (video && engineProperty("current-vo").toString().isEmpty()) warn(2, EngineErrorText(MPV_ERROR_VO_INIT_FAILED));
 }
 
 void MpvEngine::onEofReached()
@@ -1103,7 +1064,7 @@ bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int wa
     mpv_node result;
     const int rc = api_->mpv_command_ret(mpv_, args, &result);
     if (rc < 0) {
-        fail(rc, engineErrorText(rc));
+        fail(rc, EngineErrorText(rc));
         return false;
     }
     if (result.format == MPV_FORMAT_NODE_MAP) {
@@ -1355,7 +1316,7 @@ void MpvEngine::lightTick()
     if (!clip_.light) return;
     if (light_->failed()) {
         light_->close();
-        fail(kErrSoundOutput, engineErrorText(MPV_ERROR_AO_INIT_FAILED));
+        fail(kErrSoundOutput, EngineErrorText(MPV_ERROR_AO_INIT_FAILED));
         return;
     }
     // The length once an MP3's frames are counted (the readouts follow).

@@ -26,6 +26,7 @@
 #pragma once
 
 #include "core/playsource.h"
+#include "players/engineoutput.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -106,13 +107,7 @@ struct EngineNote {
     EngineSnapshot snap;
 };
 
-// Error numbers of Failed notes (besides libmpv's own negative numbers).
-constexpr int kErrNoSource = -1001;         // empty source
-constexpr int kErrRefusedProtocol = -1002;  // a protocol the program does not play
-constexpr int kErrFileMissing = -1003;      // a local file that does not exist
-constexpr int kErrNotMidi = -1004;          // a .mid/.midi/.rmi file that is not MIDI
-constexpr int kErrNoEngine = -1005;         // libmpv (or FluidSynth, for MIDI) could not be loaded or started
-constexpr int kErrSoundOutput = -14;        // the sound device could not be opened (libmpv's own number)
+// Failed notes carry the error numbers of engineoutput.h (kErrNoSource ...).
 
 // How long a picture is shown (seconds).
 constexpr double kPictureSeconds = 5.0;
@@ -148,9 +143,6 @@ public:
     QImage frame() const { return frame_; }
     // Frames rendered in software mode since the engine was made.
     int64_t framesRendered() const { return framesRendered_; }
-
-    static bool IsMidiPath(const QString& path);
-    static bool IsPicturePath(const QString& path);
 
     // Opens `source` in place of the current clip and starts it. With
     // waitMs > 0 it returns once the clip is open or has failed, or after
