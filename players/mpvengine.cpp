@@ -1024,31 +1024,14 @@ bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int wa
     QString url = source.location;
     QStringList fileOptions;
     if (file && IsMidiPath(url)) {
-        QFile f(url);
-        QByteArray bytes;
-        if (f.open(QIODevice::ReadOnly)) bytes = f.read(64 << 20);
-        auto song = std::make_shared<MidiSong>();
-        QString why;
-        if (!ParseMidiFile(bytes, song.get(), &why)) {
-            fail(kErrNotMidi, platform::ReasonText(why));
-            return false;
-        }
-        if (!LoadFluidSynth(&why)) {
-            fail(kErrNoEngine, platform::ReasonWithDetails(reason("the MIDI synthesizer could not start"), why));
-            return false;
-        }
-        if (!midiStreams_ || !midiStreams_->isRegistered() || MidiSoundFontPath().isEmpty()) {
-            fail(MPV_ERROR_LOADING_FAILED, reason("no MIDI sound font"));
-            return false;
-        }
-        if (!midiStreams_->synthReads(*song, &why)) {
-            if (why.isEmpty()) fail(kErrNoEngine, reason("the MIDI synthesizer could not start"));
-            else fail(kErrNotMidi, platform::ReasonText(why));
+        const MidiStreams::Prepared midi = midiStreams_->prepare(url);
+        if (midi.url.isEmpty()) {
+            fail(midi.error, midi.reason);
             return false;
         }
         clip_.midi = true;
-        clip_.midiLength = song->lengthSeconds();
-        url = midiStreams_->add(song);
+        clip_.midiLength = midi.length;
+        url = midi.url;
         fileOptions << QStringLiteral("demuxer=lavf") << QStringLiteral("demuxer-lavf-format=wav");
     } else if (IsPicturePath(file ? url : QUrl(url).path())) {
         clip_.picture = true;
