@@ -1,5 +1,6 @@
 #include "players/lightaudio.h"
 
+#include "platform/effects.h"
 #include "platform/sharedlibrary.h"
 
 #include <QFile>
@@ -631,6 +632,24 @@ bool LightAudio::Takes(const QString& path)
 {
     static const QStringList kinds = {"mp3", "wav", "ogg", "oga", "flac", "opus"};
     return kinds.contains(extensionOf(path));
+}
+
+bool LightAudio::Plays(const core::PlaySource& source)
+{
+    return LightAudioPathUsed() && source.kind == core::PlaySource::Kind::File && Takes(source.location);
+}
+
+namespace {
+std::atomic<int> lightPath{-1};  // -1: not decided yet
+} // namespace
+
+void UseLightAudioPath(bool on) { lightPath = on ? 1 : 0; }
+
+bool LightAudioPathUsed()
+{
+    if (lightPath < 0)
+        lightPath = platform::TestMode() && qgetenv("QUORVELLA_TEST_AUDIO_PATH") == "mpv" ? 0 : 1;
+    return lightPath == 1;
 }
 
 bool LightAudio::open(const QString& path, bool paused)

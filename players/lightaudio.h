@@ -19,6 +19,7 @@
 // past its buffers when such a stream is read after a seek).
 #pragma once
 
+#include "core/playsource.h"
 #include "platform/soundserver.h"
 
 #include <QString>
@@ -29,6 +30,12 @@
 #include <vector>
 
 namespace players {
+
+// Plain local audio files take the light path (on, the default) or go to
+// libmpv like everything else (tests hold both to the same behaviour). Under
+// QUORVELLA_TEST=1, QUORVELLA_TEST_AUDIO_PATH=mpv turns it off for the process.
+void UseLightAudioPath(bool on);
+bool LightAudioPathUsed();
 
 class LightAudio {
 public:
@@ -93,6 +100,8 @@ public:
     // A file of a kind the light path reads, by its name; what the file
     // holds decides when it opens.
     static bool Takes(const QString& path);
+    // The light path plays the source: a local file it takes, while the path is on.
+    static bool Plays(const core::PlaySource& source);
 
     // Opens the file and starts it (held still when `paused`); false when
     // it cannot be read here or there is no sound server: the file is then

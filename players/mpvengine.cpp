@@ -80,53 +80,6 @@ QString reason(const char* english) { return platform::ReasonText(QString::fromL
 
 } // namespace
 
-// ------------------------------------------------------------------ the light path
-
-namespace {
-std::atomic<int> lightPath{-1};  // -1: not decided yet
-} // namespace
-
-void UseLightAudioPath(bool on) { lightPath = on ? 1 : 0; }
-
-bool LightAudioPathUsed()
-{
-    if (lightPath < 0)
-        lightPath = platform::TestMode() && qgetenv("QUORVELLA_TEST_AUDIO_PATH") == "mpv" ? 0 : 1;
-    return lightPath == 1;
-}
-
-namespace {
-// The light path plays it.
-bool lightPlays(const core::PlaySource& s)
-{
-    return LightAudioPathUsed() && s.kind == core::PlaySource::Kind::File && LightAudio::Takes(s.location);
-}
-
-// The item started before the window was built, until an engine takes it.
-struct EarlyPlayback {
-    QString path;
-    std::unique_ptr<LightAudio> audio;
-};
-EarlyPlayback& early()
-{
-    static EarlyPlayback e;
-    return e;
-}
-} // namespace
-
-void StartPlayingEarly(const QString& entry)
-{
-    const core::PlaySource s = core::ResolvePlaySource(entry);
-    if (!lightPlays(s)) return;
-    auto audio = std::make_unique<LightAudio>();
-    if (!audio->open(s.location, false)) return;
-    early() = {s.location, std::move(audio)};
-}
-
-void EndEarlyPlayback() { early() = {}; }
-
-bool PlayingNeedsMpv(const QString& entry) { return !lightPlays(core::ResolvePlaySource(entry)); }
-
 // ------------------------------------------------------------------ set-up
 
 MpvEngine::VideoMode MpvEngine::DefaultVideoMode()
@@ -1259,11 +1212,11 @@ void MpvEngine::stopMpv()
 
 bool MpvEngine::openLight(const core::PlaySource& source)
 {
-    if (lightPlays(source)) {
-        const bool startedEarly = early().audio && early().path == source.location;
-        if (startedEarly) light_ = std::move(early().audio);  // it plays on from where it is
+    if (LightAudio::Plays(source)) {
+        std::unique_ptr<LightAudio> early = TakeEarlyPlayback(source.location);
+        const bool startedEarly = early != nullptr;
+        if (startedEarly) light_ = std::move(early);  // it plays on from where it is
         else if (!light_) light_ = std::make_unique<LightAudio>();
-        early() = {};
         light_->setLevels(volume_, mute_, gainL_, gainR_);
         light_->setSpeed(speed_);
         if (startedEarly) light_->setPaused(clip_.pauseWanted);

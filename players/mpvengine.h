@@ -56,12 +56,6 @@ class LightAudio;
 class MidiStreams;
 struct MpvApi;
 
-// Plain local audio files take the light path (on, the default) or go to
-// libmpv like everything else (tests hold both to the same behaviour). Under
-// QUORVELLA_TEST=1, QUORVELLA_TEST_AUDIO_PATH=mpv turns it off for the process.
-void UseLightAudioPath(bool on);
-bool LightAudioPathUsed();
-
 // What the engine is doing with its clip.
 enum class EngineState {
     Closed,   // no clip
