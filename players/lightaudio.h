@@ -23,7 +23,6 @@
 #include "platform/soundserver.h"
 
 #include <QString>
-#include <QVariant>
 #include <QVariantMap>
 #include <atomic>
 #include <memory>
@@ -133,9 +132,10 @@ public:
     void setLoop(bool on);
     bool loops() const;
 
-    // What libmpv's property of that name tells, for the clip; *known false
-    // for names the light path has no answer to.
-    QVariant property(const QString& name, bool* known) const;
+    // The bit rate of the clip's sound in bits per second, 0 while unknown:
+    // info().bitrate, or for frames of varying rates their count, which the
+    // first question starts.
+    int64_t bitrate() const;
 
     class Stretcher;
 

@@ -1339,16 +1339,9 @@ void MpvEngine::applyFilters()
 QVariant MpvEngine::engineProperty(const char* name)
 {
     if (clip_.light) {
-        // The player's own settings, and what the light path knows of its clip.
-        const QLatin1String n(name);
-        if (n == QLatin1String("volume")) return volume_;
-        if (n == QLatin1String("mute")) return mute_;
-        if (n == QLatin1String("speed")) return speed_;
-        if (n == QLatin1String("af"))
-            return gainL_ != 1.0 || gainR_ != 1.0 ? QVariantList{QVariantMap{{"label", "qvbalance"}}} : QVariantList();
-        bool known = false;
-        const QVariant v = light_->property(QString::fromLatin1(name), &known);
-        if (known) return v;
+        bool told = false;
+        const QVariant v = lightProperty(QLatin1String(name), &told);
+        if (told) return v;
     }
     if (!ensureMpv()) return {};
     mpv_node n;
@@ -1356,6 +1349,40 @@ QVariant MpvEngine::engineProperty(const char* name)
     QVariant v = nodeToVariant(n);
     api_->mpv_free_node_contents(&n);
     return v;
+}
+
+QVariant MpvEngine::lightProperty(QLatin1String n, bool* told) const
+{
+    *told = true;
+    // The player's own settings.
+    if (n == QLatin1String("volume")) return volume_;
+    if (n == QLatin1String("mute")) return mute_;
+    if (n == QLatin1String("speed")) return speed_;
+    if (n == QLatin1String("af"))
+        return gainL_ != 1.0 || gainR_ != 1.0 ? QVariantList{QVariantMap{{"label", "qvbalance"}}} : QVariantList();
+    // What the light path knows of its clip.
+    const LightAudio& a = *light_;
+    const LightAudio::Info& i = a.info();
+    if (n == QLatin1String("file-format")) return i.format;
+    if (n == QLatin1String("audio-codec-name")) return i.codec;
+    if (n == QLatin1String("audio-params/samplerate")) return qlonglong(i.rate);
+    if (n == QLatin1String("audio-params/channel-count")) return qlonglong(i.channels);
+    if (n == QLatin1String("audio-bitrate")) {
+        const int64_t bitrate = a.bitrate();
+        return bitrate > 0 ? QVariant(double(bitrate)) : QVariant();
+    }
+    if (n == QLatin1String("duration")) return a.length();
+    if (n == QLatin1String("time-pos")) return a.position();
+    if (n == QLatin1String("loop-file")) return a.loops() ? QStringLiteral("inf") : QStringLiteral("no");
+    if (n == QLatin1String("current-ao")) return QStringLiteral("pulse");  // it plays to the sound server
+    if (n == QLatin1String("playlist-pos")) return qlonglong(0);
+    if (n == QLatin1String("playlist-count")) return qlonglong(1);
+    // No picture, no cache.
+    static const QStringList none = {"video-format", "video-bitrate", "estimated-vf-fps", "frame-drop-count",
+                                     "decoder-frame-drop-count", "demuxer-cache-duration", "current-vo"};
+    if (none.contains(n)) return {};
+    *told = false;
+    return {};
 }
 
 bool MpvEngine::setEngineProperty(const char* name, const QVariant& value)

@@ -313,6 +313,9 @@ private:
     void outputPause(bool on);
     void outputSeek(double seconds);
     void checkOutputs();
+    // What libmpv's property of that name would tell of a clip of the light
+    // path; *told false for names it has no answer to.
+    QVariant lightProperty(QLatin1String name, bool* told) const;
     QByteArray balanceFilter() const;  // the filter chain of the channel gains
     void applyFilters();
     void command(std::initializer_list<const char*> args);
