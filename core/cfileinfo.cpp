@@ -230,12 +230,12 @@ QString CFileInfo::FormatFileDate(const QDateTime& t, const QLocale& loc)
            loc.toString(local.time(), longTimeFormatWithoutZone(loc));
 }
 
-QString CFileInfo::FormatFileDateShort(const QDateTime& t, const QLocale& loc)
+QString CFileInfo::FormatFileDateShort(const QDateTime& t, const QLocale& loc, bool seconds)
 {
     if (!t.isValid()) return {};
     const QDateTime local = t.toLocalTime();
     return loc.toString(local.date(), platform::ShortDateFormat(loc)) + u' ' +
-           loc.toString(local.time(), longTimeFormatWithoutZone(loc));
+           loc.toString(local.time(), seconds ? longTimeFormatWithoutZone(loc) : loc.timeFormat(QLocale::ShortFormat));
 }
 
 namespace {

@@ -109,8 +109,9 @@ public:
     // locale, the program's default locale unless given.
     static QString FormatFileDate(const QDateTime& t, const QLocale& loc = QLocale());
     // The same with the locale's short date (its year in four digits), for
-    // places too narrow for the long one.
-    static QString FormatFileDateShort(const QDateTime& t, const QLocale& loc = QLocale());
+    // places too narrow for the long one; without `seconds`, the short time
+    // (to the minute) too.
+    static QString FormatFileDateShort(const QDateTime& t, const QLocale& loc = QLocale(), bool seconds = true);
     // "1,023 bytes", "1.00KB (1,024 bytes)", "10.0KB (...)", "1.00MB (...)", ...
     static QString FormatFileSize(qint64 size);
     // The same without the byte count in brackets ("1.00KB"), for places too

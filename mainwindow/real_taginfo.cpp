@@ -64,11 +64,20 @@ void showFitting(VbTextBox* box, const QString& whole, const QString& shorter)
 }
 
 // A file time in the interface's language: the long date where the box
-// shows it whole, else the short one.
+// shows it whole, else the short one, else the short one to the minute
+// ("12/28/2026 10:47 PM"), with the long one as the tool tip.
 void showDate(VbTextBox* box, const QDateTime& t)
 {
     const QLocale loc = UiLocale();
-    showFitting(box, core::CFileInfo::FormatFileDate(t, loc), core::CFileInfo::FormatFileDateShort(t, loc));
+    const QString whole = core::CFileInfo::FormatFileDate(t, loc);
+    QString shown;
+    for (const QString& form : {whole, core::CFileInfo::FormatFileDateShort(t, loc),
+                                core::CFileInfo::FormatFileDateShort(t, loc, false)}) {
+        shown = form;
+        if (showsWhole(box, form)) break;
+    }
+    showFromStart(box, shown);
+    box->setToolTip(shown == whole ? QString() : whole);
 }
 
 } // namespace

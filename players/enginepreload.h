@@ -1,9 +1,13 @@
-// Loading the playback engine ahead of need, without its headers.
+// Ahead of the engine: libmpv loaded before it is needed, and a plain audio
+// file on the command line heard before the window is built.
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace players {
+
+class LightAudio;
 
 // Starts loading libmpv on a thread of its own and returns at once, so that
 // the dynamic linking of its libraries overlaps the window's construction.
@@ -15,13 +19,20 @@ void PreloadMpv();
 // StartPlayingEarly, which tells by what the file holds.
 bool PlayingNeedsMpv(const QString& entry);
 
-// Starts playing `entry` at once, before the window is built, when the light
-// path plays it (a plain local audio file); anything else starts nothing.
-// The first engine that opens the same file takes the playback over where
-// it has got to, so the item is heard from the program's first moments.
+// The early start. app::RunProgram calls StartPlayingEarly with the command
+// line's entry before anything of the window exists: a plain local audio
+// file (one the light path plays) starts playing at once; anything else
+// starts nothing. The start-up then plays the entry as usual, and the
+// engine that opens the same file on its light path takes the playback over
+// (TakeEarlyPlayback) where it has got to, so the item is heard from the
+// program's first moments. RunProgram calls EndEarlyPlayback once the
+// start-up is through: a playback that no engine took over (the start-up
+// played something else, or nothing) ends there.
 void StartPlayingEarly(const QString& entry);
-// Ends an early playback that no engine took over (the start-up played
-// something else, or nothing).
 void EndEarlyPlayback();
+// The early playback of `path`, for the light path to play on; null when
+// there is none of that file. Whatever was started early is no longer the
+// early start's afterwards (another file's playback ends).
+std::unique_ptr<LightAudio> TakeEarlyPlayback(const QString& path);
 
 } // namespace players

@@ -1,5 +1,6 @@
 #include "players/lightaudio.h"
 
+#include "platform/effects.h"
 #include "platform/sharedlibrary.h"
 #include "players/avdecoder.h"
 
@@ -632,6 +633,24 @@ bool LightAudio::Takes(const QString& path)
 
 bool LightAudio::RateFits(long rate) { return rate >= 1000 && rate <= 384000; }
 
+bool LightAudio::Plays(const core::PlaySource& source)
+{
+    return LightAudioPathUsed() && source.kind == core::PlaySource::Kind::File && Takes(source.location);
+}
+
+namespace {
+std::atomic<int> lightPath{-1};  // -1: not decided yet
+} // namespace
+
+void UseLightAudioPath(bool on) { lightPath = on ? 1 : 0; }
+
+bool LightAudioPathUsed()
+{
+    if (lightPath < 0)
+        lightPath = platform::TestMode() && qgetenv("QUORVELLA_TEST_AUDIO_PATH") == "mpv" ? 0 : 1;
+    return lightPath == 1;
+}
+
 bool LightAudio::open(const QString& path, bool paused)
 {
     stopScan();
@@ -889,32 +908,11 @@ size_t LightAudio::fill(float* out, size_t frames, int64_t at)
     return n;
 }
 
-QVariant LightAudio::property(const QString& name, bool* known) const
+int64_t LightAudio::bitrate() const
 {
-    *known = true;
-    const Info& i = info_;
-    if (name == QLatin1String("file-format")) return i.format;
-    if (name == QLatin1String("audio-codec-name")) return i.codec;
-    if (name == QLatin1String("audio-params/samplerate")) return qlonglong(i.rate);
-    if (name == QLatin1String("audio-params/channel-count")) return qlonglong(i.channels);
-    if (name == QLatin1String("audio-bitrate")) {
-        // Frames of varying rates are counted when someone asks.
-        if (i.bitrateCounted) startScan();
-        const int64_t bitrate = !i.bitrateCounted ? i.bitrate : scanned() ? scan_->result.bitrate : 0;
-        return bitrate > 0 ? QVariant(double(bitrate)) : QVariant();
-    }
-    if (name == QLatin1String("duration")) return length();
-    if (name == QLatin1String("time-pos")) return position();
-    if (name == QLatin1String("loop-file")) return loops() ? QStringLiteral("inf") : QStringLiteral("no");
-    if (name == QLatin1String("current-ao")) return QStringLiteral("pulse");
-    if (name == QLatin1String("playlist-pos")) return qlonglong(0);
-    if (name == QLatin1String("playlist-count")) return qlonglong(1);
-    // No picture, no cache.
-    static const QStringList none = {"video-format", "video-bitrate", "estimated-vf-fps", "frame-drop-count",
-                                     "decoder-frame-drop-count", "demuxer-cache-duration", "current-vo"};
-    if (none.contains(name)) return {};
-    *known = false;
-    return {};
+    if (!info_.bitrateCounted) return info_.bitrate;
+    startScan();
+    return scanned() ? scan_->result.bitrate : 0;
 }
 
 } // namespace players

@@ -21,16 +21,22 @@
 // past its buffers when such a stream is read after a seek).
 #pragma once
 
+#include "core/playsource.h"
 #include "platform/soundserver.h"
 
 #include <QString>
-#include <QVariant>
 #include <QVariantMap>
 #include <atomic>
 #include <memory>
 #include <vector>
 
 namespace players {
+
+// Plain local audio files take the light path (on, the default) or go to
+// libmpv like everything else (tests hold both to the same behaviour). Under
+// QUORVELLA_TEST=1, QUORVELLA_TEST_AUDIO_PATH=mpv turns it off for the process.
+void UseLightAudioPath(bool on);
+bool LightAudioPathUsed();
 
 class LightAudio {
 public:
@@ -98,6 +104,8 @@ public:
     // A sample rate the light path plays: one the sound server takes, at
     // which a quarter of a second is a small buffer and a millisecond a sample.
     static bool RateFits(long rate);
+    // The light path plays the source: a local file it takes, while the path is on.
+    static bool Plays(const core::PlaySource& source);
 
     // Opens the file and starts it (held still when `paused`); false when
     // it cannot be read here or there is no sound server: the file is then
@@ -129,9 +137,10 @@ public:
     void setLoop(bool on);
     bool loops() const;
 
-    // What libmpv's property of that name tells, for the clip; *known false
-    // for names the light path has no answer to.
-    QVariant property(const QString& name, bool* known) const;
+    // The bit rate of the clip's sound in bits per second, 0 while unknown:
+    // info().bitrate, or for frames of varying rates their count, which the
+    // first question starts.
+    int64_t bitrate() const;
 
     class Stretcher;
 

@@ -1,7 +1,10 @@
 #include "players/midisource.h"
 
+#include "platform/reasons.h"
 #include "players/engineapi.h"
+#include "players/engineoutput.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QUrl>
@@ -412,6 +415,27 @@ QString MidiStreams::add(std::shared_ptr<const MidiSong> song)
     // Only the latest songs can still be opened; older ones are forgotten.
     while (songs_.size() > 2) songs_.erase(songs_.begin());
     return QStringLiteral("%1://%2").arg(QLatin1String(kProtocol)).arg(id);
+}
+
+MidiStreams::Prepared MidiStreams::prepare(const QString& path)
+{
+    auto failed = [](int error, const QString& reason) { return Prepared{{}, 0, error, reason}; };
+    auto words = [](const char* english) { return platform::ReasonText(QString::fromLatin1(english)); };
+    QFile f(path);
+    QByteArray bytes;
+    if (f.open(QIODevice::ReadOnly)) bytes = f.read(64 << 20);
+    auto song = std::make_shared<MidiSong>();
+    QString why;
+    if (!ParseMidiFile(bytes, song.get(), &why)) return failed(kErrNotMidi, platform::ReasonText(why));
+    if (!LoadFluidSynth(&why))
+        return failed(kErrNoEngine, platform::ReasonWithDetails(words("the MIDI synthesizer could not start"), why));
+    if (!isRegistered() || MidiSoundFontPath().isEmpty()) return failed(MPV_ERROR_LOADING_FAILED, words("no MIDI sound font"));
+    if (!synthReads(*song, &why)) {
+        if (why.isEmpty()) return failed(kErrNoEngine, words("the MIDI synthesizer could not start"));
+        return failed(kErrNotMidi, platform::ReasonText(why));
+    }
+    const double length = song->lengthSeconds();
+    return {add(song), length, 0, {}};
 }
 
 bool MidiStreams::owns(const QString& url) const { return find(url) != nullptr; }

@@ -61,6 +61,17 @@ public:
     MidiStreams& operator=(const MidiStreams&) = delete;
 
     bool isRegistered() const { return registered_; }
+
+    // A MIDI file made ready to play: read, taken by FluidSynth and
+    // registered. Its address and length; or, with an empty address, why
+    // not (kErrNotMidi, kErrNoEngine, libmpv's loading failure) in words.
+    struct Prepared {
+        QString url;
+        double length = 0;
+        int error = 0;
+        QString reason;
+    };
+    Prepared prepare(const QString& path);
     // Registers a song and returns the address libmpv opens it by.
     QString add(std::shared_ptr<const MidiSong> song);
     // True when `url` is the address of a registered song.

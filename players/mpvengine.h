@@ -1,31 +1,25 @@
 // The playback engine behind both player controls, driven from the GUI
-// thread. Plain local audio files (MP3, WAV, OGG, FLAC, Opus) play through
-// the light path (lightaudio.h: decoded in the process into a stream of the
-// sound server); everything else, and what the light path cannot read, plays
-// through an instance of libmpv of the engine's own, made (and libmpv
-// loaded) when the engine first needs it. Both feed the same model and the
-// same notes, so a control cannot tell which one plays.
+// thread. It keeps a model of its clip (state, position, length, picture
+// size) and turns what happens to it into notes for its control; the clip
+// is heard (and seen) through one of two outputs (engineoutput.h): the light
+// path (lightoutput.h) for plain local audio files, decoded in the process,
+// and libmpv (mpvoutput.h), made (and loaded) when the engine first needs
+// it, for everything else and what the light path cannot read. Both tell
+// the engine the same things, so a control cannot tell which one plays.
 //
-// The engine keeps a model of its clip (state, position, length, picture
-// size) that it updates as libmpv reports, and turns libmpv's reports into
-// notes for its control. libmpv's wake-up callback only posts a call to the
-// GUI thread; that call drains libmpv's event queue, updates the model and
-// queues notes, then delivers the notes one by one, in the order libmpv
-// reported them. Notes that belong to a clip the control has since replaced
-// or closed are dropped, so a control never sees the end of an old clip after
-// it has started a new one.
+// Notes are queued as the outputs report and delivered one by one from the
+// event loop, in the order they were made. Notes that belong to a clip the
+// control has since replaced or closed are dropped, so a control never sees
+// the end of an old clip after it has started a new one.
 //
 // The engine opens what core::ResolvePlaySource made of an entry: a local
-// file or an address of a protocol the program plays (file, http, https, mms,
-// mmst, mmsh, rtsp, cdda); play lists are checked entry by entry as libmpv
-// loads them. Scripts, youtube-dl and unsafe play lists are off.
-//
-// Two kinds of clips get special handling: pictures (shown for a fixed time,
-// with the engine's own clock) and MIDI files (rendered by FluidSynth and fed
-// to libmpv as a PCM stream, see midisource.h).
+// file or an address of a protocol the program plays (file, http, https,
+// mms, mmst, mmsh, rtsp, cdda). Pictures are shown for kPictureSeconds, on
+// the engine's own clock.
 #pragma once
 
 #include "core/playsource.h"
+#include "players/engineoutput.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -35,31 +29,14 @@
 #include <QTimer>
 #include <QVariant>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
-
-struct mpv_handle;
-struct mpv_event;
-struct mpv_event_hook;
-struct mpv_event_end_file;
-struct mpv_event_property;
-struct mpv_render_context;
 
 namespace players {
 
-class LightAudio;
-class MidiStreams;
-struct MpvApi;
-
-// Plain local audio files take the light path (on, the default) or go to
-// libmpv like everything else (tests hold both to the same behaviour). Under
-// QUORVELLA_TEST=1, QUORVELLA_TEST_AUDIO_PATH=mpv turns it off for the process.
-void UseLightAudioPath(bool on);
-bool LightAudioPathUsed();
+class LightOutput;
+class MpvOutput;
 
 // What the engine is doing with its clip.
 enum class EngineState {
@@ -106,28 +83,15 @@ struct EngineNote {
     EngineSnapshot snap;
 };
 
-// Error numbers of Failed notes (besides libmpv's own negative numbers).
-constexpr int kErrNoSource = -1001;         // empty source
-constexpr int kErrRefusedProtocol = -1002;  // a protocol the program does not play
-constexpr int kErrFileMissing = -1003;      // a local file that does not exist
-constexpr int kErrNotMidi = -1004;          // a .mid/.midi/.rmi file that is not MIDI
-constexpr int kErrNoEngine = -1005;         // libmpv (or FluidSynth, for MIDI) could not be loaded or started
-constexpr int kErrSoundOutput = -14;        // the sound device could not be opened (libmpv's own number)
-
 // How long a picture is shown (seconds).
 constexpr double kPictureSeconds = 5.0;
 
-struct OpenOptions {
-    bool startPaused = false;
-    bool waitForCache = false;  // start only once the network cache is filled
-};
+// Failed notes carry the error numbers of engineoutput.h (kErrNoSource ...).
 
-class MpvEngine : public QObject {
+class MpvEngine : public QObject, private EngineOutput::Events {
     Q_OBJECT
 public:
-    // Where pictures go: into an X11 window (mpv draws there itself) or
-    // rendered in software into a QImage that the host paints.
-    enum class VideoMode { Embedded, Software };
+    using VideoMode = players::VideoMode;
 
     explicit MpvEngine(QObject* parent = nullptr);
     ~MpvEngine() override;
@@ -138,8 +102,6 @@ public:
     VideoMode videoMode() const { return videoMode_; }
     // The video mode chosen for the running platform (xcb: Embedded).
     static VideoMode DefaultVideoMode();
-    // True when the X display offers the XVideo extension (false off X11).
-    static bool DisplayHasXVideo();
 
     // Embedded mode: the X11 window mpv draws into. Set before opening a clip.
     void setVideoWindow(quint64 wid);
@@ -148,9 +110,6 @@ public:
     QImage frame() const { return frame_; }
     // Frames rendered in software mode since the engine was made.
     int64_t framesRendered() const { return framesRendered_; }
-
-    static bool IsMidiPath(const QString& path);
-    static bool IsPicturePath(const QString& path);
 
     // Opens `source` in place of the current clip and starts it. With
     // waitMs > 0 it returns once the clip is open or has failed, or after
@@ -191,7 +150,7 @@ public:
     bool isPicture() const { return clip_.picture; }
     bool isMidi() const { return clip_.midi; }
     // The clip plays through the light path.
-    bool isLight() const { return clip_.light; }
+    bool isLight() const;
     int lastErrorCode() const { return errorCode_; }
     QString lastErrorText() const { return errorText_; }
     // Title of the clip: its metadata title, else its file name.
@@ -217,7 +176,7 @@ public:
     QVariant engineProperty(const char* name);
     bool setEngineProperty(const char* name, const QVariant& value);
 
-    // Processes libmpv's pending events and delivers the notes (also runs
+    // Processes what libmpv has reported and delivers the notes (also runs
     // from the posted wake-up call).
     void drain();
 
@@ -235,8 +194,6 @@ private:
     struct Item {
         bool loaded = false;   // open: tracks and length known
         bool started = false;  // first playback restart seen
-        int infoPending = 0;   // answers of the clip-information round still to come
-        bool restartSeen = false;  // playback started before they all came
         double position = 0;
         double duration = 0;
         QSize size{0, 0};
@@ -259,18 +216,13 @@ private:
     // Everything known of the clip, from its open to the next open or close.
     struct Clip {
         core::PlaySource source;
-        QString internalUrl;    // what was handed to libmpv for it
-        int64_t loadEntry = -1;     // play-list entry id of its loadfile
-        int64_t currentEntry = -1;  // the entry being played
+        EngineOutput* output = nullptr;  // the output that plays it
         bool pauseWanted = false;  // the user's pause (also stop)
         bool stopWanted = false;
         double pendingSeek = -1;   // asked for before it was open
         int bufferPercent = 0;
         bool picture = false;
         bool midi = false;
-        double midiLength = 0;
-        bool refused = false;  // a play-list entry of a protocol the program does not play
-        bool light = false;    // plays through the light path
         Item item;
     };
 
@@ -278,25 +230,31 @@ private:
     // entry is (those two, a failure, the next entry of a play list).
     void resetClip(const core::PlaySource& source);
     void resetItem();
+    // The output that can play the source opens it; false when none does
+    // (the failure is told).
+    bool openOutput(const core::PlaySource& source, const OpenOptions& options);
+    bool ensureMpv();
+    OutputLevels levels() const { return {volume_, mute_, gainL_, gainR_}; }
+    void applyLevels();
+    // What libmpv's property of that name would tell of a clip of the light
+    // path; *told false for names it has no answer to.
+    QVariant lightProperty(QLatin1String name, bool* told) const;
 
-    // libmpv's events, one method each; handleEvent only dispatches.
-    bool pump(double timeoutSeconds);
-    void handleEvent(mpv_event* e);
-    void onLoadHook(const mpv_event_hook& hook);
-    void onStartFile(int64_t entry);
-    void onFileLoaded();
-    void onPropertyReply(uint64_t id, int error, const mpv_event_property* p);
-    void onEndFile(const mpv_event_end_file& end);
-    void onPlaybackRestart();
-    void onVideoReconfig();
-    void onDecodedSize(const QSize& size);
-    void onPropertyChange(uint64_t id, const mpv_event_property& p);
-    void onTimePos(double t);
-    void onDuration(double d);
-    void onAudioPts(double t);  // -1: no audio
-    void onEofReached();
-    void onPausedForCache(bool on);
-    void onCacheState(int64_t percent);
+    // What the outputs tell (EngineOutput::Events).
+    void outputWakes() override;
+    void outputOpened(const OpenedClip& clip) override;
+    void outputRestarted() override;
+    void outputPosition(double seconds) override;
+    void outputLength(double seconds) override;
+    void outputHeard(double seconds) override;
+    void outputAtEnd(double unheard) override;
+    void outputFailed(int code, const QString& reason) override;
+    void outputWarning(int code, const QString& text) override;
+    void outputNextEntry() override;
+    void outputBuffering(bool on) override;
+    void outputCacheFill(int percent) override;
+    void outputDecodedSize(const QSize& size) override;
+    void outputFrame(const QImage& frame) override;
 
     void deliver();
     void push(EngineNote::Kind kind);
@@ -310,59 +268,35 @@ private:
     // Seconds of the clip's audio handed to the sound output but not heard yet.
     double unheardAudio() const;
     void cancelTail();
-    // The clip's tracks, length, title and tags are asked for without
-    // waiting: right after a file is loaded libmpv's core is busy opening the
-    // outputs (the video window among them) and a plain read would hold the
-    // GUI thread that long. The clip counts as open once all have come.
-    void requestClipInfo();
-    // Forgets the round asked for (another clip, a close, a failure).
-    void dropClipInfo();
-    bool ensureMpv();
-    void stopMpv();
-    // The light path takes the clip; false when it is not one for it.
-    bool openLight(const core::PlaySource& source);
-    void lightTick();
     // Holds the output still or lets it go, and seeks it (its playback
-    // restart follows as an event).
+    // restart follows).
     void outputPause(bool on);
     void outputSeek(double seconds);
-    void checkOutputs();
-    QByteArray balanceFilter() const;  // the filter chain of the channel gains
-    void applyFilters();
-    void command(std::initializer_list<const char*> args);
-    void setFlag(const char* name, bool on);
-    void setDouble(const char* name, double v);
     double timePos() const;  // the output's position now; -1 when it has none
     void pictureTick();
     double pictureClock() const;
     void schedulePost();
-    void renderLoop();
-    void publishFrame();
-    static void wakeup(void* ctx);
-    static void renderUpdate(void* ctx);
 
-    const MpvApi* api_ = nullptr;  // libmpv's functions (null when it could not be loaded)
-    mpv_handle* mpv_ = nullptr;
+    std::unique_ptr<LightOutput> light_;
+    std::unique_ptr<MpvOutput> mpv_;
     bool mpvTried_ = false;
     quint64 videoWindow_ = 0;
-    std::unique_ptr<LightAudio> light_;
-    QTimer lightTimer_;
-    mpv_render_context* render_ = nullptr;
     VideoMode videoMode_ = VideoMode::Software;
+    QSize renderSize_{320, 240};
     QString setupError_;
     std::atomic<bool> wakePosted_{false};
-    std::unique_ptr<MidiStreams> midiStreams_;
 
     // model
     EngineState state_ = EngineState::Closed;
     Clip clip_;
-    uint64_t infoRound_ = 0;  // the clip-information round asked for last
     int errorCode_ = 0;       // the last failure, kept until the next open
     QString errorText_;
     QElapsedTimer sinceNote_;
     static constexpr double kMaxAudioTail = 1.0;
     QTimer tailTimer_;
     QTimer pictureTimer_;
+    QImage frame_;
+    int64_t framesRendered_ = 0;
 
     // settings
     double volume_ = 100;
@@ -376,21 +310,6 @@ private:
     std::deque<Pending> queue_;
     bool delivering_ = false;
     int holdNotes_ = 0;  // waits for a clip to open that hold the notes back
-
-    // software video: a thread of its own renders the frames (the engine
-    // waits for them, so the GUI thread, which calls into the engine, must
-    // not be the one to draw them); the GUI thread picks up the latest.
-    std::thread renderThread_;
-    std::mutex renderMutex_;
-    std::condition_variable renderWake_;
-    bool renderPending_ = false;
-    bool renderForce_ = false;
-    bool renderQuit_ = false;
-    QSize renderSize_{320, 240};
-    QImage renderedFrame_;        // the latest frame, under renderMutex_
-    bool framePosted_ = false;    // a pick-up is on its way, under renderMutex_
-    QImage frame_;
-    int64_t framesRendered_ = 0;
 };
 
 } // namespace players

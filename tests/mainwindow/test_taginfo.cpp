@@ -168,7 +168,8 @@ TEST_F(TagPanel, TheFileFactsReadWholeInEitherLanguage)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2004, 3, 5), QTime(14, 7, 9)), QFileDevice::FileModificationTime));
+        // The widest time of the year in English: two-digit month, day and hour.
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2004, 12, 28), QTime(22, 47, 59)), QFileDevice::FileModificationTime));
     }
     // Shown from its first character, the box shows its last too: going
     // to the end of its text does not scroll it.

@@ -4,6 +4,7 @@
 // so both are held to the same behaviour.
 #pragma once
 
+#include "players/lightaudio.h"
 #include "players/mpvengine.h"
 
 #include <gtest/gtest.h>

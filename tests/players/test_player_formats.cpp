@@ -28,8 +28,8 @@ TEST_P(PlaysEveryFormat, OpensAdvancesAndEnds)
 {
     const FormatCase& c = GetParam();
     const QString path = testenv::Fixture(c.file);
-    const bool picture = MpvEngine::IsPicturePath(path);
-    const double tolerance = MpvEngine::IsMidiPath(path) ? 0.01 : 0.15;
+    const bool picture = IsPicturePath(path);
+    const double tolerance = IsMidiPath(path) ? 0.01 : 0.15;
 
     if (!c.real) {
         MediaPlayerControl mp;
