@@ -6,7 +6,7 @@
 // What a run measures, each from the moment the player is started:
 //   FirstSound_<kind>  to the first sample of a tone on the test sink, timed
 //                      on the sink's own clock (bench/livetape.h); for MP3
-//                      also the memory a second later (playing_MiB)
+//                      and WMA also the memory a second later (playing_MiB)
 //   Window             to a visible window, and the memory a second later
 //                      (idle_MiB)
 //   Video_<kind>       to the clip's first picture on the display
@@ -143,7 +143,7 @@ bool makeMedia()
     bool ok = true;
     for (const QString kind : {"wav", "mp3", "wma", "m4a"})
         ok = ok && tone(media("sound." + kind), 3, audioCodecs().at(kind));
-    for (const QString kind : {"wav", "mp3", "flac", "wma", "rm"}) {
+    for (const QString kind : {"wav", "mp3", "flac", "wma", "m4a", "rm"}) {
         ok = ok && tone(media("joina." + kind), kJoinedSeconds, audioCodecs().at(kind)) &&
              QFile::copy(media("joina." + kind), media("joinb." + kind));
     }
@@ -663,7 +663,7 @@ void firstSound(benchmark::State& state, const Player& p, const QString& kind)
     if (at < 0) return fail(state, "the recording of the sink stalls");
     run.note("heard", at);
     state.counters["value"] = double(at - run.startedUs()) / 1000.0;
-    if (kind == QLatin1String("mp3")) state.counters["playing_MiB"] = treeMiB(run.pid());
+    if (kind == QLatin1String("mp3") || kind == QLatin1String("wma")) state.counters["playing_MiB"] = treeMiB(run.pid());
 }
 
 void launchToWindow(benchmark::State& state, const Player& p)
@@ -788,7 +788,7 @@ std::vector<Measure> measuresOfARun()
         m.push_back({"FirstSound_" + kind.toStdString(), std::bind(firstSound, _1, _2, kind)});
     m.push_back({"Window", launchToWindow});
     for (const QString kind : {"mp4", "avi"}) m.push_back({"Video_" + kind.toStdString(), std::bind(videoStart, _1, _2, kind)});
-    for (const QString kind : {"wav", "mp3", "flac", "wma", "rm"})
+    for (const QString kind : {"wav", "mp3", "flac", "wma", "m4a", "rm"})
         m.push_back({"Gap_" + kind.toStdString(), std::bind(gap, _1, _2, kind, kind)});
     m.push_back({"Gap_mp3_flac", std::bind(gap, _1, _2, QStringLiteral("mp3"), QStringLiteral("flac"))});
     for (const QString kind : {"wav", "mp3"}) m.push_back({"Playing_" + kind.toStdString(), std::bind(playing, _1, _2, kind)});

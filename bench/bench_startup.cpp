@@ -165,7 +165,7 @@ static void firstSound(benchmark::State& state, const std::function<void(QProces
 
 // The program started with a file (`quorvella FILE`, list 7 empty): from
 // its process start to the file's tone on the test sink, for each kind of
-// plain audio file.
+// sound file the light path plays.
 static void BM_ProgramStartToFirstSound(benchmark::State& state, const char* file)
 {
     writeListSeven(0);
@@ -179,6 +179,10 @@ BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, wav, "tone440.wav")
 BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, ogg, "tone440.ogg")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, flac, "tone440.flac")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, wma, "tone440.wma")
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProgramStartToFirstSound, m4a, "tone440.m4a")
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The sound server's own tool playing the same tone as a WAV file: the

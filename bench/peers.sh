@@ -9,11 +9,12 @@
 #            WMA, M4A; timed to the sample on the sink's own clock), launch
 #            to a window, launch to a video's first picture (MP4, AVI)
 #   gaps     the silence between two files of the same tone played in a
-#            row in each player's continuous play (WAV, MP3, FLAC, WMA, RM,
-#            and an MP3 file followed by a FLAC file)
+#            row in each player's continuous play (WAV, MP3, FLAC, WMA, M4A,
+#            RM, and an MP3 file followed by a FLAC file)
 #   playing  CPU (user + system, percent of one CPU) and wake-ups
 #            (voluntary context switches per second, all threads) while a
-#            long WAV or MP3 file plays; memory a second into an MP3 file,
+#            long WAV or MP3 file plays; memory a second into an MP3 and a
+#            WMA file,
 #            idling with a window, and after a minute of a long MP3 file
 # paplay, libmpv alone and a bare Qt window are measured beside them as the
 # floors the sink, the engine and the toolkit set. A player that cannot
@@ -151,6 +152,7 @@ tables = [
         ("Gap_mp3", "value", "MP3 → MP3", "gap"),
         ("Gap_flac", "value", "FLAC → FLAC", "gap"),
         ("Gap_wma", "value", "WMA → WMA", "gap"),
+        ("Gap_m4a", "value", "M4A → M4A", "gap"),
         ("Gap_rm", "value", "RM → RM", "gap"),
         ("Gap_mp3_flac", "value", "MP3 → FLAC", "gap"),
     ]),
@@ -160,6 +162,7 @@ tables = [
         ("Playing_wav", "wakeups_per_s", "wake-ups/s WAV", "/s"),
         ("Playing_mp3", "wakeups_per_s", "wake-ups/s MP3", "/s"),
         ("FirstSound_mp3", "playing_MiB", "RSS 1 s into MP3", "MiB"),
+        ("FirstSound_wma", "playing_MiB", "RSS 1 s into WMA", "MiB"),
         ("Window", "idle_MiB", "RSS idle", "MiB"),
         ("Minute_mp3", "value", f"RSS after {minute} s of MP3", "MiB"),
     ]),

@@ -1,5 +1,5 @@
-// The light path's decoders: any bytes, named as an MP3, WAV, FLAC, Ogg or
-// Opus file, are opened (or left to libmpv) and then read, moved, counted
+// The light path's decoders: any bytes, named as an MP3, WAV, FLAC, Ogg,
+// Opus, WMA or M4A file, are opened (or left to libmpv) and then read, moved, counted
 // and opened again in the order the input gives. A decoder has a rate and
 // one or two channels, never gives more than asked, and a count of an MP3's
 // frames has a finite length.
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -39,9 +40,9 @@ size_t Read(LightAudio::Decoder& d, size_t frames)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const char* const kinds[] = {"mp3", "wav", "flac", "ogg", "opus"};
+    static const char* const kinds[] = {"mp3", "wav", "flac", "ogg", "opus", "wma", "m4a"};
     if (size < 2) return 0;
-    const char* kind = kinds[data[size - 1] % 5];
+    const char* kind = kinds[data[size - 1] % std::size(kinds)];
     const size_t steps = std::min<size_t>(data[size - 2] % 17, (size - 2) / 4);
     const uint8_t* step = data + size - 2 - 4 * steps;
     const QString path = fuzz::Home() + QStringLiteral("/prog/clip.") + QLatin1String(kind);

@@ -39,6 +39,12 @@ std::unique_ptr<LightAudio> TakeEarlyPlayback(const QString& path)
     return audio;
 }
 
-bool PlayingNeedsMpv(const QString& entry) { return !LightAudio::Plays(core::ResolvePlaySource(entry)); }
+bool PlayingNeedsMpv(const QString& entry)
+{
+    // A name the light path takes may still hold what it leaves to libmpv
+    // (a film named .mp4): the early start has read it.
+    const core::PlaySource s = core::ResolvePlaySource(entry);
+    return !LightAudio::Plays(s) || !early().audio || early().path != s.location;
+}
 
 } // namespace players

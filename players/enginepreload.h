@@ -15,7 +15,8 @@ class LightAudio;
 void PreloadMpv();
 
 // Playing the list entry takes libmpv: everything but a plain local audio
-// file, which the engine's light path plays without it.
+// file, which the engine's light path plays without it. Asked after
+// StartPlayingEarly, which tells by what the file holds.
 bool PlayingNeedsMpv(const QString& entry);
 
 // The early start. app::RunProgram calls StartPlayingEarly with the command

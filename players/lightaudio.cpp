@@ -2,6 +2,7 @@
 
 #include "platform/effects.h"
 #include "platform/sharedlibrary.h"
+#include "players/avdecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -136,10 +137,6 @@ bool MpegFrameAt(const uchar* p, MpegFrame* f)
     return true;
 }
 
-// A sample rate the light path plays: one the sound server takes, at which
-// a quarter of a second is a small buffer and a millisecond a sample.
-bool RateFits(long rate) { return rate >= 1000 && rate <= 384000; }
-
 // Bytes of the file from `at` (fewer at its end).
 QByteArray BytesAt(QFile& f, qint64 at, qint64 n)
 {
@@ -271,7 +268,7 @@ public:
         if (!SndFileLibrary()) return false;
         SF_INFO sf{};
         file_ = SndFile().sf_open(QFile::encodeName(path).constData(), SFM_READ, &sf);
-        if (!file_ || sf.channels < 1 || sf.channels > 2 || !RateFits(sf.samplerate) || !sf.seekable) return false;
+        if (!file_ || sf.channels < 1 || sf.channels > 2 || !LightAudio::RateFits(sf.samplerate) || !sf.seekable) return false;
         rate = sf.samplerate;
         channels = sf.channels;
         info->rate = rate;
@@ -454,7 +451,7 @@ std::unique_ptr<LightAudio::Decoder> LightAudio::OpenDecoder(const QString& path
         if (d->open(path, info)) decoder = std::move(d);
         break;
     }
-    case Content::Other: break;
+    case Content::Other: decoder = OpenAvDecoder(path, info); break;
     }
     if (!decoder) return nullptr;
     // The first quarter of a second is decoded now, and given out first. A
@@ -630,9 +627,11 @@ LightAudio::~LightAudio() { close(); }
 
 bool LightAudio::Takes(const QString& path)
 {
-    static const QStringList kinds = {"mp3", "wav", "ogg", "oga", "flac", "opus"};
+    static const QStringList kinds = {"mp3", "wav", "ogg", "oga", "flac", "opus", "wma", "asf", "m4a", "m4b", "mp4", "aac"};
     return kinds.contains(extensionOf(path));
 }
+
+bool LightAudio::RateFits(long rate) { return rate >= 1000 && rate <= 384000; }
 
 bool LightAudio::Plays(const core::PlaySource& source)
 {

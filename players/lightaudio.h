@@ -1,6 +1,7 @@
 // The engine's light path: plain local audio files (MP3, WAV, OGG, FLAC,
-// Opus) decoded in the process (libmpg123 for MP3, libsndfile for the rest)
-// into a stream of the sound server. It starts in a few milliseconds and
+// Opus; WMA, AAC and ALAC of one sound track in ASF or MP4) decoded in the
+// process (libmpg123 for MP3, FFmpeg's libraries for ASF and MP4
+// (avdecoder.h), libsndfile for the rest) into a stream of the sound server. It starts in a few milliseconds and
 // holds a few MiB, where libmpv takes some hundred milliseconds and tens of
 // MiB to load; the engine gives it what it can take and everything else to
 // libmpv.
@@ -12,9 +13,10 @@
 // never a mono stream.
 //
 // A file is read by what it holds, whatever its name: a WAV or an Ogg named
-// .mp3 goes to libsndfile, and what neither decoder plays whole (a chained
-// Ogg, a WAV whose sizes were never written, a file of which almost nothing
-// decodes) stays with libmpv. An MP3 decoder that changed its format or
+// .mp3 goes to libsndfile, an MP3 named .wma to libmpg123, and what no
+// decoder plays whole (a chained Ogg, a WAV whose sizes were never written,
+// a film named .mp4, a file of which almost nothing decodes) stays with
+// libmpv. An MP3 decoder that changed its format or
 // failed is never read or moved again: the clip ends there (libmpg123 writes
 // past its buffers when such a stream is read after a seek).
 #pragma once
@@ -42,8 +44,8 @@ public:
         double length = 0;  // seconds, as libmpv would report it
         int rate = 0;
         int channels = 0;   // of the file
-        QString format;     // "mp3", "wav", "flac", "ogg"
-        QString codec;      // "mp3", "pcm_s16le", "flac", "vorbis", "opus"
+        QString format;     // "mp3", "wav", "flac", "ogg", "asf", "mov,mp4,m4a,3gp,3g2,mj2"
+        QString codec;      // "mp3", "pcm_s16le", "flac", "vorbis", "opus", "wmav2", "aac", "alac" ...
         int64_t bitrate = 0;  // bits per second, 0 when unknown
         QString title;        // from the tags, "" when none
         QVariantMap metadata;  // tags by libmpv's names (title, artist, album, comment, copyright ...)
@@ -99,6 +101,9 @@ public:
     // A file of a kind the light path reads, by its name; what the file
     // holds decides when it opens.
     static bool Takes(const QString& path);
+    // A sample rate the light path plays: one the sound server takes, at
+    // which a quarter of a second is a small buffer and a millisecond a sample.
+    static bool RateFits(long rate);
     // The light path plays the source: a local file it takes, while the path is on.
     static bool Plays(const core::PlaySource& source);
 

@@ -25,6 +25,9 @@ packages=(
     libpulse-dev
     libsndfile1-dev
     libmpg123-dev
+    libavformat-dev
+    libavcodec-dev
+    libavutil-dev
     pulseaudio
     shared-mime-info
     libcdio-dev

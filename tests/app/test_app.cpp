@@ -246,8 +246,8 @@ TEST_F(ProgramTest, ItsFirstWindowShowsWithoutTheSoundDecoderDiscAndNetworkLibra
     const unsigned long window = program.mainWindow();
     ASSERT_NE(window, 0UL) << "no main window appeared";
     const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));
-    for (const char* library : {"libpulse", "libsndfile", "libmpg123", "libcdio", "libQt6Network", "libQt6WebSockets",
-                                "libquorvella_net"})
+    for (const char* library : {"libpulse", "libsndfile", "libmpg123", "libavformat", "libavcodec", "libavutil", "libcdio",
+                                "libQt6Network", "libQt6WebSockets", "libquorvella_net"})
         EXPECT_FALSE(maps.contains(QLatin1String(library))) << library << " is loaded";
     close(program, window);
 }
@@ -259,22 +259,24 @@ INSTANTIATE_ON_EACH_AUDIO_PATH(CommandLineSound);
 
 // A sound file named on the command line is heard from the program's first
 // moments; on the light path the program never loads libmpv for it, on the
-// other the same file is heard through libmpv.
+// other the same file is heard through libmpv. So are a WMA and an M4A file.
 TEST_P(CommandLineSound, APlainAudioFileIsHeardAndLibmpvLoadsOnlyOnItsPath)
 {
     REQUIRE_FIXTURES();
     REQUIRE_SERVICES();
-    testenv::SinkRecorder rec;
-    ASSERT_TRUE(testenv::StartListening(rec));
-    const bool light = path() == testenv::AudioPath::Light;
-    Program program({testenv::Fixture("tone660.mp3")}, programPath(), Program::Screen::Display,
-                    [light](QProcessEnvironment& env) {
-                        if (!light) env.insert("QUORVELLA_TEST_AUDIO_PATH", "mpv");
-                    });
-    ASSERT_TRUE(testenv::HearsTone(rec, 660, 10000)) << "the file is not heard";
-    const unsigned long window = program.mainWindow();
-    ASSERT_NE(window, 0UL);
-    const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));
-    EXPECT_EQ(maps.contains(QLatin1String("libmpv")), !light);
-    close(program, window);
+    for (const auto& [file, hz] : {std::pair{"tone660.mp3", 660}, std::pair{"tone440.wma", 440}, std::pair{"tone440.m4a", 440}}) {
+        SCOPED_TRACE(file);
+        testenv::SinkRecorder rec;
+        ASSERT_TRUE(testenv::StartListening(rec));
+        const bool light = path() == testenv::AudioPath::Light;
+        Program program({testenv::Fixture(file)}, programPath(), Program::Screen::Display, [light](QProcessEnvironment& env) {
+            if (!light) env.insert("QUORVELLA_TEST_AUDIO_PATH", "mpv");
+        });
+        ASSERT_TRUE(testenv::HearsTone(rec, hz, 10000)) << "the file is not heard";
+        const unsigned long window = program.mainWindow();
+        ASSERT_NE(window, 0UL);
+        const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));
+        EXPECT_EQ(maps.contains(QLatin1String("libmpv")), !light);
+        close(program, window);
+    }
 }

@@ -12,6 +12,7 @@
 #include "tests/support/userinput.h"
 
 #include "players/cpvslider.h"
+#include "players/realplayercontrol.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -335,7 +336,8 @@ protected:
 
 // Two items in continuous play, each closed by a 60 ms marker tone: the
 // first item's marker is heard whole, the second item follows it after no
-// more than the player's own wait and a short opening.
+// more than the player's own wait and a short opening, on the engine's path
+// asked for.
 TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
 {
     const EndCase& c = GetParam();
@@ -346,6 +348,10 @@ TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
     EXPECT_EQ(PS().CurrentPlayerKind, QString::fromUtf8(c.kind));
     ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 2; }, 8000));
     ASSERT_TRUE(hears(660));
+    if (std::string(c.type) != "rm") {
+        const bool real = PS().CurrentPlayerKind == core::PK_REAL;
+        EXPECT_TRUE(testenv::PlaysOn(real ? RealVideo().RealAudio1->engine() : Form_MMPlayer().MPlayer1->engine(), c.path));
+    }
     // The second item's own marker, then a moment of silence after it.
     ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, 2640, start).last >= 0; }, 6000));
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.toneSpan(0, 2640, start).last, 300));
@@ -367,8 +373,10 @@ TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
 INSTANTIATE_TEST_SUITE_P(
     PlayRoad, ItemEnds,
     ::testing::Values(EndCase{"wav", "WMA播放器", 0}, EndCase{"wav", "WMA播放器", 0, testenv::AudioPath::Mpv},
-                      EndCase{"wma", "WMA播放器", 0}, EndCase{"mp3", "Real播放器", 300},
-                      EndCase{"mp3", "Real播放器", 300, testenv::AudioPath::Mpv}, EndCase{"rm", "Real播放器", 300}),
+                      EndCase{"wma", "WMA播放器", 0}, EndCase{"wma", "WMA播放器", 0, testenv::AudioPath::Mpv},
+                      EndCase{"mp3", "Real播放器", 300}, EndCase{"mp3", "Real播放器", 300, testenv::AudioPath::Mpv},
+                      EndCase{"m4a", "Real播放器", 300}, EndCase{"m4a", "Real播放器", 300, testenv::AudioPath::Mpv},
+                      EndCase{"rm", "Real播放器", 300}),
     [](const ::testing::TestParamInfo<EndCase>& i) {
         return std::string(i.param.type) + (i.param.path == testenv::AudioPath::Mpv ? "_Libmpv" : "");
     });

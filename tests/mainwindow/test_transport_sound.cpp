@@ -1,9 +1,11 @@
 // The transport on real playback, heard on the test sink: play, pause,
 // resume, next, previous and stop through both players; the seek bar; A-B
-// segment repeat in each player's own unit.
+// segment repeat in each player's own unit, in WAV and WMA files, MP3 and
+// M4A files.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/audiopath.h"
 #include "tests/mainwindow/tonefile.h"
+#include "tests/players/lightmedia.h"
 #include "tests/support/userinput.h"
 
 #include "players/cpvslider.h"
@@ -71,12 +73,25 @@ protected:
         EXPECT_GE(*b, bFrom);
         EXPECT_LT(*b, bFrom + 0.6 * second);
     }
+    // Plays the fixture from the list through the RealPlayer control; null
+    // when it is not heard playing.
+    players::RealPlayerControl* playInReal(const char* file, double hz)
+    {
+        fill({fixture(file)});
+        playFrom(1);
+        players::RealPlayerControl* ra = RealVideo().RealAudio1;
+        const bool playing = hears(hz) && testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000);
+        return playing ? ra : nullptr;
+    }
     // The left button on the seek bar at `x`, half-way down.
     static void mouse(QWidget* w, QEvent::Type type, double x)
     {
         testenv::Mouse(w, type, Qt::LeftButton, QPointF(x, w->height() / 2.0));
     }
 };
+
+// The RealPlayer's sound files, with their tones.
+constexpr std::pair<const char*, double> kRealFiles[] = {{"tone660.mp3", 660}, {"tone440.m4a", 440}};
 
 // Both of the engine's paths for plain audio files.
 using TransportSound = testenv::OnEachAudioPath<TransportSoundFixture>;
@@ -127,6 +142,7 @@ TEST_P(TransportSound, TheCommandsChangeWhatIsHeard)
     testenv::Choose(r.Menu1_PlayNext);  // the WMA file, Windows Media again
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_WMA);
     EXPECT_TRUE(hears(440)) << "next: no 440 Hz";
+    EXPECT_TRUE(testenv::PlaysOn(Form_MMPlayer().MPlayer1->engine(), path()));
     EXPECT_TRUE(silentAt(660));
     EXPECT_FALSE(FormLoaded<CRealVideo>());
 
@@ -216,81 +232,93 @@ TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
 
 TEST_P(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
 {
-    fill({fixture("tone660.mp3")});
-    playFrom(1);
-    ASSERT_TRUE(hears(660));
-    players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }, 3000));
-    players::cpvSlider* bar = r.HScroll1;
-    bar->setGeometry(0, 0, 300, 20);
-    bar->setMax(3);  // as the RealPlayer window reports the length
-    mouse(bar, QEvent::MouseButtonPress, 200);
-    EXPECT_EQ(bar->Max(), 3);
-    const int32_t target = bar->Value() * 1000;
-    ASSERT_GE(target, 1000);
-    EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(ra->RealGetPosition() - target) < 400; }, 300))
-        << ra->RealGetPosition() << " for " << target;
-    mouse(bar, QEvent::MouseButtonRelease, 200);
-    EXPECT_TRUE(hears(660, 1000));
+    for (const auto& [file, hz] : kRealFiles) {
+        SCOPED_TRACE(file);
+        players::RealPlayerControl* ra = playInReal(file, hz);
+        ASSERT_TRUE(ra);
+        EXPECT_TRUE(testenv::PlaysOn(ra->engine(), path()));
+        ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }, 3000));
+        players::cpvSlider* bar = r.HScroll1;
+        bar->setGeometry(0, 0, 300, 20);
+        bar->setMax(3);  // as the RealPlayer window reports the length
+        mouse(bar, QEvent::MouseButtonPress, 200);
+        EXPECT_EQ(bar->Max(), 3);
+        const int32_t target = bar->Value() * 1000;
+        ASSERT_GE(target, 1000);
+        EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(ra->RealGetPosition() - target) < 400; }, 300))
+            << ra->RealGetPosition() << " for " << target;
+        mouse(bar, QEvent::MouseButtonRelease, 200);
+        EXPECT_TRUE(hears(hz, 1000));
+        testenv::Choose(r.Menu5_StopContinuPlay);
+    }
 }
 
 TEST_P(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
 {
-    const QString tone = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
-    fill({tone});
-    playFrom(1);
-    ASSERT_TRUE(hears(550));
-    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
-    players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
-    auto position = [&] { return mp->MPCurrentPosition(); };
+    const QString wav = WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 10);
+    const QString wma = lightmedia::Ffmpeg({"-i", wav, "-c:a", "wmav2"}, tree + QStringLiteral("/long550.wma"));
+    for (const QString& tone : {wav, wma}) {
+        SCOPED_TRACE(tone.toStdString());
+        fill({tone});
+        playFrom(1);
+        ASSERT_TRUE(hears(550));
+        ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+        players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
+        EXPECT_TRUE(testenv::PlaysOn(mp->engine(), path()));
+        auto position = [&] { return mp->MPCurrentPosition(); };
 
-    float a = 0, b = 0;
-    markSegment(position, 1, 1.0, 2.5, &a, &b);  // seconds
-    if (HasFatalFailure()) return;
-    EXPECT_TRUE(r.Timer5->Enabled());
+        float a = 0, b = 0;
+        markSegment(position, 1, 1.0, 2.5, &a, &b);  // seconds
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(r.Timer5->Enabled());
 
-    // Four seconds later playback still runs between A and B.
-    double largest = 0;
-    bool wentBack = false;
-    watch(position, 4000, b - 0.1, a + 0.5, &largest, &wentBack);
-    EXPECT_LT(largest, b + 0.5);
-    EXPECT_TRUE(wentBack);
-    EXPECT_TRUE(hears(550, 1000));
+        // Four seconds later playback still runs between A and B.
+        double largest = 0;
+        bool wentBack = false;
+        watch(position, 4000, b - 0.1, a + 0.5, &largest, &wentBack);
+        EXPECT_LT(largest, b + 0.5);
+        EXPECT_TRUE(wentBack);
+        EXPECT_TRUE(hears(550, 1000));
 
-    // Paused past B: the next tick plays on from A.
-    testenv::Choose(r.Menu_Pause);
-    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
-    EXPECT_TRUE(silentAt(550));
-    PS().SegmentEnd = 0.5f;
-    EXPECT_TRUE(hears(550, 2000)) << "the repeat did not resume";
-    EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(position() - a) < 0.5; }, 1000)) << position();
+        // Paused past B: the next tick plays on from A.
+        testenv::Choose(r.Menu_Pause);
+        ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
+        EXPECT_TRUE(silentAt(550));
+        PS().SegmentEnd = 0.5f;
+        EXPECT_TRUE(hears(550, 2000)) << "the repeat did not resume";
+        EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(position() - a) < 0.5; }, 1000)) << position();
 
-    // Off: playback goes on past B.
-    testenv::Choose(r.Menu_BeginReListen);
-    EXPECT_FALSE(r.Timer5->Enabled());
-    EXPECT_TRUE(testenv::WaitFor([&] { return position() > b + 0.8; }, 4000)) << position();
+        // Off: playback goes on past B.
+        testenv::Choose(r.Menu_BeginReListen);
+        EXPECT_FALSE(r.Timer5->Enabled());
+        EXPECT_TRUE(testenv::WaitFor([&] { return position() > b + 0.8; }, 4000)) << position();
+        testenv::Choose(r.Menu5_StopContinuPlay);
+    }
 }
 
 TEST_P(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
 {
-    fill({fixture("tone660.mp3")});
-    playFrom(1);
-    ASSERT_TRUE(hears(660));
-    players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
-    realReports();
-    auto position = [&] { return double(ra->RealGetPosition()); };
+    for (const auto& [file, hz] : kRealFiles) {
+        SCOPED_TRACE(file);
+        players::RealPlayerControl* ra = playInReal(file, hz);
+        ASSERT_TRUE(ra);
+        EXPECT_TRUE(testenv::PlaysOn(ra->engine(), path()));
+        realReports();
+        auto position = [&] { return double(ra->RealGetPosition()); };
 
-    float a = 0, b = 0;
-    markSegment(position, 1000, 400, 1400, &a, &b);  // milliseconds
-    if (HasFatalFailure()) return;
+        float a = 0, b = 0;
+        markSegment(position, 1000, 400, 1400, &a, &b);  // milliseconds
+        if (HasFatalFailure()) return;
 
-    // Longer than the whole clip: without the repeat it would have ended.
-    double largest = 0;
-    bool wentBack = false;
-    watch(position, 3000, b - 100, a + 400, &largest, &wentBack);
-    EXPECT_LT(largest, b + 450);
-    EXPECT_TRUE(wentBack);
-    EXPECT_EQ(ra->RealGetPlayState(), players::rpPlaying);
-    EXPECT_TRUE(hears(660, 1000));
+        // Longer than the whole clip: without the repeat it would have ended.
+        double largest = 0;
+        bool wentBack = false;
+        watch(position, 3000, b - 100, a + 400, &largest, &wentBack);
+        EXPECT_LT(largest, b + 450);
+        EXPECT_TRUE(wentBack);
+        EXPECT_EQ(ra->RealGetPlayState(), players::rpPlaying);
+        EXPECT_TRUE(hears(hz, 1000));
+        testenv::Choose(r.Menu_BeginReListen);
+        testenv::Choose(r.Menu5_StopContinuPlay);
+    }
 }

@@ -2,13 +2,16 @@
 // plays them: an MP3 without a frame count shows its true length and seeks
 // into its second half; a file whose name lies, a WAV whose sizes were never
 // written and a chained Ogg are heard whole before the next item starts; an
-// item followed by one of another sample rate is heard to its last sample.
+// item followed by one of another sample rate is heard to its last sample;
+// what a .wma, .m4a or .mp4 file holds decides whether the light path or
+// libmpv plays it.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/lightmedia.h"
 #include "tests/support/userinput.h"
 
 #include "core/fileroutines.h"
 #include "players/cpvslider.h"
+#include "players/mediaplayercontrol.h"
 #include "players/mpvengine.h"
 #include "players/realplayercontrol.h"
 
@@ -221,3 +224,81 @@ TEST_F(LightPathRoad, AnItemFollowedByAnotherRateIsHeardToItsLastSample)
         after = marker.last - rec.kRate / 200;
     }
 }
+
+// ---------------------------------------------------------------- by what the file holds
+
+namespace {
+
+// Each makes a file of 440 Hz for two seconds.
+struct HoldsCase {
+    const char* name;
+    std::function<QString(const QString& dir)> make;
+    bool light;  // the light path plays it, else libmpv
+};
+void PrintTo(const HoldsCase& c, std::ostream* os) { *os << c.name; }
+
+class ByWhatItHolds : public LightPathRoad, public ::testing::WithParamInterface<HoldsCase> {};
+
+QString tone(const QString& dir, const char* name, const QStringList& encoding, int channels = 2)
+{
+    return Ffmpeg(Tones({{440, 2}}, 44100, channels) + encoding, dir + u'/' + QString::fromLatin1(name));
+}
+
+QString renamed(const QString& file, const char* name)
+{
+    if (file.isEmpty()) return {};
+    const QString to = QFileInfo(file).path() + u'/' + QString::fromLatin1(name);
+    return QFile::rename(file, to) ? to : QString();
+}
+
+} // namespace
+
+// Played from the list, the file is heard, through the light path or libmpv
+// as what it holds decides, whatever its name says.
+TEST_P(ByWhatItHolds, TheFileIsHeardOnItsPath)
+{
+    const HoldsCase& c = GetParam();
+    const QString file = c.make(tree);
+    ASSERT_FALSE(file.isEmpty());
+    fill({file});
+    playFrom(1);
+    ASSERT_TRUE(hears(440)) << seen.join(QStringLiteral(" | ")).toStdString();
+    const bool real = PS().CurrentPlayerKind == core::PK_REAL;
+    const players::MpvEngine& engine = real ? RealVideo().RealAudio1->engine() : Form_MMPlayer().MPlayer1->engine();
+    EXPECT_EQ(engine.isLight(), c.light);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LightPath, ByWhatItHolds,
+    ::testing::Values(
+        HoldsCase{"Mp3NamedWma", [](const QString& d) { return renamed(tone(d, "a.mp3", {"-c:a", "libmp3lame"}), "a.wma"); }, true},
+        HoldsCase{"WmaNamedM4a", [](const QString& d) { return renamed(tone(d, "a.wma", {"-c:a", "wmav2"}), "a.m4a"); }, true},
+        HoldsCase{"M4aNamedWma", [](const QString& d) { return renamed(tone(d, "a.m4a", {"-c:a", "aac"}), "a.wma"); }, true},
+        HoldsCase{"AlacNamedMp4", [](const QString& d) { return tone(d, "a.mp4", {"-c:a", "alac"}); }, true},
+        HoldsCase{"M4aWithACover",
+                  [](const QString& d) {
+                      const QString cover = Ffmpeg({"-f", "lavfi", "-i", "testsrc=s=64x64:d=1", "-frames:v", "1"}, d + "/cover.png");
+                      return Ffmpeg(QStringList{"-i", cover} + Tones({{440, 2}}, 44100, 2) +
+                                        QStringList{"-map", "1", "-map", "0", "-c:a", "aac", "-c:v", "png",
+                                                    "-disposition:v:0", "attached_pic"},
+                                    d + "/cover.m4a");
+                  },
+                  true},
+        HoldsCase{"FilmNamedMp4",
+                  [](const QString& d) {
+                      return Ffmpeg(QStringList{"-f", "lavfi", "-i", "testsrc=s=64x64:d=2"} + Tones({{440, 2}}, 44100, 2) +
+                                        QStringList{"-c:a", "aac", "-c:v", "mpeg4"},
+                                    d + "/film.mp4");
+                  },
+                  false},
+        HoldsCase{"TwoSoundTracks",
+                  [](const QString& d) {
+                      // The first input without its options for the output.
+                      return Ffmpeg(Tones({{440, 2}}, 44100, 1).mid(0, 4) + Tones({{440, 2}}, 44100, 2) +
+                                        QStringList{"-map", "0", "-map", "1", "-c:a", "aac"},
+                                    d + "/two.m4a");
+                  },
+                  false},
+        HoldsCase{"SixChannels", [](const QString& d) { return tone(d, "six.m4a", {"-c:a", "aac", "-ac", "6"}); }, false},
+        HoldsCase{"AdtsNamedAac", [](const QString& d) { return tone(d, "a.aac", {"-c:a", "aac", "-f", "adts"}); }, false}),
+    [](const ::testing::TestParamInfo<HoldsCase>& i) { return std::string(i.param.name); });

@@ -69,8 +69,7 @@ TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
         mp->setMPFileName(testenv::Fixture(c.file));
         mp->MPPlay();
     }
-    const QString file = QString::fromLatin1(c.file);
-    if (file.endsWith(".mp3") || file.endsWith(".wav")) {
+    if (!QString::fromLatin1(c.file).startsWith("clip.")) {
         EXPECT_TRUE(testenv::PlaysOn(c.real ? ra->engine() : mp->engine(), c.path));
     }
     ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
@@ -89,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Tones, ToneOnTheSink,
                                            ToneCase{"tone880.mp3", true, 880}, ToneCase{"tone440.mp3", true, 440, AudioPath::Mpv},
                                            ToneCase{"tone660.wav", false, 660, AudioPath::Mpv},
                                            ToneCase{"tone880.mp3", true, 880, AudioPath::Mpv},
-                                           ToneCase{"tone440.wma", false, 440}, ToneCase{"clip.mpg", false, 440}),
+                                           ToneCase{"tone440.wma", false, 440},
+                                           ToneCase{"tone440.wma", false, 440, AudioPath::Mpv},
+                                           ToneCase{"tone440.m4a", true, 440},
+                                           ToneCase{"tone440.m4a", true, 440, AudioPath::Mpv}, ToneCase{"clip.mpg", false, 440}),
                          [](const ::testing::TestParamInfo<ToneCase>& i) {
                              return QString::fromLatin1(i.param.file).replace(u'.', u'_').toStdString() +
                                     (i.param.path == AudioPath::Mpv ? "_Libmpv" : "");
@@ -180,13 +182,16 @@ TEST_P(SinkLevels, MonoIsHeardOnBothChannelsThreeDecibelsDown)
         EXPECT_TRUE(waitChannels(rec, [](double l, double r) { return l < 1e-4 && r < 1e-4; }));
         return levels;
     };
-    for (const char* codec : {"pcm_s16le", "libmp3lame", "flac"}) {
+    const struct {
+        const char* codec;
+        const char* ext;
+    } formats[] = {{"pcm_s16le", "wav"}, {"libmp3lame", "mp3"}, {"flac", "flac"}, {"wmav2", "wma"}, {"aac", "m4a"}};
+    for (const auto& [codec, ext] : formats) {
         SCOPED_TRACE(codec);
-        const QString ext = QString::fromLatin1(codec == std::string("pcm_s16le") ? "wav" : codec == std::string("flac") ? "flac" : "mp3");
         QString files[2];
         for (int channels : {1, 2})
             files[channels - 1] = lightmedia::Ffmpeg(lightmedia::Tones({{440, 2}}, 44100, channels) + QStringList{"-c:a", codec},
-                                                     dir + QStringLiteral("/tone%1.").arg(channels) + ext);
+                                                     dir + QStringLiteral("/tone%1.").arg(channels) + QLatin1String(ext));
         ASSERT_FALSE(files[0].isEmpty() || files[1].isEmpty());
         const auto stereo = heard(files[1]);
         const auto mono = heard(files[0]);

@@ -366,14 +366,18 @@ TEST_F(PlayerErrors, APlayListGoesOnPastAnEntryItCannotPlay)
 TEST_P(PlayerErrorsOnEachPath, ADamagedFileEndsAtWhatItReallyHolds)
 {
     // The header claims 3 s, but only a few frames decode.
-    MediaPlayerControl mp;
-    MpLog log(mp);
-    mp.setMPFileName(testenv::Fixture("broken.mp3"));  // starts by itself
-    EXPECT_TRUE(PlaysOn(mp.engine(), path()));
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
-    EXPECT_LT(mp.MPDuration(), 1.0);
-    EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
-    EXPECT_EQ(mp.MPPlayState(), mpStopped);
+    for (const char* file : {"broken.mp3", "broken.wma", "broken.m4a"}) {
+        SCOPED_TRACE(file);
+        MediaPlayerControl mp;
+        MpLog log(mp);
+        mp.setMPFileName(testenv::Fixture(file));  // starts by itself
+        EXPECT_TRUE(PlaysOn(mp.engine(), path()));
+        ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+        EXPECT_LT(mp.MPDuration(), 1.0);
+        EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
+        EXPECT_EQ(mp.MPPlayState(), mpStopped);
+        EXPECT_EQ(log.errors, 0);
+    }
 }
 
 // An MP3 whose format changes after its start (8 kHz mono, then 44.1 kHz
@@ -535,7 +539,9 @@ TEST_P(MediaPlayerOnEachPath, DialogsWorkOnTheEngine)
 
 // The statistics name the codec and give the bit rate as libmpv does: MP2 in
 // an .mp3 file, VBR with and without a header that counts the frames, CBR,
-// FLAC and Vorbis, each played on the light path and on libmpv.
+// FLAC, Vorbis, WMA 1 and 2, AAC and ALAC, each played on the light path and
+// on libmpv. Of WMA and MPEG-4 files, length and tags (title, artist, album,
+// comment, copyright and the container's own) are libmpv's too.
 TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
 {
     using lightmedia::Ffmpeg;
@@ -543,9 +549,12 @@ TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
     const QString dir = testenv::Root() + "/statistics";
     QDir().mkpath(dir);
     const QStringList tone = Tones({{440, 4}}, 44100, 2);
+    const QStringList tags = {"-metadata", "title=标题", "-metadata", "artist=Artist", "-metadata", "album=Album",
+                              "-metadata", "comment=Comment", "-metadata", "copyright=(C) 2026"};
     const struct {
         const char* name;
         QStringList encoding;
+        bool lengthAndTags = false;
     } files[] = {
         {"mp2.mp3", {"-c:a", "mp2", "-b:a", "192k", "-f", "mp2"}},
         {"vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "2"}},
@@ -553,6 +562,16 @@ TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
         {"cbr.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}},
         {"tone.flac", {"-c:a", "flac"}},
         {"tone.ogg", {"-c:a", "libvorbis"}},
+        {"wmav2.wma", QStringList{"-c:a", "wmav2", "-b:a", "128k"} + tags, true},
+        {"wmav1.wma", {"-c:a", "wmav1", "-b:a", "64k"}, true},
+        {"aac.m4a", QStringList{"-c:a", "aac", "-b:a", "128k"} + tags, true},
+        {"alac.m4a", {"-c:a", "alac"}, true},
+    };
+    struct Figures {
+        QString sound;
+        double kbps = 0;
+        double length = 0;
+        QStringList tags;
     };
     // The sound line and the bit rate in kbit/s, 1.5 s into the clip.
     auto figures = [](const QString& file, testenv::AudioPath path) {
@@ -572,18 +591,25 @@ TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
             rate = lines.filter(QStringLiteral("声音码率:")).value(0);
             return !rate.endsWith(u'-');
         }, 3000);
+        Figures f{lines.filter(QStringLiteral("声音:")).value(0), rate.section(u' ', 1, 1).toDouble(), mp.MPDuration(), {}};
+        for (int32_t item : {mpShowTitle, mpShowAuthor, mpShowCopyright, mpShowDescription})
+            f.tags << mp.MPGetMediaInfoString(item);
+        for (const char* key : {"album", "encoder", "major_brand", "handler_name"}) f.tags << mp.engine().metadata(key);
         mp.MPStop();
-        return std::pair{lines.filter(QStringLiteral("声音:")).value(0), rate.section(u' ', 1, 1).toDouble()};
+        return f;
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const QString file = Ffmpeg(tone + f.encoding, dir + u'/' + QString::fromLatin1(f.name));
         ASSERT_FALSE(file.isEmpty());
-        const auto light = figures(file, testenv::AudioPath::Light);
-        const auto mpv = figures(file, testenv::AudioPath::Mpv);
+        const Figures light = figures(file, testenv::AudioPath::Light);
+        const Figures mpv = figures(file, testenv::AudioPath::Mpv);
         testenv::UseAudioPath(testenv::AudioPath::Light);
-        EXPECT_EQ(light.first, mpv.first);
-        EXPECT_GT(mpv.second, 0);
-        EXPECT_NEAR(light.second, mpv.second, mpv.second * 0.12);
+        EXPECT_EQ(light.sound, mpv.sound);
+        EXPECT_GT(mpv.kbps, 0);
+        EXPECT_NEAR(light.kbps, mpv.kbps, mpv.kbps * 0.12);
+        if (!f.lengthAndTags) continue;
+        EXPECT_NEAR(light.length, mpv.length, 0.001);
+        EXPECT_EQ(light.tags, mpv.tags);
     }
 }
