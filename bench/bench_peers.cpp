@@ -88,7 +88,7 @@ void say(const std::string& line) { std::fprintf(stderr, "peers: %s\n", line.c_s
 // --- the media played --------------------------------------------------------
 
 QString mediaDir() { return benchenv::WorkDir().path() + "/media"; }
-QString media(const QString& name) { return mediaDir() + u'/' + name; }
+QString mediaFile(const QString& name) { return mediaDir() + u'/' + name; }
 
 constexpr double kJoinedSeconds = 1.0;  // each of the two files of a gap
 constexpr char kMagenta[] = "0xFF00FF";  // the clips' picture: no player draws it itself
@@ -142,14 +142,14 @@ bool makeMedia()
     const double longSeconds = std::max(options().minuteSeconds, options().playSeconds + 5) + 20;
     bool ok = true;
     for (const QString kind : {"wav", "mp3", "wma", "m4a"})
-        ok = ok && tone(media("sound." + kind), 3, audioCodecs().at(kind));
+        ok = ok && tone(mediaFile("sound." + kind), 3, audioCodecs().at(kind));
     for (const QString kind : {"wav", "mp3", "flac", "wma", "m4a", "rm"}) {
-        ok = ok && tone(media("joina." + kind), kJoinedSeconds, audioCodecs().at(kind)) &&
-             QFile::copy(media("joina." + kind), media("joinb." + kind));
+        ok = ok && tone(mediaFile("joina." + kind), kJoinedSeconds, audioCodecs().at(kind)) &&
+             QFile::copy(mediaFile("joina." + kind), mediaFile("joinb." + kind));
     }
-    for (const QString kind : {"wav", "mp3"}) ok = ok && tone(media("long." + kind), longSeconds, audioCodecs().at(kind));
-    ok = ok && clip(media("picture.mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-b:a", "128k"}) &&
-         clip(media("picture.avi"), {"-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "avi"});
+    for (const QString kind : {"wav", "mp3"}) ok = ok && tone(mediaFile("long." + kind), longSeconds, audioCodecs().at(kind));
+    ok = ok && clip(mediaFile("picture.mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-b:a", "128k"}) &&
+         clip(mediaFile("picture.avi"), {"-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "avi"});
     return ok;
 }
 
@@ -656,7 +656,7 @@ void firstSound(benchmark::State& state, const Player& p, const QString& kind)
 {
     LiveTape* t = soundReady(state);
     if (!t) return;
-    Launch run(p.play({media("sound." + kind)}), t->frames());
+    Launch run(p.play({mediaFile("sound." + kind)}), t->frames());
     const int64_t heard = firstSoundFrame(*t, run.tapeFrame(), 10000);
     if (heard < 0) return fail(state, "not heard");
     const int64_t at = momentOf(*t, heard);
@@ -689,7 +689,7 @@ void videoStart(benchmark::State& state, const Player& p, const QString& kind)
     w.start();
     while (!watch.ready() && !watch.failed() && w.elapsed() < 5000) QThread::msleep(5);
     if (!watch.ready()) return fail(state, watch.failed() ? "no display" : "the last picture stays on the screen");
-    Launch run(p.play({media("picture." + kind)}));
+    Launch run(p.play({mediaFile("picture." + kind)}));
     while (watch.shownAt() < 0 && LiveTape::NowUs() - run.startedUs() < 15000000) QThread::msleep(5);
     if (watch.shownAt() < 0) return fail(state, "no picture shown");
     run.note("shown", watch.shownAt());
@@ -701,7 +701,7 @@ void gap(benchmark::State& state, const Player& p, const QString& first, const Q
     LiveTape* t = soundReady(state);
     if (!t) return;
     constexpr int64_t kEnough = int64_t((kJoinedSeconds + 0.3) * LiveTape::kRate);
-    Launch run(p.play({media("joina." + first), media("joinb." + second)}), t->frames());
+    Launch run(p.play({mediaFile("joina." + first), mediaFile("joinb." + second)}), t->frames());
     Join j;
     for (bool ended = false; !ended && LiveTape::NowUs() - run.startedUs() < 20000000;) {
         ended = !run.running();
@@ -729,7 +729,7 @@ void playing(benchmark::State& state, const Player& p, const QString& kind)
 {
     LiveTape* t = soundReady(state);
     if (!t) return;
-    Launch run(p.play({media("long." + kind)}), t->frames());
+    Launch run(p.play({mediaFile("long." + kind)}), t->frames());
     if (firstSoundFrame(*t, run.tapeFrame(), 10000) < 0) return fail(state, "not heard");
     // Its start behind it.
     QThread::msleep(1000);
@@ -754,7 +754,7 @@ void minute(benchmark::State& state, const Player& p, const QString& kind)
 {
     LiveTape* t = soundReady(state);
     if (!t) return;
-    Launch run(p.play({media("long." + kind)}), t->frames());
+    Launch run(p.play({mediaFile("long." + kind)}), t->frames());
     if (firstSoundFrame(*t, run.tapeFrame(), 10000) < 0) return fail(state, "not heard");
     for (int s = 0; s < options().minuteSeconds; ++s) {
         QThread::msleep(1000);
@@ -768,7 +768,7 @@ void minute(benchmark::State& state, const Player& p, const QString& kind)
 // settings; a user meets the ones after it.
 void warmUp(benchmark::State& state, const Player& p)
 {
-    Launch run(p.play({media("sound.mp3")}));
+    Launch run(p.play({mediaFile("sound.mp3")}));
     QThread::msleep(3000);
     if (!run.running()) fail(state, "it does not start");
 }
