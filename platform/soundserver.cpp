@@ -66,6 +66,7 @@ namespace {
     X(pa_stream_peek) \
     X(pa_stream_readable_size) \
     X(pa_stream_set_read_callback) \
+    X(pa_stream_set_state_callback) \
     X(pa_stream_set_write_callback) \
     X(pa_stream_trigger) \
     X(pa_stream_unref) \
@@ -81,6 +82,7 @@ namespace {
     X(pa_threaded_mainloop_stop) \
     X(pa_threaded_mainloop_unlock) \
     X(pa_timeval_add) \
+    X(pa_timeval_cmp) \
     X(pa_timeval_diff) \
     X(pa_usec_to_bytes)
 
@@ -944,20 +946,40 @@ uint32_t SoundServer::Meter::Peak() const { return state_->peak; }
 namespace {
 // What the stream holds ahead of what is heard: short, so a change of the
 // player's own level or balance (applied as samples are written) is heard
-// soon; writing is cheap and done as the server asks.
-constexpr pa_usec_t kPlaybackLatencyUsec = 100 * PA_USEC_PER_MSEC;
+// within about a tenth of a second.
+constexpr pa_usec_t kPlaybackLatencyUsec = 150 * PA_USEC_PER_MSEC;
+// How much the server asks for at a time: a good part of that, so the
+// stream is fed some twenty-five times a second rather than every few
+// milliseconds. (The server gives the sink what the two leave, the latency
+// less two requests, halved: some 15 ms.)
+constexpr pa_usec_t kPlaybackRequestUsec = 40 * PA_USEC_PER_MSEC;
+// The server's figures of where it reads are moved on by the clock between
+// its reports; libpulse asks for them after each flush, cork or start, and
+// every second and a half while the stream plays. A look at figures older
+// than a second asks for fresh ones too, and so does one at figures older
+// than 50 ms that say a stream with more to play is still (they were taken
+// while it filled up, and it plays by now).
+constexpr pa_usec_t kTimingRefreshUsec = 1000 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kTimingStartUsec = 50 * PA_USEC_PER_MSEC;
 } // namespace
 
 struct SoundServer::Playback::State {
     Fill fill;
+    Broken broken;
     pa_stream* stream = nullptr;
     int rate = 0;
     int channels = 0;
     size_t frameBytes = 0;
     int64_t written = 0;   // the stream frame the next sample goes to
     bool starved = false;  // fill had nothing more
+    timeval heldAt{};      // when it was last held still
 
     // ---- under the loop's lock
+    void cork(bool paused)
+    {
+        if (paused && !Pulse().pa_stream_is_corked(stream)) Pulse().pa_gettimeofday(&heldAt);
+        if (pa_operation* op = Pulse().pa_stream_cork(stream, paused, nullptr, nullptr)) Pulse().pa_operation_unref(op);
+    }
     void feed(size_t bytes)
     {
         while (stream && !starved && bytes >= frameBytes) {
@@ -990,10 +1012,15 @@ struct SoundServer::Playback::State {
         Pulse().pa_gettimeofday(&now);
         const pa_usec_t age = Pulse().pa_timeval_diff(&now, &ti->timestamp);
         double usec = double(ti->read_index) / double(frameBytes) * 1e6 / rate;
-        if (ti->playing && !Pulse().pa_stream_is_corked(stream)) usec += double(age);
+        // Moved on to now, or held since it was held before the figures
+        // of the hold came.
+        const bool corked = Pulse().pa_stream_is_corked(stream);
+        if (ti->playing && !corked) usec += double(age);
+        else if (ti->playing && Pulse().pa_timeval_cmp(&heldAt, &ti->timestamp) > 0)
+            usec += double(Pulse().pa_timeval_diff(&heldAt, &ti->timestamp));
         if (heard) usec -= double(ti->sink_usec);
-        // Fresh figures for the next look.
-        if (age > 50 * PA_USEC_PER_MSEC)
+        const bool waitsToPlay = !ti->playing && !corked && !starved;
+        if (age > kTimingRefreshUsec || (waitsToPlay && age > kTimingStartUsec))
             if (pa_operation* op = Pulse().pa_stream_update_timing_info(stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
         return std::clamp<int64_t>(std::llround(usec * rate / 1e6), 0, written);
     }
@@ -1002,13 +1029,18 @@ struct SoundServer::Playback::State {
     {
         if (!stream) return;
         Pulse().pa_stream_set_write_callback(stream, nullptr, nullptr);
+        Pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
         Pulse().pa_stream_disconnect(stream);
         Pulse().pa_stream_unref(stream);
         stream = nullptr;
     }
 };
 
-SoundServer::Playback::Playback(Fill fill) : state_(std::make_unique<State>()) { state_->fill = std::move(fill); }
+SoundServer::Playback::Playback(Fill fill, Broken broken) : state_(std::make_unique<State>())
+{
+    state_->fill = std::move(fill);
+    state_->broken = std::move(broken);
+}
 
 SoundServer::Playback::~Playback() { Close(); }
 
@@ -1022,7 +1054,7 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
     bool ok = false;
     if (st.stream && PA_STREAM_IS_GOOD(Pulse().pa_stream_get_state(st.stream)) && st.rate == rate && st.channels == channels) {
         st.starved = false;
-        if (pa_operation* op = Pulse().pa_stream_cork(st.stream, paused, nullptr, nullptr)) Pulse().pa_operation_unref(op);
+        st.cork(paused);
         ok = true;
     } else if (d->ctx && Pulse().pa_context_get_state(d->ctx) == PA_CONTEXT_READY) {
         st.drop();
@@ -1039,13 +1071,21 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
             st.frameBytes = sizeof(float) * size_t(channels);
             st.written = 0;
             st.starved = false;
+            st.heldAt = {};
             Pulse().pa_stream_set_write_callback(
                 s, [](pa_stream*, size_t bytes, void* user) { static_cast<State*>(user)->feed(bytes); }, &st);
+            Pulse().pa_stream_set_state_callback(
+                s,
+                [](pa_stream* p, void* user) {
+                    const State& state = *static_cast<State*>(user);
+                    if (!PA_STREAM_IS_GOOD(Pulse().pa_stream_get_state(p)) && state.broken) state.broken();
+                },
+                &st);
             pa_buffer_attr attr{};
             attr.maxlength = uint32_t(-1);
             attr.tlength = uint32_t(Pulse().pa_usec_to_bytes(kPlaybackLatencyUsec, &sampleFormat));
             attr.prebuf = uint32_t(-1);
-            attr.minreq = uint32_t(-1);
+            attr.minreq = uint32_t(Pulse().pa_usec_to_bytes(kPlaybackRequestUsec, &sampleFormat));
             attr.fragsize = uint32_t(-1);
             // The wave line's level, balance and mute from the start, not
             // only once the server has reported the new stream.
@@ -1068,6 +1108,7 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
                 ok = true;
             } else {
                 Pulse().pa_stream_set_write_callback(s, nullptr, nullptr);
+                Pulse().pa_stream_set_state_callback(s, nullptr, nullptr);
                 Pulse().pa_stream_unref(s);
             }
         }
@@ -1095,8 +1136,7 @@ bool SoundServer::Playback::Failed() const
 void SoundServer::Playback::SetPaused(bool paused)
 {
     Locked([&] {
-        if (!state_->stream) return;
-        if (pa_operation* op = Pulse().pa_stream_cork(state_->stream, paused, nullptr, nullptr)) Pulse().pa_operation_unref(op);
+        if (state_->stream) state_->cork(paused);
     });
 }
 

@@ -119,11 +119,14 @@ public:
     // for up to `frames` frames and the stream frame they start at; it gives
     // how many it wrote, 0 when it has nothing more for now. Frames are
     // counted over the stream's life: a sample written at frame f is heard
-    // when HeardFrame() reaches f.
+    // when HeardFrame() reaches f. `broken`, also called on the libpulse
+    // thread, says that the stream broke off (Failed()); it only passes the
+    // word on (it may not call the stream back).
     class Playback {
     public:
         using Fill = std::function<size_t(float* out, size_t frames, int64_t at)>;
-        explicit Playback(Fill fill);
+        using Broken = std::function<void()>;
+        explicit Playback(Fill fill, Broken broken = {});
         ~Playback();
         Playback(const Playback&) = delete;
         Playback& operator=(const Playback&) = delete;

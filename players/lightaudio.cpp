@@ -619,7 +619,10 @@ struct LightAudio::LengthScan {
 };
 
 LightAudio::LightAudio()
-    : output_([this](float* out, size_t frames, int64_t at) { return fill(out, frames, at); })
+    : output_([this](float* out, size_t frames, int64_t at) { return fill(out, frames, at); },
+              [this] {
+                  if (wake_) wake_();
+              })
 {
 }
 
@@ -699,10 +702,13 @@ void LightAudio::startScan() const
     if (scan_) return;
     scan_ = std::make_unique<LengthScan>();
     LengthScan* scan = scan_.get();
-    scan->thread = std::thread([scan, path = path_] {
+    scan->thread = std::thread([this, scan, path = path_] {
         MpegScan result;
         if (ScanMpeg(path, scan->stop, &result)) scan->result = result;
         scan->done.store(true, std::memory_order_release);
+        if (!scan->stop.load()) output_.Locked([&] {
+            if (wake_) wake_();
+        });
     });
 }
 
@@ -816,6 +822,11 @@ double LightAudio::untilEnd() const
 
 bool LightAudio::failed() const { return output_.Failed(); }
 
+void LightAudio::setWake(std::function<void()> wake)
+{
+    output_.Locked([&] { wake_ = std::move(wake); });
+}
+
 void LightAudio::setLevels(double volume, bool mute, double left, double right)
 {
     // libmpv's volume scale is cubic.
@@ -890,6 +901,7 @@ size_t LightAudio::fill(float* out, size_t frames, int64_t at)
             continue;
         }
         endAt_ = tailEnd_ = at + int64_t(n);
+        if (wake_) wake_();
         break;
     }
     if (n > 0 && endAt_ < 0) tailEnd_ = -1;  // more follows what was the end

@@ -27,6 +27,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -130,6 +131,11 @@ public:
     double untilEnd() const;
     // The stream broke off.
     bool failed() const;
+    // `wake` is called (on another thread) when there is news of the clip:
+    // it has been decoded to its end (untilEnd()), its stream broke off
+    // (failed()) or its frames have been counted (length()). It only passes
+    // the word on; the clip is asked from the thread that plays it.
+    void setWake(std::function<void()> wake);
 
     // volume 0..130 on libmpv's scale; left, right 0..1.
     void setLevels(double volume, bool mute, double left, double right);
@@ -178,6 +184,7 @@ private:
     double gain_ = 1, left_ = 1, right_ = 1;
     double speed_ = 1;
     bool loop_ = false;
+    std::function<void()> wake_;
     std::vector<float> scratch_;
 };
 

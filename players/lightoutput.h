@@ -1,11 +1,14 @@
 // The light path as an output of the engine: a plain local audio file
 // (LightAudio::Plays) decoded in the process into a stream of the sound
 // server (lightaudio.h). It tells the engine what libmpv would: the clip
-// open, its playback restarted after a seek (both from the event loop), and
-// every 20 ms its position, its length (which an MP3's frame count may still
-// change) and, once decoded to the end, how long its last samples take to
-// be heard. What it knows of the clip it gives as typed facts (info(),
-// length(), bitrate()).
+// open, its playback restarted after a seek (both from the event loop), its
+// position as the readouts show it (whole seconds: a report just after each
+// second of the clip; position() tells it at any moment), its length once
+// an MP3's frames are counted, and, as soon as it has been decoded to the
+// end, how long its last samples take to be heard. The sound server's
+// requests pace the decoding; nothing here ticks faster than the readouts.
+// What it knows of the clip it gives as typed facts (info(), length(),
+// bitrate()).
 #pragma once
 
 #include "players/engineoutput.h"
@@ -43,17 +46,24 @@ public:
     const LightAudio& clip() const { return *audio_; }
 
 private:
-    void tick();
+    // What the clip's news (lightaudio.h, setWake) tells: the stream broke
+    // off, the length is counted, the clip is decoded to its end.
+    void check();
+    // The position for the readouts, and the next report after the clip's
+    // next whole second.
+    void readout();
+    void scheduleReadout();
     // Runs `f` from the event loop unless the clip has changed meanwhile.
     template <class F>
     void later(F f);
 
     Events& events_;
     std::unique_ptr<LightAudio> audio_;
-    QTimer tick_;
+    QTimer readout_;
     OutputLevels levels_;
     double speed_;
     bool paused_ = false;
+    bool active_ = false;  // the engine hears of the clip: from its open until it is forgotten
     uint64_t generation_ = 0;  // counts the clips opened or forgotten
 };
 

@@ -344,6 +344,7 @@ void MpvEngine::pause()
         outputPause(true);
     } else if (state_ == EngineState::Playing) {
         clip_.pauseWanted = true;
+        clip_.item.position = position();  // where it is held
         outputPause(true);
         setState(EngineState::Paused);
     }
@@ -363,12 +364,15 @@ void MpvEngine::stop()
     if (clip_.picture) {
         it.pictureRun.invalidate();
         it.position = 0;
-    } else if (position() != 0 || state_ == EngineState::Ended) {
-        it.seekFrom = -1;  // quiet: stopping is not a seek of the user's
-        it.seekTo = 0;
-        it.seeking = true;
-        it.position = 0;
-        outputSeek(0);
+    } else {
+        it.position = position();  // where play stopped
+        if (it.position != 0 || state_ == EngineState::Ended) {
+            it.seekFrom = -1;  // quiet: stopping is not a seek of the user's
+            it.seekTo = 0;
+            it.seeking = true;
+            it.position = 0;
+            outputSeek(0);
+        }
     }
     setState(EngineState::Stopped);
     it.pictureBase = 0;
@@ -618,6 +622,7 @@ void MpvEngine::outputAtEnd(double unheard)
     // the next file) would cut them off.
     const double tail = unheard >= 0 ? unheard : unheardAudio();
     if (state_ == EngineState::Playing && tail > 0.002) {
+        clip_.item.position = position();  // where its last moments start
         clip_.item.playingTail = true;
         tailTimer_.start(int(std::ceil(tail * 1000)));
         return;
@@ -671,8 +676,13 @@ double MpvEngine::pictureClock() const
 
 double MpvEngine::position() const
 {
-    if (clip_.picture && clip_.item.started && state_ != EngineState::Ended) return pictureClock();
-    return clip_.item.position;
+    const Item& it = clip_.item;
+    if (clip_.picture && it.started && state_ != EngineState::Ended) return pictureClock();
+    // The light path reports its position only as often as the readouts
+    // change; asked in between, it tells where it is now.
+    if (state_ == EngineState::Playing && it.started && !it.seeking && !it.playingTail && isLight())
+        if (const double t = light_->position(); t >= 0) return t;
+    return it.position;
 }
 
 void MpvEngine::pictureTick()

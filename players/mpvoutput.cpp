@@ -3,16 +3,14 @@
 #include "platform/effects.h"
 #include "platform/reasons.h"
 #include "platform/x11errors.h"
+#include "platform/xvideo.h"
 #include "players/engineapi.h"
 #include "players/midisource.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QUrl>
 #include <algorithm>
 #include <clocale>
-#include <cstdlib>
-#include <xcb/xcb.h>
 
 namespace players {
 
@@ -66,23 +64,6 @@ QVariant nodeToVariant(const mpv_node& n)
     default:
         return {};
     }
-}
-
-// True when the X display offers the XVideo extension (false off X11).
-bool DisplayHasXVideo()
-{
-    static const bool has = [] {
-        auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (!c) return false;
-        static const char name[] = "XVideo";
-        xcb_query_extension_reply_t* r =
-            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
-        const bool present = r && r->present;
-        free(r);
-        return present;
-    }();
-    return has;
 }
 
 } // namespace
@@ -149,12 +130,13 @@ std::unique_ptr<MpvOutput> MpvOutput::Make(Events& events, const Setup& setup, Q
     if (platform::TestMode() && qEnvironmentVariableIsSet("QUORVELLA_TEST_CA_FILE"))
         api->mpv_set_option_string(mpv, "tls-ca-file", qgetenv("QUORVELLA_TEST_CA_FILE").constData());
     // Into an X11 window: XVideo scales in the graphics hardware, plain X11
-    // draws anywhere; a display without XVideo goes to plain X11 at once
-    // rather than through a failed start of the other each time. (The OpenGL
+    // draws anywhere; a display without XVideo, or whose XVideo has no
+    // adaptor for images, goes to plain X11 at once rather than through a
+    // failed start of the other each time. (The OpenGL
     // output, embedded this way on the virtual X server, broke the toolkit's
     // own X connection.)
     const bool software = setup.videoMode == VideoMode::Software;
-    api->mpv_set_option_string(mpv, "vo", software ? "libmpv" : (DisplayHasXVideo() ? "xv,x11" : "x11"));
+    api->mpv_set_option_string(mpv, "vo", software ? "libmpv" : (platform::DisplayShowsXVideo() ? "xv,x11" : "x11"));
     // The picture output draws through an Xlib connection of its own; its
     // errors are logged, never fatal.
     if (!software) platform::KeepX11ErrorHandler();

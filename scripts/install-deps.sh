@@ -36,6 +36,8 @@ packages=(
     timgm6mb-soundfont
     libx11-dev
     libxcb1-dev
+    # XVideo's adaptors, asked before libmpv is told to draw through it.
+    libxv-dev
     xvfb
     xauth
     x11-utils

@@ -9,6 +9,7 @@
 #include "tests/support/userinput.h"
 
 #include "players/cpvslider.h"
+#include "players/currentplayer.h"
 #include "players/realplayercontrol.h"
 
 #include <QAccessible>
@@ -184,6 +185,51 @@ TEST_P(TransportSound, AfterAStopThePositionReadoutShowsTheStart)
         EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:00"); }, 3000))
             << r.Label_CurPosition->Caption().toStdString();
         EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("00:00:03"));
+    }
+}
+
+// While an item plays, the position readout of either player shows each
+// second as it comes; paused, the player holds the position where its
+// sound stopped.
+TEST_P(TransportSound, TheReadoutShowsEverySecondAndAPauseHoldsWhereTheSoundStopped)
+{
+    struct Case {
+        QString file;
+        double hz;
+        QString player;
+    };
+    const Case cases[] = {
+        {WriteToneWav(tree + QStringLiteral("/long550.wav"), 550, 8), 550, core::PK_WMA},
+        {lightmedia::Ffmpeg(lightmedia::Tones({{660, 8}}, 44100, 2) + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"},
+                            tree + QStringLiteral("/long660.mp3")),
+         660, core::PK_REAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ASSERT_FALSE(c.file.isEmpty());
+        fill({c.file});
+        QStringList readouts;
+        QObject spy;
+        QObject::connect(r.Label_CurPosition, &VbLabel::CaptionChanged, &spy, [&](const QString& text) {
+            if (readouts.isEmpty() || readouts.last() != text) readouts << text;
+        });
+        const int64_t start = rec.frames();
+        playFrom(1);
+        ASSERT_TRUE(hears(c.hz));
+        EXPECT_EQ(PS().CurrentPlayerKind, c.player);
+        auto heardMs = [&] {
+            const testenv::ToneSpan tone = rec.toneSpan(0, c.hz, start);
+            return tone.first < 0 ? 0.0 : testenv::SinkRecorder::FramesToMs((tone.last >= 0 ? tone.last : rec.frames()) - tone.first);
+        };
+        // Half-way through its fourth second.
+        ASSERT_TRUE(testenv::WaitFor([&] { return heardMs() >= 3500; }, 8000));
+        const qsizetype one = readouts.indexOf(QStringLiteral("00:00:01"));
+        EXPECT_EQ(readouts.mid(one, 3), (QStringList{"00:00:01", "00:00:02", "00:00:03"})) << readouts.join(u' ').toStdString();
+
+        testenv::Choose(r.Menu_Pause);
+        ASSERT_TRUE(silentAt(c.hz)) << "pause: still sounding";
+        players::Player& player = players::CurrentPlayer();
+        EXPECT_NEAR(player.position() / player.unitsPerSecond(), heardMs() / 1000, 0.15);
     }
 }
 
