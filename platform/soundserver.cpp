@@ -946,7 +946,7 @@ uint32_t SoundServer::Meter::Peak() const { return state_->peak; }
 namespace {
 // What the stream holds ahead of what is heard: short, so a change of the
 // player's own level or balance (applied as samples are written) is heard
-// within about a tenth of a second.
+// within some 130 ms.
 constexpr pa_usec_t kPlaybackLatencyUsec = 150 * PA_USEC_PER_MSEC;
 // How much the server asks for at a time: a good part of that, so the
 // stream is fed some twenty-five times a second rather than every few

@@ -121,6 +121,10 @@ public:
     virtual void seek(double seconds) = 0;
     // Where the output is now, in seconds; -1 when it cannot tell.
     virtual double position() const = 0;
+    // Where it is between its position reports, for an output that reports
+    // only as often as the readouts change; -1 for one that reports as it
+    // goes (the engine's last report is then as good).
+    virtual double positionBetweenReports() const { return -1; }
     virtual void setLevels(const OutputLevels& levels) = 0;
     virtual void setSpeed(double speed) = 0;
     // Plays the clip over and over, or once; false when the output refused.

@@ -34,6 +34,7 @@ public:
     void pause(bool on) override;
     void seek(double seconds) override;
     double position() const override;
+    double positionBetweenReports() const override { return position(); }
     void setLevels(const OutputLevels& levels) override;
     void setSpeed(double speed) override;
     bool setLoop(bool on) override;

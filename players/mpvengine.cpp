@@ -678,10 +678,10 @@ double MpvEngine::position() const
 {
     const Item& it = clip_.item;
     if (clip_.picture && it.started && state_ != EngineState::Ended) return pictureClock();
-    // The light path reports its position only as often as the readouts
-    // change; asked in between, it tells where it is now.
-    if (state_ == EngineState::Playing && it.started && !it.seeking && !it.playingTail && isLight())
-        if (const double t = light_->position(); t >= 0) return t;
+    // An output that reports its position only as often as the readouts
+    // change tells, asked in between, where it is now.
+    if (state_ == EngineState::Playing && it.started && !it.seeking && !it.playingTail && clip_.output)
+        if (const double t = clip_.output->positionBetweenReports(); t >= 0) return t;
     return it.position;
 }
 
