@@ -231,7 +231,7 @@ VbDirListBox::VbDirListBox(const QString& name, QWidget* parent) : QListWidget(p
     setSelectionMode(QAbstractItemView::SingleSelection);
     load(QDir::homePath());
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) {
-        if (quiet_) return;
+        if (quiet_ || secondPress_) return;
         listIndex_ = row(it) - static_cast<int>(ancestors_.size()) - 1;
         emit Click();
     });
@@ -249,10 +249,25 @@ void VbDirListBox::openHighlighted()
     if (!target.isEmpty() && target != path_) setPath(target);
 }
 
+void VbDirListBox::mousePressEvent(QMouseEvent* e)
+{
+    secondPress_ = false;
+    QListWidget::mousePressEvent(e);
+}
+
 void VbDirListBox::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    QListWidget::mouseDoubleClickEvent(e);
+    // Not handed to the list view: when the rows changed since the first
+    // press, it takes this press for a new one on the row now under the
+    // pointer, which would highlight that row and click it on release.
+    secondPress_ = true;
     if (e->button() == Qt::LeftButton) openHighlighted();
+}
+
+void VbDirListBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    QListWidget::mouseReleaseEvent(e);  // no click while secondPress_ holds
+    secondPress_ = false;
 }
 
 void VbDirListBox::keyPressEvent(QKeyEvent* e)

@@ -88,6 +88,9 @@ public:
     bool IsLink(int index) const;  // sub-folder index is a symbolic link
     // The highlighted entry, relative as List's index (-1: the open folder);
     // a click or the arrow keys move it. A double-click or Enter opens it.
+    // The second press of a double-click is no click of its own: it raises
+    // no Click and highlights nothing, whatever row is under the pointer by
+    // then (a click that opened a folder has put other rows there).
     int ListIndex() const { return listIndex_; }
     // Highlights an entry and raises Click.
     void setListIndex(int index);
@@ -98,7 +101,9 @@ signals:
     void Click();
 protected:
     void showEvent(QShowEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 private:
     bool load(const QString& path);
@@ -113,6 +118,7 @@ private:
     int listIndex_ = -1;
     bool rowsStale_ = true;
     bool quiet_ = false;
+    bool secondPress_ = false;  // the button is down for the second time of a double-click
 };
 
 // The file list: the files of one folder that match the pattern.

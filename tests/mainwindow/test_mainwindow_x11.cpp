@@ -1,8 +1,8 @@
 // The main window on the test display, driven with the real pointer and
 // keyboard (xdotool): the seek bar and the transport buttons on real
 // playback heard on the test sink, typing into the tag panel and saving,
-// dragging the borderless window, F12, the menu bar's hover looks, and the
-// mixer panel opened from the window (closing it, lines that come later).
+// dragging the borderless window, F12, the menu bar's hover looks, a
+// double-click in the file browser's folder list, and the mixer panel opened from the window (closing it, lines that come later).
 #include "tests/mainwindow/mainwindow_fixture.h"
 #include "tests/mainwindow/tonefile.h"
 #include "tests/players/mixertest.h"
@@ -15,6 +15,7 @@
 #include "core/settingkeys.h"
 #include "platform/vbline.h"
 #include "platform/settings.h"
+#include "platform/vbfilecontrols.h"
 #include "platform/vbinputs.h"
 #include "players/cpvslider.h"
 #include "players/cvolume.h"
@@ -245,6 +246,52 @@ TEST_F(MainWindowX11, LeavingAMenuLabelForTheBareWindowPutsItBackToRest)
     ASSERT_TRUE(moveTo(r.mapToGlobal(QPoint(310, 45))));
     EXPECT_TRUE(testenv::WaitFor([&] { return r.Label4->ForeColor() == vbButtonText; }, 1000));
     for (const VbLine* l : r.Lines) EXPECT_FALSE(l->Visible());
+}
+
+// A double-click on a folder of the browser opens that folder: its first
+// click opens it and fills the list with its rows, and the second click,
+// which lands on whatever row is now under the pointer (a sub-folder of the
+// one just opened, or one of its parents), opens nothing more.
+TEST_F(MainWindowX11, ADoubleClickOnAFolderOpensThatFolderOnly)
+{
+    // The folder clicked is not the first: once it is open, the rows under
+    // the pointer are its own sub-folders.
+    const QString root = dir + QStringLiteral("/tree");
+    for (const char* sub : {"a", "b", "c", "d"})
+        for (int i = 0; i < 8; ++i) QDir().mkpath(root + u'/' + QLatin1String(sub) + QStringLiteral("/%1").arg(i));
+    panels(true, true);
+    r.SoftBtn6_Click();  // the browser in front
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.Dir1->isVisible(); }, 2000));
+    ASSERT_GT(QApplication::doubleClickInterval(), 150);
+
+    int releases = 0;
+    struct Releases : QObject {
+        int* n;
+        explicit Releases(int* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::MouseButtonRelease) ++*n;
+            return false;
+        }
+    } counter(&releases);
+    r.Dir1->viewport()->installEventFilter(&counter);
+    for (const int ms : {80, 120, 150}) {
+        SCOPED_TRACE(ms);
+        ASSERT_TRUE(r.Dir1->setPath(root));
+        QApplication::processEvents();
+        const int b = r.Dir1->row(r.Dir1->currentItem()) + 2;  // a, b, ...
+        ASSERT_EQ(r.Dir1->item(b)->text().trimmed(), QStringLiteral("b"));
+        r.Dir1->scrollToItem(r.Dir1->item(b));
+        const QPoint at = r.Dir1->viewport()->mapToGlobal(r.Dir1->visualItemRect(r.Dir1->item(b)).center());
+        releases = 0;
+        ASSERT_TRUE(moveTo(at));
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                             QStringLiteral("--delay"), QString::number(ms), QStringLiteral("1")}));
+        ASSERT_TRUE(testenv::WaitFor([&] { return releases == 2; }, 5000)) << releases << " releases";
+        EXPECT_EQ(r.Dir1->Path(), root + QStringLiteral("/b"));
+        EXPECT_EQ(r.File1->Path(), root + QStringLiteral("/b"));
+    }
+    r.Dir1->viewport()->removeEventFilter(&counter);
 }
 
 // ---------------------------------------------------------------- the mixer panel
