@@ -84,10 +84,9 @@ CfrmMultCDdrives::CfrmMultCDdrives()
     List1 = new VbListBox(QStringLiteral("List1"), this);
     List1->setAccessibleName(QStringLiteral("光驱"));
     Label1->setBuddy(List1);
+    // Named by their captions, the door buttons' with the drive chosen.
     auto button = [this](const char* name, const char* caption) {
-        auto* b = new VbCommandButton(QString::fromLatin1(name), QString::fromUtf8(caption), this);
-        b->setAccessibleName(QString::fromUtf8(caption));
-        return b;
+        return new VbCommandButton(QString::fromLatin1(name), QString::fromUtf8(caption), this);
     };
     cmdOpen = button("cmdOpen", "打开光驱");
     cmdClose = button("cmdClose", "关闭光驱");

@@ -2,6 +2,7 @@
 #include "core/mainwindowplace.h"
 #include "core/playbackstate.h"
 #include "platform/tick.h"
+#include "platform/uilanguage.h"
 #include "platform/vb.h"
 
 #include <QApplication>
@@ -20,6 +21,24 @@ void fixBox(VbTextBox* box)
 {
     double v = 0;
     if (!CReal_TimeOut::ReadNumber(box->Text(), &v)) box->setTextVb(QStringLiteral("0"));
+}
+
+// The state line's texts, and what a screen reader says for them in the
+// English interface (the dialog shows its design captions in both).
+struct StateText {
+    const char* shown;
+    const char* english;
+};
+constexpr StateText kOff{"未开启", "Timer off"};
+constexpr StateText kArmed{"正在定时。。。", "Timer running..."};
+constexpr StateText kOutOfRange{"定时长度超出范围！", "Timer length out of range!"};
+
+// A state in the state line, which a screen reader speaks as its caption,
+// or in the English interface as its English.
+void showState(VbLabel* label, const StateText& text)
+{
+    label->setCaption(QString::fromUtf8(text.shown));
+    label->setAccessibleName(CurrentUiLanguage() == UiLanguage::English ? QString::fromUtf8(text.english) : QString());
 }
 
 } // namespace
@@ -50,7 +69,7 @@ void CReal_TimeOut::buildControls()
     Label4 = new VbLabel(QStringLiteral("Label4"), this);
     Label4->setCaption(QStringLiteral("定时状态："));
     Label5 = new VbLabel(QStringLiteral("Label5"), this);
-    Label5->setCaption(QStringLiteral("未开启"));
+    showState(Label5, kOff);
     Command1 = new VbCommandButton(QStringLiteral("Command1"), QStringLiteral("开始定时"), this);
     Command2 = new VbCommandButton(QStringLiteral("Command2"), QStringLiteral("取消定时"), this);
     Command3 = new VbCommandButton(QStringLiteral("Command3"), QStringLiteral("关闭"), this);
@@ -64,7 +83,6 @@ void CReal_TimeOut::buildControls()
     Label1->setBuddy(Text1);
     Text1->setAccessibleName(QStringLiteral("小时"));
     Text2->setAccessibleName(QStringLiteral("分钟"));
-    Label5->setAccessibleName(QStringLiteral("定时状态"));
     Picture1->setAccessibleName(QStringLiteral("奎维拉"));
     for (QWidget* b : {static_cast<QWidget*>(Text1), static_cast<QWidget*>(Text2)}) {
         b->setMaximumWidth(80);
@@ -136,10 +154,10 @@ void CReal_TimeOut::Form_Load()
 
     int m = 0;
     if (!s.ShutdownTimerArmed) {
-        Label5->setCaption(QStringLiteral("未开启"));
+        showState(Label5, kOff);
         m = vb::ClampInteger(s.ShutdownTimerMinutes);
     } else {
-        Label5->setCaption(QStringLiteral("正在定时。。。"));
+        showState(Label5, kArmed);
         m = vb::ClampInteger(vb::RoundToInt(static_cast<double>(s.ShutdownTimerMinutes) -
                                             MinutesSinceSystemTick(s.ShutdownTimerStartTick)));
     }
@@ -184,7 +202,7 @@ void CReal_TimeOut::refuse(VbTextBox* box, bool silently)
     box->setFocus();
     if (silently) return;
     Label5->setForeColor(255);
-    Label5->setCaption(QStringLiteral("定时长度超出范围！"));
+    showState(Label5, kOutOfRange);
 }
 
 void CReal_TimeOut::Command2_Click()

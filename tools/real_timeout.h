@@ -26,7 +26,7 @@ public:
     platform::VbTextBox* Text2 = nullptr;          // minutes
     platform::VbLabel* Label3 = nullptr;           // "分钟"
     platform::VbLabel* Label4 = nullptr;           // "定时状态："
-    platform::VbLabel* Label5 = nullptr;           // "未开启" or "正在定时。。。"
+    platform::VbLabel* Label5 = nullptr;           // "未开启" or "正在定时。。。", spoken as shown
     platform::VbCommandButton* Command1 = nullptr; // "开始定时": arm (also Enter)
     platform::VbCommandButton* Command2 = nullptr; // "取消定时": disarm
     platform::VbCommandButton* Command3 = nullptr; // "关闭"

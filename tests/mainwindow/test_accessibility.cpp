@@ -19,6 +19,7 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QLabel>
 
 using namespace platform;
 
@@ -316,7 +317,8 @@ namespace {
 
 // What a screen reader cannot do with the window as it shows now, one line
 // per fault: a window without a title, an operable control without a name,
-// a button or box without an action, a slider without a value.
+// a button or box without an action, a slider without a value, a text read
+// as something else than it shows.
 void unusable(QAccessibleInterface* i, QStringList& out, const QString& path)
 {
     if (!i || !i->isValid()) return;
@@ -332,6 +334,12 @@ void unusable(QAccessibleInterface* i, QStringList& out, const QString& path)
     if (pressed && (!i->actionInterface() || i->actionInterface()->actionNames().isEmpty()))
         out << here + QStringLiteral(" has no action");
     if (role == QAccessible::Slider && !i->valueInterface()) out << here + QStringLiteral(" has no value");
+    // A text is read as it shows, so a state line is heard as it changes.
+    if (auto* label = qobject_cast<QLabel*>(i->object()); label && role == QAccessible::StaticText) {
+        const QString shown = QString(label->text()).remove(u'&').trimmed();
+        if (i->text(QAccessible::Name).trimmed() != shown)
+            out << here + QStringLiteral(" reads \"%1\" for \"%2\"").arg(i->text(QAccessible::Name), shown);
+    }
     for (int k = 0; k < i->childCount(); ++k) unusable(i->child(k), out, here);
 }
 

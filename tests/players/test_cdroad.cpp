@@ -8,6 +8,7 @@
 #include "tests/players/discs_fixture.h"
 #include "tests/support/userinput.h"
 
+#include "platform/accessibility.h"
 #include "players/cpvslider.h"
 #include "platform/vbdialogs.h"
 #include "platform/textcodec.h"
@@ -299,6 +300,7 @@ TEST_F(CdRoad, TheChooserListsTheDrivesAndMovesTheirDoors)
     EXPECT_EQ(c.SelectedDriveLetter, QStringLiteral("E"));
     EXPECT_EQ(c.cmdOpen->Caption(), QStringLiteral("打开光驱 E"));
     EXPECT_EQ(c.cmdClose->Caption(), QStringLiteral("关闭光驱 E"));
+    EXPECT_EQ(AccessibleNameOf(c.cmdOpen), QStringLiteral("打开光驱 E"));  // a screen reader says which drive
     c.cmdOpen->click();
     EXPECT_TRUE(doorOpen('E'));
     EXPECT_FALSE(doorOpen('D'));

@@ -1,12 +1,13 @@
 // The timed-shutdown dialog as the user works it: typed lengths armed or
-// refused, Enter, what it shows when opened again, disarming, closing, and
-// losing activation.
+// refused, Enter, what it shows when opened again, disarming, closing,
+// losing activation, and the state as a screen reader reads it.
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/support/userinput.h"
 
 #include "platform/tick.h"
 #include "tools/real_timeout.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QRadioButton>
 #include <QTest>
@@ -219,4 +220,44 @@ TEST_F(TimeOutDialogTest, CloseAndLostActivationArmNothing)
     EXPECT_TRUE(testenv::WaitFor([] { return !FormLoaded<CReal_TimeOut>(); }, 2000));
     EXPECT_FALSE(PS().ShutdownTimerArmed);
     EXPECT_EQ(PS().ShutdownTimerMinutes, 90);
+}
+
+// The state line is read by a screen reader as it shows, as it changes (not
+// armed, armed, a refused length); in English in the English interface.
+TEST_F(TimeOutDialogTest, AScreenReaderReadsTheStateItShows)
+{
+    start();
+    struct Case {
+        bool english;
+        const char *off, *armed, *refused;
+    };
+    const Case cases[] = {
+        {false, "未开启", "正在定时。。。", "定时长度超出范围！"},
+        {true, "Timer off", "Timer running...", "Timer length out of range!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Chinese");
+        testenv::Choose(c.english ? real().Menu_English : real().Menu_Chinese);
+        PS().ShutdownTimerArmed = false;
+        testenv::FlushDeletes();
+        CReal_TimeOut& d = open();
+        QAccessibleInterface* state = QAccessible::queryAccessibleInterface(d.Label5);
+        EXPECT_EQ(state->role(), QAccessible::StaticText);
+        EXPECT_EQ(state->text(QAccessible::Name), QString::fromUtf8(c.off));
+        type(d.Text1, QStringLiteral("0"));
+        type(d.Text2, QStringLiteral("45"));
+        click(d.Command1);
+        ASSERT_TRUE(PS().ShutdownTimerArmed);
+        testenv::FlushDeletes();
+
+        CReal_TimeOut& armed = open();
+        state = QAccessible::queryAccessibleInterface(armed.Label5);
+        EXPECT_EQ(state->text(QAccessible::Name), QString::fromUtf8(c.armed));
+        type(armed.Text2, QStringLiteral("40000"));
+        click(armed.Command1);
+        EXPECT_EQ(state->text(QAccessible::Name), QString::fromUtf8(c.refused));
+        click(armed.Command2);
+        testenv::FlushDeletes();
+    }
+    testenv::Choose(real().Menu_Chinese);
 }
