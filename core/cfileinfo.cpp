@@ -1,5 +1,6 @@
 #include "core/cfileinfo.h"
 #include "core/fileroutines.h"
+#include "platform/filesizetext.h"
 #include "platform/uilanguage.h"
 #include "platform/vbstr.h"
 
@@ -238,37 +239,12 @@ QString CFileInfo::FormatFileDateShort(const QDateTime& t, const QLocale& loc, b
            loc.toString(local.time(), seconds ? longTimeFormatWithoutZone(loc) : loc.timeFormat(QLocale::ShortFormat));
 }
 
-namespace {
-// Byte counts carry thousands separators, the scaled numbers do not.
-QString byteCount(qint64 size)
-{
-    QLocale grouped;
-    grouped.setNumberOptions(QLocale::DefaultNumberOptions);
-    return grouped.toString(size) + QStringLiteral(" bytes");
-}
-} // namespace
-
 QString CFileInfo::FormatFileSize(qint64 size)
 {
-    if (size < 1024) return byteCount(size);
-    return FormatFileSizeShort(size) + QStringLiteral(" (") + byteCount(size) + u')';
+    if (size < 1024) return platform::ByteCountText(size);
+    return FormatFileSizeShort(size) + QStringLiteral(" (") + platform::ByteCountText(size) + u')';
 }
 
-QString CFileInfo::FormatFileSizeShort(qint64 size)
-{
-    if (size < 1024) return byteCount(size);
-    QLocale loc;
-    loc.setNumberOptions(QLocale::OmitGroupSeparator);
-    const qint64 k = size / 1024;
-    const double kb = static_cast<double>(size) / 1024.0;
-    const double mb = static_cast<double>(size) / 1048576.0;
-    if (k < 10) return loc.toString(kb, 'f', 2) + QStringLiteral("KB");
-    if (k < 100) return loc.toString(kb, 'f', 1) + QStringLiteral("KB");
-    if (k < 1000) return loc.toString(kb, 'f', 0) + QStringLiteral("KB");
-    if (k < 10000) return loc.toString(mb, 'f', 2) + QStringLiteral("MB");
-    if (k < 100000) return loc.toString(mb, 'f', 1) + QStringLiteral("MB");
-    if (k < 1000000) return loc.toString(mb, 'f', 0) + QStringLiteral("MB");
-    return loc.toString(mb / 1024.0, 'f', 2) + QStringLiteral("GB");
-}
+QString CFileInfo::FormatFileSizeShort(qint64 size) { return platform::FileSizeText(size); }
 
 } // namespace core

@@ -1,5 +1,6 @@
 #include "platform/vbdialogs.h"
 #include "platform/effects.h"
+#include "platform/filesizetext.h"
 #include "platform/settings.h"
 #include "platform/uilanguage.h"
 
@@ -9,7 +10,11 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QTreeView>
 #include <QMessageBox>
 #include <QPointer>
@@ -154,7 +159,14 @@ QString listedTime(const QDateTime& t)
     return loc.toString(t, ShortDateFormat(loc) + u' ' + loc.timeFormat(QLocale::ShortFormat));
 }
 
-// The file list's size, type and date columns in the interface's language.
+// A folder's type in the file list.
+QString folderType()
+{
+    return CurrentUiLanguage() == UiLanguage::Chinese ? QStringLiteral("文件夹") : QStringLiteral("Folder");
+}
+
+// The file list's size, type and date columns in the interface's language,
+// the sizes as the program writes them elsewhere.
 class UiLanguageColumns : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -164,13 +176,11 @@ public:
         if (!files || role != Qt::DisplayRole || index.column() < 1 || index.column() > 3)
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
-        const QLocale loc = UiLocale();
         switch (index.column()) {
         case 1:
-            return files->isDir(source) ? QString() : loc.formattedDataSize(files->size(source));
+            return files->isDir(source) ? QString() : FileSizeText(files->size(source));
         case 2:
-            if (files->isDir(source))
-                return CurrentUiLanguage() == UiLanguage::Chinese ? QStringLiteral("文件夹") : QStringLiteral("Folder");
+            if (files->isDir(source)) return folderType();
             return QIdentityProxyModel::data(index, role);
         default:
             return listedTime(files->lastModified(source));
@@ -185,15 +195,80 @@ public:
         // The desktop's own dialog speaks the system's language, not the program's.
         setOption(QFileDialog::DontUseNativeDialog);
         setProxyModel(new UiLanguageColumns(this));
-        // The date column as wide as the longest date and time it shows.
-        if (auto* list = findChild<QTreeView*>(QStringLiteral("treeView"))) {
-            const QString longest = listedTime(QDateTime(QDate(2000, 12, 28), QTime(23, 59)));
-            list->header()->resizeSection(3, list->fontMetrics().horizontalAdvance(longest) + 2 * kColumnRoom);
+        // The size and date columns as wide as the longest texts they show.
+        QStringList sizes;
+        for (const qint64 size : {1023LL, 10239LL, 102399LL, 1023999LL, 10485759LL, 104857599LL, 1048575999LL,
+                                  1073741823999LL})
+            sizes << FileSizeText(size);
+        fitColumn(1, sizes);
+        fitColumn(3, {listedTime(QDateTime(QDate(2000, 12, 28), QTime(23, 59)))});
+    }
+
+    // The type column as wide as the longest type of the files the patterns
+    // ("*.mpeg") let through, and a folder's.
+    void fitTypes(const QStringList& patterns)
+    {
+        QStringList types{folderType()};
+        const QMimeDatabase db;
+        for (QString p : patterns) {
+            p = p.trimmed();
+            if (!p.startsWith(QLatin1String("*.")) || p.indexOf(u'*', 1) >= 0 || p.contains(u'?')) continue;
+            for (const QMimeType& t : db.mimeTypesForFileName(u'x' + p.mid(1)))
+                types << (t.comment().isEmpty() ? t.name() : t.comment());
         }
+        fitColumn(2, types);
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        // Laid out by now, and not yet on the screen.
+        if (!e->spontaneous() && !opened_) {
+            opened_ = true;
+            showWholeColumns();
+        }
+        QFileDialog::showEvent(e);
     }
 
 private:
     static constexpr int kColumnRoom = 8;  // pixels either side of a cell's text
+
+    QTreeView* list() const { return findChild<QTreeView*>(QStringLiteral("treeView")); }
+
+    // Widens a column of the file list to show each of the texts whole.
+    void fitColumn(int column, const QStringList& texts)
+    {
+        QTreeView* l = list();
+        if (!l) return;
+        int widest = 0;
+        for (const QString& t : texts) widest = std::max(widest, l->fontMetrics().horizontalAdvance(t));
+        QHeaderView* header = l->header();
+        header->resizeSection(column, std::max(header->sectionSize(column), widest + 2 * kColumnRoom));
+        if (column == header->count() - 1) lastColumn_ = header->sectionSize(column);
+    }
+
+    // Makes the dialog wide enough for every column of the file list, with
+    // room for a scroll bar that comes with a longer listing; no wider than
+    // the screen.
+    void showWholeColumns()
+    {
+        QTreeView* l = list();
+        if (!l || !l->isVisibleTo(this)) return;
+        const QHeaderView* header = l->header();
+        const int last = header->count() - 1;
+        const int bar = l->verticalScrollBar()->isVisible() ? 0 : l->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, l);
+        const int room = screen() ? screen()->availableGeometry().width() : width();
+        // The splitter gives the side bar a share of what the dialog gains.
+        for (int tries = 0; tries < 3; ++tries) {
+            const int missing = header->sectionPosition(last) + lastColumn_ + bar - l->viewport()->width();
+            const int w = std::min(width() + missing, room);
+            if (missing <= 0 || w <= width()) return;
+            resize(w, height());
+        }
+    }
+
+    int lastColumn_ = 0;  // the width the last column needs (the header stretches it to the edge)
+    bool opened_ = false;
 };
 
 } // namespace
@@ -228,6 +303,10 @@ QFileDialog* VbCommonDialog::MakeFileDialog(bool save) const
         const QStringList filters = f.split(QStringLiteral(";;"));
         if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg->selectNameFilter(filters[FilterIndex - 1]);
     }
+    QStringList patterns;
+    const QStringList parts = Filter.split(u'|');
+    for (qsizetype i = 1; i < parts.size(); i += 2) patterns << parts[i].split(u';', Qt::SkipEmptyParts);
+    dlg->fitTypes(patterns);
     if (!DefaultExt.isEmpty()) dlg->setDefaultSuffix(DefaultExt);
     QString dir = InitDir;
     const QFileInfo fi(FileName);

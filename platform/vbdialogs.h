@@ -80,8 +80,10 @@ public:
     // The dialog ShowOpen (save false) or ShowSave shows, made for
     // OwnerWindow() with these settings; the caller runs and deletes it.
     // Every text of it is in the interface's language: its own words, file
-    // types, sizes and dates; its title is DialogTitle, else its own caption
-    // ("打开", "另存为").
+    // types, sizes (as the program writes them elsewhere, "1.35MB") and
+    // dates; its title is DialogTitle, else its own caption ("打开",
+    // "另存为"). It opens with every column of its file list whole, the
+    // types of the files its filter lets through too.
     QFileDialog* MakeFileDialog(bool save) const;
 
     // The window the dialog belongs to and stays above: the shown window it

@@ -17,15 +17,21 @@
 #include "platform/vbcontrols.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbrichtextbox.h"
+#include "platform/uilanguage.h"
 #include "platform/vbinputs.h"
 #include "tools/inet.h"
 #include "tools/services.h"
 #include "tools/song.h"
 #include "tools/testfilenumber.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTreeView>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QTimer>
@@ -231,6 +237,73 @@ TEST_F(LinkExtractorTest, LocalFileSourceAndItsSizeLimit)
     answer.clear();  // cancelled
     t.Command1_Click();
     EXPECT_EQ(t.Label1->Caption(), QString());
+}
+
+// The dialog of the local-file source opens wide enough for the whole of
+// every type its filter lets through ("MPEG 视频") and of every column,
+// and gives sizes as the file information does ("1.35MB"), in both
+// languages.
+TEST_F(LinkExtractorTest, TheLocalFileDialogShowsWholeTypesAndSizesAsElsewhere)
+{
+    const QString folder = testenv::Root() + "/types";
+    struct File {
+        const char* name;
+        qint64 size;
+        const char* shown;
+    };
+    const File files[] = {
+        {"clip.mpeg", 4876206, "4.65MB"}, {"song.mp3", 1415578, "1.35MB"}, {"list.asx", 2048, "2.00KB"},
+        {"show.smil", 500, "500 bytes"},  {"radio.ram", 20480, "20.0KB"},  {"film.wmv", 10, "10 bytes"},
+        {"page.shtml", 0, "0 bytes"},     {"talk.ra", 1, "1 bytes"},       {"video.rm", 1, "1 bytes"},
+        {"play.m3u", 1, "1 bytes"},       {"tune.asf", 1, "1 bytes"},      {"notes.txt", 1, "1 bytes"},
+    };
+    for (const File& f : files) testenv::WriteFile(folder + u'/' + QString::fromLatin1(f.name), QByteArray(f.size, '\0'));
+    QDir().mkpath(folder + "/子文件夹");
+
+    QStringList faults;
+    platform::SetFileDialogHandler([&](const platform::VbCommonDialog& d, bool save) {
+        std::unique_ptr<QFileDialog> dlg(d.MakeFileDialog(save));
+        dlg->setDirectory(folder);
+        dlg->show();
+        auto* list = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!list) {
+            faults << "no file list";
+            return QString();
+        }
+        const QAbstractItemModel* m = list->model();
+        const auto rows = [&] { return m->rowCount(list->rootIndex()); };
+        if (!testenv::WaitFor([&] { return rows() == int(std::size(files)) + 1; }, 10000)) faults << "rows missing";
+        QApplication::processEvents();
+        // Every column in sight at the dialog's opening size.
+        const QHeaderView* header = list->header();
+        if (header->sectionViewportPosition(3) + header->sectionSize(3) > list->viewport()->width())
+            faults << QStringLiteral("the date column is cut: %1 + %2 > %3")
+                          .arg(header->sectionViewportPosition(3)).arg(header->sectionSize(3)).arg(list->viewport()->width());
+        const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        for (int i = 0; i < rows(); ++i) {
+            const QString name = m->index(i, 0, list->rootIndex()).data().toString();
+            for (int c = 1; c < 4; ++c) {
+                const QModelIndex cell = m->index(i, c, list->rootIndex());
+                const QString text = cell.data().toString();
+                if (list->fontMetrics().horizontalAdvance(text) > list->visualRect(cell).width() - 2 * margin)
+                    faults << name + QStringLiteral(": \"%1\" does not fit").arg(text);
+            }
+            for (const File& f : files)
+                if (name == QLatin1String(f.name) && m->index(i, 1, list->rootIndex()).data().toString() != QLatin1String(f.shown))
+                    faults << name + QStringLiteral(" reads ") + m->index(i, 1, list->rootIndex()).data().toString();
+        }
+        return QString();
+    });
+    CTestFileNumber& t = window();
+    t.Option1->setValue(true);
+    for (const bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        platform::SetUiLanguage(english ? platform::UiLanguage::English : platform::UiLanguage::Chinese);
+        faults.clear();
+        t.Command1->click();
+        EXPECT_EQ(faults, QStringList());
+    }
+    platform::SetUiLanguage(platform::UiLanguage::Chinese);
 }
 
 TEST_F(LinkExtractorTest, Mp3SearchSendsTheServiceQueryAndAccumulates)
