@@ -28,8 +28,24 @@ QByteArray passwordDatabaseHome()
     return QByteArray(found->pw_dir);
 }
 
+// The owner a file shows inside a user namespace (a sandbox) when its real
+// owner is not mapped there, root above all; none outside one, where that
+// number is a user like any other.
+uid_t unmappedOwner()
+{
+    static const uid_t shown = [] {
+        QFile map(QStringLiteral("/proc/self/uid_map"));
+        if (!map.open(QIODevice::ReadOnly) || map.readAll().simplified() == "0 0 4294967295") return uid_t(-1);
+        QFile overflow(QStringLiteral("/proc/sys/kernel/overflowuid"));
+        bool ok = false;
+        const uint id = overflow.open(QIODevice::ReadOnly) ? overflow.readAll().trimmed().toUInt(&ok) : 0;
+        return ok ? uid_t(id) : uid_t(65534);
+    }();
+    return shown;
+}
+
 // Owned by neither this user nor root.
-bool anotherUsers(uid_t owner) { return owner != ::geteuid() && owner != 0; }
+bool anotherUsers(uid_t owner) { return owner != ::geteuid() && owner != 0 && owner != unmappedOwner(); }
 
 QString refusal(const QByteArray& path)
 {

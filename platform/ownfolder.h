@@ -7,7 +7,8 @@
 // the program folder) must be the user's: one that another user owns, or
 // that lies inside such a folder or is reached through a link another user
 // owns, is refused. Nothing is written there, and the user is told.
-// Folders of root (/, /home, /tmp) do not count as another user's.
+// Folders of root (/, /home, /tmp) do not count as another user's, nor,
+// inside a user namespace (a sandbox), those of owners it does not map.
 #pragma once
 
 #include <QString>

@@ -101,14 +101,32 @@ inline std::string StorePath()
 // Why the store's folder must not be used ("" when it may): no home, or
 // the folder, one above it, or a link on the way belongs to another user
 // (neither this user nor root). Parts not made yet are passed over.
+// Inside a user namespace (a sandbox) an owner it does not map, root above
+// all, counts as root.
 inline std::string FolderProblem()
 {
     const std::string folder = Folder();
     if (folder.empty()) return "no home folder";
+    static const uid_t unmapped = [] {
+        char map[64] = "";
+        FILE* f = std::fopen("/proc/self/uid_map", "re");
+        const bool read = f && std::fgets(map, sizeof map, f);
+        if (f) std::fclose(f);
+        unsigned inside = 1, outside = 1, count = 0;
+        if (!read || (std::sscanf(map, "%u %u %u", &inside, &outside, &count) == 3 && inside == 0 && outside == 0 &&
+                      count == 4294967295u))
+            return uid_t(-1);
+        unsigned overflow = 65534;
+        if (FILE* o = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
+            if (std::fscanf(o, "%u", &overflow) != 1) overflow = 65534;
+            std::fclose(o);
+        }
+        return uid_t(overflow);
+    }();
     const auto foreignOnTheWay = [](std::string path) -> std::string {
         while (!path.empty()) {
             struct stat st {};
-            if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid() && st.st_uid != 0)
+            if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid() && st.st_uid != 0 && st.st_uid != unmapped)
                 return "folder " + path + " belongs to another user";
             const size_t slash = path.rfind('/');
             path.resize(slash == std::string::npos || slash == 0 ? 0 : slash);

@@ -838,9 +838,9 @@ private:
 };
 
 // The name the program gives the temporary file of a save of `name` in `folder` by process `pid`.
-QString saveTemporary(const QString& folder, const QString& name, qint64 pid)
+QString saveTemporary(const QString& folder, const QString& name, qint64 pid, const QString& letters = "Tq3Zx9")
 {
-    return folder + "/." + name + QLatin1String(platform::kSaveTemporaryMark) + QString::number(pid) + "-Tq3Zx9";
+    return folder + "/." + name + QLatin1String(platform::kSaveTemporaryMark) + QString::number(pid) + u'-' + letters;
 }
 
 void makeOld(const QString& path)
@@ -903,10 +903,13 @@ TEST_F(StartUpTest, OnlyWhatTheProgramsOwnSavesLeftGoesAtTheNextStart)
     ASSERT_TRUE(ended.held());
     ended.kill();
     const qint64 dead = ended.pid(), running = QCoreApplication::applicationPid();
-    // A temporary of an ended writer that a running process holds open.
+    // Temporaries of an ended writer that a running process holds open.
     const QString heldOpen = testenv::WriteFile(saveTemporary(prog, "DocGoodList.dat", dead), "whole new content\r\n");
     QFile holding(heldOpen);
     ASSERT_TRUE(holding.open(QIODevice::ReadOnly));
+    const QString storeHeldOpen = testenv::WriteFile(saveTemporary(classes, "com-classes.ini", dead, "Held01"), "[held]\n");
+    QFile holdingStore(storeHeldOpen);
+    ASSERT_TRUE(holdingStore.open(QIODevice::ReadOnly));
 
     const struct {
         QString path;
@@ -932,6 +935,7 @@ TEST_F(StartUpTest, OnlyWhatTheProgramsOwnSavesLeftGoesAtTheNextStart)
         {saveTemporary(prog, "TList.dat", running), false},
         {saveTemporary(classes, "com-classes.ini", running), false},
         {heldOpen, false},
+        {storeHeldOpen, false},
         {saveTemporary(prog, "song.mp3", dead), false},
         {saveTemporary(config, "notes.txt", dead), false},
     };
