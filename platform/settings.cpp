@@ -145,8 +145,9 @@ qsizetype keyEnd(const QString& line)
     return -1;
 }
 
-// QSettings takes "/" and "\" in names as group separators: inside its keys
-// the names travel encoded ("%" and both slashes as %XX; "" as a lone "%").
+// Entries are kept by "section/key" with both names encoded ("%" and both
+// slashes as %XX; "" as a lone "%"): sorted by that key, they give the file
+// its order of sections and keys.
 QString encodeName(const QString& name)
 {
     if (name.isEmpty()) return QStringLiteral("%");
