@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -223,8 +224,7 @@ TEST_F(DegradedStoresTest, APipeInAStoresPlaceHoldsNothingUp)
 // the test's stands in for that home.
 TEST_F(DegradedStoresTest, WithoutHomeTheStoresGoToTheHomeOfThePasswordDatabase)
 {
-    const QString home = testenv::Root() + "/password-database-home";
-    QDir().mkpath(home);
+    const QTemporaryDir home(testenv::Root() + "/password-database-home-XXXXXX");
     QStringList unshare{"unshare", "--mount", "--propagation", "private"};
     if (::geteuid() != 0) unshare = QStringList{"unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"};
     const bool namespaced = QProcess::execute(unshare[0], unshare.mid(1) << "true") == 0;
@@ -239,15 +239,15 @@ TEST_F(DegradedStoresTest, WithoutHomeTheStoresGoToTheHomeOfThePasswordDatabase)
         if (qEnvironmentVariableIsSet(name)) environment << QString::fromLatin1(name) + u'=' + qEnvironmentVariable(name);
     const QString script = QStringLiteral(
         "home=$(getent passwd \"$(id -u)\" | cut -d: -f6) && mount --bind \"$1\" \"$home\" && shift && exec env -i \"$@\"");
-    Program program(unshare.mid(1) << "sh" << "-c" << script << "sh" << home << environment << programPath(), unshare[0],
+    Program program(unshare.mid(1) << "sh" << "-c" << script << "sh" << home.path() << environment << programPath(), unshare[0],
                     Program::Screen::Offscreen);
-    const QString store = home + "/.config/com-classes.ini";
+    const QString store = home.path() + "/.config/com-classes.ini";
     EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ReadFile(store).contains("Vantrellis.SoftBtn"); }, 60000))
         << program.process().readAllStandardError().constData();
     program.process().terminate();
     ASSERT_TRUE(program.finished(30000)) << "the program did not end at SIGTERM";
     EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
-    EXPECT_TRUE(testenv::ReadFile(home + "/.config/quorvella/registry.json").contains("RunOnce"));
+    EXPECT_TRUE(testenv::ReadFile(home.path() + "/.config/quorvella/registry.json").contains("RunOnce"));
 }
 
 // A configuration folder that another user made first, with links in it
@@ -260,10 +260,11 @@ TEST_F(DegradedStoresTest, AConfigurationFolderAnotherUserOwnsIsNeitherReadNorWr
 {
     if (!testenv::Available(::geteuid() == 0, "root, to give a folder to another user")) return;
     const uid_t other = 65534;  // nobody
-    const QString config = testenv::Root() + "/others-config";
+    const QTemporaryDir here(testenv::Root() + "/others-config-XXXXXX");
+    const QString config = here.path() + "/config";
     QDir().mkpath(config);
-    const QString victim = testenv::WriteFile(testenv::Root() + "/victim.txt", "the user's own");
-    const QString victimFolder = testenv::Root() + "/victim-folder";
+    const QString victim = testenv::WriteFile(here.path() + "/victim.txt", "the user's own");
+    const QString victimFolder = here.path() + "/victim-folder";
     QDir().mkpath(victimFolder);
     ASSERT_TRUE(QFile::link(victim, config + "/com-classes.ini"));
     ASSERT_TRUE(QFile::link(victimFolder, config + "/quorvella"));
