@@ -25,6 +25,12 @@
 
 using namespace platform;
 
+namespace {
+// How long the exit waits for another copy to let go of the settings (well
+// within the exit's watchdog).
+constexpr int kSettingsExitWaitMs = 1000;
+} // namespace
+
 void CReal::Form_QueryUnload(int& cancel, int unloadMode)
 {
     if (startingUp_) {
@@ -103,6 +109,11 @@ void CReal::SaveExitState()
     // Saved already when the user was asked about a failure.
     if (!exitListsSaved_) SaveExitLists(nullptr);
     exitListsSaved_ = false;
+    // Setting changes that met another copy's lock are written now, waiting
+    // a moment for it; what still cannot be written counts as a failed save.
+    exitSaving_ = true;
+    FinishSettingsSaves(kSettingsExitWaitMs);
+    exitSaving_ = false;
     // The window goes away: what could not be saved is told where it stays
     // readable, and the exit status says so.
     for (const QString& text : std::as_const(exitFailures_))

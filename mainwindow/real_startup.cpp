@@ -16,6 +16,7 @@
 #include "mainwindow/windowbehaviour.h"
 #include "platform/effects.h"
 #include "platform/exitrequest.h"
+#include "platform/ownfolder.h"
 #include "platform/progfolder.h"
 #include "platform/savefailure.h"
 #include "platform/saveleftovers.h"
@@ -37,6 +38,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSet>
@@ -219,20 +221,28 @@ void CReal::becomeTheRunningCopy()
 
 void CReal::clearWhatKilledSavesLeft()
 {
-    // The program folder's files that saves write whole.
+    // A folder of the program's that another user owns is not used: nothing
+    // is written there, and the user hears so once, here.
+    QStringList refused;
+    for (const QString& folder : {ProgramFolder(), ConfigFolder(), QString::fromStdString(vabi::classstore::Folder())}) {
+        const QString why = ForeignFolderReason(folder);
+        if (!why.isEmpty() && !refused.contains(why)) refused << why;
+    }
+    for (const QString& why : std::as_const(refused)) ReportFileNotice(why + QStringLiteral("，程序不在其中保存任何文件"));
+    // The program folder's files that saves write whole, and the downloads into it.
     QSet<QString> saved;
     for (const char* name : {"TList.dat", "Quorvella.TXT", "PauseRec.txt", "language.dat", "歌词.htm", "Skin.bmp",
-                             "ButtonSkin.bmp"})
+                             "ButtonSkin.bmp", "DownL_Temp.dat"})
         saved << QString::fromUtf8(name).toLower();
     for (int n = 2; n <= 7; ++n) saved << QFileInfo(ListFilePath(n)).fileName().toLower();
-    QStringList removed =
-        RemoveSaveLeftovers(ProgramFolder(), [&](const QString& name) { return saved.contains(name.toLower()); });
-    // The configuration folder is the program's own: its settings (and
-    // their locks), the registry store, the drive letters.
-    removed += RemoveSaveLeftovers(
-        ConfigFolder(),
-        [](const QString& name) { return name.endsWith(QLatin1String(".ini")) || name.endsWith(QLatin1String(".json")); },
-        true);
+    static const QRegularExpression download(QStringLiteral("^Down_\\d{6}(_\\d+)?\\.dat$"));
+    QStringList removed = RemoveSaveLeftovers(ProgramFolder(), [&](const QString& name) {
+        return saved.contains(name.toLower()) || download.match(name).hasMatch();
+    });
+    // The configuration folder is the program's own: its settings, the registry store, the drive letters.
+    removed += RemoveSaveLeftovers(ConfigFolder(), [](const QString& name) {
+        return name.endsWith(QLatin1String(".ini")) || name.endsWith(QLatin1String(".json"));
+    });
     for (const std::string& path : vabi::classstore::RemoveLeftovers()) removed << QString::fromStdString(path);
     for (const QString& path : removed)
         std::fprintf(stderr, "quorvella: removed %s, left by a save cut short\n", QFile::encodeName(path).constData());

@@ -1,4 +1,5 @@
 #include "platform/desktopintegration.h"
+#include "platform/ownfolder.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/wholefile.h"
@@ -42,7 +43,7 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes, bool* changed 
 {
     if (changed) *changed = false;
     if (QFileInfo::exists(path) && readAll(path) == bytes) return true;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    if (!MakeOwnFolder(QFileInfo(path).absolutePath())) return false;
     if (!WriteFileAtomic(path, bytes)) return false;
     if (changed) *changed = true;
     return true;

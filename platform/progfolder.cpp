@@ -1,4 +1,5 @@
 #include "platform/progfolder.h"
+#include "platform/ownfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,7 @@ QString& cachedFolder()
 QString dataHome()
 {
     QString d = qEnvironmentVariable("XDG_DATA_HOME");
-    if (d.isEmpty()) d = QDir::homePath() + QStringLiteral("/.local/share");
+    if (!d.startsWith(u'/')) d = HomeFolder() + QStringLiteral("/.local/share");
     return d;
 }
 
@@ -66,21 +67,22 @@ QString ProgramFolder()
     QString& f = cachedFolder();
     if (!f.isEmpty()) return f;
 
+    // A folder another user owns is never made nor written (saves say so).
     const QString env = qEnvironmentVariable("QUORVELLA_HOME");
     if (!env.isEmpty()) {
-        QDir().mkpath(env);
+        MakeOwnFolder(env);
         f = QDir(env).absolutePath();
         return f;
     }
     const QString exe = ExecutablePath();
     const QString exeDir = exe.isEmpty() ? QString() : QFileInfo(exe).absolutePath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable()) {
+    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable() && ForeignFolderReason(exeDir).isEmpty()) {
         f = exeDir;
         return f;
     }
     const QString user = dataHome() + QStringLiteral("/quorvella");
-    QDir().mkpath(user);
-    if (!exeDir.isEmpty()) seedFrom(QDir(exeDir + QStringLiteral("/../share/quorvella")).absolutePath(), user);
+    const bool own = MakeOwnFolder(user);
+    if (own && !exeDir.isEmpty()) seedFrom(QDir(exeDir + QStringLiteral("/../share/quorvella")).absolutePath(), user);
     f = user;
     return f;
 }

@@ -6,9 +6,10 @@
 
 namespace platform {
 
-// The folder of the executable when it is writable, else
+// The folder of the executable when it is writable and the user's, else
 // $XDG_DATA_HOME/quorvella (seeded from the installed defaults);
-// QUORVELLA_HOME overrides both. No trailing separator.
+// QUORVELLA_HOME overrides both. No trailing separator. A folder that
+// another user owns is not made (ownfolder.h).
 QString ProgramFolder();
 
 // For tests and the start-up code: forget the cached folder.

@@ -43,6 +43,7 @@ constexpr Reason kReasons[] = {
     {"Unknown error", "未知错误"},
     // The program's own file checks.
     {"not a regular file", "不是普通文件"},
+    {"locked by another copy of the program", "被程序的另一个副本锁定"},
     // libmpv (mpv_error_string).
     {"unrecognized file format", "无法识别的文件格式"},
     {"no audio or video data played", "文件中没有可以播放的声音或图像"},
@@ -64,6 +65,7 @@ constexpr Reason kReasons[] = {
     {"FluidSynth cannot read it", "不是有效的MIDI文件：合成器无法读取"},
     // Folders (FileReason).
     {"folder “%1” does not exist", "文件夹“%1”不存在"},
+    {"folder “%1” belongs to another user", "文件夹“%1”属于另一个用户"},
 };
 
 bool chinese() { return CurrentUiLanguage() == UiLanguage::Chinese; }

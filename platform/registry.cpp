@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/ownfolder.h"
 #include "platform/settings.h"
 #include "platform/textcodec.h"
 #include "platform/wholefile.h"
@@ -82,6 +83,8 @@ struct Registry::Impl {
         loaded = true;
         damage.clear();
         refusalTold = false;
+        // A folder another user owns is not read (nor written: the save says why).
+        if (!ForeignFolderReason(ConfigFolder()).isEmpty()) return;
         QByteArray bytes;
         QString why;
         switch (ReadWholeFile(path(), &bytes, &why)) {
@@ -164,7 +167,7 @@ struct Registry::Impl {
             }
             root.insert(k.name, vals);
         }
-        QDir().mkpath(ConfigFolder());
+        MakeOwnFolder(ConfigFolder());
         return WriteFileAtomic(path(), QJsonDocument(root).toJson(QJsonDocument::Indented));
     }
 };

@@ -1,42 +1,46 @@
 #include "platform/saveleftovers.h"
+#include "platform/ownfolder.h"
+#include "platform/savetemporary.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
-#include <QRegularExpression>
 #include <QSet>
-#include <ctime>
+#include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// A file no process is seen to hold open. Processes whose descriptors
-// cannot be looked at (another user's) might: then only a file left alone
-// for a while counts.
+using FileId = QPair<dev_t, ino_t>;
+
+// Which of some files a process holds open, by a look at every process's
+// descriptors. A process of another user cannot reach a temporary, which
+// is this user's and private until the rename; one of this user whose
+// descriptors cannot be looked at (a process that made itself
+// undumpable) might hold it: then nothing counts as free.
 class OpenFiles {
 public:
-    explicit OpenFiles(const QStringList& paths)
+    explicit OpenFiles(const QSet<FileId>& wanted)
     {
-        QSet<QPair<dev_t, ino_t>> wanted;
-        for (const QString& p : paths) {
-            struct stat st {};
-            if (::stat(QFile::encodeName(p).constData(), &st) == 0) wanted.insert({st.st_dev, st.st_ino});
-        }
-        if (wanted.isEmpty()) return;
         DIR* proc = ::opendir("/proc");
         if (!proc) {
             unsure_ = true;
             return;
         }
+        const uid_t me = ::geteuid();
         while (const dirent* e = ::readdir(proc)) {
             if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-            const QByteArray fdDir = QByteArray("/proc/") + e->d_name + "/fd";
+            const QByteArray process = QByteArray("/proc/") + e->d_name;
+            const QByteArray fdDir = process + "/fd";
             DIR* fds = ::opendir(fdDir.constData());
             if (!fds) {
-                if (errno == EACCES) unsure_ = true;  // an ended process is simply gone
+                struct stat owner {};
+                // An ended process is simply gone.
+                if (errno != ENOENT && ::stat(process.constData(), &owner) == 0 && owner.st_uid == me) unsure_ = true;
                 continue;
             }
             while (const dirent* f = ::readdir(fds)) {
@@ -50,50 +54,50 @@ public:
         ::closedir(proc);
     }
 
-    bool stale(const QString& path) const
-    {
-        struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        if (open_.contains({st.st_dev, st.st_ino})) return false;
-        constexpr time_t kLeftAlone = 60;
-        return !unsure_ || st.st_mtime + kLeftAlone < std::time(nullptr);
-    }
+    bool free(const FileId& file) const { return !unsure_ && !open_.contains(file); }
 
 private:
-    QSet<QPair<dev_t, ino_t>> open_;
+    QSet<FileId> open_;
     bool unsure_ = false;
 };
 
+bool processHasEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 } // namespace
 
-QStringList RemoveSaveLeftovers(const QString& folder, const std::function<bool(const QString& name)>& savedHere,
-                                bool locks)
+QStringList RemoveSaveLeftovers(const QString& folder, const std::function<bool(const QString& name)>& savedHere)
 {
-    // The save's temporary name: the file's name and six letters or digits.
-    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
-    static const QRegularExpression lock(QStringLiteral("^(.+)\\.lock$"));
-    QStringList temporaries, lockFiles;
+    if (!ForeignFolderReason(folder).isEmpty()) return {};
+    struct Candidate {
+        QString path;
+        FileId id;
+    };
+    QList<Candidate> candidates;
+    QSet<FileId> ids;
     const QDir dir(folder);
-    // Regular files only (no QDir::System): a pipe named like a lock would hold its reader.
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort)) {
-        const QRegularExpressionMatch m = temporary.match(name);
-        if (m.hasMatch() && savedHere(m.captured(1))) temporaries << dir.filePath(name);
-        const QRegularExpressionMatch l = lock.match(name);
-        if (locks && l.hasMatch() && savedHere(l.captured(1))) lockFiles << dir.filePath(name);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        QString target;
+        pid_t writer = 0;
+        if (!ParseSaveTemporaryName(name, &target, &writer) || !savedHere(target) || !processHasEnded(writer))
+            continue;
+        const QString path = dir.filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        candidates.append({path, {st.st_dev, st.st_ino}});
+        ids.insert({st.st_dev, st.st_ino});
     }
+    if (candidates.isEmpty()) return {};
+    const OpenFiles open(ids);
     QStringList removed;
-    if (!temporaries.isEmpty()) {
-        const OpenFiles open(temporaries);
-        for (const QString& path : temporaries)
-            if (open.stale(path) && QFile::remove(path)) removed << path;
-    }
-    for (const QString& path : lockFiles) {
-        // The lock's own rule: stale once its process has ended; taking it
-        // removes it then, and letting it go removes the lock file.
-        QLockFile held(path);
-        if (!held.tryLock(0)) continue;
-        held.unlock();
-        removed << path;
+    for (const Candidate& c : candidates) {
+        if (!open.free(c.id)) continue;
+        // Still the file judged above.
+        struct stat st {};
+        const QByteArray path = QFile::encodeName(c.path);
+        if (::lstat(path.constData(), &st) != 0 || FileId{st.st_dev, st.st_ino} != c.id) continue;
+        if (::unlink(path.constData()) == 0) removed << c.path;
     }
     return removed;
 }

@@ -2,13 +2,16 @@
 // removal at the next start.
 //
 // A save writes its new content into a temporary file and renames that over
-// the file (WriteFileAtomic, and the settings): killed between the two, it
-// leaves "<name>.XXXXXX" (six letters or digits) beside the file for good,
-// holding the whole new content. A settings save killed while it holds its
-// lock leaves "<name>.lock". A leftover is removed only when it is stale:
-// a temporary file that no process holds open (a save running in another
-// copy of the program holds its file open until the rename), a lock whose
-// process has ended.
+// the file (savetemporary.h): killed between the two, it leaves the
+// temporary, ".<name>.quorvella-save-<pid>-XXXXXX", beside the file. Only
+// such a file is ever removed, and only when all of this holds: its whole
+// name carries the mark, for a file the program saves in that folder; it
+// is a regular file of this user with no other name; the process that wrote
+// it has ended; and no process holds it open (a copy of the program still
+// saving holds its temporary until the rename). Where that last cannot be
+// told (no /proc, a process of this user whose files cannot be looked at),
+// it stays. Anything else in the folder is the user's and is never touched,
+// whatever its name.
 #pragma once
 
 #include <QString>
@@ -17,10 +20,9 @@
 
 namespace platform {
 
-// Removes from `folder` the temporary files that saves of the files
-// `savedHere` accepts (by name) left; with `locks`, also their stale lock
-// files. The paths removed.
-QStringList RemoveSaveLeftovers(const QString& folder, const std::function<bool(const QString& name)>& savedHere,
-                                bool locks = false);
+// Removes from `folder` the leftovers of saves of the files `savedHere`
+// accepts (by name). The paths removed; nothing in a folder that is
+// refused (ownfolder.h).
+QStringList RemoveSaveLeftovers(const QString& folder, const std::function<bool(const QString& name)>& savedHere);
 
 } // namespace platform

@@ -1,14 +1,23 @@
 #include "platform/settings.h"
+#include "platform/ownfolder.h"
+#include "platform/reasons.h"
 #include "platform/savefailure.h"
 #include "platform/textcodec.h"
 #include "platform/wholefile.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFileDevice>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QSettings>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -136,8 +145,9 @@ qsizetype keyEnd(const QString& line)
     return -1;
 }
 
-// QSettings takes "/" and "\" in names as group separators: inside its keys
-// the names travel encoded ("%" and both slashes as %XX; "" as a lone "%").
+// Entries are kept by "section/key" with both names encoded ("%" and both
+// slashes as %XX; "" as a lone "%"): sorted by that key, they give the file
+// its order of sections and keys.
 QString encodeName(const QString& name)
 {
     if (name.isEmpty()) return QStringLiteral("%");
@@ -160,12 +170,11 @@ QString decodeName(const QString& name)
 
 QString settingsKey(const QString& section, const QString& key) { return encodeName(section) + u'/' + encodeName(key); }
 
-bool readIni(QIODevice& dev, QSettings::SettingsMap& map)
+// Names and values by "section/key" (both encoded), in the order the file keeps them.
+using Entries = QMap<QString, QString>;
+
+void parseIni(const QByteArray& bytes, Entries* map)
 {
-    auto* file = qobject_cast<QFileDevice*>(&dev);
-    QByteArray bytes;
-    // A file too large to read holds nothing for this run; the next save sets it aside.
-    if (ReadWholeDevice(dev, file ? file->fileName() : QString(), &bytes) != WholeFile::Read) return false;
     const QStringList lines = SplitLines(DecodeAnsi(bytes));
     QString section;
     for (const QString& raw : lines) {
@@ -178,12 +187,11 @@ bool readIni(QIODevice& dev, QSettings::SettingsMap& map)
         const qsizetype eq = keyEnd(line);
         if (eq < 0) continue;
         const QString key = unescapeText(trimBlanks(line.left(eq)));
-        map.insert(settingsKey(section, key), unescapeText(trimBlanks(line.mid(eq + 1))));
+        map->insert(settingsKey(section, key), unescapeText(trimBlanks(line.mid(eq + 1))));
     }
-    return true;
 }
 
-QByteArray iniBytes(const QSettings::SettingsMap& map)
+QByteArray iniBytes(const Entries& map)
 {
     // Keys grouped by section, sections in the map's (sorted) order.
     QString current;
@@ -200,63 +208,249 @@ QByteArray iniBytes(const QSettings::SettingsMap& map)
             current = section;
             first = false;
         }
-        out += escapeText(key, Part::Key).toUtf8() + '=' + escapeText(it.value().toString(), Part::Value).toUtf8() +
-               "\r\n";
+        out += escapeText(key, Part::Key).toUtf8() + '=' + escapeText(it.value(), Part::Value).toUtf8() + "\r\n";
     }
     return out;
 }
 
-bool writeIni(QIODevice& dev, const QSettings::SettingsMap& map)
+// ---- the storage
+// Each application's settings are read from their file once and again
+// only when the file has changed (a cheap look at it per read), so what
+// another copy of the program wrote is seen. A change is written at once:
+// the file is read again, the change put in, and the whole written
+// (savetemporary.h), under a lock of the program's own beside it (flock,
+// which the system lets go when its holder ends, so no lock is ever left
+// behind to judge). The lock is asked for, never waited on: while another
+// copy holds it, the change stays in memory (reads see it) and is written
+// shortly after from a timer, or at the exit (FinishSettingsSaves).
+
+// How long a save may try for the lock before it leaves the change for later.
+constexpr int kQuickTries = 5;  // a millisecond apart
+// The timer's waits between later tries.
+constexpr int kFirstRetryMs = 100;
+constexpr int kLongestRetryMs = 1000;
+
+// The program's own lock beside a settings file.
+QString lockPathOf(const QString& file)
 {
-    const QByteArray out = iniBytes(map);
-    // Never more than the reader takes (checkWritten then says why).
-    if (out.size() > WholeFileLimit || dev.write(out) != out.size()) return false;
-    // The file's buffer goes out here, so a full disk fails the save instead
-    // of leaving a cut file in place of the old one.
-    auto* file = qobject_cast<QFileDevice*>(&dev);
-    return !file || file->flush();
+    const QFileInfo fi(file);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".quorvella-lock");
 }
 
-QSettings::Format iniFormat()
+// Holds the settings lock while it lives, when it could be had.
+class SettingsLock {
+public:
+    enum class State { Held, Busy, NoLock };
+    // Tries for up to waitMs (a few quick tries at the least).
+    SettingsLock(const QString& file, int waitMs)
+    {
+        fd_ = ::open(QFile::encodeName(lockPathOf(file)).constData(),
+                     O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+        QElapsedTimer waited;
+        waited.start();
+        for (int tries = 0;; ++tries) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                state_ = State::Held;
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return;
+            state_ = State::Busy;
+            if (tries >= kQuickTries && waited.elapsed() >= waitMs) return;
+            ::usleep(tries < kQuickTries ? 1000 : 10000);
+        }
+    }
+    ~SettingsLock()
+    {
+        if (fd_ >= 0) ::close(fd_);  // lets the lock go
+    }
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+    // NoLock: the lock file cannot be made (a folder that takes no file):
+    // the save goes ahead and says why it fails.
+    State state() const { return state_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::NoLock;
+};
+
+struct Change {
+    enum class Kind { Set, Remove, RemoveSection } kind;
+    QString key;  // "section/key", or "section/" for a whole section
+    QString value;
+};
+
+void apply(Entries& map, const Change& c)
 {
-    static const QSettings::Format f = QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni);
-    return f;
+    switch (c.kind) {
+    case Change::Kind::Set: map.insert(c.key, c.value); return;
+    case Change::Kind::Remove: map.remove(c.key); return;
+    case Change::Kind::RemoveSection:
+        for (auto it = map.lowerBound(c.key); it != map.end() && it.key().startsWith(c.key);) it = map.erase(it);
+        return;
+    }
 }
 
-QHash<QString, std::shared_ptr<QSettings>>& cache()
+// What was seen of the file when it was last read.
+struct FileLook {
+    bool there = false;
+    bool regular = true;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{};
+    bool operator==(const FileLook& o) const
+    {
+        return there == o.there && regular == o.regular && dev == o.dev && ino == o.ino && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+FileLook look(const QString& path)
 {
-    static QHash<QString, std::shared_ptr<QSettings>> c;
-    return c;
+    FileLook l;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return l;
+    l.there = true;
+    l.regular = S_ISREG(st.st_mode);
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+    l.size = st.st_size;
+    l.mtime = st.st_mtim;
+    return l;
 }
 
-// A settings path that is no regular file (a pipe, a device) is left
-// alone: the toolkit's reader would wait on it.
-bool usable(const QString& app) { return !IsNoRegularFile(SettingsFilePath(app)); }
+class Store {
+public:
+    explicit Store(const QString& path) : path_(path), refusal_(ForeignFolderReason(QFileInfo(path).absolutePath())) {}
 
-// Before a save: a file too large to have been read is kept under a name of
-// its own. False (and said) when it cannot be moved: then nothing is saved.
-bool readyToSave(const QString& app)
-{
-    const QString path = SettingsFilePath(app);
-    if (!usable(app)) {
-        ReportSaveFailure(path, QStringLiteral("不是普通文件"));
+    const QString& path() const { return path_; }
+    // Why the folder is refused ("" when it is not).
+    const QString& refusal() const { return refusal_; }
+    // No regular file (a folder, a pipe): nothing is read from it.
+    bool noRegularFile()
+    {
+        refresh();
+        return !seen_.regular;
+    }
+    // The settings as this copy sees them: the file with the changes not yet in it.
+    const Entries& entries()
+    {
+        refresh();
+        return view_;
+    }
+
+    void change(const Change& c)
+    {
+        pending_.append(c);
+        apply(view_, c);
+        save(0);
+    }
+
+    // Writes the changes not in the file yet, waiting up to waitMs for the
+    // lock. False when they are not written (a failure is reported; a lock
+    // still held leaves them for later).
+    bool save(int waitMs)
+    {
+        if (pending_.isEmpty()) return true;
+        QString why;
+        if (write(waitMs, &why)) {
+            pending_.clear();
+            view_ = file_;
+            return true;
+        }
+        // Failed for good: the changes go, and from here the file is what counts.
+        if (!why.isEmpty()) {
+            drop();
+            ReportSaveFailure(path_, why);
+        }
         return false;
     }
-    QString why;
-    if (SetAsideTooLarge(path, &why)) return true;
-    ReportSaveFailure(path, why);
-    return false;
-}
-
-QSettings& settingsFor(const QString& app)
-{
-    auto& c = cache();
-    auto it = c.find(app);
-    if (it == c.end()) {
-        QDir().mkpath(ConfigFolder());
-        it = c.insert(app, std::make_shared<QSettings>(SettingsFilePath(app), iniFormat()));
+    bool waiting() const { return !pending_.isEmpty(); }
+    // Forgets the changes not in the file.
+    void drop()
+    {
+        pending_.clear();
+        read();
     }
-    return **it;
+
+private:
+    void refresh()
+    {
+        if (!read_ || !(look(path_) == seen_)) read();
+    }
+
+    // Reads the file (it is looked at first, so a change while it is read shows at the next look).
+    void read()
+    {
+        seen_ = look(path_);
+        read_ = true;
+        file_.clear();
+        unreadable_.clear();
+        QByteArray bytes;
+        if (refusal_.isEmpty() && seen_.there && seen_.regular) {
+            switch (ReadWholeFile(path_, &bytes, &unreadable_)) {
+            case WholeFile::Read: parseIni(bytes, &file_); unreadable_.clear(); break;
+            case WholeFile::Missing: unreadable_.clear(); break;
+            // Told already; the next save sets it aside.
+            case WholeFile::TooLarge: unreadable_.clear(); break;
+            case WholeFile::Unreadable: break;
+            }
+        }
+        view_ = file_;
+        for (const Change& c : std::as_const(pending_)) apply(view_, c);
+    }
+
+    // True when written (or nothing needed writing); false with `why` on a
+    // failure, false without when the lock is held by another copy.
+    bool write(int waitMs, QString* why)
+    {
+        if (!refusal_.isEmpty()) {
+            *why = refusal_;
+            return false;
+        }
+        const QString folder = QFileInfo(path_).absolutePath();
+        if (!MakeOwnFolder(folder, why)) return false;
+        const SettingsLock lock(path_, waitMs);
+        if (lock.state() == SettingsLock::State::Busy) return false;
+        // What another copy wrote meanwhile stays: the changes go on top of the file as it is now.
+        refresh();
+        if (!seen_.regular) {
+            *why = ReasonText(QStringLiteral("not a regular file"));
+            return false;
+        }
+        // A file that cannot be read is not written over with part of the settings.
+        if (!unreadable_.isEmpty()) {
+            *why = unreadable_;
+            return false;
+        }
+        Entries merged = file_;
+        for (const Change& c : std::as_const(pending_)) apply(merged, c);
+        if (merged == file_ && (seen_.there || merged.isEmpty())) return true;
+        if (!WriteFileAtomic(path_, iniBytes(merged), why)) return false;
+        // Looked at while the lock is held: no other copy has written since.
+        seen_ = look(path_);
+        file_ = std::move(merged);
+        return true;
+    }
+
+    QString path_;
+    QString refusal_;
+    bool read_ = false;
+    FileLook seen_;
+    Entries file_;           // what the file held when last read
+    QString unreadable_;     // why it could not be read ("" when it could)
+    QList<Change> pending_;  // changes not in the file yet
+    Entries view_;           // file_ with pending_
+};
+
+QHash<QString, std::shared_ptr<Store>>& cache()
+{
+    static QHash<QString, std::shared_ptr<Store>> c;
+    return c;
 }
 
 QString sanitize(QString name)
@@ -267,21 +461,47 @@ QString sanitize(QString name)
     return name;
 }
 
-// QSettings tells that a write failed, not why: the same file written by
-// hand says why (and saves it, should the cause have gone meanwhile). The
-// settings object is then made afresh from the file, so a failure is told
-// once and later saves are judged on their own.
-void checkWritten(const QString& app)
+Store& storeFor(const QString& app)
 {
-    QSettings& s = settingsFor(app);
-    if (s.status() == QSettings::NoError) return;
-    QSettings::SettingsMap map;
-    for (const QString& k : s.allKeys()) map.insert(k, s.value(k));
-    const QString path = SettingsFilePath(app);
+    auto& c = cache();
+    auto it = c.find(app);
+    if (it == c.end()) it = c.insert(app, std::make_shared<Store>(SettingsFilePath(app)));
+    return **it;
+}
+
+// Tries again later to write changes that found the lock held.
+void saveLater(const QString& app, int delayMs = kFirstRetryMs)
+{
+    QCoreApplication* loop = QCoreApplication::instance();
+    if (!loop) return;  // the next change, or the exit, writes them
+    const std::weak_ptr<Store> store = cache().value(app);
+    QTimer::singleShot(delayMs, loop, [app, store, delayMs] {
+        const std::shared_ptr<Store> s = store.lock();
+        if (!s || cache().value(app) != s || !s->waiting() || s->save(0)) return;
+        if (s->waiting()) saveLater(app, std::min(delayMs * 2, kLongestRetryMs));
+    });
+}
+
+void changeSetting(const QString& app, const Change& c)
+{
+    Store& s = storeFor(app);
+    if (!s.refusal().isEmpty()) {
+        ReportSaveFailure(s.path(), s.refusal());
+        return;
+    }
+    if (s.noRegularFile()) {
+        ReportSaveFailure(s.path(), ReasonText(QStringLiteral("not a regular file")));
+        return;
+    }
+    // A file too large to have been read is kept under a name of its own first.
     QString why;
-    const bool written = WriteFileAtomic(path, iniBytes(map), &why);
-    cache().remove(app);
-    if (!written) ReportSaveFailure(path, why);
+    if (!SetAsideTooLarge(s.path(), &why)) {
+        ReportSaveFailure(s.path(), why);
+        return;
+    }
+    const bool waitedAlready = s.waiting();
+    s.change(c);
+    if (s.waiting() && !waitedAlready) saveLater(app);
 }
 
 } // namespace
@@ -291,7 +511,7 @@ QString ProgramTitle() { return QStringLiteral("奎维拉－Quorvella"); }
 QString ConfigFolder()
 {
     QString d = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (d.isEmpty()) d = QDir::homePath() + QStringLiteral("/.config");
+    if (!d.startsWith(u'/')) d = HomeFolder() + QStringLiteral("/.config");
     return d + QStringLiteral("/quorvella");
 }
 
@@ -302,49 +522,56 @@ QString SettingsFilePath(const QString& app)
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& def)
 {
-    if (!usable(app)) return def;
-    QSettings& s = settingsFor(app);
-    s.sync();  // pick up what another copy of the program wrote
-    const QVariant v = s.value(settingsKey(section, key));
-    return v.isValid() ? v.toString() : def;
+    Store& s = storeFor(app);
+    const Entries& e = s.entries();
+    const auto it = e.constFind(settingsKey(section, key));
+    return it == e.cend() ? def : *it;
 }
 
 void SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value)
 {
-    if (!readyToSave(app)) return;
-    QSettings& s = settingsFor(app);
-    s.setValue(settingsKey(section, key), value);
-    s.sync();
-    checkWritten(app);
+    changeSetting(app, {Change::Kind::Set, settingsKey(section, key), value});
 }
 
 void DeleteSetting(const QString& app, const QString& section, const QString& key)
 {
-    if (!readyToSave(app)) return;
-    QSettings& s = settingsFor(app);
-    if (key.isEmpty()) s.remove(encodeName(section));
-    else s.remove(settingsKey(section, key));
-    s.sync();
-    checkWritten(app);
+    if (key.isEmpty()) changeSetting(app, {Change::Kind::RemoveSection, encodeName(section) + u'/', {}});
+    else changeSetting(app, {Change::Kind::Remove, settingsKey(section, key), {}});
 }
 
 QStringList SettingKeys(const QString& app, const QString& section)
 {
-    if (!usable(app)) return {};
-    QSettings& s = settingsFor(app);
-    s.sync();
-    s.beginGroup(encodeName(section));
-    QStringList keys = s.childKeys();
-    s.endGroup();
-    for (QString& k : keys) k = decodeName(k);
+    const QString prefix = encodeName(section) + u'/';
+    const Entries& e = storeFor(app).entries();
+    QStringList keys;
+    for (auto it = e.lowerBound(prefix); it != e.cend() && it.key().startsWith(prefix); ++it)
+        keys << decodeName(it.key().mid(prefix.size()));
     return keys;
+}
+
+bool FinishSettingsSaves(int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    bool all = true;
+    for (const std::shared_ptr<Store>& s : std::as_const(cache())) {
+        if (!s->waiting()) continue;
+        const int left = std::max<qint64>(0, waitMs - waited.elapsed());
+        if (s->save(left)) continue;
+        all = false;
+        if (!s->waiting()) continue;  // failed, and said so
+        // Still held by another copy: what could not be written is said, and goes.
+        s->drop();
+        ReportSaveFailure(s->path(), ReasonText(QStringLiteral("locked by another copy of the program")));
+    }
+    return all;
 }
 
 void ResetSettingsCache() { cache().clear(); }
 
 QByteArray SettingsFileText(const SettingsEntries& entries)
 {
-    QSettings::SettingsMap map;
+    Entries map;
     for (auto it = entries.cbegin(); it != entries.cend(); ++it)
         map.insert(settingsKey(it.key().first, it.key().second), it.value());
     return iniBytes(map);
@@ -352,16 +579,13 @@ QByteArray SettingsFileText(const SettingsEntries& entries)
 
 SettingsEntries ParseSettingsFileText(const QByteArray& text)
 {
-    QBuffer buffer;
-    buffer.setData(text);
-    buffer.open(QIODevice::ReadOnly);
-    QSettings::SettingsMap map;
-    readIni(buffer, map);
+    Entries map;
+    parseIni(text, &map);
     SettingsEntries out;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         const QString full = it.key();
         const qsizetype slash = full.indexOf(u'/');
-        out.insert({decodeName(full.left(slash)), decodeName(full.mid(slash + 1))}, it.value().toString());
+        out.insert({decodeName(full.left(slash)), decodeName(full.mid(slash + 1))}, it.value());
     }
     return out;
 }

@@ -1,7 +1,10 @@
 // Per-user settings keyed by application, section and key; every value is
 // text and every read carries a default. Kept in an INI file per application
 // under $XDG_CONFIG_HOME/quorvella, with Chinese section and key names stored
-// readably as UTF-8.
+// readably as UTF-8. A change is written at once, unless another copy of
+// the program is writing the file that moment: then it is kept in memory,
+// where reads see it, and written shortly after (settings.cpp). No change
+// waits on a lock.
 #pragma once
 
 #include <QMap>
@@ -37,7 +40,12 @@ QString SettingsFilePath(const QString& app);
 // The folder of the program's own configuration files ($XDG_CONFIG_HOME/quorvella).
 QString ConfigFolder();
 
-// Drops cached settings objects (tests switch HOME between cases).
+// Writes the changes that found the settings locked by another copy of the
+// program, waiting up to waitMs for it (the exit). False when some could not
+// be written: each file is reported as a failed save, and its changes go.
+bool FinishSettingsSaves(int waitMs);
+
+// Forgets what was read and not yet written (tests switch HOME between cases).
 void ResetSettingsCache();
 
 // The settings file's text and its reading, (section, key) -> value; every

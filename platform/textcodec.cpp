@@ -1,8 +1,8 @@
 #include "platform/textcodec.h"
+#include "platform/savetemporary.h"
 #include "platform/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -152,25 +152,11 @@ bool WriteFileAtomic(const QString& path, const QByteArray& bytes, QString* erro
         if (error) *error = TooLargeToSaveText();
         return false;
     }
+    SaveTemporary save(path);
+    if (!save.open(error)) return false;
     // A file too large to have been read is kept under a name of its own.
     if (!SetAsideTooLarge(path, error)) return false;
-    QSaveFile f(path);
-    // Unbuffered, so a full disk fails the write itself: a buffer flushed
-    // only by the commit would lose that error and put an empty file in place.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        if (error) *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error) *error = f.errorString();
-        return false;
-    }
-    return true;
+    return save.write(bytes, error) && save.commit(error);
 }
 
 bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* error)

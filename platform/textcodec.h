@@ -42,7 +42,7 @@ bool ReadAnsiFile(const QString& path, QString* text);
 bool ReadAnsiLines(const QString& path, QStringList* lines);
 
 // Writes the lines, each followed by CR LF, atomically: a temporary file in
-// the same folder is renamed into place; on failure the old file stays and
+// the same folder is renamed into place (savetemporary.h); on failure the old file stays and
 // `error` (when given) says why.
 bool WriteAnsiLines(const QString& path, const QStringList& lines, QString* error = nullptr);
 // Writes raw bytes atomically. More bytes than WholeFileLimit are refused

@@ -4,9 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDevice>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -134,24 +132,6 @@ WholeFile ReadWholeFile(const QString& path, QByteArray* bytes, QString* why)
         if (why) *why = TooLargeText(path);
         return WholeFile::TooLarge;
     }
-    *bytes = std::move(out);
-    return WholeFile::Read;
-}
-
-WholeFile ReadWholeDevice(QIODevice& device, const QString& path, QByteArray* bytes)
-{
-    bytes->clear();
-    if (!device.isSequential() && device.size() > WholeFileLimit) {
-        refuse(path);
-        return WholeFile::TooLarge;
-    }
-    QByteArray out = device.read(WholeFileLimit + 1);
-    if (out.size() > WholeFileLimit) {
-        refuse(path);
-        return WholeFile::TooLarge;
-    }
-    auto* file = qobject_cast<QFileDevice*>(&device);
-    if (file && file->error() != QFileDevice::NoError) return WholeFile::Unreadable;
     *bytes = std::move(out);
     return WholeFile::Read;
 }

@@ -20,8 +20,6 @@
 #include <QString>
 #include <QtGlobal>
 
-class QIODevice;
-
 namespace platform {
 
 constexpr qint64 WholeFileLimit = 64LL * 1024 * 1024;
@@ -35,9 +33,6 @@ enum class WholeFile {
 
 // Reads the file whole. `why` (when given) says what went wrong.
 WholeFile ReadWholeFile(const QString& path, QByteArray* bytes, QString* why = nullptr);
-// The same for a file another reader has opened (the settings'); `path`
-// names it to the user.
-WholeFile ReadWholeDevice(QIODevice& device, const QString& path, QByteArray* bytes);
 
 // The file is a regular file larger than WholeFileLimit.
 bool IsTooLargeToRead(const QString& path);

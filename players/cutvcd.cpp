@@ -4,6 +4,7 @@
 #include "platform/events.h"
 #include "platform/reasons.h"
 #include "platform/savefailure.h"
+#include "platform/savetemporary.h"
 #include "platform/vbdialogs.h"
 #include "platform/vbinputs.h"
 #include "players/form_cutvcd.h"
@@ -109,16 +110,6 @@ QString realTarget(const QString& target)
     return fi.absoluteFilePath();
 }
 
-// Permissions of a new file as the user's umask allows, or those of the file replaced.
-mode_t modeFor(const QByteArray& target)
-{
-    struct stat st {};
-    if (::stat(target.constData(), &st) == 0) return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 QString readFailureText(const QString& file, const QString& reason)
 {
     return QStringLiteral("无法读取“") + file + QStringLiteral("”：") + reason;
@@ -170,17 +161,17 @@ bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QS
     const int64_t blocks = (total + kCutBlockBytes - 1) / kCutBlockBytes;
 
     // Written beside the target, renamed onto it when complete.
-    const int slash = out.lastIndexOf('/');
-    QByteArray tmpl = out.left(slash + 1) + '.' + out.mid(slash + 1) + ".XXXXXX";
-    Fd tmp;
-    tmp.fd = ::mkstemp(tmpl.data());
-    if (tmp.fd < 0) return cannotSave(errno);
+    platform::SaveTemporary tmp(QFile::decodeName(out));
+    QString why;
+    if (!tmp.open(&why)) {
+        if (error) *error = platform::SaveFailureText(QFileInfo(target).fileName(), why);
+        return false;
+    }
     // The temporary file goes; the reason stays.
     auto fail = [&](auto say, int e) {
-        ::unlink(tmpl.constData());
+        tmp.discard();
         return say(e);
     };
-    ::fchmod(tmp.fd, modeFor(out));
 
     CutProgress progress(blocks);
     std::vector<char> block(static_cast<size_t>(kCutBlockBytes));
@@ -190,11 +181,13 @@ bool CopyVcdRange(const QString& source, int64_t start, int64_t length, const QS
         const ssize_t got = readAll(in.fd, block.data(), want, off_t(offset));
         // A source that shrank meanwhile has no more to read at that place.
         if (got != ssize_t(want)) return fail(cannotRead, got < 0 ? errno : EIO);
-        if (!writeAll(tmp.fd, block.data(), want)) return fail(cannotSave, errno);
+        if (!writeAll(tmp.handle(), block.data(), want)) return fail(cannotSave, errno);
         progress.step(k);
     }
-    if (::fdatasync(tmp.fd) != 0 || !tmp.close()) return fail(cannotSave, errno);
-    if (::rename(tmpl.constData(), out.constData()) != 0) return fail(cannotSave, errno);
+    if (!tmp.commit(&why)) {
+        if (error) *error = platform::SaveFailureText(QFileInfo(target).fileName(), why);
+        return false;
+    }
     return true;
 }
 

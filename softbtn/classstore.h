@@ -22,18 +22,25 @@
 //   [Interface\{iid}\TypeLib]          @ = {libid}, Version
 //
 // Plain C++ shared by the library (which registers itself) and the hosts.
-// Writes are atomic (temporary file, then rename) and serialised between
-// processes by a lock file beside the store. The store is read only when it
-// is a regular file of at most StoreLimit bytes (a pipe in its place would
-// hold the reader, a huge file the program's start), and never written
-// larger. The library holds nothing of the program, so the store has its
-// reader here, for both sides.
+// Writes are atomic (a temporary file, then rename) and serialised between
+// processes by a lock file beside the store. The temporary is made as the
+// program makes its own (platform/savetemporary.h): a new file (mkstemp,
+// never through a link) named ".com-classes.ini.quorvella-save-<pid>-XXXXXX",
+// and only such a file, of a process that has ended and that no process
+// holds open, is taken for a leftover. Without HOME the home is the password
+// database's; a folder that another user owns (or that lies inside one, or
+// is reached through a link another user owns) is neither read nor written.
+// The store is read only when it is a regular file of at most StoreLimit
+// bytes (a pipe in its place would hold the reader, a huge file the
+// program's start), and never written larger. The library holds nothing of
+// the program, so the store has its reader here, for both sides.
 #pragma once
 
 #include "softbtn/vantrellis_abi.h"
 #include "softbtn/vantrellis_util.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +48,8 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <set>
 #include <signal.h>
 #include <string>
 #include <sys/file.h>
@@ -51,14 +60,90 @@
 
 namespace vabi::classstore {
 
+// $HOME when set and not empty, else the user's home in the password
+// database ("" when neither names one).
+inline std::string HomeFolder()
+{
+    const char* h = std::getenv("HOME");
+    if (h && *h) return h;
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir && found->pw_dir[0] == '/' ? found->pw_dir : std::string();
+}
+
+// Puts the password database's home into HOME when HOME is unset or empty
+// (first thing in an executable, before any thread runs).
+inline void SettleHome()
+{
+    const char* h = std::getenv("HOME");
+    if (h && *h) return;
+    const std::string home = HomeFolder();
+    if (!home.empty()) ::setenv("HOME", home.c_str(), 1);
+}
+
+// The store's folder ("" without a home).
 inline std::string Folder()
 {
     const char* x = std::getenv("XDG_CONFIG_HOME");
     if (x && *x == '/') return x;
-    const char* h = std::getenv("HOME");
-    return std::string(h && *h ? h : "/tmp") + "/.config";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config";
 }
-inline std::string StorePath() { return Folder() + "/com-classes.ini"; }
+inline std::string StorePath()
+{
+    const std::string folder = Folder();
+    return folder.empty() ? std::string() : folder + "/com-classes.ini";
+}
+
+// Why the store's folder must not be used ("" when it may): no home, or
+// the folder, one above it, or a link on the way belongs to another user
+// (neither this user nor root). Parts not made yet are passed over.
+// Inside a user namespace (a sandbox) an owner it does not map, root above
+// all, counts as root.
+inline std::string FolderProblem()
+{
+    const std::string folder = Folder();
+    if (folder.empty()) return "no home folder";
+    static const uid_t unmapped = [] {
+        char map[64] = "";
+        FILE* f = std::fopen("/proc/self/uid_map", "re");
+        const bool read = f && std::fgets(map, sizeof map, f);
+        if (f) std::fclose(f);
+        unsigned inside = 1, outside = 1, count = 0;
+        if (!read || (std::sscanf(map, "%u %u %u", &inside, &outside, &count) == 3 && inside == 0 && outside == 0 &&
+                      count == 4294967295u))
+            return uid_t(-1);
+        unsigned overflow = 65534;
+        if (FILE* o = std::fopen("/proc/sys/kernel/overflowuid", "re")) {
+            if (std::fscanf(o, "%u", &overflow) != 1) overflow = 65534;
+            std::fclose(o);
+        }
+        return uid_t(overflow);
+    }();
+    const auto foreignOnTheWay = [](std::string path) -> std::string {
+        while (!path.empty()) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && st.st_uid != ::geteuid() && st.st_uid != 0 && st.st_uid != unmapped)
+                return "folder " + path + " belongs to another user";
+            const size_t slash = path.rfind('/');
+            path.resize(slash == std::string::npos || slash == 0 ? 0 : slash);
+        }
+        return {};
+    };
+    std::string why = foreignOnTheWay(folder);
+    if (!why.empty()) return why;
+    std::string there = folder;
+    while (!there.empty() && ::access(there.c_str(), F_OK) != 0) {
+        const size_t slash = there.rfind('/');
+        there.resize(slash == std::string::npos || slash == 0 ? 0 : slash);
+    }
+    char resolved[PATH_MAX];
+    if (!there.empty() && ::realpath(there.c_str(), resolved)) return foreignOnTheWay(resolved);
+    return {};
+}
 
 // The most a store may hold: a registration takes a few kilobytes.
 constexpr int64_t StoreLimit = 1 << 20;
@@ -89,6 +174,10 @@ inline bool InTree(const std::string& key, const std::string& root)
 inline bool ReadBounded(const std::string& path, std::string* text, std::string* problem)
 {
     text->clear();
+    if (path.empty()) {
+        *problem = "no home folder";
+        return false;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return true;
@@ -115,12 +204,59 @@ inline bool ReadBounded(const std::string& path, std::string* text, std::string*
     return false;
 }
 
-// The temporary file a save of the store at `path` by process `pid` writes
-// before renaming it into place, and the probe file of WriteProblem.
-constexpr const char* kTemporaryMark = ".tmp.";
-constexpr const char* kProbeMark = ".probe.";
-inline std::string TemporaryPath(const std::string& path, pid_t pid) { return path + kTemporaryMark + std::to_string(pid); }
-inline std::string ProbePath(const std::string& path, pid_t pid) { return path + kProbeMark + std::to_string(pid); }
+// The mark in the name of a save's temporary file:
+// ".<name>.quorvella-save-<pid>-XXXXXX" beside the file <name>.
+constexpr const char* kTemporaryMark = ".quorvella-save-";
+
+// The process's umask, read without changing it (another thread may make
+// files meanwhile); the usual one where the system does not say.
+inline mode_t ProcessUmask()
+{
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned value = 0;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        std::fclose(f);
+    }
+    return mask;
+}
+
+// Makes a new temporary file for a save of `path` by this process (mode
+// 0600, never through a link) and gives its name; the descriptor, or -1
+// with errno.
+inline int MakeTemporary(const std::string& path, std::string* temporary)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string templ = folder + "/." + name + kTemporaryMark + std::to_string(::getpid()) + "-XXXXXX";
+    const int fd = ::mkostemp(templ.data(), O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) *temporary = templ;
+    return fd;
+}
+
+// The process that made a temporary of the store file `store`, from its
+// name; 0 when the name is not that of one.
+inline pid_t TemporaryWriter(const std::string& name, const std::string& store)
+{
+    const std::string lead = "." + store + kTemporaryMark;
+    if (name.size() <= lead.size() || name.compare(0, lead.size(), lead) != 0) return 0;
+    const std::string tail = name.substr(lead.size());
+    const size_t dash = tail.find('-');
+    if (dash == std::string::npos || dash < 1 || dash > 9 || tail.size() != dash + 7) return 0;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        const char c = tail[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (i < dash ? !digit : i == dash ? c != '-' : !(digit || letter)) return 0;
+    }
+    return static_cast<pid_t>(std::stol(tail.substr(0, dash)));
+}
 
 struct Value {
     std::string name;
@@ -141,7 +277,8 @@ public:
     {
         keys_.clear();
         unreadable_ = 0;
-        problem_.clear();
+        problem_ = FolderProblem();
+        if (!problem_.empty()) return false;
         std::string text;
         if (!ReadBounded(path, &text, &problem_)) return false;
         Parse(text);
@@ -197,23 +334,33 @@ public:
         return out;
     }
 
-    // Atomic write: temporary file beside the store, then rename.
+    // Atomic write: a new temporary file beside the store, then rename.
+    // Nothing is written in a folder that is refused (FolderProblem).
     bool Save(const std::string& path) const
     {
+        if (path.empty() || !FolderProblem().empty()) return false;
         const size_t slash = path.rfind('/');
         if (slash != std::string::npos) MakeFolders(path.substr(0, slash));
         const std::string text = Text();
         // What is written must read back.
         if (static_cast<int64_t>(text.size()) > StoreLimit) return false;
-        const std::string tmp = TemporaryPath(path, ::getpid());
-        FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f) return false;
-        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = ::fsync(::fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
+        std::string tmp;
+        const int fd = MakeTemporary(path, &tmp);
+        if (fd < 0) return false;
+        // The store keeps its mode; a new one gets what the umask allows.
+        struct stat st {};
+        const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : (0666 & ~ProcessUmask());
+        bool ok = true;
+        for (size_t done = 0; ok && done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
+        }
+        ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
         if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-        if (!ok) std::remove(tmp.c_str());
+        if (!ok) ::unlink(tmp.c_str());
         return ok;
     }
 
@@ -329,14 +476,25 @@ private:
     std::string problem_;
 };
 
-// Holds the store's lock file for a read-modify-write.
+// Holds the store's lock file for a read-modify-write. A holder that does
+// not let go within a few seconds (a stopped process) is not waited for
+// longer: the save goes ahead, atomic all the same.
 class StoreLock {
 public:
     StoreLock()
     {
+        if (!FolderProblem().empty()) return;
         Hive::MakeFolders(Folder());
-        fd_ = ::open((StorePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+        fd_ = ::open((StorePath() + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+        for (int waited = 0; fd_ >= 0 && waited < 3000; waited += 10) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
+            ::usleep(10 * 1000);
+        }
     }
     ~StoreLock()
     {
@@ -357,6 +515,7 @@ private:
 // could not be read of it. The copy's name, or "" when no copy could be made.
 inline std::string KeepDamagedCopy(const std::string& path)
 {
+    if (!FolderProblem().empty()) return {};
     std::string bytes, problem;
     if (!ReadBounded(path, &bytes, &problem) || bytes.empty()) return {};
     char stamp[32] = "";
@@ -368,7 +527,7 @@ inline std::string KeepDamagedCopy(const std::string& path)
     std::string kept;
     for (int n = 1; n < 1000 && fd < 0; ++n) {
         kept = n == 1 ? base : base + "-" + std::to_string(n);
-        fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return {};
@@ -379,42 +538,85 @@ inline std::string KeepDamagedCopy(const std::string& path)
     return ok ? kept : std::string();
 }
 
-// Why the store's folder takes no file ("" when it does): the system's text.
+// Why the store's folder takes no file ("" when it does): the system's
+// text, or why the folder is refused. The probe is a temporary file as a
+// save makes it, removed at once.
 inline std::string WriteProblem()
 {
+    std::string why = FolderProblem();
+    if (!why.empty()) return why;
     Hive::MakeFolders(Folder());
-    const std::string probe = ProbePath(StorePath(), ::getpid());
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string probe;
+    const int fd = MakeTemporary(StorePath(), &probe);
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
-    std::remove(probe.c_str());
+    ::unlink(probe.c_str());
     return {};
 }
 
-// Removes what a save or a probe of the store cut short by a kill left
-// beside it: temporary and probe files of processes that have ended (never
-// those of a process that runs). The paths removed.
+// Removes what saves of the store cut short by a kill left beside it: a
+// temporary file (its whole name carrying the mark) that is a regular file
+// of this user with no other name, whose writer has ended, and that no
+// process holds open. When that last cannot be told (no /proc, a process
+// of this user whose descriptors cannot be looked at) it stays. The paths
+// removed.
 inline std::vector<std::string> RemoveLeftovers()
 {
     std::vector<std::string> removed;
+    if (!FolderProblem().empty()) return removed;
     const std::string folder = Folder();
+    const std::string store = StorePath().substr(folder.size() + 1);
+    struct Candidate {
+        std::string path;
+        dev_t dev;
+        ino_t ino;
+    };
+    std::vector<Candidate> candidates;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return removed;
-    const std::string store = StorePath().substr(folder.size() + 1);
     while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        for (const char* mark : {kTemporaryMark, kProbeMark}) {
-            const std::string lead = store + mark;
-            if (name.size() <= lead.size() || name.compare(0, lead.size(), lead) != 0) continue;
-            const std::string digits = name.substr(lead.size());
-            if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
-            const pid_t pid = static_cast<pid_t>(std::stol(digits));
-            if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-            const std::string path = folder + "/" + name;
-            if (::unlink(path.c_str()) == 0) removed.push_back(path);
-        }
+        const pid_t writer = TemporaryWriter(e->d_name, store);
+        if (writer <= 0 || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        const std::string path = folder + "/" + e->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+            continue;
+        candidates.push_back({path, st.st_dev, st.st_ino});
     }
     ::closedir(dir);
+    if (candidates.empty()) return removed;
+    // Which of them a process holds open.
+    std::set<std::pair<dev_t, ino_t>> wanted, open;
+    for (const Candidate& c : candidates) wanted.insert({c.dev, c.ino});
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return removed;
+    bool unsure = false;
+    while (const dirent* e = ::readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        const std::string process = std::string("/proc/") + e->d_name;
+        const std::string fdDir = process + "/fd";
+        DIR* fds = ::opendir(fdDir.c_str());
+        if (!fds) {
+            struct stat owner {};
+            if (errno != ENOENT && ::stat(process.c_str(), &owner) == 0 && owner.st_uid == ::geteuid()) unsure = true;
+            continue;
+        }
+        while (const dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.') continue;
+            struct stat st {};
+            if (::stat((fdDir + "/" + f->d_name).c_str(), &st) == 0 && wanted.count({st.st_dev, st.st_ino}))
+                open.insert({st.st_dev, st.st_ino});
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    if (unsure) return removed;
+    for (const Candidate& c : candidates) {
+        if (open.count({c.dev, c.ino})) continue;
+        struct stat st {};
+        if (::lstat(c.path.c_str(), &st) != 0 || st.st_dev != c.dev || st.st_ino != c.ino) continue;
+        if (::unlink(c.path.c_str()) == 0) removed.push_back(c.path);
+    }
     return removed;
 }
 

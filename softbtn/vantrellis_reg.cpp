@@ -4,6 +4,7 @@
 //   vantrellis-reg unregister [path/to/libVantrellis.so]
 // Without a path it takes the library the program ships with
 // (vhost::DefaultLibraryPath, found from this tool's own folder).
+#include "softbtn/classstore.h"
 #include "softbtn/comhost.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    // Without HOME the store goes where the password database puts the home.
+    vabi::classstore::SettleHome();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     const bool usage = args.isEmpty() || args.size() > 2 ||

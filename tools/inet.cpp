@@ -4,6 +4,7 @@
 #include "platform/exitrequest.h"
 #include "platform/forms.h"
 #include "platform/progfolder.h"
+#include "platform/savetemporary.h"
 #include "platform/textcodec.h"
 #include "platform/tick.h"
 #include "platform/vbcontrols.h"
@@ -791,22 +792,6 @@ bool RemoveFileIfExists(const QString& path)
 }
 
 namespace {
-// A fresh temporary file in target's folder, never target itself.
-QString tempFileBeside(const QString& target)
-{
-    const QFileInfo t(target);
-    QString temp;
-    do temp = NewDownloadTempFile(t.absolutePath());
-    while (QFileInfo(temp).absoluteFilePath() == t.absoluteFilePath());
-    return temp;
-}
-
-// Gives `from` the name `to` in the same folder, replacing an existing `to` in one step.
-bool replaceFile(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 Fetched fetchedOf(InetTransfer::Received r)
 {
     switch (r) {
@@ -843,18 +828,20 @@ Fetched DownloadToFile(InetTransfer& inet, const QString& url, const QString& ta
     if (length < 0 && steps.lengthRequired) return refuse(Fetched::NoLength);
     if (steps.limit >= 0 && length > steps.limit) return refuse(Fetched::TooLarge);
 
-    const QString temp = tempFileBeside(target);
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return refuse(Fetched::FileFailed);
+    platform::SaveTemporary temp(target);
+    QFile f;
+    if (!temp.open() || !f.open(temp.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return refuse(Fetched::FileFailed);
     if (steps.answered) steps.answered(length);
     std::function<void(qint64)> progress;
     if (length >= 0 && steps.progress) progress = [&](qint64 n) { steps.progress(n, length); };
     qint64 written = 0;
     Fetched got = fetchedOf(inet.ReceiveToFile(f, length, steps.limit, 2048, progress, steps.keepGoing, &written));
+    if (!f.flush() && got == Fetched::Complete) got = Fetched::FileFailed;
     f.close();
     if (got == Fetched::Complete && length < 0 && written == 0) got = Fetched::NotFound;
-    if (got == Fetched::Complete && !replaceFile(temp, target)) got = Fetched::FileFailed;
-    if (got != Fetched::Complete) RemoveFileIfExists(temp);
+    // Complete, it takes the target's place; otherwise it goes, and the target stays as it was.
+    if (got == Fetched::Complete && !temp.commit()) got = Fetched::FileFailed;
     return got;
 }
 

@@ -277,8 +277,8 @@ struct DownloadSteps {
 
 // The one way to fetch an address into a file. A request still running on
 // inet is cancelled first. The body goes to a fresh temporary file beside
-// target ("Down_....dat"), which replaces target in one step only when the
-// body is complete; otherwise it is removed and target stays as it was. The
+// target (platform/savetemporary.h), which replaces target in one step only
+// when the body is complete; otherwise it is removed and target stays as it was. The
 // answer is waited for up to inet.RequestWaitMs, and a body that stops
 // coming for inet.IdleTimeoutMs fails. The request is over when it returns.
 Fetched DownloadToFile(InetTransfer& inet, const QString& url, const QString& target, const DownloadSteps& steps);

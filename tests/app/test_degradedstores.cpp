@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
@@ -66,10 +67,12 @@ const char* const kRunOnly = "the SoftBtn control is registered for this run onl
 class DegradedStoresTest : public ProgramOnDisplayTest {
 protected:
     // Starts the program, waits for its keypad, closes it; its standard error.
+    // A wrapper may start it (`path` with `args`), as long as it becomes the program (exec).
     QByteArray runUntilKeypadShows(const Program::Environment& adjust = {},
-                                   Program::Rights rights = Program::Rights::Test)
+                                   Program::Rights rights = Program::Rights::Test, const QStringList& args = {},
+                                   const QString& path = programPath())
     {
-        Program program({}, programPath(), Program::Screen::Display, adjust, rights);
+        Program program(args, path, Program::Screen::Display, adjust, rights);
         const unsigned long window = program.mainWindow();
         EXPECT_NE(window, 0UL) << "no main window appeared";
         if (window == 0) return {};
@@ -212,4 +215,72 @@ TEST_F(DegradedStoresTest, APipeInAStoresPlaceHoldsNothingUp)
         EXPECT_TRUE(platform::IsNoRegularFile(pipe));
         EXPECT_EQ(listSeven().value(0), item);
     }
+}
+
+// Without HOME (a service, a cron job, "env -i") the program keeps its
+// stores in the home the password database gives the user: the class
+// store from its start, the registry store with the restart entry at the
+// session's end. It runs in a mount namespace of its own, where a folder of
+// the test's stands in for that home.
+TEST_F(DegradedStoresTest, WithoutHomeTheStoresGoToTheHomeOfThePasswordDatabase)
+{
+    const QTemporaryDir home(testenv::Root() + "/password-database-home-XXXXXX");
+    QStringList unshare{"unshare", "--mount", "--propagation", "private"};
+    if (::geteuid() != 0) unshare = QStringList{"unshare", "--user", "--map-root-user", "--mount", "--propagation", "private"};
+    const bool namespaced = QProcess::execute(unshare[0], unshare.mid(1) << "true") == 0;
+    if (!testenv::Available(namespaced, "a mount namespace of its own (unshare)")) return;
+    // The test's own settings the program needs (no display, no session bus,
+    // recorded effects, its own folders for the program and its socket);
+    // nothing of a home.
+    QStringList environment{"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + Program::RuntimeDir(),
+                            "QUORVELLA_HOME=" + platform::ProgramFolder()};
+    for (const char* name : {"PATH", "QUORVELLA_TEST", "QUORVELLA_EFFECTS_LOG", "DBUS_SESSION_BUS_ADDRESS",
+                             "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name)) environment << QString::fromLatin1(name) + u'=' + qEnvironmentVariable(name);
+    const QString script = QStringLiteral(
+        "home=$(getent passwd \"$(id -u)\" | cut -d: -f6) && mount --bind \"$1\" \"$home\" && shift && exec env -i \"$@\"");
+    Program program(unshare.mid(1) << "sh" << "-c" << script << "sh" << home.path() << environment << programPath(), unshare[0],
+                    Program::Screen::Offscreen);
+    const QString store = home.path() + "/.config/com-classes.ini";
+    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ReadFile(store).contains("Vantrellis.SoftBtn"); }, 60000))
+        << program.process().readAllStandardError().constData();
+    program.process().terminate();
+    ASSERT_TRUE(program.finished(30000)) << "the program did not end at SIGTERM";
+    EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
+    EXPECT_TRUE(testenv::ReadFile(home.path() + "/.config/quorvella/registry.json").contains("RunOnce"));
+}
+
+// A configuration folder that another user made first, with links in it
+// named like the files the program writes there (the class store's
+// temporary and probe files under the names they once had, which the
+// program's process id gave away; the program's own folder): nothing is
+// read there nor written, so no link's file changes, and standard error
+// says why. The soft buttons serve this run all the same.
+TEST_F(DegradedStoresTest, AConfigurationFolderAnotherUserOwnsIsNeitherReadNorWritten)
+{
+    if (!testenv::Available(::geteuid() == 0, "root, to give a folder to another user")) return;
+    const uid_t other = 65534;  // nobody
+    const QTemporaryDir here(testenv::Root() + "/others-config-XXXXXX");
+    const QString config = here.path() + "/config";
+    QDir().mkpath(config);
+    const QString victim = testenv::WriteFile(here.path() + "/victim.txt", "the user's own");
+    const QString victimFolder = here.path() + "/victim-folder";
+    QDir().mkpath(victimFolder);
+    ASSERT_TRUE(QFile::link(victim, config + "/com-classes.ini"));
+    ASSERT_TRUE(QFile::link(victimFolder, config + "/quorvella"));
+    // The links named by the process id come from a wrapper that becomes the program.
+    const QString script = QStringLiteral(
+        "d=$1; v=$2; shift 2; for n in tmp probe; do ln -s \"$v\" \"$d/com-classes.ini.$n.$$\" || exit 97; done; "
+        "chown -hR %1:%1 \"$d\" && exec \"$@\"").arg(other);
+
+    const QByteArray said = runUntilKeypadShows(
+        [&](QProcessEnvironment& env) { env.insert("XDG_CONFIG_HOME", config); }, Program::Rights::Test,
+        {"-c", script, "sh", config, victim, programPath()}, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(testenv::ReadFile(victim), "the user's own");
+    EXPECT_EQ(QDir(victimFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(said.count(kRunOnly), 1) << said.constData();
+    EXPECT_TRUE(said.contains("belongs to another user")) << said.constData();
+    // Nothing new in the folder: the four links only.
+    EXPECT_EQ(QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 4)
+        << QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(u' ').toStdString();
 }

@@ -9,12 +9,12 @@
 
 #include "core/id3v1tag.h"
 #include "platform/progfolder.h"
+#include "platform/savetemporary.h"
 #include "platform/textcodec.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -65,15 +65,12 @@ private:
     int fd_ = -1;
 };
 
-// A save's temporary file: the target's name and six characters.
+// A save's temporary file of one of the files.
 std::function<bool(uint32_t, const QString&)> temporaryOf(const QStringList& files)
 {
     return [files](uint32_t mask, const QString& name) {
-        if (!(mask & IN_CREATE)) return false;
-        for (const QString& f : files)
-            if (QRegularExpression(QRegularExpression::escape(f) + QStringLiteral("\\.\\w{6}$")).match(name).hasMatch())
-                return true;
-        return false;
+        QString target;
+        return (mask & IN_CREATE) && ParseSaveTemporaryName(name, &target, nullptr) && files.contains(target);
     };
 }
 

@@ -14,6 +14,7 @@
 #include "platform/hotkey.h"
 #include "platform/regions.h"
 #include "platform/registry.h"
+#include "platform/savetemporary.h"
 #include "platform/tick.h"
 #include "platform/vbfilecontrols.h"
 #include "platform/version.h"
@@ -34,10 +35,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -773,29 +778,39 @@ TEST_F(StartUpTest, AProgramFileThatIsAPipeHoldsNothingUp)
 
 namespace {
 
-// A process of its own that holds a settings lock (QLockFile) and keeps a
-// file open (when one is named), as another copy of the program in the
-// middle of a save does, until it is killed.
+// A process of its own (this test program, another program than the
+// window's) that holds something until it is killed: a lock file as the
+// toolkit's lock makes it, a lock of the system's (flock) on a file, a file
+// kept open, or a save of its own under way (the temporary file written
+// and open, the rename held back until finish()).
 class Holder {
 public:
-    Holder(const QString& lock, const QString& open)
+    enum class Kind { LockFile, Flock, OpenFile, SlowSave };
+    Holder(Kind kind, const QString& path)
     {
+        static const char* const kinds[] = {"lockfile", "flock", "open", "save"};
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QUORVELLA_HOLDER_LOCK", lock);
-        env.insert("QUORVELLA_HOLDER_OPEN", open);
+        env.insert("QUORVELLA_HOLDER", kinds[static_cast<int>(kind)]);
+        env.insert("QUORVELLA_HOLDER_PATH", path);
         // It runs its one case whatever share of the cases this process runs.
         env.remove("GTEST_TOTAL_SHARDS");
         env.remove("GTEST_SHARD_INDEX");
         p_.setProcessEnvironment(env);
         p_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SaveLeftoverHolder.Child"});
-        held_ = p_.waitForStarted(10000) &&
-                testenv::WaitFor([&] { return p_.readAllStandardOutput().contains("holding") || p_.state() == QProcess::NotRunning; }, 30000) &&
-                p_.state() == QProcess::Running;
+        QByteArray out;
+        held_ = p_.waitForStarted(10000) && testenv::WaitFor([&] {
+                    out += p_.readAllStandardOutput();
+                    return out.contains("holding") || p_.state() == QProcess::NotRunning;
+                }, 30000) && p_.state() == QProcess::Running;
+        const qsizetype at = out.indexOf("holding ");
+        if (at >= 0) said_ = QString::fromUtf8(out.mid(at + 8).split('\n').value(0));
         pid_ = static_cast<pid_t>(p_.processId());
     }
     ~Holder() { kill(); }
     bool held() const { return held_; }
     pid_t pid() const { return pid_; }
+    // What it said it holds (a save's temporary file).
+    const QString& said() const { return said_; }
     // Ends it as a kill in the middle of its save does: nothing is let go.
     void kill()
     {
@@ -803,73 +818,254 @@ public:
         p_.kill();
         p_.waitForFinished(10000);
     }
+    // A save under way goes on to its rename; true when that succeeded.
+    bool finish()
+    {
+        p_.write("go\n");
+        QByteArray out;
+        testenv::WaitFor([&] {
+            out += p_.readAllStandardOutput();
+            return out.contains("saved") || out.contains("failed") || p_.state() == QProcess::NotRunning;
+        }, 60000);
+        return out.contains("saved");
+    }
 
 private:
     QProcess p_;
     bool held_ = false;
     pid_t pid_ = 0;
+    QString said_;
 };
+
+// The name the program gives the temporary file of a save of `name` in `folder` by process `pid`.
+QString saveTemporary(const QString& folder, const QString& name, qint64 pid, const QString& letters = "Tq3Zx9")
+{
+    return folder + "/." + name + QLatin1String(platform::kSaveTemporaryMark) + QString::number(pid) + u'-' + letters;
+}
+
+void makeOld(const QString& path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+}
 
 } // namespace
 
 TEST(SaveLeftoverHolder, Child)
 {
-    if (!qEnvironmentVariableIsSet("QUORVELLA_HOLDER_LOCK")) GTEST_SKIP() << "runs as a holder only";
-    QLockFile lock(qEnvironmentVariable("QUORVELLA_HOLDER_LOCK"));
-    ASSERT_TRUE(lock.tryLock(0));
-    QFile open(qEnvironmentVariable("QUORVELLA_HOLDER_OPEN"));
-    ASSERT_TRUE(open.fileName().isEmpty() || open.open(QIODevice::ReadOnly));
-    std::printf("holding\n");
+    const QString kind = qEnvironmentVariable("QUORVELLA_HOLDER");
+    if (kind.isEmpty()) GTEST_SKIP() << "runs as a holder only";
+    const QString path = qEnvironmentVariable("QUORVELLA_HOLDER_PATH");
+    QLockFile lock(path);
+    QFile open(path);
+    platform::SaveTemporary save(path);
+    QString said;
+    if (kind == "lockfile") {
+        ASSERT_TRUE(lock.tryLock(0));
+    } else if (kind == "flock") {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_TRUE(fd >= 0 && ::flock(fd, LOCK_EX) == 0);
+    } else if (kind == "open") {
+        ASSERT_TRUE(path.isEmpty() || open.open(QIODevice::ReadOnly));
+    } else {
+        ASSERT_TRUE(save.open() && save.write("/music/new.mp3\r\n"));
+        said = save.path();
+    }
+    std::printf("holding %s\n", QFile::encodeName(said).constData());
     std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::minutes(5));
+    if (kind != "save") {
+        std::this_thread::sleep_for(std::chrono::minutes(5));
+        return;
+    }
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return;
+    QString why;
+    const bool saved = save.commit(&why);
+    std::printf(saved ? "saved\n" : "failed: %s\n", why.toUtf8().constData());
+    std::fflush(stdout);
 }
 
-// What saves cut short by a kill leave beside the program's files goes at
-// the next start: the temporary files of a list save, a favourites save and
-// a settings save (each the whole new content), a settings lock, and the
-// class store's temporary file. What a running process still holds stays --
-// another copy's save under way -- and so does what only looks like a
-// leftover, beside a file the program does not save.
-TEST_F(StartUpTest, WhatKilledSavesLeftGoesAtTheNextStart)
+// What saves cut short by a kill left goes at the next start: a temporary
+// file named by the program's mark, of a file the program saves in that
+// folder, whose writer has ended and which nobody holds open. Everything
+// else stays, the user's files above all, whatever their names (copies
+// kept by date, backups, a text named like a lock, names like the
+// program's temporaries had before they carried its mark), and what only
+// carries the mark: a link, a file with a second name, another user's.
+TEST_F(StartUpTest, OnlyWhatTheProgramsOwnSavesLeftGoesAtTheNextStart)
 {
+    const QString prog = ProgramFolder(), config = ConfigFolder();
+    const QString classes = QString::fromStdString(vabi::classstore::Folder());
     const QString settings = SettingsFilePath(ProgramTitle());
-    const QString store = QString::fromStdString(vabi::classstore::StorePath());
-    QDir().mkpath(ConfigFolder());
-    Holder ended(settings + ".lock", QString());
+    QDir().mkpath(config);
+    Holder ended(Holder::Kind::OpenFile, QString());
     ASSERT_TRUE(ended.held());
     ended.kill();
-    // The running one holds a lock and a save's temporary file of its own.
-    const QString anotherSettings = ConfigFolder() + "/Other.ini";
-    const QString liveTemporary = prog("DocGoodList.dat.Lv9TmP");
-    testenv::WriteFile(liveTemporary, "a save under way\r\n");
-    Holder running(anotherSettings + ".lock", liveTemporary);
-    ASSERT_TRUE(running.held());
+    const qint64 dead = ended.pid(), running = QCoreApplication::applicationPid();
+    // Temporaries of an ended writer that a running process holds open.
+    const QString heldOpen = testenv::WriteFile(saveTemporary(prog, "DocGoodList.dat", dead), "whole new content\r\n");
+    QFile holding(heldOpen);
+    ASSERT_TRUE(holding.open(QIODevice::ReadOnly));
+    const QString storeHeldOpen = testenv::WriteFile(saveTemporary(classes, "com-classes.ini", dead, "Held01"), "[held]\n");
+    QFile holdingStore(storeHeldOpen);
+    ASSERT_TRUE(holdingStore.open(QIODevice::ReadOnly));
 
     const struct {
         QString path;
         bool removed;
     } cases[] = {
-        {prog("DocTempList.dat.Xk3pQz"), true},
-        {prog("TList.dat.aBcDeF"), true},
-        {prog("tlist.DAT.q1W2e3"), true},  // the program folder's names are case-blind
-        {settings + ".Zy9Xw8", true},
-        {settings + ".lock", true},
-        {QString::fromStdString(vabi::classstore::TemporaryPath(store.toStdString(), ended.pid())), true},
-        {liveTemporary, false},
-        {anotherSettings + ".lock", false},
-        {QString::fromStdString(vabi::classstore::TemporaryPath(store.toStdString(), running.pid())), false},
-        {prog("song.mp3.Xk3pQz"), false},
-        {prog("DocTempList.dat.backup1"), false},
-        {prog("DocTempList.dat.toolarge"), false},
+        {prog + "/TList.dat.backup", false},
+        {prog + "/Skin.bmp.winter", false},
+        {prog + "/Quorvella.TXT.201412", false},
+        {prog + "/DocGoodList.dat.202412", false},
+        {config + "/notes.ini.backup", false},
+        {config + "/my.json.before", false},
+        {config + "/notes.ini.lock", false},
+        {prog + "/TList.dat.aBcDeF", false},
+        {settings + ".Zy9Xw8", false},
+        {settings + ".lock", false},
+        {classes + "/com-classes.ini.tmp." + QString::number(dead), false},
+        {saveTemporary(prog, "DocTempList.dat", dead), true},
+        {saveTemporary(prog, "TList.dat", dead), true},
+        {saveTemporary(prog, "Down_102030.dat", dead), true},
+        {saveTemporary(config, ProgramTitle() + ".ini", dead), true},
+        {saveTemporary(config, "registry.json", dead), true},
+        {saveTemporary(classes, "com-classes.ini", dead), true},
+        {saveTemporary(prog, "TList.dat", running), false},
+        {saveTemporary(classes, "com-classes.ini", running), false},
+        {heldOpen, false},
+        {storeHeldOpen, false},
+        {saveTemporary(prog, "song.mp3", dead), false},
+        {saveTemporary(config, "notes.txt", dead), false},
     };
-    const QDateTime longAgo = QDateTime::currentDateTime().addSecs(-3600);
     for (const auto& c : cases) {
         if (!QFile::exists(c.path)) testenv::WriteFile(c.path, "whole new content\r\n");
-        QFile f(c.path);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        f.setFileTime(longAgo, QFileDevice::FileModificationTime);
+        makeOld(c.path);
+    }
+    // Named as the program's temporaries: a link to the user's file, a second name of another.
+    const QString linked = testenv::WriteFile(testenv::Root() + "/linked.txt", "the user's own");
+    const QString link = saveTemporary(prog, "Quorvella.TXT", dead);
+    ASSERT_TRUE(QFile::link(linked, link));
+    const QString named = testenv::WriteFile(testenv::Root() + "/named.txt", "the user's own");
+    const QString secondName = saveTemporary(prog, "PauseRec.txt", dead);
+    ASSERT_EQ(::link(QFile::encodeName(named).constData(), QFile::encodeName(secondName).constData()), 0);
+    QStringList kept = {link, secondName};
+    // Another user's (only root can give a file away).
+    if (::geteuid() == 0) {
+        const QString othersFile = testenv::WriteFile(saveTemporary(prog, "language.dat", dead), "not ours");
+        ASSERT_EQ(::chown(QFile::encodeName(othersFile).constData(), 65534, 65534), 0);
+        kept << othersFile;
     }
 
     start();
     for (const auto& c : cases) EXPECT_EQ(QFile::exists(c.path), !c.removed) << c.path.toStdString();
+    for (const QString& path : kept) EXPECT_TRUE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << path.toStdString();
+    EXPECT_EQ(testenv::ReadFile(linked), "the user's own");
+    EXPECT_EQ(testenv::ReadFile(named), "the user's own");
+}
+
+// Another copy of the program is in the middle of a slow save (its
+// temporary file written and open, the rename still to come) when this one
+// starts: the start leaves that file alone, and the other copy's rename
+// puts its list in place.
+TEST_F(StartUpTest, AStartDuringAnotherCopysSaveLeavesItsTemporaryAlone)
+{
+    writeProg("DocTempList.dat", "/music/old.mp3\r\n");
+    Holder saving(Holder::Kind::SlowSave, prog("DocTempList.dat"));
+    ASSERT_TRUE(saving.held());
+    const QString temporary = saving.said();
+    ASSERT_TRUE(QFile::exists(temporary)) << temporary.toStdString();
+    makeOld(temporary);  // under way for a long while
+
+    start();
+    EXPECT_TRUE(QFile::exists(temporary));
+    EXPECT_TRUE(saving.finish());
+    EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{"/music/new.mp3"});
+}
+
+namespace {
+// The stored value of the continuous-play switch, as the settings file holds it.
+QString storedContinuousPlay()
+{
+    return ParseSettingsFileText(testenv::ReadFile(SettingsFilePath(ProgramTitle())))
+        .value({QStringLiteral("连续播放"), QStringLiteral("是否")});
+}
+} // namespace
+
+// A settings change from the window never waits on a lock beside the
+// settings file: not on a lock a kill left empty, not on one another
+// program holds. The change is in the file when the menu returns. Should
+// it wait after all, the lock is let go after a minute (an empty one is
+// kept young until then, so the toolkit's rule never takes it for stale),
+// and the case fails.
+TEST_F(StartUpTest, ASettingsChangeNeverWaitsOnALockBesideTheFile)
+{
+    const struct Case {
+        const char* name;
+        bool held;  // by a process of another program; else empty
+    } cases[] = {{"an empty lock left by a kill", false}, {"a lock another program holds", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        QDir().mkpath(ConfigFolder());
+        const QString lock = SettingsFilePath(ProgramTitle()) + ".lock";
+        CReal& r = start();
+        std::unique_ptr<Holder> holder;
+        if (c.held) {
+            holder = std::make_unique<Holder>(Holder::Kind::LockFile, lock);
+            ASSERT_TRUE(holder->held());
+        } else {
+            testenv::WriteFile(lock, "");
+        }
+        const pid_t holderPid = holder ? holder->pid() : 0;
+        std::atomic<bool> done{false}, heldUp{false};
+        std::thread valve([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!done && std::chrono::steady_clock::now() < until) {
+                ::utimensat(AT_FDCWD, QFile::encodeName(lock).constData(), nullptr, 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (done) return;
+            heldUp = true;
+            if (holderPid > 0) ::kill(holderPid, SIGKILL);
+            else QFile::remove(lock);
+        });
+        testenv::Choose(r.Menu_连续播放);
+        done = true;
+        valve.join();
+        EXPECT_FALSE(heldUp);
+        EXPECT_EQ(storedContinuousPlay(), QStringLiteral("1"));
+        EXPECT_TRUE(QFile::exists(lock));
+    }
+}
+
+// While another copy holds the program's own settings lock (in the middle
+// of its save), a change from the window returns at once: this copy reads
+// it back, and writes it shortly after the other lets go. At the exit it
+// waits a moment; a lock still held then makes the change a failed save,
+// and the file stays as the other copy left it.
+TEST_F(StartUpTest, ASettingsChangeWhileAnotherCopyWritesIsSavedAfterIt)
+{
+    const QString settings = SettingsFilePath(ProgramTitle());
+    QDir().mkpath(ConfigFolder());
+    const QString ownLock = ConfigFolder() + "/." + QFileInfo(settings).fileName() + ".quorvella-lock";
+    CReal& r = start();
+    {
+        Holder copy(Holder::Kind::Flock, ownLock);
+        ASSERT_TRUE(copy.held());
+        testenv::Choose(r.Menu_连续播放);
+        EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), "0"), QStringLiteral("1"));
+        EXPECT_NE(storedContinuousPlay(), QStringLiteral("1"));
+    }
+    EXPECT_TRUE(testenv::WaitFor([] { return storedContinuousPlay() == QStringLiteral("1"); }, 60000));
+
+    Holder copy(Holder::Kind::Flock, ownLock);
+    ASSERT_TRUE(copy.held());
+    testenv::Choose(r.Menu_连续播放);
+    EXPECT_EQ(GetProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), "1"), QStringLiteral("0"));
+    discardWindow();
+    EXPECT_EQ(ExitStatus(), 1);
+    EXPECT_EQ(storedContinuousPlay(), QStringLiteral("1"));
 }
