@@ -1,4 +1,5 @@
 #include "core/settingkeys.h"
+#include "platform/exitrequest.h"
 #include "platform/settings.h"
 
 namespace core {
@@ -7,6 +8,11 @@ QString SettingKey::Read() const { return platform::GetProgramSetting(Section(),
 
 QString SettingKey::Stored() const { return platform::GetProgramSetting(Section(), Key(), QString()); }
 
-void SettingKey::Save(const QString& value) const { platform::SaveProgramSetting(Section(), Key(), value); }
+void SettingKey::Save(const QString& value) const
+{
+    // A copy another has taken the place of leaves the settings to that one.
+    if (platform::SavesWithheld()) return;
+    platform::SaveProgramSetting(Section(), Key(), value);
+}
 
 } // namespace core

@@ -6,6 +6,7 @@
 #include "mainwindow/phaseout.h"
 #include "mainwindow/real.h"
 #include "mainwindow/trayhook.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/desktopintegration.h"
 #include "platform/exitrequest.h"
 #include "platform/progfolder.h"
@@ -41,7 +42,8 @@ void CReal::Form_QueryUnload(int& cancel, int unloadMode)
         RequestExit(ExitUnattended());
         return;
     }
-    if (unloadMode == vbAppWindows) WriteRunOnceRestart();
+    // A copy another has taken the place of leaves the restart to that one.
+    if (unloadMode == vbAppWindows && !PassedOver()) WriteRunOnceRestart();
     // The user is there to be asked: a list that cannot be stored keeps the
     // program open unless the user lets it go anyway.
     const bool byUser = unloadMode == vbFormControlMenu || exitByUser_;
@@ -72,8 +74,11 @@ void CReal::Form_Unload(int& cancel)
 bool CReal::SaveExitLists(QString* failures)
 {
     exitListsSaved_ = true;
-    exitSaving_ = true;
     exitFailures_.clear();
+    if (failures) failures->clear();
+    // A copy another has taken the place of leaves the lists to that one.
+    if (PassedOver()) return true;
+    exitSaving_ = true;
     // The play list goes into list 7, whatever list is shown; the next start loads it from there.
     SaveListTo(7);
     Menu_SaveMyFavrate_Click();
@@ -97,6 +102,9 @@ void CReal::SaveExitState()
     exitRunning_ = true;
     Hold hold(*this);
     core::PlaybackState& s = core::PS();
+    // Told once, before anything is saved: a copy another has taken the
+    // place of saves nothing here, the settings of the windows it closes included.
+    PassedOver();
 
     Menu_DeleteP_Tray();
     UnhookMainWindow();

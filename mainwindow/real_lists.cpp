@@ -4,6 +4,7 @@
 #include "core/harvest.h"
 #include "core/playroad.h"
 #include "mainwindow/real.h"
+#include "mainwindow/windowbehaviour.h"
 #include "platform/progfolder.h"
 #include "platform/savefailure.h"
 #include "platform/textcodec.h"
@@ -55,6 +56,8 @@ bool CReal::SaveListTo(int n)
         ShowStatus(QStringLiteral("无法保存"));
         return false;
     }
+    // A copy another has taken the place of leaves the lists to that one.
+    if (PassedOver()) return true;
     // The file already holds this list: writing it again would change nothing.
     if (storedListUnchanged(n)) {
         ShowStatus(QStringLiteral("已保存至『") + ListCaption(n) + QStringLiteral("』"));

@@ -176,6 +176,9 @@ void CReal::StartUp()
     applyCommandLine();
     hookWindow();
     QMetaObject::invokeMethod(this, &CReal::registerFileTypesAndShowTrayIcon, Qt::QueuedConnection);
+    // From the event loop on this copy answers at once: a copy started
+    // meanwhile, which waits for its turn, may now take over from it.
+    QMetaObject::invokeMethod(this, [] { FinishTakingOver(); }, Qt::QueuedConnection);
     finishStartUp();
 }
 

@@ -64,6 +64,13 @@ void CReal::Timer1_Timer()
     if (!running) return;
     Hold hold(*this);
     core::PlaybackState& s = core::PS();
+    // Another copy has taken this one's place while it was stopped: it
+    // closes, as that copy asked, before it records anything.
+    if (PassedOver()) {
+        RequestExit(true);
+        Unload(vbAppTaskManager);
+        return;
+    }
 
     播放状态判断();
     Timer6->setEnabled(true);

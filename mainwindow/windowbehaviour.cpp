@@ -9,14 +9,20 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
-#include <utility>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 bool isNormal(const platform::VbForm& w) { return w.WindowState() == 0; }
@@ -89,6 +95,10 @@ namespace {
 struct Instance {
     bool settled = false;  // a running copy has been dealt with
     bool serving = false;
+    bool passedOver = false;
+    // The turn to take over: a lock held from before the running copy is
+    // asked to close until this copy answers later starts (-1: not held).
+    int turn = -1;
     QPointer<platform::LocalServer> server;
 };
 Instance& instance()
@@ -103,8 +113,80 @@ const QByteArray kClosing = "closing";
 // A copy answers from its event loop at once; one that has not within this
 // time is stopped or hung.
 constexpr int kAnswerMs = 2000;
-// A copy that has answered ends within its exit's deadline; this covers it with room.
-constexpr int kEndMs = 5000;
+// A copy that has answered ends within its exit's deadline (2.5 s); this
+// covers it with room for a busy machine.
+constexpr int kEndMs = 15000;
+// A copy started at the same moment as another waits while that one takes
+// over and builds its window -- far longer than that takes on a busy
+// machine. A copy that holds the turn longer (stopped, hung) is passed over.
+constexpr int kTurnMs = 30000;
+
+// The program's files in the private runtime folder ("" without one).
+QString instanceFile(const char* suffix)
+{
+    const QString dir = platform::PrivateRuntimeFolder();
+    if (dir.isEmpty()) return {};
+    return dir + QStringLiteral("/quorvella-%1.%2").arg(getuid()).arg(QLatin1String(suffix));
+}
+
+// The process id the holder of the turn wrote into the lock file.
+QByteArray holderOf(int fd)
+{
+    char buf[32];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    return n > 0 ? QByteArray(buf, n).trimmed() : QByteArray();
+}
+
+// Waits for this copy's turn to take over and returns the lock that holds
+// it (released by closing it, or by the kernel when the process ends). The
+// limit counts from the last change of holder: copies started together wait
+// one after the other. -1 when the turn cannot be had (no file, or a holder
+// that does not finish in time): this copy goes on without it.
+int waitForTurn(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    QByteArray holder = holderOf(fd);
+    QElapsedTimer since;
+    since.start();
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        if (why == EINTR) continue;
+        if (why != EWOULDBLOCK) {
+            ::close(fd);
+            return -1;
+        }
+        const QByteArray now = holderOf(fd);
+        if (now != holder) {
+            holder = now;
+            since.restart();
+        }
+        if (since.elapsed() >= kTurnMs) {
+            std::fprintf(stderr, "quorvella: the copy starting before this one (process %s) does not finish its start; this one goes on without it\n",
+                         holder.isEmpty() ? "?" : holder.constData());
+            ::close(fd);
+            return -1;
+        }
+        ::poll(nullptr, 0, 20);
+    }
+    const QByteArray me = QByteArray::number(static_cast<qlonglong>(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        const ssize_t n = ::pwrite(fd, me.constData(), static_cast<size_t>(me.size()), 0);
+        (void)n;
+    }
+    return fd;
+}
+
+void letGoOfTurn()
+{
+    Instance& i = instance();
+    if (i.turn >= 0) ::close(std::exchange(i.turn, -1));
+}
 
 void passOver(const QString& path, const char* what)
 {
@@ -112,36 +194,40 @@ void passOver(const QString& path, const char* what)
                  QFile::encodeName(path).constData(), what);
 }
 
-// Asks the copy listening at path to close and waits for it to end; returns
-// at once when nobody listens there.
-void closeRunningCopy(const QString& path)
+// Asks the copy listening at path to close and waits for it to end, then
+// looks again, until nobody answers there: the path is then free for this
+// copy (a socket file left by a crash refuses the connection and is
+// replaced). One that does not answer, or does not end, is passed over.
+void closeRunningCopies(const QString& path)
 {
-    platform::LocalConnection other;
-    // Nobody listens: no other copy (a socket file left by a crash is replaced).
-    if (!other.connectTo(path, 1000)) return;
-    if (!platform::PeerIsThisUser(other.descriptor())) {
-        // Not a copy of this user's: it is told nothing, and its socket makes way for ours.
-        std::fprintf(stderr, "quorvella: %s is held by a process of another user; it is not asked to close\n",
-                     QFile::encodeName(path).constData());
-        return;
+    // Under the turn only the copy that took over last listens there; a
+    // second one comes only from a copy that went on without its turn.
+    for (int round = 0; round < 8; ++round) {
+        platform::LocalConnection other;
+        if (!other.connectTo(path, 1000)) return;
+        if (!platform::PeerIsThisUser(other.descriptor())) {
+            // Not a copy of this user's: it is told nothing, and its socket makes way for ours.
+            std::fprintf(stderr, "quorvella: %s is held by a process of another user; it is not asked to close\n",
+                         QFile::encodeName(path).constData());
+            return;
+        }
+        // The request stays in the socket of a copy that does not answer; it
+        // closes when it goes on.
+        if (!other.write(kClose + '\n', 1000) || !other.waitForAnswer(kAnswerMs)) {
+            passOver(path, "does not answer");
+            return;
+        }
+        // It has answered (or ended already); its end closes the connection,
+        // after its exit has saved its lists.
+        if (!other.waitForClosed(kEndMs)) {
+            passOver(path, "did not end");
+            return;
+        }
     }
-    // The request stays in the socket of a copy that does not answer; it
-    // closes when it goes on.
-    if (!other.write(kClose + '\n', 1000) || !other.waitForAnswer(kAnswerMs)) {
-        passOver(path, "does not answer");
-        return;
-    }
-    // It has answered (or ended already); its end closes the connection.
-    if (!other.waitForClosed(kEndMs)) passOver(path, "did not end");
 }
 } // namespace
 
-QString InstanceSocketPath()
-{
-    const QString dir = platform::PrivateRuntimeFolder();
-    if (dir.isEmpty()) return {};
-    return dir + QStringLiteral("/quorvella-%1.sock").arg(getuid());
-}
+QString InstanceSocketPath() { return instanceFile("sock"); }
 
 void TakeOverFromRunningCopy()
 {
@@ -151,9 +237,12 @@ void TakeOverFromRunningCopy()
     const QString path = InstanceSocketPath();
     // Without a private folder no socket can be trusted: this copy runs on its own.
     if (path.isEmpty()) return;
-    closeRunningCopy(path);
+    // One copy takes over at a time: a copy started at the same moment waits
+    // here until this one answers, then takes over from it in turn.
+    i.turn = waitForTurn(instanceFile("lock"));
+    closeRunningCopies(path);
     // Listening at once: a start that comes while this one builds its window
-    // waits in the queue and asks this copy in turn.
+    // waits for its turn, and then asks this copy.
     auto server = std::make_unique<platform::LocalServer>();
     if (server->listen(path)) i.server = server.release();
 }
@@ -179,14 +268,29 @@ void EnsureSingleInstance(platform::VbForm* window)
     srv->serve();
 }
 
+void FinishTakingOver() { letGoOfTurn(); }
+
+bool PassedOver()
+{
+    Instance& i = instance();
+    if (i.passedOver) return true;
+    if (!i.server || i.server->holdsPath()) return false;
+    i.passedOver = true;
+    platform::WithholdSaves();
+    std::fprintf(stderr, "quorvella: another copy has taken this one's place; this one saves nothing and closes\n");
+    return true;
+}
+
 void ReleaseSingleInstance()
 {
     Instance& i = instance();
     i.settled = false;
     i.serving = false;
+    i.passedOver = false;
+    letGoOfTurn();
     if (platform::LocalServer* s = std::exchange(i.server, nullptr)) {
-        // Closed now (the socket file goes at once); the object goes once the
-        // line that may have asked for this has been handled.
+        // Closed now (the socket file goes at once, while it is this copy's);
+        // the object goes once the line that may have asked for this has been handled.
         s->close();
         s->deleteLater();
     }

@@ -15,20 +15,35 @@ void SlideMainWindowOut();
 bool SlideRunning();
 
 // Makes this the one running copy of the program, before anything of it is
-// heard or shown. A copy already running is asked to close: it answers at
-// once and runs its normal exit (saving its lists), and this one waits until
-// it has ended, so the two are never heard at once and this one reads what
-// the other saved. A running copy that does not answer within two seconds
+// heard or shown. Copies take over one at a time: a copy started at the same
+// moment as another waits for its turn (a lock in the private runtime
+// folder) until that one has built its window and answers, then takes over
+// from it. A copy already running is asked to close: it answers at once and
+// runs its normal exit (saving its lists), and this one waits until it has
+// ended, so the two are never heard at once and this one reads what the
+// other saved. A running copy that does not answer within two seconds
 // (stopped or hung) is passed over: this one goes on without it, and that
-// copy closes when it takes the request later. Then this copy listens for
-// later starts; they wait until EnsureSingleInstance serves them. Once per
-// process, until ReleaseSingleInstance.
+// copy closes when it takes the request later, saving nothing (PassedOver).
+// This copy listens from then on -- only once nobody answers at the socket's
+// path -- and later starts wait for their turn until FinishTakingOver. Once
+// per process, until ReleaseSingleInstance.
 void TakeOverFromRunningCopy();
 
 // The start-up's single-instance step: takes over from a running copy (when
 // TakeOverFromRunningCopy has not yet run) and serves later starts: a
 // request to close unloads `window`, the main window, unattended.
 void EnsureSingleInstance(platform::VbForm* window);
+
+// The start-up is through and this copy answers later starts at once: it
+// lets go of its turn, and a copy started meanwhile takes over from it.
+void FinishTakingOver();
+
+// True once another copy has taken this one's place (the socket file at the
+// path is no longer the one this copy made): it passed this one over while
+// it was stopped or hung. From then on this copy saves nothing
+// (platform::WithholdSaves): its lists, favourites, resume point and
+// settings are the other copy's to write. Says so on standard error once.
+bool PassedOver();
 
 // The local socket through which copies of the program talk to each other.
 QString InstanceSocketPath();

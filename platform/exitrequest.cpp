@@ -19,6 +19,7 @@ bool g_requested = false;
 bool g_unattended = false;
 std::atomic<int> g_status{0};
 std::atomic<bool> g_saved{false};
+bool g_withheld = false;
 // The watchdog sleeps on this pipe until an exit is asked for.
 int g_watchPipe[2] = {-1, -1};
 
@@ -89,11 +90,15 @@ void ResetExitRequest()
     g_unattended = false;
     g_status = 0;
     g_saved = false;
+    g_withheld = false;
 }
 
 void SetExitSaveFailed() { g_status = 1; }
 int ExitStatus() { return g_status.load(); }
 void SetExitSaved() { g_saved = true; }
+
+void WithholdSaves() { g_withheld = true; }
+bool SavesWithheld() { return g_withheld; }
 
 void InstallExitWatchdog(int ms)
 {

@@ -38,6 +38,13 @@ int ExitStatus();
 // here on loses nothing.
 void SetExitSaved();
 
+// Another copy of the program has taken this one's place (it passed this
+// one over while it was stopped or hung): from here on this process saves
+// nothing of the user's -- the lists, favourites, resume point and settings
+// are the other copy's to write. It stays so.
+void WithholdSaves();
+bool SavesWithheld();
+
 // Starts the watchdog (once per process). From then on an exit request, or
 // a SIGTERM noticed by NoteTerminationSignal, ends the process at most `ms`
 // later.

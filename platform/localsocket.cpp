@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -141,15 +142,28 @@ bool LocalServer::listen(const QString& path)
     close();
     sockaddr_un addr;
     if (!addressOf(path, &addr)) return false;
+    const QByteArray name = QFile::encodeName(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
-    ::unlink(addr.sun_path);
-    // Made 0600 from the start: nobody else may connect even for a moment.
-    const mode_t old = ::umask(0077);
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
-    ::umask(old);
+    // Bound under a fresh name beside the path, then renamed into place: the
+    // path never stands empty, and what was there goes only by that rename.
+    QByteArray fresh;
+    sockaddr_un freshAddr;
+    int bound = -1;
+    for (int attempt = 0; attempt < 16 && bound != 0; ++attempt) {
+        fresh = name + ".new" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (!addressOf(QFile::decodeName(fresh), &freshAddr)) break;
+        // Made 0600 from the start: nobody else may connect even for a moment.
+        const mode_t old = ::umask(0077);
+        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&freshAddr), sizeof freshAddr);
+        ::umask(old);
+        if (bound != 0 && errno != EADDRINUSE) break;
+    }
     struct stat st {};
-    if (bound != 0 || ::listen(fd, 16) != 0 || ::lstat(addr.sun_path, &st) != 0) {
+    if (bound != 0 || ::listen(fd, 16) != 0 || ::lstat(fresh.constData(), &st) != 0 ||
+        ::rename(fresh.constData(), name.constData()) != 0) {
+        // The fresh name is this socket's own.
+        if (bound == 0) ::unlink(fresh.constData());
         ::close(fd);
         return false;
     }
@@ -158,6 +172,13 @@ bool LocalServer::listen(const QString& path)
     device_ = st.st_dev;
     inode_ = st.st_ino;
     return true;
+}
+
+bool LocalServer::holdsPath() const
+{
+    if (fd_ < 0) return false;
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path_).constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
 }
 
 void LocalServer::serve()
@@ -255,10 +276,7 @@ void LocalServer::close()
         // The file goes first, and only while it is still the one made here:
         // the clients learn of the close from their connections, and one of
         // them may bind its own socket at the path at once.
-        const QByteArray name = QFile::encodeName(path_);
-        struct stat st {};
-        if (::lstat(name.constData(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
-            ::unlink(name.constData());
+        if (holdsPath()) ::unlink(QFile::encodeName(path_).constData());
         if (notifier_) {
             notifier_->setEnabled(false);
             notifier_->deleteLater();

@@ -49,11 +49,16 @@ class LocalServer : public QObject {
 public:
     explicit LocalServer(QObject* parent = nullptr);
     ~LocalServer() override;
-    // Listens at path, replacing a socket file left there. Clients that
+    // Listens at path. The socket is made under a fresh name beside it and
+    // renamed into place, taking the place of whatever file is there (the
+    // caller makes sure nobody it should ask answers there). Clients that
     // connect wait in the socket's queue until serve(), so the socket can be
     // made before the application's event loop exists. False (with nothing
     // listening) when the socket cannot be made.
     bool listen(const QString& path);
+    // True while the file at the path is the socket listen() put there: no
+    // other process has put its own in its place, nobody has removed it.
+    bool holdsPath() const;
     // Takes the waiting clients and those that come later, in this thread's
     // event loop.
     void serve();

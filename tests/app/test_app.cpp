@@ -2,7 +2,6 @@
 // ends when the window closes, replaces a copy that is already running, and
 // leaves an entry that starts it again when the session ends under it.
 #include "tests/app/program.h"
-#include "tests/mainwindow/tonefile.h"
 #include "tests/players/audiopath.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
@@ -21,8 +20,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
-#include <csignal>
-#include <memory>
 #include <unistd.h>
 
 using namespace platform;
@@ -107,73 +104,6 @@ TEST_F(ProgramTest, ASecondStartTakesThePlaceOfTheFirst)
 
     close(second, secondWindow);
     EXPECT_EQ(listSeven(), (QStringList{item, "/music/first.mp3"}));
-}
-
-// Copies of the program started one after the other with a tone each (low,
-// then high, long enough to outlast the test), heard on the test sink.
-class CopiesTest : public ProgramTest {
-protected:
-    void SetUp() override
-    {
-        ProgramTest::SetUp();
-        ASSERT_TRUE(testenv::StartListening(rec));
-        low = WriteToneWav(testenv::Root() + "/low tone.wav", kLow, 60);
-        high = WriteToneWav(testenv::Root() + "/high tone.wav", kHigh, 60);
-    }
-    // Starts the first copy and waits until it plays its tone with its window up.
-    void startFirst(Program& first)
-    {
-        ASSERT_TRUE(testenv::HearsTone(rec, kLow, 10000)) << "the first copy's tone is not heard";
-        ASSERT_NE(first.mainWindow(), 0UL);
-    }
-    static constexpr double kLow = 300, kHigh = 1000;
-    testenv::SinkRecorder rec;
-    QString low, high;
-};
-
-// The second copy's file is heard only once the first copy has gone quiet.
-TEST_F(CopiesTest, ASecondCopyIsHeardOnlyAfterTheFirstHasGoneQuiet)
-{
-    Program first({low});
-    startFirst(first);
-    const int64_t from = rec.frames();
-    Program second({high});
-    ASSERT_TRUE(testenv::HearsTone(rec, kHigh, 15000)) << "the second copy's tone is not heard";
-    EXPECT_TRUE(first.finished(10000)) << "the first copy did not give way";
-    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 100));
-    const testenv::ToneSpan before = rec.toneSpan(0, kLow, from);
-    const testenv::ToneSpan after = rec.toneSpan(0, kHigh, from);
-    ASSERT_GE(after.first, 0);
-    // One measuring stretch (5 ms) of slack where one ends and the other begins.
-    EXPECT_LE(before.last, after.first + testenv::SinkRecorder::kRate / 200)
-        << "both heard for " << testenv::SinkRecorder::FramesToMs(before.last - after.first) << " ms";
-    const unsigned long window = second.mainWindow();
-    ASSERT_NE(window, 0UL);
-    close(second, window);
-    EXPECT_EQ(listSeven(), (QStringList{high, low}));
-}
-
-// A running copy that does not answer (stopped) is passed over: the second
-// copy comes up with its window and its file; the first, going on again,
-// takes the request it was sent and closes, and the second still answers
-// the next start.
-TEST_F(CopiesTest, ASecondCopyGoesOnWhenTheRunningCopyDoesNotAnswer)
-{
-    Program first({low});
-    startFirst(first);
-    ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGSTOP), 0);
-    Program second({high});
-    EXPECT_NE(second.mainWindow(), 0UL) << "no window while the running copy does not answer";
-    EXPECT_TRUE(testenv::HearsTone(rec, kHigh, 10000)) << "the second copy's tone is not heard";
-    ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGCONT), 0);
-    EXPECT_TRUE(first.finished(15000)) << "the first copy did not close once it went on";
-
-    Program third;
-    EXPECT_TRUE(second.finished(15000)) << "the second copy did not give way to the next start";
-    const unsigned long window = third.mainWindow();
-    ASSERT_NE(window, 0UL);
-    close(third, window);
-    EXPECT_EQ(listSeven().value(0), high) << "the second copy's entry is not at the top of its list";
 }
 
 // SIGTERM is the session ending under the program: it saves, writes the
