@@ -188,6 +188,15 @@ void letGoOfTurn()
     if (i.turn >= 0) ::close(std::exchange(i.turn, -1));
 }
 
+void markPassedOver()
+{
+    Instance& i = instance();
+    if (i.passedOver) return;
+    i.passedOver = true;
+    platform::WithholdSaves();
+    std::fprintf(stderr, "quorvella: another copy has taken this one's place; this one saves nothing and closes\n");
+}
+
 void passOver(const QString& path, const char* what)
 {
     std::fprintf(stderr, "quorvella: the copy running at %s %s; this one goes on without it\n",
@@ -259,6 +268,10 @@ void EnsureSingleInstance(platform::VbForm* window)
     QObject::connect(srv, &platform::LocalServer::lineReceived, srv, [srv, win](const QByteArray& what) {
         if (what != kClose) return;
         srv->answer(kClosing + '\n');
+        // A copy that asked and then went on without this one (which was
+        // stopped or hung meanwhile) has put its own socket in this one's
+        // place, and may since have ended and taken it away.
+        if (!srv->holdsPath()) markPassedOver();
         // Another copy takes over: the main window's unload runs the exit,
         // with nobody at this copy to answer questions.
         platform::RequestExit(true);
@@ -274,11 +287,27 @@ bool PassedOver()
 {
     Instance& i = instance();
     if (i.passedOver) return true;
-    if (!i.server || i.server->holdsPath()) return false;
-    i.passedOver = true;
-    platform::WithholdSaves();
-    std::fprintf(stderr, "quorvella: another copy has taken this one's place; this one saves nothing and closes\n");
+    // Another copy's socket at the path: it has taken this one's place. A
+    // path with nothing at all is not enough (a clean-up of the temporary
+    // folder removes it too): KeepAnswering puts it back.
+    if (!i.server || i.server->holdsPath() || i.server->pathMissing()) return false;
+    markPassedOver();
     return true;
+}
+
+void KeepAnswering()
+{
+    Instance& i = instance();
+    platform::LocalServer* srv = i.server;
+    if (!srv || !i.serving || i.passedOver) return;
+    // A request to close that waits (this copy was stopped) is taken first:
+    // it tells whether this copy was passed over.
+    const QPointer<platform::LocalServer> alive(srv);
+    srv->servePending();
+    if (!alive || i.passedOver || !srv->pathMissing()) return;
+    if (srv->reclaimPath())
+        std::fprintf(stderr, "quorvella: the socket at %s had gone; it is back\n",
+                     QFile::encodeName(InstanceSocketPath()).constData());
 }
 
 void ReleaseSingleInstance()

@@ -38,12 +38,18 @@ void EnsureSingleInstance(platform::VbForm* window);
 // lets go of its turn, and a copy started meanwhile takes over from it.
 void FinishTakingOver();
 
-// True once another copy has taken this one's place (the socket file at the
-// path is no longer the one this copy made): it passed this one over while
-// it was stopped or hung. From then on this copy saves nothing
+// True once another copy has taken this one's place: its socket is at the
+// path, or this copy took a request to close after its own had gone from
+// there -- that copy passed this one over while it was stopped or hung. From then on this copy saves nothing
 // (platform::WithholdSaves): its lists, favourites, resume point and
 // settings are the other copy's to write. Says so on standard error once.
 bool PassedOver();
+
+// The housekeeping's look at the single-instance socket: takes a request to
+// close that waits (one made while this copy was stopped), and puts the
+// socket back at its path when something outside has removed it, so later
+// starts still reach this copy.
+void KeepAnswering();
 
 // The local socket through which copies of the program talk to each other.
 QString InstanceSocketPath();

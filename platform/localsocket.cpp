@@ -11,6 +11,7 @@
 #include <utility>
 #include <cstring>
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -137,33 +138,46 @@ LocalServer::LocalServer(QObject* parent) : QObject(parent) {}
 
 LocalServer::~LocalServer() { close(); }
 
+namespace {
+// A listening socket bound under a fresh name beside `name` (made 0600 from
+// the start: nobody else may connect even for a moment); -1 when none could
+// be made. *fresh is the name it is bound under.
+int freshListeningSocket(const QByteArray& name, QByteArray* fresh)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    int bound = -1;
+    for (int attempt = 0; attempt < 16 && bound != 0; ++attempt) {
+        *fresh = name + ".new" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        sockaddr_un addr;
+        if (!addressOf(QFile::decodeName(*fresh), &addr)) break;
+        const mode_t old = ::umask(0077);
+        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+        ::umask(old);
+        if (bound != 0 && errno != EADDRINUSE) break;
+    }
+    if (bound == 0 && ::listen(fd, 16) == 0) return fd;
+    // The fresh name is this socket's own.
+    if (bound == 0) ::unlink(fresh->constData());
+    ::close(fd);
+    return -1;
+}
+} // namespace
+
 bool LocalServer::listen(const QString& path)
 {
     close();
     sockaddr_un addr;
     if (!addressOf(path, &addr)) return false;
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
     // Bound under a fresh name beside the path, then renamed into place: the
     // path never stands empty, and what was there goes only by that rename.
     QByteArray fresh;
-    sockaddr_un freshAddr;
-    int bound = -1;
-    for (int attempt = 0; attempt < 16 && bound != 0; ++attempt) {
-        fresh = name + ".new" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        if (!addressOf(QFile::decodeName(fresh), &freshAddr)) break;
-        // Made 0600 from the start: nobody else may connect even for a moment.
-        const mode_t old = ::umask(0077);
-        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&freshAddr), sizeof freshAddr);
-        ::umask(old);
-        if (bound != 0 && errno != EADDRINUSE) break;
-    }
+    const int fd = freshListeningSocket(name, &fresh);
+    if (fd < 0) return false;
     struct stat st {};
-    if (bound != 0 || ::listen(fd, 16) != 0 || ::lstat(fresh.constData(), &st) != 0 ||
-        ::rename(fresh.constData(), name.constData()) != 0) {
-        // The fresh name is this socket's own.
-        if (bound == 0) ::unlink(fresh.constData());
+    if (::lstat(fresh.constData(), &st) != 0 || ::rename(fresh.constData(), name.constData()) != 0) {
+        ::unlink(fresh.constData());
         ::close(fd);
         return false;
     }
@@ -172,6 +186,57 @@ bool LocalServer::listen(const QString& path)
     device_ = st.st_dev;
     inode_ = st.st_ino;
     return true;
+}
+
+bool LocalServer::pathMissing() const
+{
+    if (fd_ < 0) return false;
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path_).constData(), &st) != 0 && errno == ENOENT;
+}
+
+bool LocalServer::reclaimPath()
+{
+    if (fd_ < 0) return false;
+    const QByteArray name = QFile::encodeName(path_);
+    QByteArray fresh;
+    const int fd = freshListeningSocket(name, &fresh);
+    if (fd < 0) return false;
+    struct stat st {};
+    // Only where nothing is: another copy's socket there stays.
+    if (::lstat(fresh.constData(), &st) != 0 ||
+        ::renameat2(AT_FDCWD, fresh.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) != 0) {
+        ::unlink(fresh.constData());
+        ::close(fd);
+        return false;
+    }
+    // Whoever connected to the old socket before it went is still taken.
+    acceptClients();
+    const bool serving = notifier_ != nullptr;
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    ::close(fd_);
+    fd_ = fd;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    if (serving) serve();
+    return true;
+}
+
+void LocalServer::servePending()
+{
+    if (fd_ < 0 || !notifier_) return;
+    const QPointer<LocalServer> alive(this);
+    acceptClients();
+    QList<int> fds;
+    for (const Client* c : clients_) fds << c->fd;
+    for (int fd : fds) {
+        if (!alive) return;
+        readClient(fd);
+    }
 }
 
 bool LocalServer::holdsPath() const

@@ -59,6 +59,15 @@ public:
     // True while the file at the path is the socket listen() put there: no
     // other process has put its own in its place, nobody has removed it.
     bool holdsPath() const;
+    // True while nothing at all is at the path (removed from outside, say by
+    // a clean-up of the temporary folder).
+    bool pathMissing() const;
+    // Puts a socket of this server's back at the path while nothing is there
+    // (never in place of another file); false when it could not.
+    bool reclaimPath();
+    // Takes the clients and lines waiting now, at once, rather than at the
+    // event loop's next turn (after serve()).
+    void servePending();
     // Takes the waiting clients and those that come later, in this thread's
     // event loop.
     void serve();

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -73,6 +74,12 @@ protected:
         if (!program.finished(15000)) FAIL() << "the program did not exit after its window closed";
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
+    }
+    // The housekeeping timer `scale` times as often (the tests run under
+    // QUORVELLA_TEST=1).
+    static std::function<void(QProcessEnvironment&)> timerScale(const char* scale)
+    {
+        return [scale](QProcessEnvironment& env) { env.insert("QUORVELLA_TIMER_SCALE", scale); };
     }
     static constexpr double kLow = 300, kHigh = 1000;
     // One measuring stretch (5 ms) of slack where one tone ends and another begins.
@@ -239,10 +246,7 @@ TEST_F(CopiesTest, ACopyPassedOverSavesNothingOverTheNewerCopysFiles)
     testenv::WriteFile(ProgramFile("DocTempList.dat"), "/music/kept.mp3\r\n");
     core::kAutoRecordPosition.SaveOn(true);
     // The housekeeping timer every 5 s in the first copy, every second in the
-    // second (the tests run under QUORVELLA_TEST=1).
-    const auto timerScale = [](const char* scale) {
-        return [scale](QProcessEnvironment& env) { env.insert("QUORVELLA_TIMER_SCALE", scale); };
-    };
+    // second.
     const auto recorded = [](const char* name) {
         return testenv::WaitFor([&] { return testenv::ReadFile(ProgramFile("PauseRec.txt")).contains(name); }, 20000);
     };
@@ -269,4 +273,34 @@ TEST_F(CopiesTest, ACopyPassedOverSavesNothingOverTheNewerCopysFiles)
     EXPECT_EQ(filesAsSaved(), saved);
     EXPECT_EQ(listSeven(), newer);
     EXPECT_TRUE(first.process().readAllStandardError().contains("saves nothing"));
+}
+
+// A clean-up of the temporary folder may remove the running copy's socket
+// from outside: the copy puts it back at its next housekeeping tick and goes
+// on as the running copy (it was not passed over), so the next start still
+// reaches it, and it gives way saving its list.
+TEST_F(CopiesTest, ACopyWhoseSocketWasRemovedPutsItBackAndGoesOn)
+{
+    Program first({low}, programPath(), Program::Screen::Display, timerScale("20"));
+    startFirst(first);
+    const QByteArray socket =
+        QFile::encodeName(Program::RuntimeDir() + QStringLiteral("/quorvella-%1.sock").arg(::getuid()));
+    ASSERT_EQ(::unlink(socket.constData()), 0);
+    ASSERT_TRUE(testenv::WaitFor(
+        [&] {
+            struct stat st {};
+            return ::lstat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+        },
+        60000))
+        << "the running copy did not put its socket back";
+    EXPECT_EQ(first.process().state(), QProcess::Running) << first.process().readAllStandardError().constData();
+
+    Program second({high});
+    EXPECT_TRUE(first.finished(60000)) << "the running copy did not give way to the next start";
+    ASSERT_TRUE(testenv::HearsTone(rec, kHigh, 15000)) << "the second copy's tone is not heard";
+    const unsigned long window = second.mainWindow();
+    ASSERT_NE(window, 0UL);
+    close(second, window);
+    EXPECT_EQ(listSeven(), (QStringList{high, low}));
+    EXPECT_FALSE(first.process().readAllStandardError().contains("saves nothing"));
 }
