@@ -167,7 +167,8 @@ struct Registry::Impl {
             }
             root.insert(k.name, vals);
         }
-        MakeOwnFolder(ConfigFolder());
+        // A folder another user owns is not written (the start-up has said so).
+        if (!MakeOwnFolder(ConfigFolder())) return false;
         return WriteFileAtomic(path(), QJsonDocument(root).toJson(QJsonDocument::Indented));
     }
 };

@@ -1,5 +1,4 @@
 #include "platform/savetemporary.h"
-#include "platform/ownfolder.h"
 #include "platform/reasons.h"
 
 #include <QFile>
@@ -93,12 +92,11 @@ bool SaveTemporary::open(QString* why)
 {
     discard();
     const QFileInfo fi(target_);
+    // Any folder the user may write in takes a save (a list saved into a
+    // shared folder, say): the temporary is a new file of a name nobody can
+    // make ready in advance. The program's own folders are judged where they
+    // are chosen (ownfolder.h).
     const QString folder = fi.absolutePath();
-    const QString refused = ForeignFolderReason(folder);
-    if (!refused.isEmpty()) {
-        if (why) *why = refused;
-        return false;
-    }
     const QByteArray file = QFile::encodeName(target_);
     struct stat st {};
     if (::stat(file.constData(), &st) == 0) {

@@ -29,9 +29,8 @@ bool ParseSaveTemporaryName(const QString& name, QString* target, pid_t* writer)
 // One save of a file. open() makes the temporary, write() fills it,
 // commit() puts it in the file's place; a save not committed removes its
 // temporary when it goes. A file that is a link is saved where the link
-// leads, as the user made it. The folder must be the user's
-// (ownfolder.h); a folder there, or a file the user may not write, is
-// not replaced. Failures give the reason in the interface's language.
+// leads, as the user made it. A folder there, or a file the user may not
+// write, is not replaced. Failures give the reason in the interface's language.
 class SaveTemporary {
 public:
     explicit SaveTemporary(const QString& file);

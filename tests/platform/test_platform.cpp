@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -118,6 +120,22 @@ TEST_F(PlatformTest, AtomicWriteKeepsOldFileOnFailure)
     EXPECT_FALSE(ok);
     EXPECT_FALSE(err.isEmpty());
     EXPECT_EQ(testenv::ReadFile(path), QByteArray("\xe4\xb8\x80\r\ntwo\r\n"));
+}
+
+// A file the user saves into a folder another user owns and lets others
+// write in (a shared music folder) is saved: only the program's own folders
+// must be the user's.
+TEST_F(PlatformTest, AtomicWriteSavesIntoASharedFolder)
+{
+    const QString dir = testenv::Root() + "/shared";
+    QDir().mkpath(dir);
+    const QByteArray name = QFile::encodeName(dir);
+    if (::chown(name.constData(), 65534, 65534) != 0) GTEST_SKIP() << "no other owner can be given here";
+    ::chmod(name.constData(), 0777);
+    QString why;
+    EXPECT_TRUE(WriteAnsiLines(dir + "/party.lst", {"a.mp3"}, &why)) << why.toStdString();
+    EXPECT_EQ(testenv::ReadFile(dir + "/party.lst"), QByteArray("a.mp3\r\n"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{"party.lst"});
 }
 
 TEST_F(PlatformTest, ProfileStringsBehaveLikeTheClassicFunctions)
