@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -49,6 +51,7 @@ namespace {
     X(pa_cvolume_scale) \
     X(pa_cvolume_valid) \
     X(pa_gettimeofday) \
+    X(pa_operation_cancel) \
     X(pa_operation_unref) \
     X(pa_proplist_gets) \
     X(pa_stream_begin_write) \
@@ -60,6 +63,7 @@ namespace {
     X(pa_stream_drop) \
     X(pa_stream_flush) \
     X(pa_stream_get_state) \
+    X(pa_stream_get_buffer_attr) \
     X(pa_stream_get_timing_info) \
     X(pa_stream_is_corked) \
     X(pa_stream_new) \
@@ -973,6 +977,13 @@ struct SoundServer::Playback::State {
     int64_t written = 0;   // the stream frame the next sample goes to
     bool starved = false;  // fill had nothing more
     timeval heldAt{};      // when it was last held still
+    // The server counts the stream's frames `shift` ahead of ours. A
+    // restart's samples follow the last one the sink had taken, the frame
+    // the server read then; until the server has told which frame that was
+    // (`placing`: the figures asked for after each restart, oldest first,
+    // not come yet), they count from where it was thought to read.
+    int64_t shift = 0;
+    std::deque<pa_operation*> placing;
 
     // ---- under the loop's lock
     void cork(bool paused)
@@ -994,7 +1005,9 @@ struct SoundServer::Playback::State {
                 if (pa_operation* op = Pulse().pa_stream_trigger(stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
                 return;
             }
-            Pulse().pa_stream_write(stream, buffer, got * frameBytes, nullptr, int64_t(written * frameBytes), PA_SEEK_ABSOLUTE);
+            // Each sample follows the one before on the server, wherever
+            // the server had its write index.
+            Pulse().pa_stream_write(stream, buffer, got * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
             written += int64_t(got);
             bytes -= std::min(bytes, got * frameBytes);
         }
@@ -1022,11 +1035,60 @@ struct SoundServer::Playback::State {
         const bool waitsToPlay = !ti->playing && !corked && !starved;
         if (age > kTimingRefreshUsec || (waitsToPlay && age > kTimingStartUsec))
             if (pa_operation* op = Pulse().pa_stream_update_timing_info(stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
-        return std::clamp<int64_t>(std::llround(usec * rate / 1e6), 0, written);
+        return std::clamp<int64_t>(std::llround(usec * rate / 1e6) - shift, 0, written);
     }
     int64_t heard() const { return frameNow(true); }
+    // The server's figures asked for after a restart: its write index (with
+    // what was written since the figures were taken) is where our next
+    // sample goes.
+    void placed(bool ok)
+    {
+        if (placing.empty()) return;
+        Pulse().pa_operation_unref(placing.front());
+        placing.pop_front();
+        if (!placing.empty()) return;  // a later restart's figures follow
+        const pa_timing_info* ti = ok ? Pulse().pa_stream_get_timing_info(stream) : nullptr;
+        if (ti && !ti->write_index_corrupt) shift = ti->write_index / int64_t(frameBytes) - written;
+    }
+    // What the server holds and has not played gives way to the next
+    // samples: they follow the last one the sink has taken. A stream's
+    // worth of them goes over what it holds in one step (relative to where
+    // it reads when it takes them), so it never finds the stream empty and
+    // waiting to be filled. A clip that ends sooner has what is left
+    // flushed first. The figures asked for after them tell where they went;
+    // until they come, the new samples count from where the server was
+    // thought to read.
+    void restart()
+    {
+        const pa_buffer_attr* attr = Pulse().pa_stream_get_buffer_attr(stream);
+        const size_t frames = attr ? attr->tlength / frameBytes : size_t(rate);
+        std::vector<float> first(frames * size_t(channels));
+        written = frameNow(false);
+        starved = false;
+        const size_t got = fill(first.data(), frames, written);
+        if (got < frames)
+            if (pa_operation* op = Pulse().pa_stream_flush(stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
+        if (got > 0)
+            Pulse().pa_stream_write(stream, first.data(), got * frameBytes, nullptr, 0,
+                                    got < frames ? PA_SEEK_RELATIVE : PA_SEEK_RELATIVE_ON_READ);
+        written += int64_t(got);
+        if (got < frames) {
+            // The clip's end: what there is plays.
+            starved = true;
+            if (pa_operation* op = Pulse().pa_stream_trigger(stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
+        }
+        if (pa_operation* op = Pulse().pa_stream_update_timing_info(
+                stream, [](pa_stream*, int ok, void* user) { static_cast<State*>(user)->placed(ok != 0); }, this))
+            placing.push_back(op);
+    }
     void drop()
     {
+        // Figures still to come are not waited for.
+        for (pa_operation* op : placing) {
+            Pulse().pa_operation_cancel(op);
+            Pulse().pa_operation_unref(op);
+        }
+        placing.clear();
         if (!stream) return;
         Pulse().pa_stream_set_write_callback(stream, nullptr, nullptr);
         Pulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -1072,6 +1134,7 @@ bool SoundServer::Playback::Open(int rate, int channels, const QString& name, bo
             st.written = 0;
             st.starved = false;
             st.heldAt = {};
+            st.shift = 0;
             Pulse().pa_stream_set_write_callback(
                 s, [](pa_stream*, size_t bytes, void* user) { static_cast<State*>(user)->feed(bytes); }, &st);
             Pulse().pa_stream_set_state_callback(
@@ -1145,12 +1208,7 @@ void SoundServer::Playback::Restart()
     Locked([&] {
         State& st = *state_;
         if (!st.stream || Pulse().pa_stream_get_state(st.stream) != PA_STREAM_READY) return;
-        // The new samples go where the server reads now; what lies between
-        // its read and our last write goes.
-        const int64_t read = st.frameNow(false);
-        if (pa_operation* op = Pulse().pa_stream_flush(st.stream, nullptr, nullptr)) Pulse().pa_operation_unref(op);
-        st.written = read;
-        st.starved = false;
+        st.restart();
     });
 }
 

@@ -115,7 +115,8 @@ public:
 
     // A playback stream of this process on the default sink, at the wave
     // line's level and balance from its first sample. The samples (float,
-    // interleaved) come from `fill`, which the libpulse thread calls with room
+    // interleaved) come from `fill`, called under the loop's lock (by the
+    // libpulse thread as the server asks, and in Feed and Restart) with room
     // for up to `frames` frames and the stream frame they start at; it gives
     // how many it wrote, 0 when it has nothing more for now. Frames are
     // counted over the stream's life: a sample written at frame f is heard
@@ -137,7 +138,9 @@ public:
         // The stream broke off (the server went, the sink vanished).
         bool Failed() const;
         void SetPaused(bool paused);
-        // Drops what was written and not heard yet: the next samples play next.
+        // Drops what the server holds and has not played: the next samples
+        // (a stream's worth asked of `fill` at once) follow the last one the
+        // sink has taken, none of them lost and no silence between.
         void Restart();
         // Asks `fill` again for what the stream has room for (after it
         // said it had nothing more).

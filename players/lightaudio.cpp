@@ -779,10 +779,10 @@ void LightAudio::seek(double seconds)
         stretcher_.reset();
         marks_.clear();
         markWanted_ = true;
+        endAt_ = -1;
         // Decoded to its end: the last samples play out (the stream holds
         // little), and what follows comes after them.
         if (tailEnd_ < 0) output_.Restart();
-        endAt_ = -1;
     });
     output_.Feed();
 }

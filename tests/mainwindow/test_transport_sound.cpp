@@ -1,7 +1,7 @@
 // The transport on real playback, heard on the test sink: play, pause,
-// resume, next, previous and stop through both players; the seek bar; A-B
-// segment repeat in each player's own unit, in WAV and WMA files, MP3 and
-// M4A files.
+// resume, next, previous and stop through both players; the seek bar, and
+// what is heard after a seek while playing; A-B segment repeat in each
+// player's own unit, in WAV and WMA files, MP3 and M4A files.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/audiopath.h"
 #include "tests/mainwindow/tonefile.h"
@@ -15,7 +15,11 @@
 #include <QAccessible>
 #include <QAccessibleValueInterface>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 using namespace platform;
 using core::PS;
@@ -274,6 +278,132 @@ TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     seekBar->valueInterface()->setCurrentValue(8);
     EXPECT_FALSE(r.SeekBarPressed);
     EXPECT_TRUE(testenv::WaitFor([&] { return position() > 7.5 && position() < 9.5; }, 1500)) << position();
+}
+
+namespace {
+
+// Where the sound after a seek to `target` begins, told by the file's own
+// samples: noise, so that every stretch of it is found in one place only.
+struct Landing {
+    bool found = false;
+    int64_t lost = 0;    // samples from the target on that were never heard
+    int64_t silent = 0;  // silent frames just before the first one heard
+};
+
+// The left channel of `file` as ffmpeg decodes it (44.1 kHz); empty with a
+// test failure when it cannot.
+std::vector<float> DecodedLeft(const QString& file)
+{
+    const QString raw = lightmedia::Ffmpeg({"-i", file, "-f", "f32le", "-ac", "2", "-ar", "44100"}, file + QStringLiteral(".f32"));
+    QFile f(raw);
+    if (raw.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    std::vector<float> left(size_t(bytes.size()) / (2 * sizeof(float)));
+    for (size_t i = 0; i < left.size(); ++i) std::memcpy(&left[i], bytes.constData() + i * 2 * sizeof(float), sizeof(float));
+    return left;
+}
+
+// Looks for the sound of `file` from frame `target` on in the left channel
+// of frames [from, to) of the recording: where the stretch 30 ms after the
+// target sounds, and from there back to the first sample that is the
+// file's (at the same gain).
+Landing Find(const testenv::SinkRecorder& rec, const std::vector<float>& file, int64_t target, int64_t from, int64_t to)
+{
+    constexpr int64_t kOn = 1323, kLength = 882;  // 30 ms on, 20 ms long
+    constexpr float kAgree = 0.01f, kQuiet = 0.001f;
+    Landing l;
+    if (target < 0 || target + kOn + kLength > int64_t(file.size())) return l;
+    const std::vector<float> heard = rec.channelSlice(0, from, to);
+    const float* want = file.data() + target + kOn;
+    double wantPower = 0;
+    for (int64_t i = 0; i < kLength; ++i) wantPower += double(want[i]) * want[i];
+    double best = 0, gain = 0;
+    int64_t at = -1;
+    for (int64_t p = kOn; p + kLength <= int64_t(heard.size()); ++p) {
+        double dot = 0, power = 0;
+        for (int64_t i = 0; i < kLength; ++i) {
+            dot += double(heard[size_t(p + i)]) * want[i];
+            power += double(heard[size_t(p + i)]) * heard[size_t(p + i)];
+        }
+        if (power > 0 && dot / std::sqrt(power * wantPower) > best) {
+            best = dot / std::sqrt(power * wantPower);
+            at = p;
+            gain = dot / wantPower;
+        }
+    }
+    if (best < 0.95) return l;
+    l.found = true;
+    const int64_t start = at - kOn;  // where the target sounds if it is heard
+    for (int64_t i = kOn - 1; i >= 0 && l.lost == 0; --i)
+        if (std::fabs(heard[size_t(start + i)] - float(gain) * file[size_t(target + i)]) > kAgree) l.lost = i + 1;
+    for (int64_t n = start + l.lost - 1; n >= 0 && std::fabs(heard[size_t(n)]) < kQuiet; --n) ++l.silent;
+    return l;
+}
+
+// The light path's own stream (libmpv has an output of its own).
+class LightPathSeekSound : public TransportSoundFixture {
+protected:
+    void SetUp() override
+    {
+        testenv::UseAudioPath(testenv::AudioPath::Light);
+        TransportSoundFixture::SetUp();
+    }
+};
+
+} // namespace
+
+// A seek while playing is heard from its target sample on: none of the
+// samples after it is lost, and no silence comes before it (the samples the
+// sink has taken play out, then the target's), through either player
+// window.
+TEST_F(LightPathSeekSound, ASeekWhilePlayingIsHeardFromItsTargetSample)
+{
+    const QStringList noise = {"-f", "lavfi", "-i", "anoisesrc=d=12:c=white:r=44100:a=0.5:s=41", "-ac", "2", "-map_metadata", "-1"};
+    const QString wav = lightmedia::Ffmpeg(noise + QStringList{"-c:a", "pcm_s16le"}, tree + QStringLiteral("/noise.wav"));
+    const QString mp3 = lightmedia::Ffmpeg(noise + QStringList{"-c:a", "libmp3lame", "-b:a", "192k"}, tree + QStringLiteral("/noise.mp3"));
+    for (const QString& file : {wav, mp3}) {
+        SCOPED_TRACE(file.toStdString());
+        const std::vector<float> samples = DecodedLeft(file);
+        ASSERT_GT(samples.size(), size_t(11 * 44100));
+        fill({file});
+        playFrom(1);
+        ASSERT_GT(rec.waitForSound(0.05, 50, 6000), 0);
+        players::MpvEngine& engine = file == wav ? Form_MMPlayer().MPlayer1->engine() : RealVideo().RealAudio1->engine();
+        EXPECT_TRUE(engine.isLight());
+        ASSERT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 12; }, 3000)) << r.HScroll1->Max();
+        players::Player& player = players::CurrentPlayer();
+        ASSERT_TRUE(testenv::WaitFor([&] { return player.position() / player.unitsPerSecond() > 0.3; }, 3000));
+        players::cpvSlider* bar = r.HScroll1;
+        bar->setGeometry(0, 0, 400, 20);
+        // Half a second apart, each a second or more from where it plays
+        // then and all before the end; heard afterwards.
+        struct Seek {
+            int second;
+            int64_t pressed;  // frames recorded at the press
+        };
+        std::vector<Seek> seeks;
+        for (const int second : {6, 1, 8, 3}) {
+            const double x = bar->ThumbWidth() / 2.0 + (bar->width() - bar->ThumbWidth()) * second / double(bar->Max());
+            const int64_t pressed = rec.frames();
+            mouse(bar, QEvent::MouseButtonPress, x);
+            mouse(bar, QEvent::MouseButtonRelease, x);
+            ASSERT_EQ(bar->Value(), second);
+            ASSERT_TRUE(testenv::RecordedPast(rec, pressed, 500));
+            seeks.push_back({second, pressed});
+        }
+        testenv::Choose(r.Menu5_StopContinuPlay);
+        for (size_t i = 0; i < seeks.size(); ++i) {
+            const Seek& seek = seeks[i];
+            SCOPED_TRACE(seek.second);
+            // From 100 ms before the press: where samples after the target
+            // were lost, the target's own place lies before the new sound.
+            const int64_t to = i + 1 < seeks.size() ? seeks[i + 1].pressed : seek.pressed + 22050;
+            const Landing l = Find(rec, samples, int64_t(seek.second) * 44100, seek.pressed - 4410, to);
+            ASSERT_TRUE(l.found) << "the target's sound is not in the half second after the seek";
+            EXPECT_LE(l.lost, 3) << "samples after the target never heard";
+            EXPECT_LE(l.silent, 2) << "silent frames before the target's sound";
+        }
+    }
 }
 
 TEST_P(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)

@@ -55,6 +55,9 @@ public:
     // Index of the first frame that arrived at or after `ms`.
     int64_t frameAt(int64_t ms) const;
 
+    // The samples of frames [from, to) of channel 0 (left) or 1 (right),
+    // full scale = 1.
+    std::vector<float> channelSlice(int channel, int64_t from, int64_t to) const;
     // Statistics over frames [from, to) of channel 0 (left) or 1 (right).
     ChannelStats stats(int channel, int64_t from, int64_t to) const;
     // Relative strength of a tone of `hz` in [from, to): Goertzel magnitude
@@ -77,7 +80,6 @@ public:
 
 private:
     void onData(pa_stream* s);
-    std::vector<float> channelSlice(int channel, int64_t from, int64_t to) const;
 
     QString error_;
     pa_threaded_mainloop* loop_ = nullptr;
