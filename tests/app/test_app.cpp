@@ -50,7 +50,7 @@ protected:
     static void close(Program& program, unsigned long window)
     {
         ASSERT_TRUE(testenv::AskWindowToClose(window));
-        if (!program.finished(10000)) FAIL() << "the program did not exit after its window closed";
+        if (!program.finished(testenv::kHangMs)) FAIL() << "the program did not exit after its window closed";
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
     }
@@ -61,7 +61,7 @@ protected:
 TEST_F(ProgramTest, StartsIntoItsMainWindowAndClosesCleanly)
 {
     Program program;
-    ASSERT_TRUE(program.process().waitForStarted(5000));
+    ASSERT_TRUE(program.process().waitForStarted(testenv::kHangMs));
     const unsigned long window = program.mainWindow();
     ASSERT_NE(window, 0UL) << "no main window appeared";
     // Without a command line the window stands on the screen.
@@ -72,8 +72,7 @@ TEST_F(ProgramTest, StartsIntoItsMainWindowAndClosesCleanly)
         [] {
             return QFile::exists(DesktopEntryPath()) &&
                    QString::fromUtf8(testenv::ReadFile(MimeAppsListPath())).contains("x-scheme-handler/mms=");
-        },
-        5000));
+        }));
     EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
     EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(MimeAppsListPath())).contains("x-scheme-handler/mms="));
     EXPECT_TRUE(QFile::exists(XdgConfigHome() + "/com-classes.ini"));
@@ -97,7 +96,7 @@ TEST_F(ProgramTest, ASecondStartTakesThePlaceOfTheFirst)
     const QString item = testenv::Root() + "/music folder/second copy.mp3";
     QDir().mkpath(QFileInfo(item).path());
     Program second({item});
-    EXPECT_TRUE(first.finished(20000)) << "the first copy did not give way";
+    EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not give way";
     EXPECT_EQ(first.process().exitCode(), 0);
     const unsigned long secondWindow = second.mainWindow();
     ASSERT_NE(secondWindow, 0UL);
@@ -123,7 +122,7 @@ protected:
     // Starts the first copy and waits until it plays its tone with its window up.
     void startFirst(Program& first)
     {
-        ASSERT_TRUE(testenv::HearsTone(rec, kLow, 10000)) << "the first copy's tone is not heard";
+        ASSERT_TRUE(testenv::HearsTone(rec, kLow)) << "the first copy's tone is not heard";
         ASSERT_NE(first.mainWindow(), 0UL);
     }
     static constexpr double kLow = 300, kHigh = 1000;
@@ -138,8 +137,8 @@ TEST_F(CopiesTest, ASecondCopyIsHeardOnlyAfterTheFirstHasGoneQuiet)
     startFirst(first);
     const int64_t from = rec.frames();
     Program second({high});
-    ASSERT_TRUE(testenv::HearsTone(rec, kHigh, 15000)) << "the second copy's tone is not heard";
-    EXPECT_TRUE(first.finished(10000)) << "the first copy did not give way";
+    ASSERT_TRUE(testenv::HearsTone(rec, kHigh)) << "the second copy's tone is not heard";
+    EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not give way";
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 100));
     const testenv::ToneSpan before = rec.toneSpan(0, kLow, from);
     const testenv::ToneSpan after = rec.toneSpan(0, kHigh, from);
@@ -164,12 +163,12 @@ TEST_F(CopiesTest, ASecondCopyGoesOnWhenTheRunningCopyDoesNotAnswer)
     ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGSTOP), 0);
     Program second({high});
     EXPECT_NE(second.mainWindow(), 0UL) << "no window while the running copy does not answer";
-    EXPECT_TRUE(testenv::HearsTone(rec, kHigh, 10000)) << "the second copy's tone is not heard";
+    EXPECT_TRUE(testenv::HearsTone(rec, kHigh)) << "the second copy's tone is not heard";
     ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGCONT), 0);
-    EXPECT_TRUE(first.finished(15000)) << "the first copy did not close once it went on";
+    EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not close once it went on";
 
     Program third;
-    EXPECT_TRUE(second.finished(15000)) << "the second copy did not give way to the next start";
+    EXPECT_TRUE(second.finished(testenv::kHangMs)) << "the second copy did not give way to the next start";
     const unsigned long window = third.mainWindow();
     ASSERT_NE(window, 0UL);
     close(third, window);
@@ -194,7 +193,7 @@ TEST_F(ProgramTest, TheSessionsEndLeavesARestartEntry)
         Program program({}, copy);
         ASSERT_NE(program.mainWindow(), 0UL);
         program.process().terminate();
-        ASSERT_TRUE(program.finished(10000));
+        ASSERT_TRUE(program.finished(testenv::kHangMs));
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
     }
@@ -230,7 +229,7 @@ TEST_F(ProgramTest, ACommandLineVideoPlaysInAWindowTitledByItsStatusAlone)
         const QString player = ids.section(u'\n', 0, 0);
         title = player.isEmpty() ? QString() : run("xdotool", {"getwindowname", player});
         return title.startsWith(QStringLiteral("播放状态：正在播放"));
-    }, 15000)) << title.toStdString();
+    })) << title.toStdString();
     EXPECT_EQ(title, QStringLiteral("播放状态：正在播放...clip.mpg"));
     EXPECT_EQ(run("xdotool", {"getwindowname", QString::number(window)}), ProgramTitle());
     close(program, window);
@@ -242,7 +241,7 @@ TEST_F(ProgramTest, ACommandLineVideoPlaysInAWindowTitledByItsStatusAlone)
 TEST_F(ProgramTest, ItsFirstWindowShowsWithoutTheSoundDecoderDiscAndNetworkLibraries)
 {
     Program program;
-    ASSERT_TRUE(program.process().waitForStarted(5000));
+    ASSERT_TRUE(program.process().waitForStarted(testenv::kHangMs));
     const unsigned long window = program.mainWindow();
     ASSERT_NE(window, 0UL) << "no main window appeared";
     const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));
@@ -272,7 +271,7 @@ TEST_P(CommandLineSound, APlainAudioFileIsHeardAndLibmpvLoadsOnlyOnItsPath)
         Program program({testenv::Fixture(file)}, programPath(), Program::Screen::Display, [light](QProcessEnvironment& env) {
             if (!light) env.insert("QUORVELLA_TEST_AUDIO_PATH", "mpv");
         });
-        ASSERT_TRUE(testenv::HearsTone(rec, hz, 10000)) << "the file is not heard";
+        ASSERT_TRUE(testenv::HearsTone(rec, hz)) << "the file is not heard";
         const unsigned long window = program.mainWindow();
         ASSERT_NE(window, 0UL);
         const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));

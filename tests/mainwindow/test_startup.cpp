@@ -622,7 +622,7 @@ TEST_F(StartUpTest, AHiddenStartStillGetsItsTrayIconAndAssociations)
     setOption(QStringLiteral("check2"), QStringLiteral("1"));
     CReal& r = start();
     EXPECT_EQ(r.Top(), -r.Height());
-    EXPECT_TRUE(testenv::WaitFor([] { return TrayIconAdded; }, 5000));
+    EXPECT_TRUE(testenv::WaitFor([] { return TrayIconAdded; }));
     EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
     EXPECT_TRUE(FormLoaded<CForm_Option>());
     EXPECT_FALSE(Form_Option().isVisible());
@@ -788,8 +788,8 @@ public:
         env.remove("GTEST_SHARD_INDEX");
         p_.setProcessEnvironment(env);
         p_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SaveLeftoverHolder.Child"});
-        held_ = p_.waitForStarted(10000) &&
-                testenv::WaitFor([&] { return p_.readAllStandardOutput().contains("holding") || p_.state() == QProcess::NotRunning; }, 30000) &&
+        held_ = p_.waitForStarted(testenv::kHangMs) &&
+                testenv::WaitFor([&] { return p_.readAllStandardOutput().contains("holding") || p_.state() == QProcess::NotRunning; }) &&
                 p_.state() == QProcess::Running;
         pid_ = static_cast<pid_t>(p_.processId());
     }
