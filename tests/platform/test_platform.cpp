@@ -265,6 +265,31 @@ TEST_F(PlatformTest, RegistryHasOpenKeySemanticsAndTypedValues)
     EXPECT_FALSE(reg.createKey(0x1234, "x"));  // unknown root
 }
 
+// A run of registrations is stored once, when its last batch ends; until
+// then the store reads back from memory.
+TEST_F(PlatformTest, ARegistryBatchStoresItsChangesOnceAtItsEnd)
+{
+    auto& reg = Registry::instance();
+    const QString file = reg.filePath();
+    ASSERT_FALSE(QFile::exists(file));
+    {
+        const Registry::Batch batch;
+        ASSERT_TRUE(reg.createKey(HKEY_CLASSES_ROOT, ".mp3"));
+        ASSERT_TRUE(reg.setValue(HKEY_CLASSES_ROOT, ".mp3", "", RegValue::String("quorvella")));
+        {
+            const Registry::Batch inner;
+            ASSERT_TRUE(reg.createKey(HKEY_CLASSES_ROOT, ".wma"));
+            ASSERT_TRUE(reg.setValue(HKEY_CLASSES_ROOT, ".wma", "", RegValue::String("quorvella")));
+        }
+        EXPECT_FALSE(QFile::exists(file)) << "stored before the batch ended";
+        EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, ".wma", "")->text, "quorvella");
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    reg.reload();
+    EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, ".mp3", "")->text, "quorvella");
+    EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, ".wma", "")->text, "quorvella");
+}
+
 TEST_F(PlatformTest, ProgramFolderLooksUpNamesCaseBlind)
 {
     const QString folder = ProgramFolder();
