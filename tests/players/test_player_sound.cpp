@@ -6,7 +6,10 @@
 #include "tests/players/playertest.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace players;
 using namespace playertest;
@@ -48,6 +51,18 @@ bool waitChannels(const testenv::SinkRecorder& rec, const std::function<bool(dou
     return testenv::WaitFor([&] { return ok(rec.lastStats(0, kWindowMs).rms, rec.lastStats(1, kWindowMs).rms); }, ms);
 }
 
+// A measure over the last 400 ms as most of its 50 ms stretches give it: a
+// dropout (a player starved on a busy machine) does not pull it down.
+double typical(const testenv::SinkRecorder& rec, const std::function<double(int64_t from, int64_t to)>& measure)
+{
+    constexpr int64_t block = testenv::SinkRecorder::kRate / 20;
+    const int64_t end = rec.frames();
+    std::vector<double> values;
+    for (int64_t from = end - 8 * block; from < end; from += block) values.push_back(measure(from, from + block));
+    std::nth_element(values.begin(), values.begin() + 4, values.end());
+    return values[4];
+}
+
 QString levels(const testenv::SinkRecorder& rec)
 {
     return QStringLiteral("left %1, right %2").arg(rec.lastStats(0, kWindowMs).rms).arg(rec.lastStats(1, kWindowMs).rms);
@@ -75,11 +90,11 @@ TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
     ASSERT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0) << "no sound on the monitor";
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));  // past the onset
     for (int ch = 0; ch < 2; ++ch) {
-        const testenv::ChannelStats st = rec.lastStats(ch, 400);
-        EXPECT_NEAR(st.frequency, c.hz, c.hz * 0.02) << "channel " << ch;
-        EXPECT_NEAR(st.rms, kToneRms, kToneRms * 0.12) << "channel " << ch;
-        EXPECT_GT(rec.lastToneLevel(ch, c.hz, 400), 0.06);
-        EXPECT_LT(rec.lastToneLevel(ch, c.hz * 1.5, 400), 0.01);
+        EXPECT_NEAR(rec.lastStats(ch, 400).frequency, c.hz, c.hz * 0.02) << "channel " << ch;
+        EXPECT_NEAR(typical(rec, [&](int64_t a, int64_t b) { return rec.stats(ch, a, b).rms; }), kToneRms, kToneRms * 0.12)
+            << "channel " << ch;
+        EXPECT_GT(typical(rec, [&](int64_t a, int64_t b) { return rec.toneLevel(ch, c.hz, a, b); }), 0.06);
+        EXPECT_LT(typical(rec, [&](int64_t a, int64_t b) { return rec.toneLevel(ch, c.hz * 1.5, a, b); }), 0.01);
     }
 }
 

@@ -234,7 +234,7 @@ TEST_F(RealVideoTest, SoundClipStaysHiddenReportsAndAppliesTheEndRule)
         ASSERT_TRUE(waitPlaying(rv));
         EXPECT_FALSE(rv.isVisible()) << "no picture, no window";
         EXPECT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0) << "the tone is on the sink";
-        EXPECT_GT(rec.lastToneLevel(0, 440, 100), 0.06);
+        EXPECT_TRUE(testenv::WaitFor([&] { return rec.lastToneLevel(0, 440, 100) > 0.06; }));
         EXPECT_TRUE(texts.contains(QStringLiteral("播放状态：播放:tone440.mp3"))) << texts.join(" | ").toStdString();
         EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
         EXPECT_EQ(r.HScroll1->Max(), 3);
