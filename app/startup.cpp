@@ -34,7 +34,8 @@ void onTerminate(int)
     (void)n;
 }
 
-// How long the exit may take before the watchdog ends the process.
+// How long the exit's thread may stand still before the watchdog ends the
+// process (and four times this, in any case).
 constexpr int kExitDeadlineMs = 2500;
 
 } // namespace

@@ -38,6 +38,9 @@ void CReal::强制文件类型和协议关联()
     const QString icon = exe + QStringLiteral(",0");
     const QString command = openCommand(exe);
 
+    // Stored once for all of them: a store written whole two hundred times
+    // held the window for seconds on a busy machine.
+    const Registry::Batch batch;
     core::SetRegDefault(HKEY_CLASSES_ROOT, e, QStringLiteral("Quorvella文件"));
     core::SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\DefaultIcon"), icon);
     core::SetRegDefault(HKEY_CLASSES_ROOT, e + QStringLiteral("\\shell\\open"), kOpenVerb);

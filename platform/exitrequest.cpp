@@ -4,12 +4,16 @@
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
-#include <thread>
 #include <poll.h>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -22,6 +26,18 @@ std::atomic<bool> g_saved{false};
 bool g_withheld = false;
 // The watchdog sleeps on this pipe until an exit is asked for.
 int g_watchPipe[2] = {-1, -1};
+// The clock of the processor time of the thread that runs the exit (the main thread).
+clockid_t g_mainClock;
+bool g_haveMainClock = false;
+
+// The processor time the main thread has had so far, in nanoseconds (0 when
+// it cannot be read).
+int64_t mainThreadTime()
+{
+    timespec t{};
+    if (!g_haveMainClock || ::clock_gettime(g_mainClock, &t) != 0) return 0;
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 void leaveModalWindows()
 {
@@ -44,8 +60,21 @@ void watch(int ms)
     char c = 0;
     while (::read(g_watchPipe[0], &c, 1) < 0 && errno == EINTR) {
     }
-    // Asked for: the process has ms to end by itself.
-    ::poll(nullptr, 0, ms);
+    // Asked for: the process ends by itself unless the main thread stands
+    // still (gets no processor time) for ms, or is still at it after four
+    // times ms. The time goes by in the watchdog's own steps: on a busy
+    // machine they take longer, and time the machine gives to other
+    // processes, or a stop (SIGSTOP), is no step of the exit's.
+    constexpr int kStepMs = 100;
+    const int stillSteps = std::max(1, ms / kStepMs);
+    const int allSteps = 4 * stillSteps;
+    int64_t seen = mainThreadTime();
+    for (int step = 0, still = 0; step < allSteps && still < stillSteps; ++step) {
+        ::poll(nullptr, 0, kStepMs);
+        const int64_t now = mainThreadTime();
+        still = now != seen ? 0 : still + 1;
+        seen = now;
+    }
     if (!g_saved.load()) {
         static const char kLost[] = "quorvella: the exit did not finish in time; the last changes are not saved\n";
         const ssize_t n = ::write(STDERR_FILENO, kLost, sizeof kLost - 1);
@@ -104,6 +133,7 @@ void InstallExitWatchdog(int ms)
 {
     if (g_watchPipe[0] >= 0) return;
     if (::pipe2(g_watchPipe, O_CLOEXEC) != 0) return;
+    g_haveMainClock = ::pthread_getcpuclockid(::pthread_self(), &g_mainClock) == 0;
     std::thread(watch, ms).detach();
     if (g_requested) wakeWatchdog();
 }

@@ -6,8 +6,10 @@
 // (a transfer, a player, a search) must look at it after every pass.
 //
 // The program also arms a watchdog thread: when the end was asked for and
-// the process is still there `ms` later, it ends it with the exit status
-// (one that says so when the exit's saves never finished).
+// the process is still there with its main thread standing still for `ms`,
+// or still at it after four times `ms`, it ends it with the exit status
+// (one that says so when the exit's saves never finished). A busy machine
+// slows the exit down without cutting it short.
 #pragma once
 
 #include <QObject>
@@ -45,9 +47,12 @@ void SetExitSaved();
 void WithholdSaves();
 bool SavesWithheld();
 
-// Starts the watchdog (once per process). From then on an exit request, or
-// a SIGTERM noticed by NoteTerminationSignal, ends the process at most `ms`
-// later.
+// Starts the watchdog (once per process) from the thread that runs the exit.
+// From then on an exit request, or a SIGTERM noticed by
+// NoteTerminationSignal, ends the process once that thread has had no
+// processor time for `ms`, and at the latest after four times `ms`, counted
+// in steps of the watchdog's own (time the machine gives to others does not
+// count).
 void InstallExitWatchdog(int ms);
 // For a signal handler: starts the watchdog's count (async-signal-safe).
 void NoteTerminationSignal();

@@ -52,6 +52,8 @@ struct Registry::Impl {
     struct Key { QString name; QMap<QString, Val> values; };  // values by lower-case name
     QMap<QString, Key> keys;  // by lower-case full path
     bool loaded = false;
+    int batches = 0;       // Batch objects alive
+    bool unsaved = false;  // a change made during them
 
     static QString norm(const QString& p)
     {
@@ -153,6 +155,10 @@ struct Registry::Impl {
 
     bool save()
     {
+        if (batches > 0) {
+            unsaved = true;
+            return true;
+        }
         if (!keepDamagedFile()) return false;
         QJsonObject root;
         for (const Key& k : keys) {
@@ -183,6 +189,16 @@ Registry& Registry::instance()
 
 void Registry::reload() { d->load(); }
 QString Registry::filePath() const { return d->path(); }
+
+Registry::Batch::Batch() { ++instance().d->batches; }
+
+Registry::Batch::~Batch()
+{
+    Impl& d = *instance().d;
+    if (--d.batches > 0 || !d.unsaved) return;
+    d.unsaved = false;
+    d.save();
+}
 
 bool Registry::keyExists(HKEY root, const QString& subKey) const
 {

@@ -61,6 +61,17 @@ public:
     void reload();
     QString filePath() const;
 
+    // While one lives, changes are kept in memory and stored once, when the
+    // last one ends: a run of registrations writes the store once, not once
+    // a key or value (the file is written whole each time).
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
+
 private:
     Registry();
     struct Impl;

@@ -44,6 +44,9 @@ esac
 readonly FIRST_DISPLAY=91
 readonly DISPLAY_TRIES=200
 readonly SINK_NAME=quorvella_test
+# How long a service may take to come up (seconds): far above the normal
+# time, since every set starts at once, on a machine that may be busy.
+readonly START_SECONDS=60
 
 # Per set (0 is the command's own, 1.. the pool): display number, process ids.
 sets=$((pool + 1))
@@ -206,7 +209,7 @@ launch_xvfb() {
 # start on its display (it is stopped then).
 await_xvfb() {
     local i=$1 n=${display_nums[$1]} pid=${xvfb_pids[$1]} k
-    for ((k = 0; k < 100; k++)); do
+    for ((k = 0; k < START_SECONDS * 10; k++)); do
         if ! alive "$pid"; then
             break
         fi
@@ -300,7 +303,7 @@ for ((i = 0; i < sets; i++)); do
     dir=$(set_dir "$i")
     export_display=":${display_nums[i]}"
     tray_up=0
-    for ((k = 0; k < 50; k++)); do
+    for ((k = 0; k < START_SECONDS * 10; k++)); do
         if ! alive "${tray_pids[i]}"; then
             break
         fi
@@ -321,7 +324,7 @@ for ((i = 0; i < sets; i++)); do
 
     server="unix:$dir/pulse/native"
     pulse_up=0
-    for ((k = 0; k < 100; k++)); do
+    for ((k = 0; k < START_SECONDS * 10; k++)); do
         if PULSE_SERVER=$server pactl info >/dev/null 2>&1; then
             pulse_up=1
             break

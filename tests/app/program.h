@@ -29,7 +29,7 @@ QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(5000);
+    p.waitForFinished(testenv::kHangMs);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -71,12 +71,12 @@ public:
 
     // The program's main window once it is on the display (0 when none came):
     // the largest of its visible windows named by the program's title.
-    unsigned long mainWindow(int ms = 15000)
+    unsigned long mainWindow(int ms = testenv::kHangMs)
     {
         return titledWindow([](int width) { return width >= 400; }, ms);
     }
     // The program's small message window once it shows (0 when none came).
-    unsigned long messageWindow(int ms = 15000)
+    unsigned long messageWindow(int ms = testenv::kHangMs)
     {
         return titledWindow([](int width) { return width < 400; }, ms);
     }

@@ -47,7 +47,7 @@ protected:
     static void close(Program& program, unsigned long window)
     {
         ASSERT_TRUE(testenv::AskWindowToClose(window));
-        if (!program.finished(10000)) FAIL() << "the program did not exit after its window closed";
+        if (!program.finished(testenv::kHangMs)) FAIL() << "the program did not exit after its window closed";
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
     }
@@ -58,7 +58,7 @@ protected:
 TEST_F(ProgramTest, StartsIntoItsMainWindowAndClosesCleanly)
 {
     Program program;
-    ASSERT_TRUE(program.process().waitForStarted(5000));
+    ASSERT_TRUE(program.process().waitForStarted(testenv::kHangMs));
     const unsigned long window = program.mainWindow();
     ASSERT_NE(window, 0UL) << "no main window appeared";
     // Without a command line the window stands on the screen.
@@ -69,8 +69,7 @@ TEST_F(ProgramTest, StartsIntoItsMainWindowAndClosesCleanly)
         [] {
             return QFile::exists(DesktopEntryPath()) &&
                    QString::fromUtf8(testenv::ReadFile(MimeAppsListPath())).contains("x-scheme-handler/mms=");
-        },
-        5000));
+        }));
     EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
     EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(MimeAppsListPath())).contains("x-scheme-handler/mms="));
     EXPECT_TRUE(QFile::exists(XdgConfigHome() + "/com-classes.ini"));
@@ -94,7 +93,7 @@ TEST_F(ProgramTest, ASecondStartTakesThePlaceOfTheFirst)
     const QString item = testenv::Root() + "/music folder/second copy.mp3";
     QDir().mkpath(QFileInfo(item).path());
     Program second({item});
-    EXPECT_TRUE(first.finished(20000)) << "the first copy did not give way";
+    EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not give way";
     EXPECT_EQ(first.process().exitCode(), 0);
     const unsigned long secondWindow = second.mainWindow();
     ASSERT_NE(secondWindow, 0UL);
@@ -124,7 +123,7 @@ TEST_F(ProgramTest, TheSessionsEndLeavesARestartEntry)
         Program program({}, copy);
         ASSERT_NE(program.mainWindow(), 0UL);
         program.process().terminate();
-        ASSERT_TRUE(program.finished(10000));
+        ASSERT_TRUE(program.finished(testenv::kHangMs));
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
     }
@@ -160,7 +159,7 @@ TEST_F(ProgramTest, ACommandLineVideoPlaysInAWindowTitledByItsStatusAlone)
         const QString player = ids.section(u'\n', 0, 0);
         title = player.isEmpty() ? QString() : run("xdotool", {"getwindowname", player});
         return title.startsWith(QStringLiteral("播放状态：正在播放"));
-    }, 15000)) << title.toStdString();
+    })) << title.toStdString();
     EXPECT_EQ(title, QStringLiteral("播放状态：正在播放...clip.mpg"));
     EXPECT_EQ(run("xdotool", {"getwindowname", QString::number(window)}), ProgramTitle());
     close(program, window);
@@ -172,7 +171,7 @@ TEST_F(ProgramTest, ACommandLineVideoPlaysInAWindowTitledByItsStatusAlone)
 TEST_F(ProgramTest, ItsFirstWindowShowsWithoutTheSoundDecoderDiscAndNetworkLibraries)
 {
     Program program;
-    ASSERT_TRUE(program.process().waitForStarted(5000));
+    ASSERT_TRUE(program.process().waitForStarted(testenv::kHangMs));
     const unsigned long window = program.mainWindow();
     ASSERT_NE(window, 0UL) << "no main window appeared";
     const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));
@@ -202,7 +201,7 @@ TEST_P(CommandLineSound, APlainAudioFileIsHeardAndLibmpvLoadsOnlyOnItsPath)
         Program program({testenv::Fixture(file)}, programPath(), Program::Screen::Display, [light](QProcessEnvironment& env) {
             if (!light) env.insert("QUORVELLA_TEST_AUDIO_PATH", "mpv");
         });
-        ASSERT_TRUE(testenv::HearsTone(rec, hz, 10000)) << "the file is not heard";
+        ASSERT_TRUE(testenv::HearsTone(rec, hz)) << "the file is not heard";
         const unsigned long window = program.mainWindow();
         ASSERT_NE(window, 0UL);
         const QString maps = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/maps").arg(program.pid())));

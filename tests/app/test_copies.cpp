@@ -47,7 +47,7 @@ protected:
     // up and answers at once.
     void startFirst(Program& first)
     {
-        ASSERT_TRUE(testenv::HearsTone(rec, kLow, 15000)) << "the first copy's tone is not heard";
+        ASSERT_TRUE(testenv::HearsTone(rec, kLow)) << "the first copy's tone is not heard";
         ASSERT_NE(first.mainWindow(), 0UL);
         ASSERT_TRUE(startUpThrough()) << "the first copy keeps its turn to take over";
     }
@@ -64,14 +64,13 @@ protected:
                 const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
                 ::close(fd);
                 return free;
-            },
-            30000);
+            });
     }
     // Closes the window as a user would and waits for the program to end.
     static void close(Program& program, unsigned long window)
     {
         ASSERT_TRUE(testenv::AskWindowToClose(window));
-        if (!program.finished(15000)) FAIL() << "the program did not exit after its window closed";
+        if (!program.finished(testenv::kHangMs)) FAIL() << "the program did not exit after its window closed";
         EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.process().exitCode(), 0) << program.process().readAllStandardError().constData();
     }
@@ -121,8 +120,8 @@ TEST_F(CopiesTest, ASecondCopyIsHeardOnlyAfterTheFirstHasGoneQuiet)
     startFirst(first);
     const int64_t from = rec.frames();
     Program second({high});
-    ASSERT_TRUE(testenv::HearsTone(rec, kHigh, 15000)) << "the second copy's tone is not heard";
-    EXPECT_TRUE(first.finished(10000)) << "the first copy did not give way";
+    ASSERT_TRUE(testenv::HearsTone(rec, kHigh)) << "the second copy's tone is not heard";
+    EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not give way";
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 100));
     const testenv::ToneSpan before = rec.toneSpan(0, kLow, from);
     const testenv::ToneSpan after = rec.toneSpan(0, kHigh, from);
@@ -171,7 +170,7 @@ TEST_F(CopiesTest, CopiesStartedTogetherLeaveOneThatHoldsEveryEntry)
         for (const QString& entry : entries) copies.push_back(std::make_unique<Program>(QStringList{entry}));
         handed << entries;
 
-        EXPECT_TRUE(running->finished(60000)) << "the running copy did not give way";
+        EXPECT_TRUE(running->finished(testenv::kHangMs)) << "the running copy did not give way";
         size_t left = 0;
         const auto oneLeft = [&] {
             int n = 0;
@@ -183,7 +182,7 @@ TEST_F(CopiesTest, CopiesStartedTogetherLeaveOneThatHoldsEveryEntry)
             return n == 1;
         };
         ASSERT_TRUE(testenv::WaitFor(oneLeft, 120000)) << "not exactly one of the copies started together is left";
-        ASSERT_TRUE(testenv::HearsTone(rec, hz[left], 15000)) << "the copy left does not play its file";
+        ASSERT_TRUE(testenv::HearsTone(rec, hz[left])) << "the copy left does not play its file";
 
         // Each tone sounds once, from its copy's take-over to its close.
         ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 100));
@@ -203,8 +202,8 @@ TEST_F(CopiesTest, CopiesStartedTogetherLeaveOneThatHoldsEveryEntry)
     }
 
     Program next;
-    EXPECT_TRUE(running->finished(60000)) << "the copy left did not give way to the next start";
-    const unsigned long window = next.mainWindow(60000);
+    EXPECT_TRUE(running->finished(testenv::kHangMs)) << "the copy left did not give way to the next start";
+    const unsigned long window = next.mainWindow();
     ASSERT_NE(window, 0UL);
     close(next, window);
     const QStringList list = listSeven();
@@ -224,12 +223,12 @@ TEST_F(CopiesTest, ASecondCopyGoesOnWhenTheRunningCopyDoesNotAnswer)
     ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGSTOP), 0);
     Program second({high});
     EXPECT_NE(second.mainWindow(), 0UL) << "no window while the running copy does not answer";
-    EXPECT_TRUE(testenv::HearsTone(rec, kHigh, 10000)) << "the second copy's tone is not heard";
+    EXPECT_TRUE(testenv::HearsTone(rec, kHigh)) << "the second copy's tone is not heard";
     ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGCONT), 0);
-    EXPECT_TRUE(first.finished(15000)) << "the first copy did not close once it went on";
+    EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not close once it went on";
 
     Program third;
-    EXPECT_TRUE(second.finished(15000)) << "the second copy did not give way to the next start";
+    EXPECT_TRUE(second.finished(testenv::kHangMs)) << "the second copy did not give way to the next start";
     const unsigned long window = third.mainWindow();
     ASSERT_NE(window, 0UL);
     close(third, window);
@@ -248,7 +247,7 @@ TEST_F(CopiesTest, ACopyPassedOverSavesNothingOverTheNewerCopysFiles)
     // The housekeeping timer every 5 s in the first copy, every second in the
     // second.
     const auto recorded = [](const char* name) {
-        return testenv::WaitFor([&] { return testenv::ReadFile(ProgramFile("PauseRec.txt")).contains(name); }, 20000);
+        return testenv::WaitFor([&] { return testenv::ReadFile(ProgramFile("PauseRec.txt")).contains(name); });
     };
     Program first({low}, programPath(), Program::Screen::Display, timerScale("4"));
     startFirst(first);
@@ -260,7 +259,7 @@ TEST_F(CopiesTest, ACopyPassedOverSavesNothingOverTheNewerCopysFiles)
     Program second({high}, programPath(), Program::Screen::Display, timerScale("20"));
     const unsigned long window = second.mainWindow();
     ASSERT_NE(window, 0UL) << "no window while the running copy does not answer";
-    ASSERT_TRUE(testenv::HearsTone(rec, kHigh, 15000)) << "the second copy's tone is not heard";
+    ASSERT_TRUE(testenv::HearsTone(rec, kHigh)) << "the second copy's tone is not heard";
     ASSERT_TRUE(recorded("high tone.wav")) << "the second copy records no resume point";
     close(second, window);
     // The first copy's entry came with it: the start saved it in list 7.
@@ -269,7 +268,7 @@ TEST_F(CopiesTest, ACopyPassedOverSavesNothingOverTheNewerCopysFiles)
     const QStringList saved = filesAsSaved();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(first.pid()), SIGCONT), 0);
-    ASSERT_TRUE(first.finished(15000)) << "the first copy did not close once it went on";
+    ASSERT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not close once it went on";
     EXPECT_EQ(filesAsSaved(), saved);
     EXPECT_EQ(listSeven(), newer);
     EXPECT_TRUE(first.process().readAllStandardError().contains("saves nothing"));
@@ -290,14 +289,13 @@ TEST_F(CopiesTest, ACopyWhoseSocketWasRemovedPutsItBackAndGoesOn)
         [&] {
             struct stat st {};
             return ::lstat(socket.constData(), &st) == 0 && S_ISSOCK(st.st_mode);
-        },
-        60000))
+        }))
         << "the running copy did not put its socket back";
     EXPECT_EQ(first.process().state(), QProcess::Running) << first.process().readAllStandardError().constData();
 
     Program second({high});
-    EXPECT_TRUE(first.finished(60000)) << "the running copy did not give way to the next start";
-    ASSERT_TRUE(testenv::HearsTone(rec, kHigh, 15000)) << "the second copy's tone is not heard";
+    EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the running copy did not give way to the next start";
+    ASSERT_TRUE(testenv::HearsTone(rec, kHigh)) << "the second copy's tone is not heard";
     const unsigned long window = second.mainWindow();
     ASSERT_NE(window, 0UL);
     close(second, window);

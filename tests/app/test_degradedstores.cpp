@@ -76,10 +76,10 @@ protected:
         const unsigned long window = program.mainWindow();
         EXPECT_NE(window, 0UL) << "no main window appeared";
         if (window == 0) return {};
-        EXPECT_TRUE(testenv::WaitFor([&] { return Program::keypadPixels(window) > 100; }, 5000))
+        EXPECT_TRUE(testenv::WaitFor([&] { return Program::keypadPixels(window) > 100; }))
             << "the soft buttons are missing from the window";
         EXPECT_TRUE(testenv::AskWindowToClose(window));
-        EXPECT_TRUE(program.finished(10000)) << "the program did not exit after its window closed";
+        EXPECT_TRUE(program.finished(testenv::kHangMs)) << "the program did not exit after its window closed";
         return program.process().readAllStandardError();
     }
 };
@@ -209,7 +209,7 @@ TEST_F(DegradedStoresTest, APipeInAStoresPlaceHoldsNothingUp)
         Program program({item});
         ASSERT_NE(program.mainWindow(), 0UL) << "no main window appeared";
         program.process().terminate();
-        ASSERT_TRUE(program.finished(10000)) << "the program did not end at SIGTERM";
+        ASSERT_TRUE(program.finished(testenv::kHangMs)) << "the program did not end at SIGTERM";
         const QByteArray said = program.process().readAllStandardError();
         EXPECT_TRUE(said.contains(c.said)) << said.constData();
         EXPECT_TRUE(platform::IsNoRegularFile(pipe));

@@ -22,18 +22,20 @@ using namespace platform;
 
 namespace {
 
-// From SIGTERM to the process being gone.
-constexpr int kExitLimitMs = 3000;
+// From SIGTERM to the process being gone: it ends by itself or its exit
+// watchdog ends it, either way long before the fetch's own waits (half a
+// minute and more) would have let it go, however busy the machine.
+constexpr int kExitLimitMs = 15000;
 
 class ExitsTest : public ProgramOnDisplayTest {
 protected:
-    // Sends SIGTERM and gives the time until the process was gone (-1: still there after 10 s).
+    // Sends SIGTERM and gives the time until the process was gone (-1: it hangs).
     static qint64 terminate(Program& program)
     {
         QElapsedTimer t;
         t.start();
         program.process().terminate();
-        if (!program.finished(10000)) return -1;
+        if (!program.finished(testenv::kHangMs)) return -1;
         return t.elapsed();
     }
 };
@@ -58,7 +60,7 @@ TEST_F(ExitsTest, SigtermEndsAFetchThatNeverFinishesAndSaves)
         testenv::WriteFile(ProgramFile("DocTempList.dat"), "/music/kept.mp3\r\n");
         const QString item = server.url(path);
         Program program({item});
-        ASSERT_TRUE(testenv::WaitFor([&] { return server.requestCount() > 0; }, 15000)) << path;
+        ASSERT_TRUE(testenv::WaitFor([&] { return server.requestCount() > 0; })) << path;
         server.clearRequests();
         QThread::msleep(1200);  // well inside the waits
         const qint64 took = terminate(program);
@@ -155,7 +157,7 @@ TEST_F(ExitsTest, AListFileOfAGigabyteIsKeptAsideAndTheCommandLineEntryStored)
     const QString item = dir + "/new.mp3";
     Program program({item});
     ASSERT_NE(program.mainWindow(), 0UL);
-    EXPECT_TRUE(testenv::WaitFor([&] { return QFileInfo(list).size() < kGigabyte && listSeven() == QStringList{item}; }, 15000))
+    EXPECT_TRUE(testenv::WaitFor([&] { return QFileInfo(list).size() < kGigabyte && listSeven() == QStringList{item}; }))
         << QFileInfo(list).size() << " bytes";
 
     // The file was never read into memory: the process never held as much as it.
@@ -166,7 +168,7 @@ TEST_F(ExitsTest, AListFileOfAGigabyteIsKeptAsideAndTheCommandLineEntryStored)
     EXPECT_LT(peak.toLongLong() * 1024, kGigabyte);
 
     program.process().terminate();
-    ASSERT_TRUE(program.finished(10000)) << "still running";
+    ASSERT_TRUE(program.finished(testenv::kHangMs)) << "still running";
     const QString errors = QString::fromUtf8(program.process().readAllStandardError());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0) << errors.toStdString();

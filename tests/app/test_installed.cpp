@@ -192,15 +192,15 @@ TEST_F(InstalledProgram, UsesItsOwnLibrariesAndNoneFromTheBuildTree)
         const bool told = testenv::WaitFor([&] {
             said += program->process().readAllStandardError();
             return said.contains(c.said);
-        }, 20000);
+        });
         EXPECT_TRUE(told) << said.constData();
-        EXPECT_EQ(testenv::WaitFor([&] { return server.requestCount() > 0; }, c.fetched ? 20000 : 2000), c.fetched);
+        EXPECT_EQ(testenv::WaitFor([&] { return server.requestCount() > 0; }, c.fetched ? testenv::kHangMs : 2000), c.fetched);
         if (c.fetched) {
             EXPECT_EQ(server.lastRequest().path, QStringLiteral("/page.htm"));
         }
         // Started with an item, the window waits above the screen: it is brought into view.
         QProcess::execute("xdotool", {"windowmove", QString::number(window), "0", "0"});
-        EXPECT_EQ(testenv::WaitFor([&] { return Program::keypadPixels(window) > 100; }, c.softButtons ? 10000 : 2000),
+        EXPECT_EQ(testenv::WaitFor([&] { return Program::keypadPixels(window) > 100; }, c.softButtons ? testenv::kHangMs : 2000),
                   c.softButtons);
 
         // What the process has loaded: its own libraries, from the installation.

@@ -150,7 +150,7 @@ TEST_F(KillDuringSave, EveryFileIsOldOrNewWhole)
         ASSERT_TRUE(watch.waitFor(1, temporaryOf({"DocTempList.dat"}), 60000)) << "no start-up, round " << round;
         ::usleep(200 * 1000);
         program.process().terminate();
-        const bool caught = watch.waitFor(1, temporaryOf({"DocTempList.dat", "TList.dat"}), 20000);
+        const bool caught = watch.waitFor(1, temporaryOf({"DocTempList.dat", "TList.dat"}), testenv::kHangMs);
         killNow(program);
         ASSERT_TRUE(caught) << "no exit save seen, round " << round;
         ++kills;
@@ -172,7 +172,7 @@ TEST_F(KillDuringSave, EveryFileIsOldOrNewWhole)
         const uint32_t event = round % 2 ? IN_MODIFY : IN_OPEN;
         const bool caught = watch.waitFor(1 + round, [&](uint32_t mask, const QString& name) {
             return (mask & event) && name == QStringLiteral("歌曲.mp3");
-        }, 20000);
+        }, testenv::kHangMs);
         killNow(program);
         ASSERT_TRUE(caught) << "no tag save seen, round " << round;
         ++kills;

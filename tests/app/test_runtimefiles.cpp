@@ -61,7 +61,7 @@ protected:
     static void close(Program& program, unsigned long window)
     {
         ASSERT_TRUE(testenv::AskWindowToClose(window));
-        EXPECT_TRUE(program.finished(10000)) << "the program did not exit after its window closed";
+        EXPECT_TRUE(program.finished(testenv::kHangMs)) << "the program did not exit after its window closed";
     }
 };
 
@@ -184,7 +184,7 @@ TEST_F(RuntimeFilesTest, WithoutAPrivateRuntimeFolderTheSocketGoesToAFolderOfThe
             EXPECT_EQ(o.mode, 0700u);
             // The copies of the program still find each other there.
             Program second({}, programPath(), Program::Screen::Display, adjust);
-            EXPECT_TRUE(first.finished(20000)) << "the first copy did not give way";
+            EXPECT_TRUE(first.finished(testenv::kHangMs)) << "the first copy did not give way";
             const unsigned long secondWindow = second.mainWindow();
             ASSERT_NE(secondWindow, 0UL);
             close(second, secondWindow);
@@ -210,7 +210,7 @@ TEST_F(RuntimeFilesTest, ASocketAnotherUserHoldsIsAskedNothingAndTheProgramRuns)
     ASSERT_NE(window, 0UL) << "the program gave way to another user's socket";
     EXPECT_TRUE(other.received().isEmpty()) << other.received().constData();
     ASSERT_TRUE(testenv::AskWindowToClose(window));
-    ASSERT_TRUE(program.finished(10000));
+    ASSERT_TRUE(program.finished(testenv::kHangMs));
     EXPECT_TRUE(program.process().readAllStandardError().contains("another user"));
     EXPECT_EQ(listSeven(), QStringList{item});
 }
@@ -227,7 +227,7 @@ TEST_F(RuntimeFilesTest, AnotherUsersProcessCannotCloseTheRunningCopy)
     ASSERT_NE(window, 0UL);
     // The folder and the socket opened to everyone, as a careless setup might leave them.
     const QString path = Program::RuntimeDir() + u'/' + socketName();
-    ASSERT_TRUE(testenv::WaitFor([&] { return QFileInfo::exists(path); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return QFileInfo::exists(path); }));
     ::chmod(QFile::encodeName(Program::RuntimeDir()).constData(), 0777);
     ::chmod(QFile::encodeName(path).constData(), 0777);
 
@@ -249,10 +249,10 @@ TEST_F(RuntimeFilesTest, AnotherUsersProcessCannotCloseTheRunningCopy)
     }
     ASSERT_GT(child, 0);
     int status = -1;
-    ASSERT_TRUE(testenv::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not reach the socket";
     // Obeyed, the copy would be gone within its exit limit (2.5 s).
     EXPECT_FALSE(program.finished(3000)) << "another user's process closed the program";
     ASSERT_TRUE(testenv::AskWindowToClose(window));
-    EXPECT_TRUE(program.finished(10000));
+    EXPECT_TRUE(program.finished(testenv::kHangMs));
 }

@@ -92,7 +92,7 @@ protected:
     bool ready() const { return !IsSkipped() && !HasFatalFailure(); }
     static QString fixture(const char* name) { return testenv::Fixture(QString::fromLatin1(name)); }
     // Waits until the monitor carries a tone of hz on the left channel.
-    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
+    bool hears(double hz, int ms = testenv::kHangMs) { return testenv::HearsTone(rec, hz, ms); }
     // Waits until a tone that was heard has gone (it fades out of the measured stretch).
     bool silentAt(double hz) { return silentAt(hz, fadeMs_); }
     bool silentAt(double hz, int ms) { return testenv::ToneGone(rec, hz, ms); }

@@ -174,24 +174,24 @@ TEST_F(Accessibility, ToggleSoftButtonsTellTheirStateAndAScreenReaderWorksThem)
     CReal& r = start();
     r.show();
     pressAsScreenReader(r.Image2);  // the lower panel
-    ASSERT_TRUE(testenv::WaitFor([&] { return r.SoftBtn5->isVisible(); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.SoftBtn5->isVisible(); }));
     EXPECT_TRUE(of(r.SoftBtn5)->state().checkable);
     EXPECT_TRUE(of(r.SoftBtn5)->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
     r.SoftBtn5->setValue(false);  // up: the paths
     EXPECT_FALSE(checked(r.SoftBtn5));
     pressAsScreenReader(r.SoftBtn5);  // down: the names
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.SoftBtn5->Value(); }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.SoftBtn5->Value(); }));
     EXPECT_TRUE(checked(r.SoftBtn5));
     EXPECT_TRUE(r.List3->isVisible());
     EXPECT_FALSE(r.List1->isVisible());
     pressAsScreenReader(r.SoftBtn5);  // up again
-    EXPECT_TRUE(testenv::WaitFor([&] { return !r.SoftBtn5->Value(); }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return !r.SoftBtn5->Value(); }));
     EXPECT_FALSE(checked(r.SoftBtn5));
     EXPECT_TRUE(r.List1->isVisible());
     EXPECT_EQ(unusableIn(&r), QStringList());
 
     pressAsScreenReader(r.Image5);  // the side panel
-    ASSERT_TRUE(testenv::WaitFor([&] { return r.SoftBtn7->isVisible(); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.SoftBtn7->isVisible(); }));
     const struct {
         vhost::SoftBtnSite* page;
         vhost::SoftBtnSite* other;
@@ -199,7 +199,7 @@ TEST_F(Accessibility, ToggleSoftButtonsTellTheirStateAndAScreenReaderWorksThem)
     } pages[] = {{r.SoftBtn7, r.SoftBtn6, r.Frame2}, {r.SoftBtn6, r.SoftBtn7, r.Frame4}};
     for (const auto& p : pages) {
         pressAsScreenReader(p.page);
-        EXPECT_TRUE(testenv::WaitFor([&] { return p.shown->isVisible(); }, 2000)) << p.page->objectName().toStdString();
+        EXPECT_TRUE(testenv::WaitFor([&] { return p.shown->isVisible(); })) << p.page->objectName().toStdString();
         EXPECT_TRUE(checked(p.page));
         EXPECT_FALSE(checked(p.other));
         EXPECT_EQ(unusableIn(&r), QStringList()) << p.page->objectName().toStdString();
@@ -221,7 +221,7 @@ TEST_F(Accessibility, ComboBoxesWithoutACaptionAreLabelledByTheirName)
     pressAsScreenReader(r.Image5);  // the side panel, with the drive box
     pressAsScreenReader(r.SoftBtn6);
     r.resize(1000, 1000);  // room for the search panel's rows
-    ASSERT_TRUE(testenv::WaitFor([&] { return r.Drive1->isVisible(); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.Drive1->isVisible(); }));
     QApplication::processEvents();
     const auto label = [](QWidget* box) {
         const auto rels = of(box)->relations(QAccessible::Label);
@@ -298,7 +298,7 @@ TEST_F(Accessibility, PicturesThatAnswerAClickAreButtons)
     EXPECT_EQ(i->text(QAccessible::Name), QStringLiteral("下一首"));
     ASSERT_TRUE(i->actionInterface());
     i->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    testenv::WaitFor([&] { return clicks == 1; }, 1000);
+    testenv::WaitFor([&] { return clicks == 1; });
     EXPECT_EQ(clicks, 1);
 
     ASSERT_TRUE(vhost::EnsureSoftBtnRegistered());

@@ -55,7 +55,7 @@ protected:
         pointerTo(1000, 900);
         r.Move(kLeft * 15, kTop * 15, kWidth * 15, kHeight * 15);
         PS().AutoHideVisible = true;
-        testenv::WaitFor([&r] { return r.frameGeometry().topLeft() == QPoint(kLeft, kTop); }, 2000);
+        testenv::WaitFor([&r] { return r.frameGeometry().topLeft() == QPoint(kLeft, kTop); });
         return r;
     }
     static bool movesWithin(int ms)
@@ -71,7 +71,7 @@ TEST_F(AutoHideDisplay, LeavingSlidesItOutAndTheTopEdgeBringsItBack)
 {
     CReal& r = inView();
     pointerTo(kLeft + 100, kTop + kHeight + 50);  // below the window
-    ASSERT_TRUE(testenv::WaitFor([] { return !PS().AutoHideVisible; }, 15000)) << "the window did not slide out";
+    ASSERT_TRUE(testenv::WaitFor([] { return !PS().AutoHideVisible; })) << "the window did not slide out";
     EXPECT_LE(r.Top(), -r.Height());
     const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
     EXPECT_NEAR(r.frameGeometry().center().x(), screenWidth / 2, 2);
@@ -84,12 +84,12 @@ TEST_F(AutoHideDisplay, LeavingSlidesItOutAndTheTopEdgeBringsItBack)
     for (int y : {4, 0}) {
         SCOPED_TRACE(y);
         pointerTo(screenWidth / 2 + 30, y);
-        EXPECT_TRUE(testenv::WaitFor([] { return PS().AutoHideVisible; }, 5000)) << "the window did not slide in";
+        EXPECT_TRUE(testenv::WaitFor([] { return PS().AutoHideVisible; })) << "the window did not slide in";
         EXPECT_GE(r.Top(), 20);
         EXPECT_LE(r.Top(), 20 + r.Height() / 50);
         // Out again, from below it.
         pointerTo(screenWidth / 2, r.frameGeometry().bottom() + 60);
-        ASSERT_TRUE(testenv::WaitFor([] { return !PS().AutoHideVisible; }, 15000));
+        ASSERT_TRUE(testenv::WaitFor([] { return !PS().AutoHideVisible; }));
     }
 }
 
@@ -110,7 +110,7 @@ TEST_F(AutoHideDisplay, TheBandAboveKeepsItAndTheSideEdgesCountAsOutside)
         SCOPED_TRACE(c.where);
         inView();
         pointerTo(c.x, c.y);
-        // Three ticks of the watcher.
-        EXPECT_EQ(!movesWithin(1600), c.stays);
+        // Staying: three ticks of the watcher go by without a move.
+        EXPECT_EQ(!movesWithin(c.stays ? 1600 : testenv::kHangMs), c.stays);
     }
 }

@@ -104,11 +104,11 @@ TEST_F(FavouritesTreeTest, ACaptionEditedInPlaceIsStoredAtTheNextClick)
     editor->setText(QStringLiteral("Klassik"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(editor, &enter);
-    testenv::WaitFor([&] { return r.TreeLabelEdited; }, 1000);
+    testenv::WaitFor([&] { return r.TreeLabelEdited; });
     EXPECT_TRUE(r.TreeLabelEdited);
     EXPECT_EQ(VbTreeView::TextOf(node(5)), QStringLiteral("Klassik"));
     testenv::Mouse(r.TreeView1->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, at(2));
-    testenv::WaitFor([&] { return !r.TreeLabelEdited; }, 1000);
+    testenv::WaitFor([&] { return !r.TreeLabelEdited; });
     EXPECT_FALSE(r.TreeLabelEdited);
     EXPECT_TRUE(QString::fromUtf8(testenv::ReadFile(tlist())).contains(QStringLiteral("\r\nKlassik,我的收藏\r\n")));
     EXPECT_EQ(r.Menu_Load4->Caption(), QStringLiteral("加载『Klassik』"));

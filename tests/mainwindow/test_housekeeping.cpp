@@ -68,7 +68,7 @@ TEST_F(HousekeepingTest, ATimedCloseComesWhenItsTimeHasComeSavesTheListAndCloses
     // Several ticks go by within the minute.
     EXPECT_FALSE(testenv::WaitFor([this] { return unloads > 0; }, 800));
     AdvanceSystemTickCount(60000);
-    EXPECT_TRUE(testenv::WaitFor([this] { return unloads > 0; }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([this] { return unloads > 0; }));
     testenv::WaitFor(nullptr, 500);
     EXPECT_EQ(unloads, 1);
     EXPECT_EQ(fileLines("DocTempList.dat"), QStringList{"/music/一.mp3"});
@@ -100,7 +100,7 @@ TEST_F(HousekeepingTest, ATimedPowerOffIsAskedForAndForcedWhenRefused)
         ASSERT_TRUE(PS().ShutdownTimerAction);
 
         AdvanceSystemTickCount(2 * 60000);
-        EXPECT_TRUE(testenv::WaitFor([this] { return unloads > 0; }, 3000));
+        EXPECT_TRUE(testenv::WaitFor([this] { return unloads > 0; }));
         testenv::WaitFor(nullptr, 500);
         EXPECT_EQ(unloads, 1);
         EXPECT_EQ(powerOffs(), c.requests);

@@ -53,7 +53,7 @@ protected:
         qunsetenv("QUORVELLA_TEST_POWEROFF");
         StartUpTest::TearDown();
     }
-    bool hears(double hz, int ms = 8000) { return testenv::HearsTone(rec, hz, ms); }
+    bool hears(double hz, int ms = testenv::kHangMs) { return testenv::HearsTone(rec, hz, ms); }
     // The program started with a tone on its command line; it plays.
     CReal& startPlaying(double seconds)
     {
@@ -64,7 +64,7 @@ protected:
         });
         QObject::connect(&r, &VbForm::unloaded, &recorder, [this] { ++unloads; });
         EXPECT_TRUE(hears(440)) << "the tone did not play";
-        EXPECT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }, 3000));
+        EXPECT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }));
         return r;
     }
     // The user stops playback; what the status line shows is recorded from here.
@@ -72,7 +72,7 @@ protected:
     {
         shown.clear();
         testenv::Choose(r.Menu5_StopContinuPlay);
-        EXPECT_TRUE(testenv::ToneGone(rec, 440, 3000));
+        EXPECT_TRUE(testenv::ToneGone(rec, 440, 6000));  // a third of what the tone has left
     }
     QStringList countdown(const QString& prefix) const
     {
@@ -103,7 +103,7 @@ TEST_F(IdleSound, TheIdleCloseCountsDownInBlueAndClosesWithTheListSaved)
     CReal& r = startPlaying(20);
     const QString tone = r.List1->List(0);
     stop(r);
-    ASSERT_TRUE(testenv::WaitFor([this] { return unloads > 0; }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([this] { return unloads > 0; }));
     testenv::WaitFor(nullptr, 800);
     EXPECT_EQ(countdown(kClose), closeTexts({3, 2, 1, 0}));
     EXPECT_EQ(unloads, 1);
@@ -131,7 +131,7 @@ TEST_F(IdleSound, TheIdlePowerOffCountsDownInRedAsksAndEndsWithoutUnloading)
         CReal& r = startPlaying(20);
         const QString tone = r.List1->List(0);
         stop(r);
-        ASSERT_TRUE(testenv::WaitFor([this] { return ended > 0; }, 10000));
+        ASSERT_TRUE(testenv::WaitFor([this] { return ended > 0; }));
         testenv::WaitFor(nullptr, 800);
         EXPECT_EQ(countdown(kShutdown), shutdownTexts({5, 4, 3, 2, 1, 0}));
         EXPECT_EQ(powerOffs(), c.requests);
@@ -148,13 +148,13 @@ TEST_F(IdleSound, PlayingOrPausingDisarmsAndTheNextStopStartsTheCountAfresh)
     setOption("check4", "1");
     CReal& r = startPlaying(30);
     stop(r);
-    ASSERT_TRUE(testenv::WaitFor([this] { return countdown(kClose).size() == 2; }, 5000));  // 3, 2
+    ASSERT_TRUE(testenv::WaitFor([this] { return countdown(kClose).size() == 2; }));  // 3, 2
 
     testenv::Choose(r.Menu_Pause);  // plays the item again
     ASSERT_TRUE(hears(440));
-    EXPECT_TRUE(testenv::WaitFor([&r] { return !r.Timer3->Enabled(); }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&r] { return !r.Timer3->Enabled(); }));
     testenv::Choose(r.Menu_Pause);  // pauses it
-    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PAUSED; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PAUSED; }));
     shown.clear();
     testenv::WaitFor(nullptr, 1500);  // several ticks
     EXPECT_FALSE(r.Timer3->Enabled());
@@ -162,7 +162,7 @@ TEST_F(IdleSound, PlayingOrPausingDisarmsAndTheNextStopStartsTheCountAfresh)
     EXPECT_TRUE(countdown(kClose).isEmpty());
 
     stop(r);
-    ASSERT_TRUE(testenv::WaitFor([this] { return !countdown(kClose).isEmpty(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([this] { return !countdown(kClose).isEmpty(); }));
     EXPECT_EQ(countdown(kClose).value(0), closeTexts({3}).value(0));
     EXPECT_EQ(unloads, 0);
 }
@@ -173,7 +173,7 @@ TEST_F(IdleSound, WithBothOptionsOnThePowerOffCountdownCompletes)
     setOption("check5", "1");
     CReal& r = startPlaying(20);
     stop(r);
-    ASSERT_TRUE(testenv::WaitFor([this] { return ended > 0; }, 10000));
+    ASSERT_TRUE(testenv::WaitFor([this] { return ended > 0; }));
     EXPECT_EQ(countdown(kShutdown), shutdownTexts({5, 4, 3, 2, 1, 0}));
     EXPECT_TRUE(countdown(kClose).isEmpty());
     EXPECT_EQ(powerOffs(), QStringList{"poweroff"});
@@ -185,14 +185,14 @@ TEST_F(IdleSound, AnArmedTimedActionKeepsBothCountdownsOff)
     setOption("check5", "1");
     CReal& r = startPlaying(20);
     stop(r);
-    ASSERT_TRUE(testenv::WaitFor([&r] { return r.Timer4->Enabled(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&r] { return r.Timer4->Enabled(); }));
 
     // Armed as the dialog arms it: the running countdown stops at the next tick.
     PS().ShutdownTimerAction = false;
     PS().ShutdownTimerMinutes = 60;
     PS().ShutdownTimerStartTick = SystemTickCount();
     PS().ShutdownTimerArmed = true;
-    EXPECT_TRUE(testenv::WaitFor([&r] { return !r.Timer4->Enabled(); }, 1000));
+    EXPECT_TRUE(testenv::WaitFor([&r] { return !r.Timer4->Enabled(); }));
     shown.clear();
     testenv::WaitFor(nullptr, 2000);
     EXPECT_FALSE(r.Timer3->Enabled());
@@ -221,9 +221,9 @@ TEST_F(IdleSound, TheProgramEndsAfterAnIdlePowerOff)
     env.insert("QUORVELLA_TIMER_SCALE", "100");
     program.setProcessEnvironment(env);
     program.start(qEnvironmentVariable("QUORVELLA_BINARY_DIR") + "/app/quorvella", {tone});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(program.waitForStarted(testenv::kHangMs));
     EXPECT_TRUE(hears(440)) << "the program did not play its tone";
-    const bool finished = program.waitForFinished(30000);
+    const bool finished = program.waitForFinished(testenv::kHangMs);
     if (!finished) {
         program.kill();
         program.waitForFinished(5000);

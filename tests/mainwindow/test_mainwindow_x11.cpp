@@ -74,7 +74,7 @@ protected:
     void place(QPoint at)
     {
         r.move(at);
-        testenv::WaitFor([&] { return r.pos() == at; }, 1000);
+        testenv::WaitFor([&] { return r.pos() == at; });
         QApplication::processEvents();
     }
     // The screen point of a point of a control (its centre by default).
@@ -116,8 +116,9 @@ protected:
         if (HasFatalFailure() || IsSkipped()) return;
         ASSERT_TRUE(testenv::StartListening(rec));
     }
-    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
-    bool silentAt(double hz, int ms = 2000) { return testenv::ToneGone(rec, hz, ms); }
+    bool hears(double hz, int ms = testenv::kHangMs) { return testenv::HearsTone(rec, hz, ms); }
+    // A third of what the tones below have left to play.
+    bool silentAt(double hz, int ms = 4000) { return testenv::ToneGone(rec, hz, ms); }
 };
 
 TEST_F(MainWindowSound, APressAtThreeQuartersOfTheSeekBarPlaysFromThere)
@@ -129,12 +130,12 @@ TEST_F(MainWindowSound, APressAtThreeQuartersOfTheSeekBarPlaysFromThere)
     PS().CurrentIndex = 1;
     ASSERT_TRUE(clickOn(r.Image13));  // play
     ASSERT_TRUE(hears(440)) << "nothing played";
-    ASSERT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 20; }, 3000)) << r.HScroll1->Max();
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 20; })) << r.HScroll1->Max();
 
     players::cpvSlider* bar = r.HScroll1;
     const int x = static_cast<int>(0.75 * (bar->width() - bar->ThumbWidth()) + bar->ThumbWidth() / 2.0);
     ASSERT_TRUE(clickAt(screenPoint(bar, QPoint(x, bar->height() / 2))));
-    EXPECT_TRUE(hears(880, 2000)) << "the press did not move playback";
+    EXPECT_TRUE(hears(880)) << "the press did not move playback";
     const double at = Form_MMPlayer().MPlayer1->MPCurrentPosition();
     EXPECT_GT(at, 14.5);
     EXPECT_LT(at, 17.5);
@@ -195,7 +196,7 @@ TEST_F(MainWindowX11, TheTagPanelTakesTypedTextAndItsButtonSaves)
         ASSERT_TRUE(clickOn(box));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")});
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QString::fromLatin1(text)});
-        EXPECT_TRUE(testenv::WaitFor([&] { return box->Text() == QString::fromLatin1(text); }, 2000)) << box->Text().toStdString();
+        EXPECT_TRUE(testenv::WaitFor([&] { return box->Text() == QString::fromLatin1(text); })) << box->Text().toStdString();
     }
     ASSERT_TRUE(clickOn(r.Image3));  // save
     core::Id3v1Tag tag;
@@ -224,7 +225,7 @@ TEST_F(MainWindowX11, ALeftDragOnTitleEdgesOrBackgroundMovesTheWindowARightDragD
         drag(from, by, 3);  // right button: stays
         EXPECT_EQ(r.pos(), QPoint(100, 100));
         drag(from, by, 1);
-        EXPECT_TRUE(testenv::WaitFor([&] { return r.pos() == QPoint(140, 130); }, 1000)) << r.pos().x() << "," << r.pos().y();
+        EXPECT_TRUE(testenv::WaitFor([&] { return r.pos() == QPoint(140, 130); })) << r.pos().x() << "," << r.pos().y();
     }
 }
 
@@ -233,18 +234,18 @@ TEST_F(MainWindowX11, F12SlidesTheHiddenWindowIn)
     ASSERT_TRUE(clickOn(r.Image17));  // hide: above the screen
     ASSERT_EQ(r.Top(), -r.Height());
     r.activateWindow();
-    testenv::WaitFor([&] { return r.isActiveWindow(); }, 1000);
+    testenv::WaitFor([&] { return r.isActiveWindow(); });
     xdotool({QStringLiteral("key"), QStringLiteral("F12")});
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; })) << r.Top();
 }
 
 TEST_F(MainWindowX11, LeavingAMenuLabelForTheBareWindowPutsItBackToRest)
 {
     ASSERT_TRUE(moveTo(screenPoint(r.Label4)));
-    ASSERT_TRUE(testenv::WaitFor([&] { return r.Label4->ForeColor() == 255; }, 1000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.Label4->ForeColor() == 255; }));
     EXPECT_TRUE(r.Lines[0]->Visible());
     ASSERT_TRUE(moveTo(r.mapToGlobal(QPoint(310, 45))));
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label4->ForeColor() == vbButtonText; }, 1000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label4->ForeColor() == vbButtonText; }));
     for (const VbLine* l : r.Lines) EXPECT_FALSE(l->Visible());
 }
 
@@ -323,7 +324,7 @@ protected:
     {
         EXPECT_TRUE(clickOn(r.SoftBtn9));
         CForm_Spectrum& mixer = Form_Spectrum();
-        EXPECT_TRUE(testenv::WaitFor([&] { return mixer.isVisible() && mixer.Command1->isVisible(); }, 2000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return mixer.isVisible() && mixer.Command1->isVisible(); }));
         return mixer;
     }
     void addSource(const QString& name)
@@ -347,8 +348,8 @@ TEST_F(MixerFromTheWindow, ItsCloseButtonTakesTheFirstClick)
     const QPoint close = screenPoint(mixer.Command1);
     ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(close.x()), QString::number(close.y()),
                          QStringLiteral("click"), QStringLiteral("1")}));
-    EXPECT_TRUE(testenv::WaitFor([&] { return !mixer.isVisible(); }, 2000)) << "the click went elsewhere";
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return !mixer.isVisible(); })) << "the click went elsewhere";
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; })) << r.Top();
     EXPECT_FALSE(mixer.Timer1->Enabled());
 }
 
@@ -384,7 +385,7 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
         ASSERT_TRUE(testenv::WaitFor([&] {
             return mixer->isVisible() && mixer->windowHandle() && mixer->windowHandle()->isExposed() &&
                    FormLoaded<CRealVideo>();
-        }, 2000));
+        }));
         players::cpvSlider* slider = mixer->*(c.slider);
         ASSERT_EQ(mixer->Volume().Max(c.madeDefault ? players::MixerLine::Mic : players::MixerLine::Line), 0)
             << "the line is there before it is added";
@@ -393,9 +394,9 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
         if (HasFatalFailure()) return;
         if (c.madeDefault) mixertest::Pactl({QStringLiteral("set-default-source"), source});
         mixertest::Pactl({QStringLiteral("set-source-volume"), source, QStringLiteral("100%")});
-        ASSERT_TRUE(testenv::WaitFor([&] { return platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return platform::SoundServer::Instance().SourceNamed(source).found; }));
         if (c.mixerButton) {  // the refresh shows it
-            EXPECT_TRUE(testenv::WaitFor([&] { return (mixer->*(c.percent))->Caption() == QStringLiteral("100%"); }, 2000));
+            EXPECT_TRUE(testenv::WaitFor([&] { return (mixer->*(c.percent))->Caption() == QStringLiteral("100%"); }));
         }
 
         // Pressed in the middle of its rail and pulled down a little.
@@ -406,10 +407,10 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
             released = slider->Value();
         });
         drag(screenPoint(slider, QPoint(slider->width() / 2, slider->height() / 2)), QPoint(0, 20), 1);
-        const bool seenUp = testenv::WaitFor([&] { return up; }, 2000);
+        const bool seenUp = testenv::WaitFor([&] { return up; });
         QObject::disconnect(seen);
         ASSERT_TRUE(seenUp) << "the slider saw no release";
-        ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+        ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(testenv::kHangMs));
 
         const std::vector<uint32_t> volume = mixertest::Volumes(QStringLiteral("source"), source);
         ASSERT_FALSE(volume.empty());
@@ -420,11 +421,11 @@ TEST_F(MixerFromTheWindow, ALineThatComesWhileItIsOpenIsDraggedToTheLevelShown)
         EXPECT_LT(level, 65535u * 9 / 10) << "the line did not follow the drag";
         EXPECT_EQ((mixer->*(c.percent))->Caption(), CForm_Spectrum::PercentText(level / 65535.0));
         if (c.mixerButton) {  // the refresh takes the thumb on from there
-            EXPECT_TRUE(testenv::WaitFor([&] { return slider->Value() == released - 10; }, 2000)) << slider->Value();
+            EXPECT_TRUE(testenv::WaitFor([&] { return slider->Value() == released - 10; })) << slider->Value();
         }
         UnloadForm<CForm_Spectrum>();
         UnloadForm<CRealVideo>();  // so the next panel's first look shows as it is made again
         putServerBack();
-        ASSERT_TRUE(testenv::WaitFor([&] { return !platform::SoundServer::Instance().SourceNamed(source).found; }, 3000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return !platform::SoundServer::Instance().SourceNamed(source).found; }));
     }
 }

@@ -32,7 +32,7 @@ TEST_F(PlayRoadSound, AnEntryOfAThreeEntryListIsHeard)
     EXPECT_TRUE(hears(440)) << "no 440 Hz tone on the monitor";
     EXPECT_LT(rec.lastToneLevel(0, 660, 200), 0.01);
     // The window reports its state and position back, and stays hidden for sound.
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 3 && r.Label_SongLeng->Caption() == "00:00:03"; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 3 && r.Label_SongLeng->Caption() == "00:00:03"; }));
     EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
@@ -51,13 +51,13 @@ TEST_F(PlayRoadSound, ContinuousPlayGoesThroughMissingFilesToTheEndOfTheList)
     EXPECT_TRUE(hears(440));
 
     // At its end the next playable entry follows.
-    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 4; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 4; }));
     EXPECT_TRUE(seen.contains(missingText("gone2.wav")));
     EXPECT_TRUE(seen.contains(wmaText(4, 4)));
     EXPECT_TRUE(hears(880));
     EXPECT_TRUE(silentAt(440)) << "the item before still sounds";
 
-    ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }));
     EXPECT_EQ(PS().CurrentIndex, 4);
     EXPECT_TRUE(FormLoaded<CfrmMultCDdrives>());
     EXPECT_FALSE(frmMultCDdrives().isVisible());
@@ -95,7 +95,7 @@ TEST_F(PlayRoadSound, AFileThatCannotBeDecodedSaysWhyAndPlaybackStops)
         fill({b.path, fixture("tone440.wav")});
         playFrom(1);
         const auto told = [&] { return r.Label5->Caption().startsWith(couldNotPlay(b.path)); };
-        ASSERT_TRUE(testenv::WaitFor(told, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
+        ASSERT_TRUE(testenv::WaitFor(told)) << seen.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(r.Label5->Caption().contains(b.reason)) << r.Label5->Caption().toStdString();
         // The text stays, and nothing else plays.
         EXPECT_FALSE(testenv::WaitFor([&] { return !told(); }, 1000)) << r.Label5->Caption().toStdString();
@@ -129,7 +129,7 @@ TEST_F(PlayRoadSound, TheReasonComesInTheInterfacesLanguage)
             fill({c.path});
             playFrom(1);
             const QString told = couldNotPlay(c.path) + QString::fromUtf8(english ? c.english : c.chinese);
-            EXPECT_TRUE(testenv::WaitFor([&] { return seen.contains(told); }, 5000))
+            EXPECT_TRUE(testenv::WaitFor([&] { return seen.contains(told); }))
                 << seen.join(QStringLiteral(" | ")).toStdString();
             unloadPlayers();
         }
@@ -145,7 +145,7 @@ TEST_F(PlayRoadSound, ContinuousPlayPassesOverFilesThatCannotBeDecoded)
     fill(list << fixture("tone880.wav"));
     continuousOn();
     playFrom(1);
-    ASSERT_TRUE(testenv::WaitFor([&] { return PS().CurrentIndex == list.size(); }, 10000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return PS().CurrentIndex == list.size(); }))
         << seen.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(hears(880));
     for (const BrokenFile& b : broken) {
@@ -169,7 +169,7 @@ TEST_F(PlayRoadSound, RepeatReplaysTheSameEntry)
     // The first playing tells of its stream from the event loop, after the
     // play routine has returned: the streams counted are those that start
     // once it is well under way.
-    ASSERT_TRUE(testenv::WaitFor([&] { return player->MPCurrentPosition() >= 2.0; }, 4000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return player->MPCurrentPosition() >= 2.0; }));
     int starts = 0;
     int indexAtStart = -1;
     QObject counter;
@@ -177,13 +177,13 @@ TEST_F(PlayRoadSound, RepeatReplaysTheSameEntry)
         ++starts;
         indexAtStart = PS().CurrentIndex;
     });
-    ASSERT_TRUE(testenv::WaitFor([&] { return starts >= 1; }, 4000)) << "the entry is not played again";
+    ASSERT_TRUE(testenv::WaitFor([&] { return starts >= 1; })) << "the entry is not played again";
     EXPECT_EQ(indexAtStart, 1);
     EXPECT_EQ(PS().CurrentIndex, 1);
     // Well into the second playing the same tone sounds, and the next
     // entry's never did: not at the restart, nor in the last stretch.
-    ASSERT_TRUE(testenv::WaitFor([&] { return player->MPCurrentPosition() >= 0.5 && player->MPCurrentPosition() < 2.0; }, 3000));
-    EXPECT_TRUE(hears(660, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return player->MPCurrentPosition() >= 0.5 && player->MPCurrentPosition() < 2.0; }));
+    EXPECT_TRUE(hears(660));
     EXPECT_LT(rec.lastToneLevel(0, 880, 400), 0.01);
     EXPECT_EQ(rec.toneSpan(0, 880, 0, 0.03).first, -1) << "the next entry sounds for a moment";
     EXPECT_FALSE(seen.contains(wmaText(2, 2)));
@@ -197,7 +197,7 @@ TEST_F(PlayRoadSound, VideoShowsTheWindowAndSoundKeepsItHidden)
     for (int i : {1, 3}) {
         playFrom(i);
         EXPECT_EQ(r.Label5->Caption(), wmaText(i, 3));
-        EXPECT_TRUE(testenv::WaitFor([] { return Form_MMPlayer().isVisible(); }, 3000)) << i;
+        EXPECT_TRUE(testenv::WaitFor([] { return Form_MMPlayer().isVisible(); })) << i;
     }
     playFrom(2);
     EXPECT_FALSE(Form_MMPlayer().isVisible());
@@ -282,7 +282,7 @@ TEST_F(PlayRoadSound, AnHttpsItemWhoseCertificateNobodyTrustsIsNotPlayed)
             if (t.startsWith(QStringLiteral("出错信息："))) return true;
         return false;
     };
-    EXPECT_TRUE(testenv::WaitFor(failureShown, 5000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(testenv::WaitFor(failureShown)) << seen.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(hears(660, 1500));
     EXPECT_EQ(stranger.requestCount(), 0);
 }
@@ -295,14 +295,14 @@ TEST_F(PlayRoadSound, AWindowThatHandsOverFromItsOwnTimerGoesAfterwards)
     continuousOn();
     playFrom(1);
     QPointer<CForm_MMPlayer> mm = &Form_MMPlayer();
-    ASSERT_TRUE(testenv::WaitFor([] { return FormLoaded<CRealVideo>(); }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([] { return FormLoaded<CRealVideo>(); }));
     EXPECT_FALSE(FormLoaded<CForm_MMPlayer>());
     EXPECT_TRUE(seen.contains(QStringLiteral("Real正在播放第：2 首/总共2首")));
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
     EXPECT_TRUE(hears(660));
     EXPECT_TRUE(silentAt(440)) << "the item before still sounds";
     // Destroyed once control is back in the event loop.
-    EXPECT_TRUE(testenv::WaitFor([&] { return mm.isNull(); }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return mm.isNull(); }));
 }
 
 // ---------------------------------------------------------------- items heard to their end
@@ -346,14 +346,14 @@ TEST_P(ItemEnds, EveryItemIsHeardToItsLastSample)
     const int64_t start = rec.frames();
     playFrom(1);
     EXPECT_EQ(PS().CurrentPlayerKind, QString::fromUtf8(c.kind));
-    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 2; }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 2; }));
     ASSERT_TRUE(hears(660));
     if (std::string(c.type) != "rm") {
         const bool real = PS().CurrentPlayerKind == core::PK_REAL;
         EXPECT_TRUE(testenv::PlaysOn(real ? RealVideo().RealAudio1->engine() : Form_MMPlayer().MPlayer1->engine(), c.path));
     }
     // The second item's own marker, then a moment of silence after it.
-    ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, 2640, start).last >= 0; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, 2640, start).last >= 0; }));
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.toneSpan(0, 2640, start).last, 300));
 
     const testenv::ToneSpan first = rec.toneSpan(0, 440, start);

@@ -3,6 +3,7 @@
 // position on the same disk, refused for another disk; a path too long for
 // its record is not recorded.
 #include "tests/players/audiopath.h"
+#include "tests/players/lightmedia.h"
 #include "tests/mainwindow/startup_fixture.h"
 #include "tests/mainwindow/tonefile.h"
 #include "tests/support/hearing.h"
@@ -45,8 +46,9 @@ protected:
         core::PlayCurrentItemHook = nullptr;
         StartUpTest::TearDown();
     }
-    bool hears(double hz, int ms = 6000) { return testenv::HearsTone(rec, hz, ms); }
-    bool silentAt(double hz, int ms = 1500) { return testenv::ToneGone(rec, hz, ms); }
+    bool hears(double hz, int ms = testenv::kHangMs) { return testenv::HearsTone(rec, hz, ms); }
+    // Well within what the tones below have left to play.
+    bool silentAt(double hz, int ms = 4000) { return testenv::ToneGone(rec, hz, ms); }
     // Plays the one entry of a fresh list, as a click on play does.
     static void playOnly(CReal& r, const QString& path)
     {
@@ -81,14 +83,18 @@ INSTANTIATE_ON_EACH_AUDIO_PATH(ResumeSound);
 
 TEST_P(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
 {
-    const QString tone = WriteToneWav(folder + QStringLiteral("/长音.wav"), 550, 10);
+    // Recorded far into the tone: played from its start, it would take
+    // many seconds to get back there.
+    const QString tone = WriteToneWav(folder + QStringLiteral("/长音.wav"), 550, 30);
     CReal& r = start();
     playOnly(r, tone);
     ASSERT_TRUE(hears(550));
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPCurrentPosition() >= 4.5 && PS().CurrentPlayState == core::PS_PLAYING; },
-                        8000));
+    mp->setMPCurrentPosition(18);
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPCurrentPosition() >= 18.5 && PS().CurrentPlayState == core::PS_PLAYING; }));
+    const double before = mp->MPCurrentPosition();
     testenv::Choose(r.Menu_PauseRec);
+    const double after = mp->MPCurrentPosition();
     const resume::ResumeRecord recorded = stored();
     EXPECT_EQ(recorded.path, tone);
     EXPECT_EQ(recorded.serial, serialOf(tone));
@@ -96,8 +102,9 @@ TEST_P(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
     double at = 0;
     ASSERT_TRUE(resume::ParsePosition(recorded.position, &at)) << recorded.position.toStdString();
     EXPECT_FALSE(recorded.position.contains(u','));
-    EXPECT_GE(at, 2.5);  // 2 s before the moment of recording
-    EXPECT_LT(at, 4.0);
+    // 2 s before the moment of recording.
+    EXPECT_GE(at, before - 2 - 0.25);
+    EXPECT_LE(at, after - 2 + 0.25);
     EXPECT_FALSE(r.Menu_PauseRec->Enabled());
     EXPECT_TRUE(r.Menu_ConPause->Enabled());
 
@@ -125,8 +132,8 @@ TEST_P(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
     players::MediaPlayerControl* again = Form_MMPlayer().MPlayer1;
     EXPECT_EQ(Form_MMPlayer().Caption(), QStringLiteral("长音.wav"));
     EXPECT_EQ(next.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
-    // From 0 it could not get there in this time.
-    EXPECT_TRUE(testenv::WaitFor([&] { return again->MPCurrentPosition() >= at - 0.3; }, 1000)) << again->MPCurrentPosition();
+    // From 0 it could not get there in this time, a third of what it would take.
+    EXPECT_TRUE(testenv::WaitFor([&] { return again->MPCurrentPosition() >= at - 0.3; }, 5000)) << again->MPCurrentPosition();
     EXPECT_LT(again->MPCurrentPosition(), at + 1.5);
     EXPECT_TRUE(hears(550));
     // Used once.
@@ -137,13 +144,17 @@ TEST_P(ResumeSound, AWindowsMediaResumePointContinuesNearItsPlaceAfterARestart)
 
 TEST_P(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
 {
-    const QString tone = folder + QStringLiteral("/tone660.mp3");
-    ASSERT_TRUE(QFile::copy(testenv::Fixture(QStringLiteral("tone660.mp3")), tone));
+    // Recorded far into the tone, as above.
+    const QString tone = lightmedia::Ffmpeg(lightmedia::Tones({{660, 30}}, 44100, 2) + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"},
+                                            folder + QStringLiteral("/tone660.mp3"));
+    ASSERT_FALSE(tone.isEmpty());
     CReal& r = start();
     playOnly(r, tone);
     ASSERT_TRUE(hears(660));
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPosition() >= 1500; }, 4000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }));
+    ra->RealSetPosition(18000);
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPosition() >= 18500; }));
     PS().CurrentPlayState = core::PS_PLAYING;  // as the RealPlayer window reports it
     const int32_t before = ra->RealGetPosition();
     testenv::Choose(r.Menu_PauseRec);
@@ -168,10 +179,11 @@ TEST_P(ResumeSound, ARealPlayerResumePointIsKeptInMilliseconds)
     EXPECT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
     players::RealPlayerControl* again = RealVideo().RealAudio1;
     EXPECT_EQ(RealVideo().Caption(), QStringLiteral("tone660.mp3"));
-    // The seek waits for the clip to open, then lands on the recorded place.
-    EXPECT_TRUE(testenv::WaitFor([&] { return again->RealGetPosition() >= ms - 150; }, 1000)) << again->RealGetPosition();
+    // The seek waits for the clip to open, then lands on the recorded place
+    // (from 0 it could not get there in this time, a third of what it would take).
+    EXPECT_TRUE(testenv::WaitFor([&] { return again->RealGetPosition() >= ms - 150; }, 5000)) << again->RealGetPosition();
     EXPECT_LT(again->RealGetPosition(), ms + 900);
-    EXPECT_TRUE(hears(660, 1500));
+    EXPECT_TRUE(hears(660));
     EXPECT_FALSE(stored().complete());
 }
 
@@ -195,7 +207,7 @@ TEST_P(ResumeSound, AnItemWhosePathDoesNotFitTheRecordIsNotRecorded)
 
     playOnly(r, tone);
     ASSERT_TRUE(hears(440));
-    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentPlayState == core::PS_PLAYING; }));
     r.Menu_PauseRec_Click();  // as the housekeeping timer does, the menu item being disabled
     EXPECT_EQ(r.Label5->Caption(), QStringLiteral("[暂停记录]没有成功，请重试！"));
     EXPECT_EQ(testenv::ReadFile(resume::ResumeRecordPath()), QByteArray(800, '\0'));

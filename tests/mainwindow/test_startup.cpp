@@ -627,7 +627,7 @@ TEST_F(StartUpTest, AHiddenStartStillGetsItsTrayIconAndAssociations)
     setOption(QStringLiteral("check2"), QStringLiteral("1"));
     CReal& r = start();
     EXPECT_EQ(r.Top(), -r.Height());
-    EXPECT_TRUE(testenv::WaitFor([] { return TrayIconAdded; }, 5000));
+    EXPECT_TRUE(testenv::WaitFor([] { return TrayIconAdded; }));
     EXPECT_TRUE(QFile::exists(DesktopEntryPath()));
     EXPECT_TRUE(FormLoaded<CForm_Option>());
     EXPECT_FALSE(Form_Option().isVisible());
@@ -798,10 +798,10 @@ public:
         p_.setProcessEnvironment(env);
         p_.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SaveLeftoverHolder.Child"});
         QByteArray out;
-        held_ = p_.waitForStarted(10000) && testenv::WaitFor([&] {
+        held_ = p_.waitForStarted(testenv::kHangMs) && testenv::WaitFor([&] {
                     out += p_.readAllStandardOutput();
                     return out.contains("holding") || p_.state() == QProcess::NotRunning;
-                }, 30000) && p_.state() == QProcess::Running;
+                }) && p_.state() == QProcess::Running;
         const qsizetype at = out.indexOf("holding ");
         if (at >= 0) said_ = QString::fromUtf8(out.mid(at + 8).split('\n').value(0));
         pid_ = static_cast<pid_t>(p_.processId());

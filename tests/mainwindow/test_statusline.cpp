@@ -48,7 +48,6 @@ protected:
         qunsetenv("QUORVELLA_TIMER_SCALE");
         r.show();
         r.resize(688, 393);
-        testenv::WaitFor([&r] { return r.Frame1->width() > 300; }, 2000);
         QObject::connect(r.Label5, &VbLabel::CaptionChanged, &recorder, [this](const QString& t) { seen << t; });
     }
     void TearDown() override
@@ -108,10 +107,12 @@ TEST_F(StatusLineTest, TheHousekeepingTickRunsOneCycleThroughItsTimer)
     CReal& r = real();
     r.Tips = {QStringLiteral("甲"), QStringLiteral("乙")};
     r.TipIndex = 1;
+    // One tick, however long the cycle takes: the timer goes off after it.
+    QObject once;
+    QObject::connect(r.Timer1, &VbTimer::Timer, &once, [&r] { r.Timer1->setEnabled(false); });
     r.Timer1->setEnabled(true);
-    ASSERT_TRUE(testenv::WaitFor([this] { return !seen.isEmpty(); }, 3000));
-    r.Timer1->setEnabled(false);
-    EXPECT_TRUE(testenv::WaitFor([&r] { return !r.Timer6->Enabled(); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([this] { return !seen.isEmpty(); }));
+    EXPECT_TRUE(testenv::WaitFor([&r] { return !r.Timer6->Enabled(); }));
     testenv::WaitFor(nullptr, 300);
     EXPECT_EQ(seen.value(0), QStringLiteral("乙"));
     EXPECT_EQ(seen.size(), 1);
@@ -203,7 +204,7 @@ TEST_F(StatusLineTest, ATickDuringACycleStartsNoSecondCycleUntilItEnds)
     EXPECT_TRUE(nestedTimerOn);
     EXPECT_EQ(seen, QStringList{"一"});
     // The cycle the tick asked for follows.
-    EXPECT_TRUE(testenv::WaitFor([this] { return seen.size() == 2; }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([this] { return seen.size() == 2; }));
     EXPECT_EQ(seen.value(1), QStringLiteral("二"));
 }
 

@@ -62,21 +62,25 @@ protected:
     }
     // Turns the repeat on and marks A and B through their menu items once the
     // position reaches `aFrom` and `bFrom`, in the player's own unit (`second`
-    // of it make a second); each point is where playback was, within 0.6 s.
+    // of it make a second); each point is where playback was when its item
+    // was chosen, read before and after the choice.
     void markSegment(const std::function<double()>& position, double second, double aFrom, double bFrom, float* a,
                      float* b)
     {
+        const double slack = 0.05 * second;  // a float's rounding, a report's step
+        const auto mark = [&](platform::VbMenu* item, float* at, double from) {
+            ASSERT_TRUE(testenv::WaitFor([&] { return position() >= from; }));
+            const double before = position();
+            testenv::Choose(item);
+            const double after = position();
+            *at = item == r.Menu_BeginPoint ? PS().SegmentBegin : PS().SegmentEnd;
+            EXPECT_GE(*at, before - slack);
+            EXPECT_LE(*at, after + slack);
+        };
         testenv::Choose(r.Menu_BeginReListen);
-        ASSERT_TRUE(testenv::WaitFor([&] { return position() >= aFrom; }, 3000));
-        testenv::Choose(r.Menu_BeginPoint);
-        *a = PS().SegmentBegin;
-        EXPECT_GE(*a, aFrom);
-        EXPECT_LT(*a, aFrom + 0.6 * second);
-        ASSERT_TRUE(testenv::WaitFor([&] { return position() >= bFrom; }, 3000));
-        testenv::Choose(r.Menu_EndPoint);
-        *b = PS().SegmentEnd;
-        EXPECT_GE(*b, bFrom);
-        EXPECT_LT(*b, bFrom + 0.6 * second);
+        mark(r.Menu_BeginPoint, a, aFrom);
+        if (::testing::Test::HasFatalFailure()) return;
+        mark(r.Menu_EndPoint, b, bFrom);
     }
     // Plays the fixture from the list through the RealPlayer control; null
     // when it is not heard playing.
@@ -85,7 +89,7 @@ protected:
         fill({fixture(file)});
         playFrom(1);
         players::RealPlayerControl* ra = RealVideo().RealAudio1;
-        const bool playing = hears(hz) && testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000);
+        const bool playing = hears(hz) && testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; });
         return playing ? ra : nullptr;
     }
     // The left button on the seek bar at `x`, half-way down.
@@ -112,19 +116,19 @@ TEST_P(TransportSound, TheCommandsChangeWhatIsHeard)
 
     testenv::Choose(r.Menu_Pause);  // play
     ASSERT_TRUE(hears(440)) << "play: no 440 Hz";
-    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }));
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral(">"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("暂停播放(Pause)"));
 
     testenv::Choose(r.Menu_Pause);  // pause
     EXPECT_TRUE(silentAt(440)) << "pause: still sounding";
-    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }));
     EXPECT_EQ(r.Label12->Caption(), QStringLiteral("Ⅱ"));
     EXPECT_EQ(r.Menu_Pause->Caption(), QStringLiteral("播放(Play)"));
 
     testenv::Choose(r.Menu_Pause);  // resume
-    EXPECT_TRUE(hears(440, 2000)) << "resume: silent";
-    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+    EXPECT_TRUE(hears(440)) << "resume: silent";
+    ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }));
 
     // Next: the MP3 goes to the RealPlayer control.
     testenv::Choose(r.Menu1_PlayNext);
@@ -133,15 +137,15 @@ TEST_P(TransportSound, TheCommandsChangeWhatIsHeard)
     EXPECT_TRUE(hears(660)) << "next: no 660 Hz";
     EXPECT_TRUE(silentAt(440)) << "next: the item before still sounds";
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }));
     realReports();
 
     testenv::Choose(r.Menu_Pause);  // RealPlayer pauses
     EXPECT_TRUE(silentAt(660)) << "RealPlayer pause: still sounding";
-    EXPECT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPaused; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPaused; }));
     realReports();
     testenv::Choose(r.Menu_Pause);  // and resumes
-    EXPECT_TRUE(hears(660, 2000)) << "RealPlayer resume: silent";
+    EXPECT_TRUE(hears(660)) << "RealPlayer resume: silent";
     realReports();
 
     testenv::Choose(r.Menu1_PlayNext);  // the WMA file, Windows Media again
@@ -181,12 +185,12 @@ TEST_P(TransportSound, AfterAStopThePositionReadoutShowsTheStart)
         testenv::Choose(r.Menu_Pause);  // play
         ASSERT_TRUE(hears(c.hz)) << "play: silent";
         EXPECT_EQ(PS().CurrentPlayerKind, c.player);
-        ASSERT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:01"); }, 3000))
+        ASSERT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:01"); }))
             << r.Label_CurPosition->Caption().toStdString();
 
         testenv::Choose(r.Menu5_StopContinuPlay);
         EXPECT_TRUE(silentAt(c.hz)) << "stop: still sounding";
-        EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:00"); }, 3000))
+        EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("00:00:00"); }))
             << r.Label_CurPosition->Caption().toStdString();
         EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("00:00:03"));
     }
@@ -221,12 +225,11 @@ TEST_P(TransportSound, TheReadoutShowsEverySecondAndAPauseHoldsWhereTheSoundStop
         playFrom(1);
         ASSERT_TRUE(hears(c.hz));
         EXPECT_EQ(PS().CurrentPlayerKind, c.player);
-        auto heardMs = [&] {
-            const testenv::ToneSpan tone = rec.toneSpan(0, c.hz, start);
-            return tone.first < 0 ? 0.0 : testenv::SinkRecorder::FramesToMs((tone.last >= 0 ? tone.last : rec.frames()) - tone.first);
-        };
+        // What was heard of it, on the sink's own clock: a player starved on a
+        // busy machine leaves gaps, which count for nothing.
+        auto heardMs = [&] { return rec.toneMs(0, c.hz, start); };
         // Half-way through its fourth second.
-        ASSERT_TRUE(testenv::WaitFor([&] { return heardMs() >= 3500; }, 8000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return heardMs() >= 3500; }));
         const qsizetype one = readouts.indexOf(QStringLiteral("00:00:01"));
         EXPECT_EQ(readouts.mid(one, 3), (QStringList{"00:00:01", "00:00:02", "00:00:03"})) << readouts.join(u' ').toStdString();
 
@@ -243,33 +246,47 @@ TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     fill({tone});
     playFrom(1);
     ASSERT_TRUE(hears(550));
-    ASSERT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 10; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return r.HScroll1->Max() == 10; }));
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     auto position = [&] { return mp->MPCurrentPosition(); };
+    // Where the player plays once its seek is done (playing on would take
+    // seconds to get to where a seek goes).
+    auto settled = [&] {
+        EXPECT_TRUE(testenv::WaitFor([&] { return !mp->engine().isSeeking(); }));
+        return position();
+    };
     players::cpvSlider* bar = r.HScroll1;
     bar->setGeometry(0, 0, 400, 20);
 
     // A press on the rail: the thumb jumps there and the player follows.
     mouse(bar, QEvent::MouseButtonPress, 280);
     EXPECT_TRUE(r.SeekBarPressed);
-    EXPECT_TRUE(testenv::WaitFor([&] { return position() > 6 && position() < 8.5; }, 1500)) << position();
+    double at = settled();
+    EXPECT_TRUE(at > 6 && at < 8.5) << at;
     // Dragged back while held.
     mouse(bar, QEvent::MouseMove, 80);
-    EXPECT_TRUE(testenv::WaitFor([&] { return position() > 1 && position() < 3.5; }, 1500)) << position();
+    at = settled();
+    EXPECT_TRUE(at > 1 && at < 3.5) << at;
     mouse(bar, QEvent::MouseButtonRelease, 80);
     EXPECT_FALSE(r.SeekBarPressed);
     EXPECT_EQ(bar->toolTip(), QString::number(bar->Value()));
 
     // Let go, the player's own reports move the bar without seeking: it
-    // runs on as the clock does.
+    // runs on from where it was, never back and never ahead of the clock.
     const double from = position();
     QElapsedTimer clock;
     clock.start();
-    testenv::WaitFor(nullptr, 1200);
-    const double ran = clock.elapsed() / 1000.0;
-    EXPECT_GT(position(), from + ran - 0.5);
-    EXPECT_LT(position(), from + ran + 0.8);
-    EXPECT_TRUE(hears(550, 1000));
+    double last = from;
+    bool back = false;
+    EXPECT_TRUE(testenv::WaitFor([&] {
+        const double p = position();
+        back = back || p < last - 0.3;
+        last = p;
+        return p > from + 1.2;
+    }));
+    EXPECT_FALSE(back);
+    EXPECT_LT(position(), from + clock.elapsed() / 1000.0 + 0.8);
+    EXPECT_TRUE(hears(550));
 
     // A screen reader sets the position: the player goes there, and the bar
     // is let go again.
@@ -277,7 +294,8 @@ TEST_P(TransportSound, TheSeekBarSeeksWherePressedAndDraggedOnlyWhileHeld)
     ASSERT_TRUE(seekBar && seekBar->valueInterface());
     seekBar->valueInterface()->setCurrentValue(8);
     EXPECT_FALSE(r.SeekBarPressed);
-    EXPECT_TRUE(testenv::WaitFor([&] { return position() > 7.5 && position() < 9.5; }, 1500)) << position();
+    at = settled();
+    EXPECT_TRUE(at > 7.5 && at < 9.5) << at;
 }
 
 namespace {
@@ -413,7 +431,7 @@ TEST_P(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
         players::RealPlayerControl* ra = playInReal(file, hz);
         ASSERT_TRUE(ra);
         EXPECT_TRUE(testenv::PlaysOn(ra->engine(), path()));
-        ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }, 3000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetLength() > 2500 && ra->RealGetPosition() > 100; }));
         players::cpvSlider* bar = r.HScroll1;
         bar->setGeometry(0, 0, 300, 20);
         bar->setMax(3);  // as the RealPlayer window reports the length
@@ -421,10 +439,11 @@ TEST_P(TransportSound, TheSeekBarSeeksTheRealPlayerInMilliseconds)
         EXPECT_EQ(bar->Max(), 3);
         const int32_t target = bar->Value() * 1000;
         ASSERT_GE(target, 1000);
-        EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(ra->RealGetPosition() - target) < 400; }, 300))
-            << ra->RealGetPosition() << " for " << target;
+        // Where it plays once the seek is done (playing on would take a second to get there).
+        EXPECT_TRUE(testenv::WaitFor([&] { return !ra->engine().isSeeking(); }));
+        EXPECT_LT(std::abs(ra->RealGetPosition() - target), 400) << ra->RealGetPosition() << " for " << target;
         mouse(bar, QEvent::MouseButtonRelease, 200);
-        EXPECT_TRUE(hears(hz, 1000));
+        EXPECT_TRUE(hears(hz));
         testenv::Choose(r.Menu5_StopContinuPlay);
     }
 }
@@ -438,7 +457,7 @@ TEST_P(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
         fill({tone});
         playFrom(1);
         ASSERT_TRUE(hears(550));
-        ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }, 2000));
+        ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PLAYING); }));
         players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
         EXPECT_TRUE(testenv::PlaysOn(mp->engine(), path()));
         auto position = [&] { return mp->MPCurrentPosition(); };
@@ -454,20 +473,20 @@ TEST_P(TransportSound, SegmentRepeatHoldsWindowsMediaBetweenAAndB)
         watch(position, 4000, b - 0.1, a + 0.5, &largest, &wentBack);
         EXPECT_LT(largest, b + 0.5);
         EXPECT_TRUE(wentBack);
-        EXPECT_TRUE(hears(550, 1000));
+        EXPECT_TRUE(hears(550));
 
         // Paused past B: the next tick plays on from A.
         testenv::Choose(r.Menu_Pause);
-        ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }, 2000));
+        ASSERT_TRUE(testenv::WaitFor([] { return stateIs(core::PS_PAUSED); }));
         EXPECT_TRUE(silentAt(550));
         PS().SegmentEnd = 0.5f;
-        EXPECT_TRUE(hears(550, 2000)) << "the repeat did not resume";
-        EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(position() - a) < 0.5; }, 1000)) << position();
+        EXPECT_TRUE(hears(550)) << "the repeat did not resume";
+        EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(position() - a) < 0.5; })) << position();
 
         // Off: playback goes on past B.
         testenv::Choose(r.Menu_BeginReListen);
         EXPECT_FALSE(r.Timer5->Enabled());
-        EXPECT_TRUE(testenv::WaitFor([&] { return position() > b + 0.8; }, 4000)) << position();
+        EXPECT_TRUE(testenv::WaitFor([&] { return position() > b + 0.8; })) << position();
         testenv::Choose(r.Menu5_StopContinuPlay);
     }
 }
@@ -493,7 +512,7 @@ TEST_P(TransportSound, SegmentRepeatHoldsTheRealPlayerInMilliseconds)
         EXPECT_LT(largest, b + 450);
         EXPECT_TRUE(wentBack);
         EXPECT_EQ(ra->RealGetPlayState(), players::rpPlaying);
-        EXPECT_TRUE(hears(hz, 1000));
+        EXPECT_TRUE(hears(hz));
         testenv::Choose(r.Menu_BeginReListen);
         testenv::Choose(r.Menu5_StopContinuPlay);
     }

@@ -87,7 +87,7 @@ protected:
     {
         other.show();
         other.activateWindow();
-        testenv::WaitFor([&] { return QApplication::activeWindow() == &other; }, 2000);
+        testenv::WaitFor([&] { return QApplication::activeWindow() == &other; });
     }
 };
 
@@ -208,7 +208,7 @@ TEST_F(ShownMainWindow, TrayLeftPressSlidesTheHiddenWindowInAndFocusesIt)
     postTray(WM_LBUTTONDOWN);
     EXPECT_GE(r.Top(), 20);
     EXPECT_TRUE(core::PS().AutoHideVisible);
-    EXPECT_TRUE(testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }));
 
     // In view: only the focus.
     r.setTop(1500);
@@ -217,7 +217,7 @@ TEST_F(ShownMainWindow, TrayLeftPressSlidesTheHiddenWindowInAndFocusesIt)
     postTray(WM_LBUTTONDOWN);
     EXPECT_EQ(r.Top(), 1500);
     EXPECT_FALSE(core::PS().AutoHideVisible);
-    EXPECT_TRUE(testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }));
 }
 
 TEST_F(ShownMainWindow, TrayRightPressPopsUpTheOptionsMenuAndEveryMessageGoesOn)
@@ -362,7 +362,7 @@ TEST_F(ShownMainWindow, ShowPanelRestoresSlidesInAndFocuses)
     EXPECT_EQ(r.WindowState(), 0);
     EXPECT_GE(r.Top(), 20);
     EXPECT_TRUE(core::PS().AutoHideVisible);
-    EXPECT_TRUE(testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }));
 
     // A window in view does not move.
     r.setTop(2400);
@@ -443,9 +443,9 @@ TEST_F(ShownMainWindow, HotKeyIsRecordedUnderTestAndWorksAsAnApplicationShortcut
 
     hideAbove();
     r.activateWindow();
-    testenv::WaitFor([&] { return QApplication::activeWindow() == &r; }, 2000);
+    testenv::WaitFor([&] { return QApplication::activeWindow() == &r; });
     QTest::keyClick(&r, Qt::Key_Z, Qt::AltModifier);
-    testenv::WaitFor([&] { return r.Top() >= 20; }, 2000);
+    testenv::WaitFor([&] { return r.Top() >= 20; });
     EXPECT_GE(r.Top(), 20);
 
     // Alt alone with another letter, or Z without Alt, does nothing.

@@ -34,7 +34,7 @@ bool xdotool(const QStringList& args)
 TEST(TrayOnDisplay, TheIconSitsInTheTrayAndItsPressesReachTheWindow)
 {
     REQUIRE_DISPLAY();
-    ASSERT_TRUE(testenv::WaitFor([] { return SystemTrayAvailable(); }, 5000)) << "no tray host";
+    ASSERT_TRUE(testenv::WaitFor([] { return SystemTrayAvailable(); })) << "no tray host";
     core::ResetPlaybackState();
     CReal& r = real();
     r.show();
@@ -46,7 +46,7 @@ TEST(TrayOnDisplay, TheIconSitsInTheTrayAndItsPressesReachTheWindow)
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->isVisible());
     // Embedded, the icon takes its place in the host's strip at the top right.
-    ASSERT_TRUE(testenv::WaitFor([&] { return icon->geometry().width() > 0 && icon->geometry().x() > 0; }, 5000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return icon->geometry().width() > 0 && icon->geometry().x() > 0; }))
         << "the icon was not embedded";
     const QPoint spot = icon->geometry().center();
     EXPECT_LT(spot.y(), 24);
@@ -54,13 +54,13 @@ TEST(TrayOnDisplay, TheIconSitsInTheTrayAndItsPressesReachTheWindow)
     // A left press brings the hidden window into view.
     r.setTop(-r.Height());
     ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "1"}));
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << "Top is " << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; })) << "Top is " << r.Top();
     EXPECT_TRUE(core::PS().AutoHideVisible);
 
     // A right press opens the options menu.
     testenv::PopupCloser closer;
     ASSERT_TRUE(xdotool({"mousemove", QString::number(spot.x()), QString::number(spot.y()), "click", "3"}));
-    EXPECT_TRUE(testenv::WaitFor([&] { return !closer.shown.isEmpty(); }, 5000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return !closer.shown.isEmpty(); }));
     EXPECT_EQ(closer.shown, QStringList{"Menu3_popup"});
 
     r.Menu_DeleteP_Tray();
@@ -83,7 +83,7 @@ TEST(ShapeOnDisplay, TheOutlineCutsTheWindowOnScreen)
     core::RoundCorners(&f);
     f.show();
     const auto red = [&](int x, int y) { return testenv::ScreenArea(QRect(at.x() + x, at.y() + y, 1, 1)).pixelColor(0, 0) == QColor(Qt::red); };
-    ASSERT_TRUE(testenv::WaitFor([&] { return red(100, 60); }, 5000)) << "the window did not show";
+    ASSERT_TRUE(testenv::WaitFor([&] { return red(100, 60); })) << "the window did not show";
     const QRegion outline = CreateRoundRectRgn(6, 6, 196, 119, 5, 5);
     const QImage shot = testenv::ScreenArea(at);
     int wrong = 0;
@@ -102,7 +102,7 @@ TEST(ShapeOnDisplay, TheOutlineCutsTheWindowOnScreen)
     testenv::WaitFor(nullptr, 100);
     const QImage before = testenv::ScreenArea(area);
     r.show();
-    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ScreenArea(area).pixelColor(200, 20) != before.pixelColor(200, 20); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ScreenArea(area).pixelColor(200, 20) != before.pixelColor(200, 20); }));
     const QImage after = testenv::ScreenArea(area);
     const QRegion mainOutline = CreateRoundRectRgn(6, 6, 449, 199, 5, 5);
     int changedOutside = 0, keptInside = 0;
@@ -134,10 +134,10 @@ TEST(HotKeyOnDisplay, AltZIsGrabbedOnTheXServerAndWorksWithoutTheFocus)
     other.setGeometry(100, 100, 100, 100);
     other.show();
     other.activateWindow();
-    testenv::WaitFor([&] { return QApplication::activeWindow() == &other; }, 2000);
+    testenv::WaitFor([&] { return QApplication::activeWindow() == &other; });
     r.setTop(-r.Height());
     ASSERT_TRUE(xdotool({"key", "alt+z"}));
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << "Top is " << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; })) << "Top is " << r.Top();
 
     // Removed, the key no longer acts.
     EXPECT_EQ(r.SetWindowHotKey(0), HotKeyKind::None);

@@ -52,9 +52,9 @@ protected:
         platform::SetCdAudioOutput(output.get());
         ASSERT_TRUE(testenv::StartListening(rec));
     }
-    bool hears(double hz, int ms = 4000) { return testenv::HearsTone(rec, hz, ms); }
+    bool hears(double hz, int ms = testenv::kHangMs) { return testenv::HearsTone(rec, hz, ms); }
     bool silent(double hz, int ms = 1500) { return testenv::ToneGone(rec, hz, ms); }
-    static bool waitFor(const QString& command, const QString& answer, int ms = 8000)
+    static bool waitFor(const QString& command, const QString& answer, int ms = testenv::kHangMs)
     {
         return testenv::WaitFor([&] { return Mci(command) == answer; }, ms);
     }
@@ -147,7 +147,7 @@ TEST_F(CdAudio, ADiscPlaysPausesGoesOnAndStopsAtItsEnd)
     EXPECT_LT(rec.lastToneLevel(0, 440, 200), 0.01) << "track 1 is heard";
     // The position runs inside track 2.
     ASSERT_TRUE(waitFor("status cd current track", "0|2"));
-    EXPECT_TRUE(testenv::WaitFor([] { return Mci("status cd position").startsWith("0|02:00:01"); }, 3000))
+    EXPECT_TRUE(testenv::WaitFor([] { return Mci("status cd position").startsWith("0|02:00:01"); }))
         << Mci("status cd position").toStdString();
 
     ASSERT_EQ(Mci("pause cd wait"), "0|");
@@ -164,7 +164,7 @@ TEST_F(CdAudio, ADiscPlaysPausesGoesOnAndStopsAtItsEnd)
     // The last track plays out: the disc stops by itself and stays in that track.
     ASSERT_EQ(Mci("play cd from 3"), "0|");
     EXPECT_TRUE(hears(880));
-    ASSERT_TRUE(waitFor("status cd mode", "0|stopped", 8000));
+    ASSERT_TRUE(waitFor("status cd mode", "0|stopped"));
     EXPECT_TRUE(Mci("status cd position").startsWith("0|03:00:03:")) << Mci("status cd position").toStdString();
     EXPECT_TRUE(silent(880));
 
@@ -198,7 +198,7 @@ TEST_F(CdAudio, ImagesPlayTheirOwnFileAndOnlyTheirAudioTracks)
     ASSERT_EQ(Mci("play g from 2"), "0|");
     EXPECT_EQ(Mci("status e mode"), "0|stopped");  // one drive plays at a time
     EXPECT_TRUE(hears(1200));
-    ASSERT_TRUE(waitFor("status g mode", "0|stopped", 6000));
+    ASSERT_TRUE(waitFor("status g mode", "0|stopped"));
     EXPECT_TRUE(Mci("status g position").startsWith("0|02:00:01:")) << Mci("status g position").toStdString();
     EXPECT_TRUE(silent(1200));
     const int64_t end = testenv::SinkRecorder::NowMs();

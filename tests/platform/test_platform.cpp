@@ -2,6 +2,7 @@
 #include "tests/support/testenv.h"
 
 #include "platform/drives.h"
+#include "platform/exitrequest.h"
 #include "platform/profile.h"
 #include "platform/progfolder.h"
 #include "platform/registry.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -279,6 +282,31 @@ TEST_F(PlatformTest, RegistryHasOpenKeySemanticsAndTypedValues)
     EXPECT_FALSE(reg.createKey(0x1234, "x"));  // unknown root
 }
 
+// A run of registrations is stored once, when its last batch ends; until
+// then the store reads back from memory.
+TEST_F(PlatformTest, ARegistryBatchStoresItsChangesOnceAtItsEnd)
+{
+    auto& reg = Registry::instance();
+    const QString file = reg.filePath();
+    ASSERT_FALSE(QFile::exists(file));
+    {
+        const Registry::Batch batch;
+        ASSERT_TRUE(reg.createKey(HKEY_CLASSES_ROOT, ".mp3"));
+        ASSERT_TRUE(reg.setValue(HKEY_CLASSES_ROOT, ".mp3", "", RegValue::String("quorvella")));
+        {
+            const Registry::Batch inner;
+            ASSERT_TRUE(reg.createKey(HKEY_CLASSES_ROOT, ".wma"));
+            ASSERT_TRUE(reg.setValue(HKEY_CLASSES_ROOT, ".wma", "", RegValue::String("quorvella")));
+        }
+        EXPECT_FALSE(QFile::exists(file)) << "stored before the batch ended";
+        EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, ".wma", "")->text, "quorvella");
+    }
+    ASSERT_TRUE(QFile::exists(file));
+    reg.reload();
+    EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, ".mp3", "")->text, "quorvella");
+    EXPECT_EQ(reg.queryValue(HKEY_CLASSES_ROOT, ".wma", "")->text, "quorvella");
+}
+
 TEST_F(PlatformTest, ProgramFolderLooksUpNamesCaseBlind)
 {
     const QString folder = ProgramFolder();
@@ -314,4 +342,66 @@ TEST(Tick, IsMonotonicAndWaitsProcessingEvents)
     const auto c = TickCount();
     WaitProcessingEvents(30.0, &stop);  // returns at once
     EXPECT_LT(TickCount() - c, 10000);
+}
+
+// The exit's watchdog, in a child process each time: it ends an exit whose
+// thread stands still or never finishes, saying what was lost, and lets one
+// that goes on slowly, as on a busy machine, finish its saves.
+namespace {
+// Processor work on this thread for `ms` (a loop, not a wait).
+void Work(int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    volatile uint64_t n = 0;
+    while (std::chrono::steady_clock::now() < until) n = n + 1;
+}
+} // namespace
+
+TEST(ExitWatchdog, EndsAnExitThatStandsStillOrNeverFinishes)
+{
+    const char* lost = "the exit did not finish in time; the last changes are not saved";
+    // Blocked, with no processor time: ended after the watchdog's time.
+    EXPECT_EXIT(
+        {
+            InstallExitWatchdog(300);
+            RequestExit(true);
+            ::sleep(60);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(1), lost);
+    // Busy for ever: ended after four times that.
+    EXPECT_EXIT(
+        {
+            InstallExitWatchdog(300);
+            RequestExit(true);
+            Work(60000);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(1), lost);
+    // Stuck once the saves are through: ended with the exit's own status, nothing lost.
+    EXPECT_EXIT(
+        {
+            InstallExitWatchdog(300);
+            RequestExit(true);
+            SetExitSaved();
+            ::sleep(60);
+            ::_exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ExitWatchdog, AnExitThatGoesOnSlowlyFinishesItsSaves)
+{
+    // At work for longer than the watchdog's time, as an exit is on a
+    // machine that gives it a fraction of a processor.
+    EXPECT_EXIT(
+        {
+            InstallExitWatchdog(1000);
+            RequestExit(true);
+            Work(2000);
+            SetExitSaved();
+            std::fputs("saved\n", stderr);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "saved");
 }

@@ -79,7 +79,7 @@ protected:
                            "<auth>EXTERNAL</auth><policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
                            "<allow send_destination=\"*\"/><allow receive_sender=\"*\"/></policy></busconfig>\n");
         bus.start(daemon, {"--config-file=" + dir + "/bus.conf", "--nofork", "--print-address"});
-        ASSERT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
+        ASSERT_TRUE(bus.waitForReadyRead(testenv::kHangMs)) << "dbus-daemon did not start";
 
         testenv::WriteFile(dir + "/bin/systemctl", "#!/bin/sh\necho \"systemctl $*\" >> '" + log.toUtf8() +
                                                        "'\nexit $(cat '" + dir.toUtf8() + "/systemctl.rc')\n");
@@ -102,7 +102,7 @@ protected:
     void startLogind(const char* mode)
     {
         logind.start(QStringLiteral(LOGIND_STANDIN_PATH), {busAddress, log, QString::fromLatin1(mode)});
-        ASSERT_TRUE(logind.waitForReadyRead(10000)) << "the stand-in logind did not start";
+        ASSERT_TRUE(logind.waitForReadyRead(testenv::kHangMs)) << "the stand-in logind did not start";
         ASSERT_EQ(logind.readAll().trimmed(), "ready");
     }
     QStringList calls() const

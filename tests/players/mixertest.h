@@ -22,7 +22,7 @@ inline QString Pactl(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(5000) || p.exitCode() != 0) return {};
+    if (!p.waitForFinished(testenv::kHangMs) || p.exitCode() != 0) return {};
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -87,7 +87,7 @@ protected:
         s.SetWaveVolume(platform::kSoundVolumeNorm);
         s.SetWaveMute(false);
         s.SetWaveBalance(platform::kSoundVolumeNorm, platform::kSoundVolumeNorm);
-        s.WaitIdle(2000);
+        s.WaitIdle(testenv::kHangMs);
         PlayerFixture::TearDown();
     }
     // Adds a null source; it is removed again after the test.

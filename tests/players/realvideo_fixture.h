@@ -47,7 +47,7 @@ protected:
         rv.RealAudio1->RealStart();
         return rv;
     }
-    static bool waitPlaying(CRealVideo& rv, int ms = 8000)
+    static bool waitPlaying(CRealVideo& rv, int ms = testenv::kHangMs)
     {
         return testenv::WaitFor([&] {
             return rv.RealAudio1->RealGetPlayState() == players::rpPlaying && rv.RealAudio1->RealGetPosition() > 100;

@@ -64,11 +64,10 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
     if (QGuiApplication::platformName() == QLatin1String("xcb")) mm.setTopmost(false);
     mm.Move(150 * 15, 120 * 15);
     mm.Show();
-    ASSERT_TRUE(testenv::WaitFor([&] { return mm.windowHandle() && mm.windowHandle()->isExposed(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mm.windowHandle() && mm.windowHandle()->isExposed(); }));
     mm.MPlayer1->setMPFileName(testenv::Fixture("clip.mpg"));
     mm.MPlayer1->MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([&] { return mm.MPlayer1->MPPlayState() == mpPlaying && mm.MPlayer1->MPCurrentPosition() > 0.4; },
-                          6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mm.MPlayer1->MPPlayState() == mpPlaying && mm.MPlayer1->MPCurrentPosition() > 0.4; }));
     // The picture shows (on a loaded machine it may come after the sound).
     QWidget* picture = mm.MPlayer1->PictureWindow();
     const auto pictureShown = [&] {
@@ -77,7 +76,7 @@ TEST_F(Capture, TheSavedBitmapShowsTheClipsPicture)
                                : picture->grab().toImage();
         return testenv::ColourCount(now) > 8;
     };
-    ASSERT_TRUE(testenv::WaitFor(pictureShown, 6000)) << "the clip's picture never showed";
+    ASSERT_TRUE(testenv::WaitFor(pictureShown)) << "the clip's picture never showed";
 
     // Cancelled: the clip waits paused, nothing is written, nothing is said.
     const QString path = testenv::Root() + "/frame.bmp";

@@ -65,7 +65,7 @@ TEST_F(CdRoad, ThreeTracksPlayInOrderAndTheListEndsWithTheDoorOpen)
     const int64_t first = testenv::SinkRecorder::NowMs();
 
     // The window reports the track and the position into the main window.
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("01| 00:02"); }, 4000))
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_CurPosition->Caption() == QStringLiteral("01| 00:02"); }))
         << r.Label_CurPosition->Caption().toStdString();
     EXPECT_EQ(r.HScroll1->Max(), 4);
     EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("01| 00:04"));
@@ -74,16 +74,16 @@ TEST_F(CdRoad, ThreeTracksPlayInOrderAndTheListEndsWithTheDoorOpen)
     EXPECT_TRUE(PS().CdPlayerActive);
 
     // At the track's end the next item, the disc's next track, is played.
-    ASSERT_TRUE(testenv::WaitFor([&] { return PS().CurrentIndex == 2 && seen.contains(cdText(2, 3)); }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return PS().CurrentIndex == 2 && seen.contains(cdText(2, 3)); }));
     ASSERT_TRUE(hears(660)) << "track 2 is not heard";
     const int64_t second = testenv::SinkRecorder::NowMs();
-    ASSERT_TRUE(testenv::WaitFor([&] { return PS().CurrentIndex == 3 && seen.contains(cdText(3, 3)); }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return PS().CurrentIndex == 3 && seen.contains(cdText(3, 3)); }));
     ASSERT_TRUE(hears(880)) << "track 3 is not heard";
     EXPECT_LT(first, second);
 
     // The last track plays out: the list is through, D's door opens and the
     // chooser shows with D chosen.
-    ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(QStringLiteral("所有文件播放完毕！")); }));
     EXPECT_EQ(PS().CurrentIndex, 3);
     EXPECT_TRUE(doorOpen('D'));
     EXPECT_FALSE(doorOpen('E'));
@@ -103,8 +103,8 @@ TEST_F(CdRoad, RepeatPlaysTheLastTrackAgain)
     playFrom(1);
     ASSERT_TRUE(hears(880));
     // The disc stops after its last track; repeat starts the track again.
-    ASSERT_TRUE(testenv::WaitFor([&] { return seen.count(cdText(1, 1)) >= 2; }, 8000));
-    EXPECT_TRUE(hears(880, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return seen.count(cdText(1, 1)) >= 2; }));
+    EXPECT_TRUE(hears(880));
     EXPECT_EQ(PS().CurrentIndex, 1);
     EXPECT_FALSE(seen.contains(QStringLiteral("所有文件播放完毕！")));
 }
@@ -114,7 +114,7 @@ TEST_F(CdRoad, PauseResumesFromTheTrackStartAndStopGoesBackToTrackOne)
     fill(dTracks);
     playFrom(2);
     ASSERT_TRUE(hears(660));
-    ASSERT_TRUE(testenv::WaitFor([] { return Mci("status cd position").startsWith("0|02:00:01"); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([] { return Mci("status cd position").startsWith("0|02:00:01"); }));
 
     testenv::Choose(r.Menu_Pause);
     EXPECT_EQ(PS().CurrentPlayState, core::PS_PAUSED);

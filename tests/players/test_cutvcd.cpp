@@ -262,7 +262,7 @@ TEST_F(Cutter, ItsFileDialogsSpeakTheInterfacesLanguage)
             }
             return QStringList();
         };
-        EXPECT_TRUE(testenv::WaitFor([&] { return !row(QStringLiteral("AVSEQ01.DAT")).isEmpty(); }, 5000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return !row(QStringLiteral("AVSEQ01.DAT")).isEmpty(); }));
         seen = {dlg->windowTitle(), dlg->nameFilters(), {}, row(QStringLiteral("子文件夹")), row(QStringLiteral("AVSEQ01.DAT"))};
         // Every word the dialog shows of its own: captions, buttons, tips, column heads.
         for (const QWidget* w : dlg->findChildren<QWidget*>()) {
@@ -317,7 +317,7 @@ TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)
     players::MediaPlayerControl* mp = Form_MMPlayer().MPlayer1;
     mp->setMPFileName(clip);
     mp->MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPPlayState() == players::mpPlaying && mp->MPDuration() > 0; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPPlayState() == players::mpPlaying && mp->MPDuration() > 0; }));
     testenv::Choose(Form_MMPlayer().Menu_CutVCDFilm);
     EXPECT_EQ(mp->MPPlayState(), players::mpPaused);
     EXPECT_TRUE(f.isVisible());
@@ -326,7 +326,7 @@ TEST_F(Cutter, TheMediaWindowHandsOverItsClipAndTheRangeFollowsThePlayPosition)
     EXPECT_EQ(f.Label6->Caption(), QString::number(size));
 
     mp->setMPCurrentPosition(0.5);
-    ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(mp->MPCurrentPosition() - 0.5) < 0.05; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(mp->MPCurrentPosition() - 0.5) < 0.05; }));
     const double share = mp->MPCurrentPosition() / mp->MPDuration();
     f.Command4->click();
     EXPECT_NEAR(f.Text2->Text().toDouble(), share * size, 1.0);
@@ -396,11 +396,11 @@ TEST_F(CutterPlayback, AClipCutFromTheMiddleOfAVcdFilmPlaysToItsEnd)
     playertest::MpLog log(*mp);
     mp->setMPFileName(clip);
     mp->MPPlay();
-    ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound from the clip";
+    ASSERT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0) << "no sound from the clip";
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));  // past the onset
     EXPECT_NEAR(rec.lastStats(0, 300).frequency, 440, 10);
     EXPECT_GT(mp->MPDuration(), 4.0);
-    EXPECT_TRUE(testenv::WaitFor([&] { return log.ends > 0; }, 15000)) << log.events.join(u' ').toStdString();
+    EXPECT_TRUE(testenv::WaitFor([&] { return log.ends > 0; })) << log.events.join(u' ').toStdString();
     EXPECT_EQ(log.errors, 0);
     EXPECT_GT(mp->MPCurrentPosition(), mp->MPDuration() - 1.0);
     UnloadForm<CForm_MMPlayer>();

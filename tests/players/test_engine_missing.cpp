@@ -18,7 +18,7 @@ TEST(EngineMissing, BothControlsReportThatTheEngineCannotBeLoaded)
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.setMPFileName(clip);
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.errors > 0; }, 3000)) << log.events.join(", ").toStdString();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.errors > 0; })) << log.events.join(", ").toStdString();
     EXPECT_EQ(mp.MPPlayState(), mpClosed);
     EXPECT_EQ(mp.MPErrorCode(), kErrNoEngine);
     EXPECT_TRUE(mp.MPErrorDescription().startsWith("播放引擎无法启动 (")) << mp.MPErrorDescription().toStdString();
@@ -30,7 +30,7 @@ TEST(EngineMissing, BothControlsReportThatTheEngineCannotBeLoaded)
     RealLog rlog(ra);
     ra.setRealSource(clip);
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return !rlog.lastError.isEmpty(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !rlog.lastError.isEmpty(); }));
     EXPECT_EQ(rlog.lastError, mp.MPErrorDescription());
     EXPECT_EQ(ra.RealGetPlayState(), rpStopped);
 }

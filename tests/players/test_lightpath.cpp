@@ -77,15 +77,16 @@ TEST_P(Mp3Lengths, TheReadoutShowsTheTrueLengthAndTheSeekBarReachesTheSecondHalf
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
     EXPECT_TRUE(ra->engine().isLight());
     const QString length = core::SecondsToClock(c.seconds);
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_SongLeng->Caption() == length && r.HScroll1->Max() == c.seconds; }, 3000))
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Label_SongLeng->Caption() == length && r.HScroll1->Max() == c.seconds; }))
         << r.Label_SongLeng->Caption().toStdString() << ", bar to " << r.HScroll1->Max();
 
     players::cpvSlider* bar = r.HScroll1;
     bar->setGeometry(0, 0, 400, 20);
     testenv::Mouse(bar, QEvent::MouseButtonPress, Qt::LeftButton, QPointF(400 * 0.85, 10));
     testenv::Mouse(bar, QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(400 * 0.85, 10));
-    EXPECT_TRUE(hears(880, 3000)) << "at " << ra->RealGetPosition() << " ms of " << ra->RealGetLength();
-    EXPECT_GT(ra->RealGetPosition(), c.seconds * 1000 / 2);
+    // Heard there, not half-way on from where it played before.
+    EXPECT_TRUE(hears(880)) << "at " << ra->RealGetPosition() << " ms of " << ra->RealGetLength();
+    EXPECT_GT(ra->RealGetPosition(), c.seconds * 1000 * 3 / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(LightPath, Mp3Lengths,
@@ -172,7 +173,7 @@ TEST_P(HeardWhole, InContinuousPlayTheNextItemStartsOnlyAfterTheFileWasHeard)
     continuousOn();
     const int64_t start = rec.frames();
     playFrom(1);
-    ASSERT_TRUE(hears(880, 8000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(hears(880)) << seen.join(QStringLiteral(" | ")).toStdString();
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.toneSpan(0, 880, start).first, 300));
     const testenv::ToneSpan second = rec.toneSpan(0, 660, start);
     const testenv::ToneSpan after = rec.toneSpan(0, 880, start);
@@ -211,7 +212,7 @@ TEST_F(LightPathRoad, AnItemFollowedByAnotherRateIsHeardToItsLastSample)
     ASSERT_TRUE(rec.start(QString(), 100)) << rec.error().toStdString();
     const int64_t start = rec.frames();
     playFrom(1);
-    ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, items[3].marker, start).last >= 0; }, 10000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rec.toneSpan(0, items[3].marker, start).last >= 0; }));
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 300));
     int64_t after = start;
     for (const Item& i : items) {

@@ -128,7 +128,7 @@ TEST(MidiFile, ASynthesizerLibraryThatCannotBeLoadedIsReported)
     int errors = 0;
     QObject::connect(&mp, &MediaPlayerControl::MPError, [&] { ++errors; });
     mp.setMPFileName(tune);
-    ASSERT_TRUE(testenv::WaitFor([&] { return errors > 0; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return errors > 0; }));
     EXPECT_EQ(mp.MPPlayState(), mpClosed);
     EXPECT_EQ(mp.MPErrorCode(), kErrNoEngine);
     EXPECT_TRUE(mp.MPErrorDescription().startsWith("MIDI合成器无法启动 (")) << mp.MPErrorDescription().toStdString();

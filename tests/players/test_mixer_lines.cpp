@@ -25,7 +25,7 @@ protected:
         AddSource(QStringLiteral("quorvella_line"), QStringLiteral("LineIn"));
         Pactl({QStringLiteral("set-default-source"), QStringLiteral("quorvella_mic")});
         core::kLineInSource.Save(QStringLiteral("quorvella_line"));
-        ASSERT_TRUE(testenv::WaitFor([] { return platform::SoundServer::Instance().SourceNamed("quorvella_line").found; }, 3000));
+        ASSERT_TRUE(testenv::WaitFor([] { return platform::SoundServer::Instance().SourceNamed("quorvella_line").found; }));
     }
 };
 
@@ -52,20 +52,20 @@ TEST_P(DeviceLines, ReadWhatTheServerHoldsAndSetItBack)
     // The server's percent is the level's share: 50 % reads 32768, 100 % 65535.
     Pactl({QStringLiteral("set-%1-volume").arg(kind), name, QStringLiteral("50%")});
     Pactl({QStringLiteral("set-%1-mute").arg(kind), name, QStringLiteral("1")});
-    EXPECT_TRUE(testenv::WaitFor([&] { return v.Level(c.line) == 32768 && v.Mute(c.line); }, 3000)) << v.Level(c.line);
+    EXPECT_TRUE(testenv::WaitFor([&] { return v.Level(c.line) == 32768 && v.Mute(c.line); })) << v.Level(c.line);
     Pactl({QStringLiteral("set-%1-volume").arg(kind), name, QStringLiteral("100%")});
-    EXPECT_TRUE(testenv::WaitFor([&] { return v.Level(c.line) == 65535; }, 3000)) << v.Level(c.line);
+    EXPECT_TRUE(testenv::WaitFor([&] { return v.Level(c.line) == 65535; })) << v.Level(c.line);
 
     // And back: the level set shows as 50 % in pactl, the mute as "no".
     v.setLevel(c.line, 32768);
     v.setMute(c.line, false);
     EXPECT_EQ(v.Level(c.line), 32768) << "the snapshot follows the set at once";
-    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(testenv::kHangMs));
     EXPECT_TRUE(Pactl({QStringLiteral("get-%1-volume").arg(kind), name}).contains(QLatin1String("/  50% /")))
         << Pactl({QStringLiteral("get-%1-volume").arg(kind), name}).toStdString();
     EXPECT_FALSE(Muted(kind, name));
     v.setLevel(c.line, 0);
-    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(testenv::kHangMs));
     EXPECT_EQ(Volumes(kind, name), (std::vector<uint32_t>{0, 0}));
 }
 
@@ -81,10 +81,10 @@ TEST_F(MixerLines, ALevelSetOnTheSinkKeepsItsBalance)
 {
     Pactl({QStringLiteral("set-sink-volume"), TestSink(), QStringLiteral("100%"), QStringLiteral("50%")});
     cVolume v;
-    ASSERT_TRUE(testenv::WaitFor([&] { return Volumes("sink", TestSink()) == std::vector<uint32_t>{65536, 32768}; }, 3000));
-    ASSERT_TRUE(testenv::WaitFor([&] { return v.VolumeLevel() == 65535; }, 3000)) << "the loudest channel";
+    ASSERT_TRUE(testenv::WaitFor([&] { return Volumes("sink", TestSink()) == std::vector<uint32_t>{65536, 32768}; }));
+    ASSERT_TRUE(testenv::WaitFor([&] { return v.VolumeLevel() == 65535; })) << "the loudest channel";
     v.setVolumeLevel(32768);
-    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(testenv::kHangMs));
     const std::vector<uint32_t> after = Volumes("sink", TestSink());
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0], 32769u);
@@ -104,7 +104,7 @@ TEST_F(MixerLines, LinesWithoutACounterpartAreNotFound)
     }
     // A default source that only records a sink is no microphone.
     Pactl({QStringLiteral("set-default-source"), TestSink() + QStringLiteral(".monitor")});
-    EXPECT_TRUE(testenv::WaitFor([&] { return v.MicMax() == 0; }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return v.MicMax() == 0; }));
     EXPECT_EQ(v.MicLevel(), 0);
     // Without a name in the settings the line-in is a source whose port is a
     // line input; the null sources have no ports.
@@ -122,17 +122,17 @@ TEST_F(MixerLines, TheWaveLineIsThisProcesssStreamsOldAndNew)
     first.setMPFileName(testenv::Fixture("tone440.wav"));
     ASSERT_TRUE(first.engine().setEngineProperty("loop-file", QStringLiteral("inf")));
     first.MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([] { return OwnStreams("sink-inputs").size() == 1; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([] { return OwnStreams("sink-inputs").size() == 1; }));
 
     v.setWaveLevel(32768);
-    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(testenv::kHangMs));
     EXPECT_EQ(StreamVolumes(OwnStreams("sink-inputs")[0]), (std::vector<uint32_t>{32769, 32769}));
 
     // Another mixer changing the stream changes the line.
     const QString index = QString::number(OwnStreams("sink-inputs")[0][QStringLiteral("index")].toInt());
     Pactl({QStringLiteral("set-sink-input-volume"), index, QStringLiteral("25%")});
     Pactl({QStringLiteral("set-sink-input-mute"), index, QStringLiteral("1")});
-    EXPECT_TRUE(testenv::WaitFor([&] { return v.WaveLevel() == 16384 && v.WaveMute(); }, 3000)) << v.WaveLevel();
+    EXPECT_TRUE(testenv::WaitFor([&] { return v.WaveLevel() == 16384 && v.WaveMute(); })) << v.WaveLevel();
 
     // A stream that starts now takes the line's level and mute from its start.
     players::MediaPlayerControl second;
@@ -145,7 +145,7 @@ TEST_F(MixerLines, TheWaveLineIsThisProcesssStreamsOldAndNew)
                    return StreamVolumes(s) == std::vector<uint32_t>{16384, 16384} && s[QStringLiteral("mute")].toBool();
                });
     };
-    EXPECT_TRUE(testenv::WaitFor(bothAtTheLine, 6000));
+    EXPECT_TRUE(testenv::WaitFor(bothAtTheLine));
     ASSERT_EQ(OwnStreams("sink-inputs").size(), 2);
     for (const QJsonValue& s : OwnStreams("sink-inputs")) {
         EXPECT_EQ(StreamVolumes(s), (std::vector<uint32_t>{16384, 16384}));
@@ -153,7 +153,7 @@ TEST_F(MixerLines, TheWaveLineIsThisProcesssStreamsOldAndNew)
     }
     v.setWaveMute(false);
     v.setWaveLevel(65535);
-    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(testenv::kHangMs));
     for (const QJsonValue& s : OwnStreams("sink-inputs")) {
         EXPECT_EQ(StreamVolumes(s), (std::vector<uint32_t>{65536, 65536}));
         EXPECT_FALSE(s[QStringLiteral("mute")].toBool());
@@ -170,7 +170,7 @@ TEST_F(MixerLines, MetersRecordTheSinkAndStartTheInputOnceAtItsFirstRead)
     ASSERT_TRUE(mp.engine().setEngineProperty("loop-file", QStringLiteral("inf")));
     mp.MPPlay();
     // The tone peaks at about 0.088 of full scale.
-    EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(v.CurrentVolumeMeterOutput() - 2900) < 400; }, 6000))
+    EXPECT_TRUE(testenv::WaitFor([&] { return std::abs(v.CurrentVolumeMeterOutput() - 2900) < 400; }))
         << v.CurrentVolumeMeterOutput();
 
     EXPECT_EQ(v.InputStarts(), 0);
@@ -178,6 +178,6 @@ TEST_F(MixerLines, MetersRecordTheSinkAndStartTheInputOnceAtItsFirstRead)
     v.CurrentVolumeMeterInput();
     v.CurrentVolumeMeterInput();
     EXPECT_EQ(v.InputStarts(), 1);
-    EXPECT_TRUE(testenv::WaitFor([&] { return OwnStreams("source-outputs").size() == before + 1; }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return OwnStreams("source-outputs").size() == before + 1; }));
     EXPECT_EQ(v.CurrentVolumeMeterInput(), 0) << "a null source records silence";
 }

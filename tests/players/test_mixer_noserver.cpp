@@ -143,17 +143,17 @@ TEST_F(NoServer, AServerThatComesIsFoundAndOneThatGoesIsLetGo)
     REQUIRE_AVAILABLE(startServer(), "no pulseaudio to start");
     cVolume v;
     // Tried again about once a second.
-    EXPECT_TRUE(testenv::WaitFor([&] { return v.VolumeMax() == 65535; }, 4000)) << linesOf(v).toStdString();
+    EXPECT_TRUE(testenv::WaitFor([&] { return v.VolumeMax() == 65535; })) << linesOf(v).toStdString();
     // The sink shows as soon as it is read; the link counts as connected once
     // the whole first snapshot is in. Only then can its loss be told apart.
-    ASSERT_TRUE(testenv::WaitFor([&] { return link.IsConnected(); }, 4000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return link.IsConnected(); }));
     EXPECT_EQ(link.DefaultSink().name, QStringLiteral("later"));
     EXPECT_EQ(link.WaveBalance(), std::make_pair(kSoundVolumeNorm, 0u));
     stopServer();
-    EXPECT_TRUE(testenv::WaitFor([&] { return !link.IsConnected(); }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return !link.IsConnected(); }));
     EXPECT_EQ(linesOf(v), kNothing);
     ASSERT_TRUE(startServer());
-    EXPECT_TRUE(testenv::WaitFor([&] { return link.IsConnected(); }, 4000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return link.IsConnected(); }));
     EXPECT_EQ(v.VolumeLevel(), 65535);
     link.SetWaveBalance(kSoundVolumeNorm, kSoundVolumeNorm);
 }

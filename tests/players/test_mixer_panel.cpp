@@ -63,7 +63,7 @@ protected:
         }
         return unclear ? QStringLiteral("?") : out.isEmpty() ? QStringLiteral("-") : out;
     }
-    bool hears(const QString& expected) { return testenv::WaitFor([&] { return heard() == expected; }, 4000); }
+    bool hears(const QString& expected) { return testenv::WaitFor([&] { return heard() == expected; }); }
 
     // A looping tone in the Windows Media window.
     void playInMediaWindow(const char* file = "tone440.wav")
@@ -72,16 +72,16 @@ protected:
         mp->setMPFileName(testenv::Fixture(file));
         ASSERT_TRUE(mp->engine().setEngineProperty("loop-file", QStringLiteral("inf")));
         mp->MPPlay();
-        ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
+        ASSERT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0) << "no sound on the monitor";
     }
     void playInRealWindow()
     {
         players::RealPlayerControl* ra = RealVideo().RealAudio1;
         ra->setRealSource(testenv::Fixture("tone660.wav"));
         ra->RealStart();
-        ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }, 6000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == players::rpPlaying; }));
         ASSERT_TRUE(ra->engine().setEngineProperty("loop-file", QStringLiteral("inf")));
-        ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
+        ASSERT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0) << "no sound on the monitor";
     }
 
     QStringList boxes;  // message boxes shown
@@ -213,7 +213,7 @@ TEST_F(MixerPanel, SoundMenusKeepChecksIndicatorsAndMuteInStep)
         (r.*(s.command))();
         EXPECT_EQ(soundCommands(r), QString::fromLatin1(s.state));
         // The server has the mute the menu shows once the request is through.
-        EXPECT_TRUE(testenv::WaitFor([&] { return Muted("sink", TestSink()) == r.Menu_Mute->Checked(); }, 3000)) << s.state;
+        EXPECT_TRUE(testenv::WaitFor([&] { return Muted("sink", TestSink()) == r.Menu_Mute->Checked(); })) << s.state;
         EXPECT_TRUE(hears(QString::fromLatin1(s.heard))) << s.state << ": " << heard().toStdString();
     }
     EXPECT_FALSE(Form_Spectrum().isVisible()) << "the commands use the panel without showing it";
@@ -267,13 +267,13 @@ TEST_F(MixerPanel, SlidersShowTheLevelsAsTheClassicMappingGivesThem)
     };
     for (const Case& c : cases) {
         Pactl({QStringLiteral("set-sink-volume"), TestSink(), QString::fromLatin1(c.pactl)});
-        EXPECT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == c.slider; }, 2000))
+        EXPECT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == c.slider; }))
             << c.pactl << ": " << f.sldMain->Value();
         EXPECT_EQ(f.lblMain->Caption(), QString::fromLatin1(c.percent));
     }
     EXPECT_EQ(f.lblCD->Caption(), QStringLiteral("kept")) << "no share of a line whose maximum is 0";
     Pactl({QStringLiteral("set-sink-mute"), TestSink(), QStringLiteral("1")});
-    EXPECT_TRUE(testenv::WaitFor([&] { return f.chkVolMute->Value() == vbChecked; }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.chkVolMute->Value() == vbChecked; }));
 }
 
 TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
@@ -281,7 +281,7 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     CForm_Spectrum& f = Form_Spectrum();
     f.Show();
     f.Timer1->setEnabled(true);
-    ASSERT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == 32758; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == 32758; }));
     auto thumb = [](players::cpvSlider* s) {
         return QPoint(int(s->ThumbLeft() + s->ThumbWidth() / 2), int(s->ThumbTop() + s->ThumbHeight() / 2));
     };
@@ -294,7 +294,7 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     EXPECT_EQ(f.Volume().WaveLevel(), 2000);
     EXPECT_EQ(f.lblWave->Caption(), QStringLiteral("3%"));
     QTest::mouseRelease(f.sldWave, Qt::LeftButton, {}, thumb(f.sldWave));
-    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 990; }, 1000)) << f.sldWave->Value();
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 990; })) << f.sldWave->Value();
 
     // The main line dragged down by the mouse; while it is held, a change
     // from outside waits.
@@ -302,13 +302,13 @@ TEST_F(MixerPanel, DraggingSetsTwiceTheValueAndTheRefreshWaitsForTheRelease)
     QTest::mouseMove(f.sldMain, thumb(f.sldMain) + QPoint(0, 40));
     const int32_t held = f.sldMain->Value();
     ASSERT_LT(held, 32758);
-    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(2000));
+    ASSERT_TRUE(platform::SoundServer::Instance().WaitIdle(testenv::kHangMs));
     EXPECT_EQ(f.Volume().VolumeLevel(), 2 * held);
     Pactl({QStringLiteral("set-sink-volume"), TestSink(), QStringLiteral("6554")});
     testenv::WaitFor(nullptr, 800);
     EXPECT_EQ(f.sldMain->Value(), held) << "no refresh while the thumb is held";
     QTest::mouseRelease(f.sldMain, Qt::LeftButton, {}, thumb(f.sldMain));
-    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == 3267; }, 1500)) << f.sldMain->Value();
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldMain->Value() == 3267; })) << f.sldMain->Value();
 
     // The mouse over the body lets go of every thumb.
     f.MixerDragFlag.fill(true);
@@ -323,14 +323,14 @@ TEST_F(MixerPanel, AScreenReaderSetsALevelAsADragDoes)
     CForm_Spectrum& f = Form_Spectrum();
     f.Show();
     f.Timer1->setEnabled(true);
-    ASSERT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 32758; }, 2000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 32758; }));
     QAccessibleInterface* wave = QAccessible::queryAccessibleInterface(f.sldWave);
     ASSERT_TRUE(wave && wave->valueInterface());
     wave->valueInterface()->setCurrentValue(1000);
     EXPECT_EQ(f.Volume().WaveLevel(), 2000);
     EXPECT_EQ(f.lblWave->Caption(), QStringLiteral("3%"));
     EXPECT_FALSE(f.MixerDragFlag[CForm_Spectrum::kWave]);
-    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 990; }, 1000)) << f.sldWave->Value();
+    EXPECT_TRUE(testenv::WaitFor([&] { return f.sldWave->Value() == 990; })) << f.sldWave->Value();
 }
 
 TEST_F(MixerPanel, TheVolumeCommandsOfBothPlayersOpenThePanelAtTheMouse)
@@ -359,7 +359,7 @@ TEST_F(MixerPanel, OpeningCreatesTheRealPlayerAndClosingResetsIt)
     CForm_Spectrum& f = Form_Spectrum();
     ASSERT_FALSE(FormLoaded<CRealVideo>());
     f.Show();
-    ASSERT_TRUE(testenv::WaitFor([] { return FormLoaded<CRealVideo>(); }, 2000)) << "read for the RealPlayer's volume";
+    ASSERT_TRUE(testenv::WaitFor([] { return FormLoaded<CRealVideo>(); })) << "read for the RealPlayer's volume";
     players::RealPlayerControl* ra = RealVideo().RealAudio1;
     EXPECT_EQ(f.Slider1->Value(), ra->RealGetVolume());
     f.Slider1->setValue(40);

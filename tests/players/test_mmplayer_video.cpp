@@ -52,20 +52,20 @@ struct VideoChecks {
     // one seen before, three times over.
     static ::testing::AssertionResult moves(const std::function<QRect()>& area, CForm_MMPlayer& mm)
     {
-        if (!testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area())) > 8; }, 5000))
+        if (!testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area())) > 8; }))
             return ::testing::AssertionFailure() << "no picture on the screen";
-        if (!testenv::WaitFor([&] { return mm.MPlayer1->MPCurrentPosition() > 0.3; }, 5000))
+        if (!testenv::WaitFor([&] { return mm.MPlayer1->MPCurrentPosition() > 0.3; }))
             return ::testing::AssertionFailure() << "the clip did not get under way";
         QImage a = testenv::ScreenArea(area());
         for (int look = 1; look <= 3; ++look) {
             QImage b;
-            if (!testenv::WaitFor([&] { b = testenv::ScreenArea(area()); return b != a; }, 3000))
+            if (!testenv::WaitFor([&] { b = testenv::ScreenArea(area()); return b != a; }))
                 return ::testing::AssertionFailure() << "the picture stood still at look " << look;
             a = b;
         }
         return ::testing::AssertionSuccess();
     }
-    bool hears(double hz, int ms = 5000) { return testenv::HearsTone(rec, hz, ms); }
+    bool hears(double hz, int ms = testenv::kHangMs) { return testenv::HearsTone(rec, hz, ms); }
 };
 
 class MMPlayerVideo : public PlayRoadTest {
@@ -121,12 +121,12 @@ TEST_F(MMPlayerVideo, EveryVideoTypeShowsSoundsAndPlaysToItsEnd)
         EXPECT_EQ(r.Label5->Caption(), wmaText(1, 1));
         ASSERT_TRUE(FormLoaded<CForm_MMPlayer>());
         CForm_MMPlayer& mm = Form_MMPlayer();
-        ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(mm); }, 5000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(mm); }));
         EXPECT_TRUE(check.moves([&] { return check.pictureArea(mm); }, mm));
         EXPECT_TRUE(check.hears(440)) << "no tone";
         // The end: the control stops there, at the clip's length.
         const QString ended = QStringLiteral("播放完毕！0:") + core::DisplayTitle(clip);
-        ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(ended); }, 6000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(ended); }));
         EXPECT_EQ(mm.MPlayer1->MPPlayState(), players::mpStopped);
         EXPECT_EQ(r.HScroll1->Max(), 2);
         const double length = mm.MPlayer1->MPDuration();
@@ -145,14 +145,14 @@ TEST_F(MMPlayerVideo, ContinuousPlayMovesFromClipToClipAndHidesForSound)
     doubleClick(1);
     CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
     ASSERT_TRUE(mm);
-    ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(*mm); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(*mm); }));
     EXPECT_TRUE(check.hears(440));
-    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 2; }, 6000)) << "did not move on";
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 2; })) << "did not move on";
     EXPECT_EQ(FormIfLoaded<CForm_MMPlayer>(), mm) << "the same window plays on";
     EXPECT_TRUE(check.shown(*mm));
     EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }, *mm));
     EXPECT_TRUE(check.hears(440));
-    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 3; }, 6000));
+    ASSERT_TRUE(testenv::WaitFor([] { return PS().CurrentIndex == 3; }));
     EXPECT_TRUE(check.hears(660));
     EXPECT_FALSE(mm->isVisible()) << "sound keeps the window hidden";
 }
@@ -180,9 +180,9 @@ TEST_F(MMPlayerVideo, TwentyOpensInARowWithTheWindowHiddenShownAndTopmostOrNot)
         EXPECT_EQ(ticksDuringOpen, 1) << "events did not flow while the clip opened";
         CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
         ASSERT_TRUE(mm);
-        ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(*mm) && mm->MPlayer1->MPPlayState() == players::mpPlaying; }, 5000))
+        ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(*mm) && mm->MPlayer1->MPPlayState() == players::mpPlaying; }))
             << "shown " << mm->isVisible() << ", state " << mm->MPlayer1->MPPlayState();
-        ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(check.pictureArea(*mm))) > 8; }, 5000))
+        ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(check.pictureArea(*mm))) > 8; }))
             << "no picture";
     }
     EXPECT_TRUE(check.hears(440));
@@ -198,7 +198,7 @@ TEST_F(MMPlayerVideo, AnXErrorAfterAPictureOutputShutDownIsLoggedAndTheProgramGo
         control.resize(320, 240);
         control.show();
         control.setMPFileName(fixture("clip.mpg"));
-        ASSERT_TRUE(testenv::WaitFor([&] { return control.MPPlayState() == players::mpPlaying; }, 5000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return control.MPPlayState() == players::mpPlaying; }));
         ASSERT_FALSE(control.engine().engineProperty("current-vo").toString().isEmpty());
     }
     ASSERT_TRUE(testenv::CauseXErrorOnAGoneWindow());
@@ -242,7 +242,7 @@ protected:
         r.List1->setListIndex(0);
         r.List1_DblClick();
         QPointer<CForm_MMPlayer> mm = FormIfLoaded<CForm_MMPlayer>();
-        if (!mm || !testenv::WaitFor([&] { return check.shown(*mm); }, 5000)) return nullptr;
+        if (!mm || !testenv::WaitFor([&] { return check.shown(*mm); })) return nullptr;
         return mm;
     }
 };
@@ -255,7 +255,7 @@ TEST_F(MMPlayerFullScreen, ACommandLineClipShowsAndSounds)
     EXPECT_EQ(r.List1->List(0), fixture("clip.avi"));
     CForm_MMPlayer* mm = FormIfLoaded<CForm_MMPlayer>();
     ASSERT_TRUE(mm);
-    ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(*mm); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return check.shown(*mm); }));
     EXPECT_TRUE(check.moves([&] { return check.pictureArea(*mm); }, *mm));
     EXPECT_TRUE(check.hears(440));
 }
@@ -281,7 +281,7 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     testenv::FlushDeletes();
     EXPECT_TRUE(mm.isNull());
     EXPECT_FALSE(fullScreenPictureShown()) << "the full-screen picture stayed behind";
-    EXPECT_TRUE(testenv::WaitFor([] { return RealVideo().RealAudio1->RealGetPlayState() == players::rpPlaying; }, 5000));
+    EXPECT_TRUE(testenv::WaitFor([] { return RealVideo().RealAudio1->RealGetPlayState() == players::rpPlaying; }));
 
     // The next video: the stored full screen is honoured, and Esc brings the
     // window back as a normal window.
@@ -289,7 +289,7 @@ TEST_F(MMPlayerFullScreen, FullScreenGoesWithTheWindowAndComesBackAsItWasLeft)
     mm = FormIfLoaded<CForm_MMPlayer>();
     ASSERT_TRUE(mm);
     EXPECT_EQ(mm->MPlayer1->MPDisplaySize(), players::mpFullScreen);
-    ASSERT_TRUE(testenv::WaitFor([&] { return fullScreenPictureShown(); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return fullScreenPictureShown(); }));
     EXPECT_TRUE(check.moves(screenMiddle, *mm));
     QWidget* picture = mm->MPlayer1->PictureWindow();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -79,7 +79,7 @@ TEST_F(NoSoundServer, EachPlayerStopsAtTheFirstItemAndSaysTheSoundDeviceCouldNot
         QObject watch;
         QObject::connect(r.Label5, &VbLabel::CaptionChanged, &watch, [&] { windowShown = windowShown || playerWindowShown(); });
         playFrom(1);
-        ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(noDevice); }, 8000))
+        ASSERT_TRUE(testenv::WaitFor([&] { return seen.contains(noDevice); }))
             << seen.join(QStringLiteral(" | ")).toStdString();
         // Nothing goes on from there: no next item, no end of the list.
         const auto wentOn = [&] {

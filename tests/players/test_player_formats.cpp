@@ -40,12 +40,12 @@ TEST_P(PlaysEveryFormat, OpensAdvancesAndEnds)
         EXPECT_EQ(mp.MPImageSourceWidth(), c.picture.width());
         EXPECT_EQ(mp.MPImageSourceHeight(), c.picture.height());
         mp.MPPlay();
-        ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPlaying; }, 5000)) << mp.MPPlayState();
-        ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPCurrentPosition() >= 0.2; }, 5000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPlaying; })) << mp.MPPlayState();
+        ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPCurrentPosition() >= 0.2; }));
         const double p1 = mp.MPCurrentPosition();
-        EXPECT_TRUE(testenv::WaitFor([&] { return mp.MPCurrentPosition() > p1 + 0.2; }, 3000)) << "the position runs on";
+        EXPECT_TRUE(testenv::WaitFor([&] { return mp.MPCurrentPosition() > p1 + 0.2; })) << "the position runs on";
         mp.setMPCurrentPosition(c.length - 0.6);
-        ASSERT_TRUE(testenv::WaitFor([&] { return log.ends > 0; }, 8000)) << log.events.join(", ").toStdString();
+        ASSERT_TRUE(testenv::WaitFor([&] { return log.ends > 0; })) << log.events.join(", ").toStdString();
         EXPECT_EQ(mp.MPPlayState(), mpStopped);
         EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
         EXPECT_NEAR(mp.MPDuration(), c.length, tolerance);
@@ -60,18 +60,18 @@ TEST_P(PlaysEveryFormat, OpensAdvancesAndEnds)
     RealLog log(ra);
     ra.setRealSource(path);
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000)) << ra.RealGetPlayState();
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; })) << ra.RealGetPlayState();
     EXPECT_NEAR(ra.RealGetLength(), c.length * 1000, tolerance * 1000);
     EXPECT_EQ(ra.RealGetClipWidth(), c.picture.width());
     EXPECT_EQ(ra.RealGetClipHeight(), c.picture.height());
     EXPECT_EQ(ra.RealTitle(), "file://" + path);
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPosition() >= 200; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPosition() >= 200; }));
     const int32_t p1 = ra.RealGetPosition();
-    EXPECT_TRUE(testenv::WaitFor([&] { return ra.RealGetPosition() > p1 + 200; }, 3000)) << "the position runs on";
+    EXPECT_TRUE(testenv::WaitFor([&] { return ra.RealGetPosition() > p1 + 200; })) << "the position runs on";
     EXPECT_FALSE(log.positions.isEmpty());
     const int32_t n = ra.RealGetLength();
     ra.RealSetPosition(n - 600);
-    ASSERT_TRUE(testenv::WaitFor([&] { return !log.positions.isEmpty() && log.positions.last().p == log.positions.last().n && ra.RealGetPlayState() == rpStopped; }, 8000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return !log.positions.isEmpty() && log.positions.last().p == log.positions.last().n && ra.RealGetPlayState() == rpStopped; }))
         << log.withoutPositions().join(", ").toStdString();
     // The last report is the end itself, made after the state turned 0.
     EXPECT_EQ(log.positions.last().n, ra.RealGetLength());

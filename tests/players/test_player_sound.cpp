@@ -6,7 +6,10 @@
 #include "tests/players/playertest.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace players;
 using namespace playertest;
@@ -43,9 +46,21 @@ protected:
 };
 
 // Waits until both channels satisfy the condition over the last window.
-bool waitChannels(const testenv::SinkRecorder& rec, const std::function<bool(double l, double r)>& ok, int ms = 5000)
+bool waitChannels(const testenv::SinkRecorder& rec, const std::function<bool(double l, double r)>& ok, int ms = testenv::kHangMs)
 {
     return testenv::WaitFor([&] { return ok(rec.lastStats(0, kWindowMs).rms, rec.lastStats(1, kWindowMs).rms); }, ms);
+}
+
+// A measure over the last 400 ms as most of its 50 ms stretches give it: a
+// dropout (a player starved on a busy machine) does not pull it down.
+double typical(const testenv::SinkRecorder& rec, const std::function<double(int64_t from, int64_t to)>& measure)
+{
+    constexpr int64_t block = testenv::SinkRecorder::kRate / 20;
+    const int64_t end = rec.frames();
+    std::vector<double> values;
+    for (int64_t from = end - 8 * block; from < end; from += block) values.push_back(measure(from, from + block));
+    std::nth_element(values.begin(), values.begin() + 4, values.end());
+    return values[4];
 }
 
 QString levels(const testenv::SinkRecorder& rec)
@@ -72,14 +87,14 @@ TEST_P(ToneOnTheSink, AtItsFrequencyOnBothChannels)
     if (!QString::fromLatin1(c.file).startsWith("clip.")) {
         EXPECT_TRUE(testenv::PlaysOn(c.real ? ra->engine() : mp->engine(), c.path));
     }
-    ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "no sound on the monitor";
+    ASSERT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0) << "no sound on the monitor";
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));  // past the onset
     for (int ch = 0; ch < 2; ++ch) {
-        const testenv::ChannelStats st = rec.lastStats(ch, 400);
-        EXPECT_NEAR(st.frequency, c.hz, c.hz * 0.02) << "channel " << ch;
-        EXPECT_NEAR(st.rms, kToneRms, kToneRms * 0.12) << "channel " << ch;
-        EXPECT_GT(rec.lastToneLevel(ch, c.hz, 400), 0.06);
-        EXPECT_LT(rec.lastToneLevel(ch, c.hz * 1.5, 400), 0.01);
+        EXPECT_NEAR(rec.lastStats(ch, 400).frequency, c.hz, c.hz * 0.02) << "channel " << ch;
+        EXPECT_NEAR(typical(rec, [&](int64_t a, int64_t b) { return rec.stats(ch, a, b).rms; }), kToneRms, kToneRms * 0.12)
+            << "channel " << ch;
+        EXPECT_GT(typical(rec, [&](int64_t a, int64_t b) { return rec.toneLevel(ch, c.hz, a, b); }), 0.06);
+        EXPECT_LT(typical(rec, [&](int64_t a, int64_t b) { return rec.toneLevel(ch, c.hz * 1.5, a, b); }), 0.01);
     }
 }
 
@@ -108,7 +123,7 @@ TEST_P(SinkLevels, BalanceVolumeAndMuteOfTheMediaPlayer)
     EXPECT_TRUE(testenv::PlaysOn(mp.engine(), path()));
     ASSERT_TRUE(mp.engine().setEngineProperty("loop-file", QStringLiteral("inf")));  // long enough to listen
     mp.MPPlay();
-    ASSERT_GE(rec.waitForSound(0.03, 100, 6000), 0);
+    ASSERT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0);
     ASSERT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
         << levels(rec).toStdString();
 
@@ -143,7 +158,7 @@ TEST_P(SinkLevels, VolumeAndMuteOfTheRealPlayer)
     RealPlayerControl ra;
     ra.setRealSource(testenv::Fixture("tone660.mp3"));
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }));
     EXPECT_TRUE(testenv::PlaysOn(ra.engine(), path()));
     ASSERT_TRUE(ra.engine().setEngineProperty("loop-file", QStringLiteral("inf")));
     ASSERT_TRUE(waitChannels(rec, [](double l, double r) { return l > kToneRms * 0.8 && r > kToneRms * 0.8; }))
@@ -175,7 +190,7 @@ TEST_P(SinkLevels, MonoIsHeardOnBothChannelsThreeDecibelsDown)
         EXPECT_TRUE(testenv::PlaysOn(mp.engine(), path()));
         mp.MPPlay();
         const int64_t from = rec.frames();
-        EXPECT_TRUE(testenv::WaitFor([&] { return rec.frames() > from && rec.lastStats(0, 100).rms > 0.01; }, 6000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return rec.frames() > from && rec.lastStats(0, 100).rms > 0.01; }));
         EXPECT_TRUE(testenv::RecordedPast(rec, rec.frames(), 600));
         const std::pair levels{rec.lastStats(0, 400).rms, rec.lastStats(1, 400).rms};
         mp.MPStop();
@@ -207,7 +222,7 @@ TEST_F(MidiOnTheSink, MidiIsRenderedWithTheSoundFont)
     ASSERT_EQ(mp.MPFileName(), testenv::Fixture("tune.mid"));
     EXPECT_DOUBLE_EQ(mp.MPDuration(), 3.0);  // 6 quarter notes at 120 bpm
     mp.MPPlay();
-    const int64_t heard = rec.waitForSound(0.01, 100, 6000);
+    const int64_t heard = rec.waitForSound(0.01, 100, testenv::kHangMs);
     ASSERT_GE(heard, 0) << "no sound on the monitor";
     // The first note is middle C: its fundamental stands out over A440's.
     ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 250));
@@ -216,5 +231,5 @@ TEST_F(MidiOnTheSink, MidiIsRenderedWithTheSoundFont)
     EXPECT_GT(c4, 3 * a4) << "C4 " << c4 << ", A4 " << a4;
     // The last note is A440.
     mp.setMPCurrentPosition(2.6);
-    ASSERT_TRUE(testenv::WaitFor([&] { return rec.lastToneLevel(0, 440.0, 200) > 3 * rec.lastToneLevel(0, 261.63, 200); }, 4000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rec.lastToneLevel(0, 440.0, 200) > 3 * rec.lastToneLevel(0, 261.63, 200); }));
 }

@@ -34,16 +34,16 @@ TEST_F(EmbeddedVideo, PicturesAppearInTheControlOnScreen)
     mp->setGeometry(40, 30, 320, 240);
     window.show();
     ASSERT_EQ(mp->engine().videoMode(), MpvEngine::VideoMode::Embedded);
-    ASSERT_TRUE(testenv::WaitFor([&] { return window.isVisible() && window.windowHandle()->isExposed(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return window.isVisible() && window.windowHandle()->isExposed(); }));
     const QRect area(mp->mapToGlobal(QPoint(0, 0)), mp->size());
-    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) <= 2; }, 3000))
+    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) <= 2; }))
         << "black before anything plays";
 
     mp->setMPFileName(testenv::Fixture("clip.mpg"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPPlayState() == mpPlaying && mp->MPCurrentPosition() > 0.3; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp->MPPlayState() == mpPlaying && mp->MPCurrentPosition() > 0.3; }));
     QImage a;
-    ASSERT_TRUE(testenv::WaitFor([&] { a = testenv::ScreenArea(area); return testenv::ColourCount(a) > 8; }, 3000)) << "no picture on screen";
-    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ScreenArea(area) != a; }, 3000)) << "the picture moves";
+    ASSERT_TRUE(testenv::WaitFor([&] { a = testenv::ScreenArea(area); return testenv::ColourCount(a) > 8; })) << "no picture on screen";
+    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ScreenArea(area) != a; })) << "the picture moves";
     // Outside the control the window stays as it was.
     const QImage outside = testenv::ScreenArea(QRect(window.mapToGlobal(QPoint(0, 0)), QSize(30, 30)));
     EXPECT_LE(testenv::ColourCount(outside), 2);
@@ -52,7 +52,7 @@ TEST_F(EmbeddedVideo, PicturesAppearInTheControlOnScreen)
     mp->setMPDisplaySize(mpFullScreen);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QRect middle(screen.center() - QPoint(150, 100), QSize(300, 200));
-    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(middle)) > 8; }, 3000)) << "no full-screen picture";
+    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(middle)) > 8; })) << "no full-screen picture";
     QWidget* fullWindow = mp->PictureWindow()->window();
     ASSERT_NE(fullWindow, &window);
     EXPECT_EQ(fullWindow->geometry(), screen);
@@ -60,7 +60,7 @@ TEST_F(EmbeddedVideo, PicturesAppearInTheControlOnScreen)
     QApplication::sendEvent(fullWindow, &esc);
     EXPECT_EQ(mp->MPDisplaySize(), mpFitToSize);
     EXPECT_EQ(mp->PictureWindow()->window(), &window);
-    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 3000)) << "the picture came back";
+    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; })) << "the picture came back";
     mp->MPStop();
 }
 
@@ -73,9 +73,9 @@ TEST_F(EmbeddedVideo, MouseOverThePictureReachesTheControl)
     window.show();
     ra->setRealSource(testenv::Fixture("clip.rm"));
     ra->RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra->RealGetPlayState() == rpPlaying; }));
     const QRect area(ra->mapToGlobal(QPoint(0, 0)), ra->size());
-    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 5000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }))
         << "no picture on screen";
     // A right click on the screen over the picture arrives at the picture
     // window (the engine's own window takes no input).
@@ -93,6 +93,6 @@ TEST_F(EmbeddedVideo, MouseOverThePictureReachesTheControl)
     const QPoint at = ra->mapToGlobal(QPoint(200, 150));
     const QString cmd = QStringLiteral("xdotool mousemove %1 %2 click 3").arg(at.x()).arg(at.y());
     ASSERT_EQ(std::system(cmd.toLocal8Bit().constData()), 0);
-    EXPECT_TRUE(testenv::WaitFor([&] { return presses > 0; }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return presses > 0; }));
     ra->RealStop();
 }

@@ -82,7 +82,7 @@ TEST_P(MediaPlayerOnEachPath, EventsFollowTheClipThroughPlayPauseStopAndEnd)
     mp.setMPFileName(path);
     EXPECT_TRUE(PlaysOn(mp.engine(), this->path()));
     mp.MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }));
     EXPECT_EQ(log.events, (QStringList{"OpenState 0>5", "ReadyState 1", "PlayState 6>3", "OpenState 5>6", "ReadyState 4",
                                        "NewStream", "PlayState 3>2"}));
     log.events.clear();
@@ -100,7 +100,7 @@ TEST_P(MediaPlayerOnEachPath, EventsFollowTheClipThroughPlayPauseStopAndEnd)
     EXPECT_EQ(mp.MPCurrentPosition(), 0.0);
     EXPECT_EQ(mp.MPFileName(), path);  // stop keeps the clip
     EXPECT_NEAR(mp.MPDuration(), 3.0, 0.01);
-    testenv::WaitFor(nullptr, 300);
+    testenv::WaitFor([&] { return log.events.size() >= 3; });
     EXPECT_EQ(log.events, (QStringList{"PlayState 2>1", "PlayState 1>2", "PlayState 2>0"}));
     EXPECT_EQ(mp.MPCurrentPosition(), 0.0);
 
@@ -109,13 +109,13 @@ TEST_P(MediaPlayerOnEachPath, EventsFollowTheClipThroughPlayPauseStopAndEnd)
     log.events.clear();
     mp.MPPlay();
     mp.setMPCurrentPosition(2.4);
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }));
     EXPECT_EQ(log.events, (QStringList{"PlayState 0>2", "PlayState 2>0", "EndOfStream 0"}));
     EXPECT_EQ(mp.MPCurrentPosition(), mp.MPDuration());
 
     // Play after the end plays the clip again from its start.
     mp.MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPlaying; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPlaying; }));
     EXPECT_LT(mp.MPCurrentPosition(), 1.0);
     mp.MPStop();
 }
@@ -125,28 +125,27 @@ TEST_P(MediaPlayerOnEachPath, SeekReportsTheTargetUntilDoneAndRateSpeedsUp)
     MediaPlayerControl mp;
     mp.setMPFileName(testenv::Fixture("clip.mpg"));
     mp.MPPause();  // opened and held, as resume points do
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPaused; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == mpPaused; }));
     mp.setMPCurrentPosition(1.25);
     EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), 1.25);  // read before the seek is done
-    ASSERT_TRUE(testenv::WaitFor([&] { return !mp.engine().isSeeking(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !mp.engine().isSeeking(); }));
     EXPECT_NEAR(mp.MPCurrentPosition(), 1.25, 0.05);
     testenv::WaitFor(nullptr, 300);
     EXPECT_NEAR(mp.MPCurrentPosition(), 1.25, 0.05);  // paused: it stays
 
-    // Twice the speed moves the position about twice as fast.
+    // Twice the speed plays the 3 s clip out in about 1.5 s of sound, on the
+    // sink's own clock (a player starved on a busy machine adds gaps, no sound).
+    MpLog log(mp);
+    const int64_t from = rec.frames();
     mp.setMPFileName(testenv::Fixture("tone440.wav"));
     mp.setMPRate(2.0);
     EXPECT_TRUE(PlaysOn(mp.engine(), this->path()));
     EXPECT_EQ(mp.MPRate(), 2.0);
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPCurrentPosition() > 0.3; }, 5000));
-    const double p1 = mp.MPCurrentPosition();
-    QElapsedTimer t;
-    t.start();
-    testenv::WaitFor(nullptr, 600);
-    const double rate = (mp.MPCurrentPosition() - p1) / (t.elapsed() / 1000.0);
-    EXPECT_GT(rate, 1.5);
-    EXPECT_LT(rate, 2.6);
-    mp.MPStop();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }));
+    ASSERT_TRUE(testenv::ToneGone(rec, 440, testenv::kHangMs));
+    const double heard = rec.toneMs(0, 440, from, 0.05);
+    EXPECT_GT(heard, 1200);
+    EXPECT_LT(heard, 1900);
 }
 
 TEST_P(MediaPlayerOnEachPath, SettingTheSameNameWhileItOpensWaitsInsteadOfRestarting)
@@ -159,7 +158,7 @@ TEST_P(MediaPlayerOnEachPath, SettingTheSameNameWhileItOpensWaitsInsteadOfRestar
     mp.setMPFileName(path);
     EXPECT_EQ(mp.MPFileName(), path);
     EXPECT_TRUE(PlaysOn(mp.engine(), this->path()));
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.only("PlayState").contains("PlayState 3>2"); }));
     EXPECT_EQ(log.newStreams, 1);
     EXPECT_EQ(log.only("OpenState"), (QStringList{"OpenState 0>5", "OpenState 5>6"}));
     EXPECT_EQ(mp.MPGetMediaInfoString(mpClipFilename), path);
@@ -175,13 +174,13 @@ TEST_F(MediaPlayer, NextAndPreviousStepThroughAPlayList)
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.setMPFileName(list);
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }));
     mp.MPNext();
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 2 && mp.MPPlayState() == mpPlaying; }, 5000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 2 && mp.MPPlayState() == mpPlaying; }))
         << log.events.join(", ").toStdString();
     EXPECT_EQ(mp.engine().engineProperty("playlist-pos").toInt(), 1);
     mp.MPPrevious();
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 3; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 3; }));
     EXPECT_EQ(mp.engine().engineProperty("playlist-pos").toInt(), 0);
     mp.MPStop();
 }
@@ -194,7 +193,7 @@ TEST_P(RealPlayerOnEachPath, EndOfClipRaisesTheLastPositionAfterTheStateTurnedSt
     ra.setRealSource(path);
     EXPECT_EQ(ra.RealTitle(), "");
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }));
     EXPECT_EQ(ra.RealTitle(), "file://" + path);
     EXPECT_TRUE(PlaysOn(ra.engine(), this->path()));
     EXPECT_EQ(log.withoutPositions(),
@@ -208,7 +207,7 @@ TEST_P(RealPlayerOnEachPath, EndOfClipRaisesTheLastPositionAfterTheStateTurnedSt
     log.positions.clear();
     ra.RealSetPosition(2300);
     EXPECT_EQ(ra.RealGetPosition(), 2300);
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.withoutPositions().contains("State 5>3"); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.withoutPositions().contains("State 5>3"); }));
     QStringList seek = log.withoutPositions().mid(0, 6);
     ASSERT_GE(seek.size(), 6);
     EXPECT_TRUE(seek[0].startsWith("PreSeek ") && seek[0].endsWith(">2300")) << seek[0].toStdString();
@@ -218,9 +217,9 @@ TEST_P(RealPlayerOnEachPath, EndOfClipRaisesTheLastPositionAfterTheStateTurnedSt
     ASSERT_FALSE(log.positions.isEmpty());
     EXPECT_NEAR(log.positions.first().p, 2300, 60);
 
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpStopped; }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpStopped; }));
     // The last report comes once it has stopped.
-    ASSERT_TRUE(testenv::WaitFor([&] { return !log.positions.isEmpty() && log.positions.last().stateThen == rpStopped; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !log.positions.isEmpty() && log.positions.last().stateThen == rpStopped; }));
     const RealLog::Pos last = log.positions.last();
     EXPECT_EQ(last.p, last.n);
     EXPECT_EQ(last.n, ra.RealGetLength());
@@ -232,7 +231,7 @@ TEST_P(RealPlayerOnEachPath, EndOfClipRaisesTheLastPositionAfterTheStateTurnedSt
 
     // RealStart after the end restarts the clip; RealStart also resumes a pause.
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }));
     EXPECT_LT(ra.RealGetPosition(), 1000);
     ra.RealPause();
     EXPECT_EQ(ra.RealGetPlayState(), rpPaused);
@@ -252,7 +251,7 @@ TEST_P(RealPlayerOnEachPath, EndOfClipRaisesTheLastPositionAfterTheStateTurnedSt
     ra.setRealSource("");
     EXPECT_EQ(ra.RealTitle(), "");
     EXPECT_EQ(ra.RealGetLength(), 0);
-    testenv::WaitFor([&] { return log.events.contains("PresentationClosed"); }, 1000);
+    testenv::WaitFor([&] { return log.events.contains("PresentationClosed"); });
     EXPECT_TRUE(log.events.contains("PresentationClosed"));
 }
 
@@ -265,7 +264,7 @@ TEST_F(RealPlayer, ResumePointFlowSeeksOnceTheClipIsOpen)
     ra.setRealSource("file://" + path);
     ra.RealStart();
     ra.RealSetPosition(1200);
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying && !ra.engine().isSeeking(); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying && !ra.engine().isSeeking(); }));
     EXPECT_GE(ra.RealGetPosition(), 1150);
     EXPECT_EQ(ra.RealTitle(), "file://" + path);
     EXPECT_EQ(ra.RealGetClipWidth(), 320);
@@ -283,7 +282,7 @@ TEST_F(RealPlayer, VolumeAndMuteAreKeptAsSet)
     EXPECT_DOUBLE_EQ(ra.engine().volume(), 57.0);
     ra.RealSetMute(true);
     EXPECT_TRUE(ra.engine().mute());
-    testenv::WaitFor([&] { return ra.engine().engineProperty("mute").toBool(); }, 3000);
+    testenv::WaitFor([&] { return ra.engine().engineProperty("mute").toBool(); });
     EXPECT_EQ(ra.engine().engineProperty("volume").toDouble(), 57.0);
     EXPECT_TRUE(ra.engine().engineProperty("mute").toBool());
 }
@@ -321,9 +320,9 @@ TEST_P(PlayerErrorsOnEachPath, WhatCannotBePlayedRaisesTheErrorWithATextAndNothi
         t.start();
         if (c.source.isEmpty()) mp.MPOpen(c.source);
         else mp.setMPFileName(c.source);
-        EXPECT_LT(t.elapsed(), 2000);
+        EXPECT_LT(t.elapsed(), testenv::kHangMs);  // returns, with the error to come
         EXPECT_EQ(mp.MPFileName(), "");
-        ASSERT_TRUE(testenv::WaitFor([&] { return log.errors > 0 && mp.MPPlayState() == mpClosed; }, 3000))
+        ASSERT_TRUE(testenv::WaitFor([&] { return log.errors > 0 && mp.MPPlayState() == mpClosed; }))
             << log.events.join(", ").toStdString();
         log.errors = 0;
         EXPECT_TRUE(mp.MPErrorDescription().startsWith(c.textStart)) << mp.MPErrorDescription().toStdString();
@@ -340,7 +339,7 @@ TEST_P(PlayerErrorsOnEachPath, WhatCannotBePlayedRaisesTheErrorWithATextAndNothi
     RealLog rlog(ra);
     ra.setRealSource(testenv::Fixture("notmidi.mid"));
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return !rlog.lastError.isEmpty(); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !rlog.lastError.isEmpty(); }));
     EXPECT_TRUE(rlog.lastError.startsWith("不是有效的MIDI文件"));
     EXPECT_EQ(ra.RealGetPlayState(), rpStopped);
     EXPECT_EQ(ra.RealTitle(), "");
@@ -354,7 +353,7 @@ TEST_F(PlayerErrors, APlayListGoesOnPastAnEntryItCannotPlay)
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.MPOpen(list);
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }, 5000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.newStreams == 1 && mp.MPPlayState() == mpPlaying; }))
         << log.events.join(", ").toStdString();
     EXPECT_EQ(log.errors, 1);
     EXPECT_TRUE(mp.MPErrorDescription().startsWith("不支持的协议"));
@@ -372,7 +371,7 @@ TEST_P(PlayerErrorsOnEachPath, ADamagedFileEndsAtWhatItReallyHolds)
         MpLog log(mp);
         mp.setMPFileName(testenv::Fixture(file));  // starts by itself
         EXPECT_TRUE(PlaysOn(mp.engine(), path()));
-        ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+        ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; })) << log.events.join(", ").toStdString();
         EXPECT_LT(mp.MPDuration(), 1.0);
         EXPECT_DOUBLE_EQ(mp.MPCurrentPosition(), mp.MPDuration());
         EXPECT_EQ(mp.MPPlayState(), mpStopped);
@@ -400,12 +399,12 @@ TEST_P(PlayerErrorsOnEachPath, AnMp3ThatChangesItsFormatEndsWhereItChanges)
     mp.setMPFileName(testenv::WriteFile(dir + "/changes.mp3", bytes));
     EXPECT_TRUE(PlaysOn(mp.engine(), path()));
     mp.MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; }, 6000)) << log.events.join(", ").toStdString();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; })) << log.events.join(", ").toStdString();
     mp.setMPCurrentPosition(1.2);  // past the change
     mp.MPPlay();
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 2; }, 6000)) << log.events.join(", ").toStdString();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 2; })) << log.events.join(", ").toStdString();
     mp.MPPlay();  // again, from the start
-    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 3; }, 6000)) << log.events.join(", ").toStdString();
+    ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 3; })) << log.events.join(", ").toStdString();
     if (path() == testenv::AudioPath::Light) {
         EXPECT_LT(mp.MPDuration(), 0.5);
     }
@@ -421,14 +420,14 @@ TEST_F(RealPlayer, RemoteClipPlaysOverHttp)
     ra.setRealSource(url);
     ra.RealBeforePlayFlag(true);
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 8000)) << log.withoutPositions().join(", ").toStdString();
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; })) << log.withoutPositions().join(", ").toStdString();
     EXPECT_GE(server.requests, 1);
     const QStringList ev = log.withoutPositions();
     EXPECT_EQ(ev.value(0), "Connecting " + url + " | " + url);
     EXPECT_EQ(ev.value(1), "Contacting 127.0.0.1");
     EXPECT_EQ(ra.RealTitle(), url);
     EXPECT_NEAR(ra.RealGetLength(), 3030, 100);
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPosition() > 300; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPosition() > 300; }));
     ra.RealStop();
 }
 
@@ -441,11 +440,11 @@ TEST_F(PlayerPictures, VideoFramesReachTheWidget)
     const QImage before = mp.grab().toImage();
     EXPECT_EQ(testenv::ColourCount(before, 7), 1);  // black
     mp.setMPFileName(testenv::Fixture("clip.mpg"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 3; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 3; }));
     QImage a;
-    EXPECT_TRUE(testenv::WaitFor([&] { a = mp.grab().toImage(); return testenv::ColourCount(a, 7) > 8; }, 3000))
+    EXPECT_TRUE(testenv::WaitFor([&] { a = mp.grab().toImage(); return testenv::ColourCount(a, 7) > 8; }))
         << "the test pattern is colourful";
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 15; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 15; }));
     const QImage b = mp.grab().toImage();
     EXPECT_NE(a, b) << "the picture moves";
     mp.MPStop();
@@ -456,8 +455,8 @@ TEST_F(PlayerPictures, VideoFramesReachTheWidget)
     ra.show();
     ra.setRealSource(testenv::Fixture("picture.jpg"));
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.engine().framesRendered() >= 1; }, 5000));
-    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(ra.grab().toImage(), 7) > 8; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.engine().framesRendered() >= 1; }));
+    EXPECT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(ra.grab().toImage(), 7) > 8; }));
     EXPECT_EQ(ra.RealGetLength(), 5000);
 }
 
@@ -468,14 +467,14 @@ TEST_F(PlayerPictures, FullScreenMovesThePictureAndEscapeBringsItBack)
     mp.resize(320, 240);
     mp.show();
     mp.setMPFileName(testenv::Fixture("clip.avi"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 2; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() >= 2; }));
     mp.setMPDisplaySize(mpFullScreen);
     EXPECT_EQ(log.events.last(), "DisplayModeChange");
     QWidget* picture = mp.PictureWindow();
     ASSERT_NE(picture->window(), &mp);
     EXPECT_TRUE(picture->window()->isFullScreen());
     const int64_t frames = mp.engine().framesRendered();
-    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() > frames + 2; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.engine().framesRendered() > frames + 2; }));
     EXPECT_EQ(mp.engine().frame().size(), picture->size());  // rendered at the full-screen size
     EXPECT_GT(testenv::ColourCount(picture->grab().toImage(), 7), 8);
 
@@ -511,13 +510,13 @@ TEST_P(MediaPlayerOnEachPath, DialogsWorkOnTheEngine)
     EXPECT_EQ(mp.engine().rightGain(), 0.0);
     EXPECT_EQ(mp.engine().leftGain(), 1.0);
     mp.setMPBalance(0);
-    EXPECT_TRUE(testenv::WaitFor([&] { return mp.engine().engineProperty("af").toList().isEmpty(); }, 3000))
+    EXPECT_TRUE(testenv::WaitFor([&] { return mp.engine().engineProperty("af").toList().isEmpty(); }))
         << "no filter left behind";
 
     RealPlayerControl ra;
     ra.setRealSource(testenv::Fixture("tone440.mp3"));
     ra.RealStart();
-    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return ra.RealGetPlayState() == rpPlaying; }));
     EXPECT_TRUE(PlaysOn(ra.engine(), path()));
     ra.RealShowPreferences();
     auto* prefs = ra.findChild<RealPreferencesDialog*>();
@@ -580,7 +579,7 @@ TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
         mp.setMPFileName(file);
         EXPECT_TRUE(PlaysOn(mp.engine(), path));
         mp.MPPlay();
-        testenv::WaitFor([&] { return mp.MPCurrentPosition() >= 1.5; }, 5000);
+        testenv::WaitFor([&] { return mp.MPCurrentPosition() >= 1.5; });
         // The window looks again every second.
         PlayerStatisticsDialog stats(&mp.engine(), nullptr);
         QStringList lines;
@@ -590,7 +589,7 @@ TEST_F(MediaPlayer, StatisticsOfThePlainAudioPathTellWhatLibmpvTells)
             lines = stats.text().split(u'\n');
             rate = lines.filter(QStringLiteral("声音码率:")).value(0);
             return !rate.endsWith(u'-');
-        }, 3000);
+        });
         Figures f{lines.filter(QStringLiteral("声音:")).value(0), rate.section(u' ', 1, 1).toDouble(), mp.MPDuration(), {}};
         for (int32_t item : {mpShowTitle, mpShowAuthor, mpShowCopyright, mpShowDescription})
             f.tags << mp.MPGetMediaInfoString(item);

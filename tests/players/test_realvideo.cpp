@@ -233,17 +233,17 @@ TEST_F(RealVideoTest, SoundClipStaysHiddenReportsAndAppliesTheEndRule)
         start(mp3);
         ASSERT_TRUE(waitPlaying(rv));
         EXPECT_FALSE(rv.isVisible()) << "no picture, no window";
-        EXPECT_GE(rec.waitForSound(0.03, 100, 6000), 0) << "the tone is on the sink";
-        EXPECT_GT(rec.lastToneLevel(0, 440, 100), 0.06);
+        EXPECT_GE(rec.waitForSound(0.03, 100, testenv::kHangMs), 0) << "the tone is on the sink";
+        EXPECT_TRUE(testenv::WaitFor([&] { return rec.lastToneLevel(0, 440, 100) > 0.06; }));
         EXPECT_TRUE(texts.contains(QStringLiteral("播放状态：播放:tone440.mp3"))) << texts.join(" | ").toStdString();
         EXPECT_EQ(PS().CurrentPlayState, core::PS_PLAYING);
         EXPECT_EQ(r.HScroll1->Max(), 3);
         EXPECT_EQ(r.Label_SongLeng->Caption(), QStringLiteral("00:00:03"));
 
         rv.RealAudio1->RealSetPosition(2400);
-        ASSERT_TRUE(testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpStopped; }, 8000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpStopped; }));
         // The end is shown and handed on; then nothing more is asked for.
-        testenv::WaitFor([&] { return played.size() >= qsizetype(k.asked.size()) && r.HScroll1->Value() == 3; }, 3000);
+        testenv::WaitFor([&] { return played.size() >= qsizetype(k.asked.size()) && r.HScroll1->Value() == 3; });
         testenv::WaitFor(nullptr, 150);
         EXPECT_EQ(std::vector<int>(played.cbegin(), played.cend()), k.asked) << "repeat " << k.repeat << " continuous " << k.continuous;
         EXPECT_EQ(r.HScroll1->Value(), 3);
@@ -260,7 +260,7 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     QStringList captions;
     QObject::connect(&rv, &QWidget::windowTitleChanged, &rv, [&](const QString& t) { captions << t; });
     start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }, 8000)) << "a picture shows the window";
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); })) << "a picture shows the window";
     EXPECT_TRUE(captions.contains(QStringLiteral("正在打开剪辑：clip.rm : clip.rm"))) << captions.join(" | ").toStdString();
     EXPECT_EQ(rv.StatusBar1->PanelText(2), QStringLiteral("原始图像尺寸:320 X 240"));
     EXPECT_EQ(rv.StatusBar1->PanelText(3), QStringLiteral("短片:clip.rm"));
@@ -269,7 +269,7 @@ TEST_F(RealVideoTest, VideoClipShowsTheWindowAtTheClipsSize)
     EXPECT_EQ(rv.Height(), onScreen(240 * 15 + 650));
     EXPECT_EQ(rv.RealAudio1->pos(), QPoint(0, 0));
     EXPECT_EQ(rv.RealAudio1->width(), 320);
-    ASSERT_TRUE(testenv::WaitFor([&] { return rv.StatusBar1->PanelText(4).startsWith(QStringLiteral("播放位置：00:00:0")); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.StatusBar1->PanelText(4).startsWith(QStringLiteral("播放位置：00:00:0")); }));
     EXPECT_TRUE(rv.StatusBar1->PanelText(4).endsWith(QStringLiteral("/总长度：00:00:02")));
     EXPECT_EQ(rv.Msghook1->HwndHook(), rv.RealAudio1->PictureWindow()) << "the resize hooked the picture";
     // At the clip's own size the bar has no room for every whole text: the
@@ -345,7 +345,7 @@ TEST_F(RealVideoTest, WithoutKeepAspectTheWindowKeepsItsSize)
     EXPECT_FALSE(rv.KeepAspect());
     rv.Move(1500, 1500, 6000, 5010);
     start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }));
     EXPECT_EQ(rv.Width(), 6000);
     EXPECT_EQ(rv.Height(), 5010);
     EXPECT_EQ(rv.RealAudio1->width() * 15, 6000 - 120);
@@ -382,19 +382,18 @@ TEST_F(RealVideoTest, TransportCommandsOfThePopupMenu)
     start(wav);
     ASSERT_TRUE(waitPlaying(rv));
     testenv::Choose(rv.Menu_播放);
-    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPaused; }));
     testenv::Choose(rv.Menu_播放);
-    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPlaying; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPlaying; }));
     testenv::Choose(rv.Menu_播放);
-    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPaused; }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return c->RealGetPlayState() == rpPaused; }));
 
     auto seekTo = [&](int32_t ms) {
         c->RealSetPosition(ms);
-        ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150 && !c->engine().isSeeking(); },
-                                     3000))
+        ASSERT_TRUE(testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150 && !c->engine().isSeeking(); }))
             << ms;
     };
-    auto near = [&](int32_t ms) { return testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150; }, 3000); };
+    auto near = [&](int32_t ms) { return testenv::WaitFor([&] { return std::abs(c->RealGetPosition() - ms) < 150; }); };
     const struct {
         int32_t from;
         platform::VbMenu* item;
@@ -472,7 +471,7 @@ TEST_F(RealVideoTest, KeepAspectAndWindowSizeAreRemembered)
 TEST_F(RealVideoTest, ThePictureWindowHook)
 {
     CRealVideo& rv = start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }));
     QWidget* picture = rv.RealAudio1->PictureWindow();
     ASSERT_EQ(rv.Msghook1->HwndHook(), picture);
     int presses = 0, releases = 0;
@@ -524,9 +523,9 @@ TEST_F(RealVideoTest, ThePictureWindowHook)
 TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
 {
     CRealVideo& rv = start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible(); }));
     ASSERT_TRUE(waitPlaying(rv));
-    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(rv.RealAudio1->grab().toImage()) > 8; }, 5000)) << "no frame yet";
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(rv.RealAudio1->grab().toImage()) > 8; })) << "no frame yet";
 
     QStringList boxes, folders;
     platform::SetMsgBoxHandler([&](const QString& prompt, int style, const QString&) {
@@ -543,7 +542,7 @@ TEST_F(RealVideoTest, FrameCaptureWritesTheVisiblePicture)
     testenv::Choose(rv.Menu_抓图);
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(folders, QStringList{platform::ProgramFolder()});
-    EXPECT_TRUE(testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpPaused; }, 3000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return rv.RealAudio1->RealGetPlayState() == rpPaused; }));
 
     const QString path = testenv::Root() + "/shot.BMP";
     testenv::WriteFile(path, "old");
@@ -635,7 +634,7 @@ TEST_F(RealVideoTest, UnloadFromInsideItsOwnHandlers)
     // still running under the popup).
     {
         CRealVideo& rv = start(testenv::Fixture("clip.rm"));
-        ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }, 8000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.Msghook1->HwndHook(); }));
         QPointer<CRealVideo> alive(&rv);
         QPointer<QWidget> picture(rv.RealAudio1->PictureWindow());
         auto conn = QObject::connect(r.Menu5_logout, &platform::VbMenu::Click, [] {

@@ -43,10 +43,10 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     CRealVideo& rv = RealVideo();
     rv.Move(150 * 15, 120 * 15, rv.Width(), rv.Height());
     start(testenv::Fixture("clip.rm"));
-    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.windowHandle() && rv.windowHandle()->isExposed(); }, 8000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return rv.isVisible() && rv.windowHandle() && rv.windowHandle()->isExposed(); }));
     ASSERT_EQ(rv.RealAudio1->engine().videoMode(), MpvEngine::VideoMode::Embedded);
     const QRect area(rv.RealAudio1->mapToGlobal(QPoint(0, 0)), rv.RealAudio1->size());
-    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; }, 5000)) << "no picture on screen";
+    ASSERT_TRUE(testenv::WaitFor([&] { return testenv::ColourCount(testenv::ScreenArea(area)) > 8; })) << "no picture on screen";
     // Sized to the clip, and the size holds once the display has answered.
     testenv::WaitFor(nullptr, 300);
     EXPECT_EQ(rv.Width(), 320 * 15 + 120);
@@ -72,7 +72,7 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     {
         testenv::PopupCloser closer;
         ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "3"}));
-        EXPECT_TRUE(testenv::WaitFor([&] { return !closer.shown.isEmpty(); }, 5000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return !closer.shown.isEmpty(); }));
         EXPECT_EQ(closer.shown.value(0), QStringLiteral("Menu_Real控制_popup"));
     }
 
@@ -82,7 +82,7 @@ TEST_F(RealVideoOnDisplay, ThePictureShowsIsCapturedAndAnswersThePointer)
     testenv::WaitFor(nullptr, 100);
     ASSERT_TRUE(xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "--repeat", "2",
                          "--delay", "80", "1"}));
-    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; }, 5000)) << "Top is " << r.Top();
+    EXPECT_TRUE(testenv::WaitFor([&] { return r.Top() >= 20; })) << "Top is " << r.Top();
     r.hide();
     rv.RealAudio1->RealStop();
 }

@@ -97,7 +97,7 @@ TEST_F(VideoContainers, EachShowsItsPictureInItsPlayerWindowAndIsHeard)
         QWidget* window = c.realPlayer ? static_cast<QWidget*>(FormIfLoaded<CRealVideo>())
                                        : static_cast<QWidget*>(FormIfLoaded<CForm_MMPlayer>());
         ASSERT_TRUE(window) << "the item went to the other player";
-        ASSERT_TRUE(testenv::WaitFor([&] { return shown(*window); }, 8000)) << "the player window did not show";
+        ASSERT_TRUE(testenv::WaitFor([&] { return shown(*window); })) << "the player window did not show";
         QWidget* control = c.realPlayer ? static_cast<QWidget*>(RealVideo().RealAudio1)
                                         : static_cast<QWidget*>(Form_MMPlayer().MPlayer1);
         // The middle of the picture area holds the clip's picture.
@@ -106,7 +106,7 @@ TEST_F(VideoContainers, EachShowsItsPictureInItsPlayerWindowAndIsHeard)
             return QRect(area.center() - QPoint(area.width() / 4, area.height() / 4), area.size() / 2);
         };
         double share = 0;
-        EXPECT_TRUE(testenv::WaitFor([&] { return (share = clipColourShare(testenv::ScreenArea(middle()))) > 0.9; }, 8000))
+        EXPECT_TRUE(testenv::WaitFor([&] { return (share = clipColourShare(testenv::ScreenArea(middle()))) > 0.9; }))
             << "the clip's colour covers " << share << " of the picture's middle";
         EXPECT_TRUE(hears(440)) << "the clip's tone is not heard";
         if (c.realPlayer) {

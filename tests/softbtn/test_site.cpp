@@ -163,6 +163,6 @@ TEST_F(SoftBtnSiteTest, AHandlerMayDestroyTheControlItClicked)
     SendMouse(w, QEvent::MouseButtonPress, 3, 3, Qt::LeftButton, Qt::LeftButton);
     SendMouse(w, QEvent::MouseButtonRelease, 3, 3, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(site->IsCreated());
-    testenv::WaitFor([&] { return site->findChildren<QWidget*>().isEmpty(); }, 1000);
+    testenv::WaitFor([&] { return site->findChildren<QWidget*>().isEmpty(); });
     EXPECT_TRUE(site->findChildren<QWidget*>().isEmpty());
 }

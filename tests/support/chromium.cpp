@@ -58,7 +58,7 @@ bool HeadlessChromium::start(const QString& firstUrl, int timeoutMs)
     proc_->setStandardOutputFile(profile_ + QStringLiteral("/../chromium.log"));
     proc_->setStandardErrorFile(profile_ + QStringLiteral("/../chromium.log"), QIODevice::Append);
     proc_->start();
-    if (!proc_->waitForStarted(5000)) return false;
+    if (!proc_->waitForStarted(testenv::kHangMs)) return false;
 
     QElapsedTimer t;
     t.start();
@@ -97,13 +97,13 @@ QByteArray HeadlessChromium::request(const QByteArray& method, const QString& pa
     // A plain blocking exchange: the endpoint answers at once.
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), port_);
-    if (!s.waitForConnected(3000)) return {};
+    if (!s.waitForConnected(testenv::kHangMs)) return {};
     s.write(method + ' ' + pathAndQuery.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port_)
             + "\r\nConnection: close\r\n\r\n");
     QByteArray all;
     qsizetype head = -1;
     qint64 length = -1;
-    while (s.waitForReadyRead(3000)) {
+    while (s.waitForReadyRead(testenv::kHangMs)) {
         all += s.readAll();
         if (head < 0 && (head = all.indexOf("\r\n\r\n")) >= 0) {
             for (const QByteArray& line : all.left(head).split('\n'))

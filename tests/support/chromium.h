@@ -5,6 +5,8 @@
 // sync switched off, so it talks to nothing but the pages it is given.
 #pragma once
 
+#include "tests/support/testenv.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -25,7 +27,7 @@ public:
     HeadlessChromium& operator=(const HeadlessChromium&) = delete;
 
     // Starts the browser on firstUrl and waits for its DevTools port.
-    bool start(const QString& firstUrl, int timeoutMs = 20000);
+    bool start(const QString& firstUrl, int timeoutMs = testenv::kHangMs);
     // Stops it: SIGTERM to its process id, SIGKILL when it lingers.
     void stop();
 
@@ -37,7 +39,7 @@ public:
     // The endpoint's GET /json (every target).
     QByteArray targets();
     // Waits until the endpoint lists at least `count` pages.
-    bool waitForPages(int count, int timeoutMs = 10000);
+    bool waitForPages(int count, int timeoutMs = testenv::kHangMs);
 
 private:
     QByteArray request(const QByteArray& method, const QString& pathAndQuery);

@@ -11,7 +11,7 @@
 namespace testenv {
 
 // True once the tone `hz` is heard; false after `ms`.
-inline bool HearsTone(const SinkRecorder& rec, double hz, int ms)
+inline bool HearsTone(const SinkRecorder& rec, double hz, int ms = kHangMs)
 {
     return WaitFor([&] { return rec.lastToneLevel(0, hz, 200) > 0.03; }, ms);
 }
@@ -26,7 +26,7 @@ inline bool ToneGone(const SinkRecorder& rec, double hz, int ms)
 // when the recording stalls.
 inline bool RecordedPast(const SinkRecorder& rec, int64_t from, int ms)
 {
-    return WaitFor([&] { return SinkRecorder::FramesToMs(rec.frames() - from) >= ms; }, ms + 5000);
+    return WaitFor([&] { return SinkRecorder::FramesToMs(rec.frames() - from) >= ms; }, ms + kHangMs);
 }
 
 // Starts recording the sink's monitor and returns once the last 50 ms
@@ -41,7 +41,7 @@ inline ::testing::AssertionResult StartListening(SinkRecorder& rec)
         return SinkRecorder::FramesToMs(rec.frames()) >= 50 && rec.lastStats(0, 50).rms < 0.001 &&
                rec.lastStats(1, 50).rms < 0.001;
     };
-    if (WaitFor(quiet, 5000)) return ::testing::AssertionSuccess();
+    if (WaitFor(quiet)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the sink still sounds from before the test";
 }
 

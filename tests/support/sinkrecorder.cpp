@@ -260,4 +260,12 @@ ToneSpan SinkRecorder::toneSpan(int channel, double hz, int64_t from, double lev
     return s;
 }
 
+double SinkRecorder::toneMs(int channel, double hz, int64_t from, double level) const
+{
+    constexpr int64_t window = kRate / 200;
+    int64_t carrying = 0;
+    for (int64_t f = from; f + window <= frames(); f += window) carrying += toneLevel(channel, hz, f, f + window) >= level;
+    return FramesToMs(carrying * window);
+}
+
 } // namespace testenv

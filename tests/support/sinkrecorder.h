@@ -67,6 +67,10 @@ public:
     // Where a tone of `hz` sounds at `level` or more (see toneLevel) from
     // frame `from` on, measured over 5 ms stretches; a tone must last 7.5 ms.
     ToneSpan toneSpan(int channel, double hz, int64_t from, double level = 0.2) const;
+    // How long a tone of `hz` sounds at `level` or more from frame `from` on,
+    // in milliseconds of the sink's own clock: the 5 ms stretches that carry
+    // it, counted, so a gap (a player starved on a busy machine) adds nothing.
+    double toneMs(int channel, double hz, int64_t from, double level = 0.2) const;
     static double FramesToMs(int64_t frames) { return 1000.0 * double(frames) / kRate; }
 
     // Statistics over the last `ms` milliseconds recorded.

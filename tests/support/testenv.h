@@ -34,8 +34,15 @@ bool OnDisplay();
 // Writes a file (parent folders created); returns its path.
 QString WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
-// Processes events for about `ms` milliseconds, or until cond() holds.
-bool WaitFor(const std::function<bool()>& cond, int ms);
+// How long a test waits for what must come (a window, a sound, a state, a
+// file, an exit): far above the normal time, so that only a hang runs out of
+// it, however busy the machine (CI runs many tests at once, at times at a
+// load of 20 on 8 cores, under the sanitizers).
+constexpr int kHangMs = 60000;
+// Processes events until cond() holds, and at most `ms` milliseconds: left
+// out for what must come, given (short) for how long a test watches that
+// something does not happen, or lets time pass (cond: nullptr).
+bool WaitFor(const std::function<bool()>& cond, int ms = kHangMs);
 // Deletes what was handed to deleteLater() (and what those deletions hand
 // on), as the event loop would on its next turn; WaitFor does not.
 void FlushDeletes();

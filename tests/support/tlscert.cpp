@@ -25,7 +25,7 @@ Credentials make(const QString& name)
             {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
              "-subj", "/CN=Quorvella test " + name, "-addext",
              "subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:media.test", "-keyout", key, "-out", cert});
-    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(testenv::kHangMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning("openssl: %s", p.readAll().constData());
         return c;
     }

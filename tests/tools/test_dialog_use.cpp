@@ -40,7 +40,7 @@ protected:
     {
         EXPECT_NE(f, nullptr);
         f->activateWindow();
-        EXPECT_TRUE(testenv::WaitFor([f] { return f->isActiveWindow(); }, 2000));
+        EXPECT_TRUE(testenv::WaitFor([f] { return f->isActiveWindow(); }));
         return *f;
     }
     static void typeInto(QLineEdit* box, const QString& text)

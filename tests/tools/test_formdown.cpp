@@ -158,7 +158,7 @@ TEST_F(FormDownTest, AnExistingTargetIsReplacedOnlyWhenTheNewCopyIsComplete)
 
 TEST_F(FormDownTest, StopAndCloseDuringADownload)
 {
-    Response drip = Response::Generated(200000);
+    Response drip = Response::Generated(2000000);
     drip.dripBytes = 2048;
     drip.dripMs = 60;
     server.route("/long.mp3", drip);
@@ -177,7 +177,7 @@ TEST_F(FormDownTest, StopAndCloseDuringADownload)
     QElapsedTimer t;
     t.start();
     f.Command1_Click();
-    EXPECT_LT(t.elapsed(), 4000);  // the whole file takes 6 s
+    EXPECT_LT(t.elapsed(), 20000);  // the whole file takes a minute
     EXPECT_EQ(captionDuring, QStringLiteral("停止下载"));
     EXPECT_FALSE(closed);
     EXPECT_EQ(f.Label5->Caption(), QStringLiteral("下载中断！"));

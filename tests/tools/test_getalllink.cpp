@@ -91,7 +91,7 @@ protected:
     CGetAllLink& window()
     {
         CGetAllLink& w = GetAllLink();
-        EXPECT_TRUE(testenv::WaitFor([&] { return w.List4->isEnabled(); }, 20000));
+        EXPECT_TRUE(testenv::WaitFor([&] { return w.List4->isEnabled(); }));
         return w;
     }
     QStringList sorted(QStringList l) const
@@ -251,7 +251,7 @@ TEST_F(HarvesterTest, ClosingAPageByItsTitle)
     EXPECT_EQ(w.Label7->Caption(), QStringLiteral("并未发现:no such page"));
 
     EXPECT_TRUE(w.关闭IE窗口(QStringLiteral("Media One")));
-    ASSERT_TRUE(testenv::WaitFor([&] { return !browser->targets().contains(page1().toUtf8()); }, 5000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return !browser->targets().contains(page1().toUtf8()); }));
     w.Command1->click();
     EXPECT_EQ(w.List4->Items(), QStringList{page2() + QStringLiteral(" || ") + page2()});
 }

@@ -151,7 +151,7 @@ TEST_F(InetTest, HeadersStatusAndStates)
     QList<int> states;
     QObject::connect(&inet, &InetTransfer::StateChanged, [&](int s) { states << s; });
     inet.Execute(server.url("/h"));
-    ASSERT_TRUE(inet.WaitForResponse(3000));
+    ASSERT_TRUE(inet.WaitForResponse(testenv::kHangMs));
     EXPECT_EQ(inet.GetHeader("Content-Length"), QStringLiteral("5"));
     EXPECT_EQ(inet.GetHeader("x-extra"), QStringLiteral("yes"));
     EXPECT_EQ(inet.GetHeader("Missing"), QString());
@@ -169,7 +169,7 @@ TEST_F(InetTest, HeadersStatusAndStates)
     // A 404 is an answer, not a transfer failure, and not OK either.
     states.clear();
     inet.Execute(server.url("/nothing"));
-    ASSERT_TRUE(inet.WaitForResponse(3000));
+    ASSERT_TRUE(inet.WaitForResponse(testenv::kHangMs));
     EXPECT_EQ(inet.HttpStatus(), 404);
     EXPECT_FALSE(inet.HttpOk());
     EXPECT_EQ(inet.ResponseCode(), 404);
@@ -195,7 +195,7 @@ TEST_F(InetTest, RedirectsAreFollowed)
     // A redirect that never ends is given up after a few rounds.
     server.clearRequests();
     inet.Execute(server.url("/loop"));
-    ASSERT_TRUE(inet.WaitForResponse(3000));
+    ASSERT_TRUE(inet.WaitForResponse(testenv::kHangMs));
     EXPECT_EQ(inet.HttpStatus(), 301);
     EXPECT_FALSE(inet.HttpOk());
     EXPECT_EQ(server.requestCount(), 6);
@@ -227,7 +227,7 @@ TEST_F(InetTest, CancelDuringAWaitEndsIt)
     bool stop = false;
     QTimer::singleShot(150, &ctx, [&] { stop = true; });
     inet.Execute(server.url("/drip"));
-    ASSERT_TRUE(inet.WaitForResponse(3000));
+    ASSERT_TRUE(inet.WaitForResponse(testenv::kHangMs));
     QFile f(target());
     QDir().mkpath(QFileInfo(target()).absolutePath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

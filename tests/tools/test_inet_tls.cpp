@@ -143,7 +143,7 @@ TEST_F(InetTlsTest, StatesAndHeadersAreThoseOfPlainHttp)
     QList<int> states;
     QObject::connect(&inet, &InetTransfer::StateChanged, [&](int s) { states << s; });
     inet.Execute(server->url("/h"));
-    ASSERT_TRUE(inet.WaitForResponse(5000));
+    ASSERT_TRUE(inet.WaitForResponse(testenv::kHangMs));
     EXPECT_EQ(inet.GetHeader("Content-Length"), QStringLiteral("5"));
     QByteArray all;
     for (QByteArray c; !(c = inet.GetChunk(2)).isEmpty();) all += c;

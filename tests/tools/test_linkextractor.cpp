@@ -388,10 +388,10 @@ TEST(LyricsWindow, BrowserPaneFollowsTheWindowSize)
     CSong& song = Song();
     song.show();
     song.resize(640, 480);  // 9600 x 7200 twips
-    EXPECT_TRUE(testenv::WaitFor([&] { return song.WebBrowser1->geometry() == QRect(3, 48, 627, 404); }, 2000))
+    EXPECT_TRUE(testenv::WaitFor([&] { return song.WebBrowser1->geometry() == QRect(3, 48, 627, 404); }))
         << song.WebBrowser1->width() << "x" << song.WebBrowser1->height();
     song.resize(10, 10);  // too small for a pane
-    EXPECT_TRUE(testenv::WaitFor([&] { return song.WebBrowser1->size() == QSize(0, 0); }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([&] { return song.WebBrowser1->size() == QSize(0, 0); }));
     platform::UnloadForm<CSong>();
     testenv::FlushDeletes();
 }

@@ -38,7 +38,7 @@ protected:
         testenv::Choose(real().Menu_SetTime);
         CReal_TimeOut* d = FormIfLoaded<CReal_TimeOut>();
         EXPECT_NE(d, nullptr);
-        testenv::WaitFor([d] { return d->isActiveWindow(); }, 2000);
+        testenv::WaitFor([d] { return d->isActiveWindow(); });
         return *d;
     }
     static void type(VbTextBox* box, const QString& text)
@@ -217,7 +217,7 @@ TEST_F(TimeOutDialogTest, CloseAndLostActivationArmNothing)
     QWidget other;
     other.show();
     other.activateWindow();
-    EXPECT_TRUE(testenv::WaitFor([] { return !FormLoaded<CReal_TimeOut>(); }, 2000));
+    EXPECT_TRUE(testenv::WaitFor([] { return !FormLoaded<CReal_TimeOut>(); }));
     EXPECT_FALSE(PS().ShutdownTimerArmed);
     EXPECT_EQ(PS().ShutdownTimerMinutes, 90);
 }

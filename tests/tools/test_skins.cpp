@@ -109,7 +109,7 @@ protected:
         d.File1->setListIndex(i);
     }
     // Waits until the main window is back in view.
-    bool mainWindowBack() { return testenv::WaitFor([this] { return r->Top() >= 20; }, 5000); }
+    bool mainWindowBack() { return testenv::WaitFor([this] { return r->Top() >= 20; }); }
 
     // The user's own pictures, in the home each test has fresh.
     static QString home() { return QDir::homePath(); }
@@ -203,7 +203,7 @@ TEST_F(SkinsTest, TheButtonFaceIsTheScreenUnderThePointerOnAllTenButtons)
     const QPoint over = canvas + QPoint(200, 150);
     MovesSeen moves(d.Picture2);
     QCursor::setPos(over);
-    ASSERT_TRUE(testenv::WaitFor([&] { return moves.last == over; }, 3000)) << "the canvas never saw the pointer";
+    ASSERT_TRUE(testenv::WaitFor([&] { return moves.last == over; })) << "the canvas never saw the pointer";
     EXPECT_FALSE(d.PickingButtonFace);
     EXPECT_EQ(d.Caption(), tiles() + "/tile.bmp");
 
@@ -211,13 +211,13 @@ TEST_F(SkinsTest, TheButtonFaceIsTheScreenUnderThePointerOnAllTenButtons)
     ASSERT_TRUE(d.PickingButtonFace);
     QCursor::setPos(over + QPoint(1, 1));
     const QPoint source = over + QPoint(1, 1) - QPoint(49, 18);
-    ASSERT_TRUE(testenv::WaitFor([&] { return d.Caption() == QStringLiteral("%1 * %2").arg(source.x()).arg(source.y()); }, 3000))
+    ASSERT_TRUE(testenv::WaitFor([&] { return d.Caption() == QStringLiteral("%1 * %2").arg(source.x()).arg(source.y()); }))
         << d.Caption().toStdString();
     QTest::mouseClick(d.Picture2, Qt::LeftButton, {}, d.Picture2->mapFromGlobal(over + QPoint(1, 1)));
     EXPECT_FALSE(d.PickingButtonFace);
     // The face stays when the pointer moves on.
     QCursor::setPos(over + QPoint(40, 30));
-    ASSERT_TRUE(testenv::WaitFor([&] { return moves.last == over + QPoint(40, 30); }, 3000));
+    ASSERT_TRUE(testenv::WaitFor([&] { return moves.last == over + QPoint(40, 30); }));
 
     d.Command3->click();
     const QImage face(prog("ButtonSkin.bmp"));
@@ -245,7 +245,7 @@ TEST_F(SkinsTest, TheFacePickKeepsItsSourceInsideTheScreen)
     };
     for (const auto& c : cases) {
         QCursor::setPos(c.pointer);
-        ASSERT_TRUE(testenv::WaitFor([&] { return QCursor::pos() == c.pointer; }, 2000));
+        ASSERT_TRUE(testenv::WaitFor([&] { return QCursor::pos() == c.pointer; }));
         d.PickButtonFace();
         EXPECT_EQ(d.Caption(), QStringLiteral("%1 * %2").arg(c.source.x()).arg(c.source.y()))
             << c.pointer.x() << "," << c.pointer.y();
@@ -374,8 +374,7 @@ TEST_F(SkinsTest, TheTimeDisplayShowsItsSlashOnEveryBackground)
                         if (std::abs(qGray(p) - qGray(ground)) >= 80) ++marks;
                     }
                 return marks >= 5;
-            },
-            3000))
+            }))
             << "pixels of a slash between the times: " << marks;
         w.hide();
     }
