@@ -189,25 +189,55 @@ qint64 OggAudioStart(QFile& f)
     return 0;
 }
 
+// The bytes of a file from a place on: a head's worth (fewer at its end),
+// read once for all the places the sniffing looks at near each other.
+class FileHead {
+public:
+    explicit FileHead(QFile& f) : f_(f), size_(f.size()) {}
+    QByteArray from(qint64 at)
+    {
+        const qint64 end = from_ + bytes_.size();
+        if (at < from_ || (at + kHeadBytes > end && end < size_)) {
+            bytes_ = BytesAt(f_, at, 2 * kHeadBytes);
+            from_ = at;
+        }
+        return bytes_.mid(at - from_, kHeadBytes);
+    }
+
+private:
+    QFile& f_;
+    qint64 size_;
+    qint64 from_ = 0;
+    QByteArray bytes_;
+};
+
+// ID3v2 tags before MPEG audio: one, now and then a few stacked (and the
+// zero bytes some taggers leave after each); a cover picture makes one
+// large. A file with more of them, or whose audio starts further in, is
+// left to libmpv, which steps over tags at its own pace on its own thread:
+// a crafted file of a million empty tags is not walked here tag by tag.
+constexpr int kMaxId3Tags = 16;
+constexpr qint64 kMaxId3Bytes = 16 << 20;
+
 // What the file holds, by its bytes, not its name.
 Content ContentOf(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return Content::Other;
+    FileHead heads(f);
     qint64 at = 0;
-    QByteArray head = f.read(kHeadBytes);
-    // ID3v2 tags before MPEG audio (a cover picture makes them large), and
-    // the zero bytes some taggers leave after them.
-    while (head.size() >= 10 && head.startsWith("ID3")) {
+    QByteArray head = heads.from(0);
+    for (int tags = 1; head.size() >= 10 && head.startsWith("ID3"); ++tags) {
         const auto* p = reinterpret_cast<const uchar*>(head.constData());
         if (p[3] == 0xFF || p[4] == 0xFF || ((p[6] | p[7] | p[8] | p[9]) & 0x80)) return Content::Other;
         at += 10 + (p[6] << 21 | p[7] << 14 | p[8] << 7 | p[9]) + (p[5] & 0x10 ? 10 : 0);
-        head = BytesAt(f, at, kHeadBytes);
+        if (tags > kMaxId3Tags || at > kMaxId3Bytes) return Content::Other;
+        head = heads.from(at);
         qsizetype zeros = 0;
         while (zeros < head.size() && head[zeros] == 0) ++zeros;
         if (zeros > 0) {
             at += zeros;
-            head = BytesAt(f, at, kHeadBytes);
+            head = heads.from(at);
         }
     }
     if (head.size() < 12) return Content::Other;
