@@ -6,7 +6,8 @@
 // what a .wma, .m4a or .mp4 file holds decides whether the light path or
 // libmpv plays it (also past many ID3 tags); a file started before the
 // window was built is taken over where it has got to, and one heard through
-// by then is not played again.
+// by then is not played again; an MP3 cut short is heard to its last whole
+// frame, and an item of one sample ends as any other.
 #include "tests/mainwindow/playroad_fixture.h"
 #include "tests/players/audiopath.h"
 #include "tests/players/lightmedia.h"
@@ -19,8 +20,10 @@
 #include "players/mpvengine.h"
 #include "players/realplayercontrol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <functional>
 
 using namespace platform;
@@ -378,11 +381,11 @@ TEST_F(EarlyStart, AnItemHeardThroughBeforeItsPlayerTookItOverIsNotPlayedAgain)
     EXPECT_NEAR(sounds.firstMs(), 100, 20);
 }
 
-// ---------------------------------------------------------------- cut short
+// ---------------------------------------------------------------- the shortest, cut short
 
 namespace {
-class CutShortOnEachPath : public testenv::OnEachAudioPath<LightPathRoad> {};
-INSTANTIATE_ON_EACH_AUDIO_PATH(CutShortOnEachPath);
+class OnEachPath : public testenv::OnEachAudioPath<LightPathRoad> {};
+INSTANTIATE_ON_EACH_AUDIO_PATH(OnEachPath);
 
 // The samples ffmpeg decodes from a file.
 int64_t FfmpegSamples(const QString& file)
@@ -397,7 +400,7 @@ int64_t FfmpegSamples(const QString& file)
 // An MP3 file cut short in a frame is heard to its end as ffmpeg decodes
 // it: its last whole frame too (whose last samples the decoder gives out
 // only with the frame after it).
-TEST_P(CutShortOnEachPath, AnMp3CutShortIsHeardToItsLastWholeFrame)
+TEST_P(OnEachPath, AnMp3CutShortIsHeardToItsLastWholeFrame)
 {
     constexpr double kFirst = 0.3;  // 440 Hz, then 880 Hz (cut short)
     const QString whole = Ffmpeg(Tones({{440, kFirst}, {880, 0.3}}, 44100, 2) +
@@ -420,4 +423,26 @@ TEST_P(CutShortOnEachPath, AnMp3CutShortIsHeardToItsLastWholeFrame)
         EXPECT_NEAR(ms(second.last - second.first), ms(samples) - kFirst * 1000, 8);
         unloadPlayers();
     }
+}
+
+// An item ends, however short, and continuous play goes on: an M4A of one
+// sample (of which nothing decodes, so libmpv plays it on either path),
+// also when the window is too busy to hear from the player before the item
+// is through.
+TEST_P(OnEachPath, AnItemOfOneSampleEndsAndTheListGoesOn)
+{
+    fill({fixture("onesample.m4a"), fixture("tone660.wav")});
+    continuousOn();
+    playFrom(1);
+    ASSERT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
+    players::MpvEngine& engine = RealVideo().RealAudio1->engine();
+    // Once libmpv has opened the file, the window is busy (takes no events)
+    // until libmpv has reached its end: the player hears of the open, the
+    // start and the end at once.
+    ASSERT_TRUE(testenv::WaitFor([&] { return engine.engineProperty("file-format").isValid(); }, 15000));
+    QElapsedTimer busy;
+    busy.start();
+    while (!engine.engineProperty("eof-reached").toBool() && busy.elapsed() < 15000) QThread::msleep(5);
+    ASSERT_TRUE(hears(660, 15000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(PS().CurrentIndex, 2);
 }
