@@ -392,7 +392,8 @@ public:
         auto* to = static_cast<char*>(out);
         size_t got = 0;
         while (got < bytes && s.at_ < s.size_) {
-            const ssize_t n = ::pread(s.fd_, to + got, size_t(std::min<int64_t>(int64_t(bytes - got), s.size_ - s.at_)), s.at_);
+            const size_t want = size_t(std::min<int64_t>(int64_t(bytes - got), s.size_ - s.at_));
+            const ssize_t n = ::pread(s.fd_, to + got, want, s.at_);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return got > 0 ? mpg123_ssize_t(got) : -1;
             if (n == 0) break;  // the file is shorter than it was

@@ -148,8 +148,9 @@ void MpvEngine::deliver()
         Pending p = std::move(queue_.front());
         queue_.pop_front();
         if (p.generation != generation_) continue;
-        if (p.note.kind == EngineNote::Ended || (p.note.kind == EngineNote::StateChanged && p.note.snap.state == EngineState::Ended))
-            clip_.item.endUntold = false;
+        const bool toldEnd = p.note.kind == EngineNote::Ended ||
+                             (p.note.kind == EngineNote::StateChanged && p.note.snap.state == EngineState::Ended);
+        if (toldEnd) clip_.item.endUntold = false;
         emit note(p.note);
         if (!self) return;  // a handler deleted the control
     }
