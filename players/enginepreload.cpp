@@ -7,14 +7,16 @@ namespace players {
 
 namespace {
 
-// The item started before the window was built, until an engine takes it.
-struct EarlyPlayback {
+// The item started before the window was built, until an engine takes it;
+// or the file the early start found for libmpv.
+struct EarlyStart {
     QString path;
     std::unique_ptr<LightAudio> audio;
+    bool forMpv = false;
 };
-EarlyPlayback& early()
+EarlyStart& early()
 {
-    static EarlyPlayback e;
+    static EarlyStart e;
     return e;
 }
 
@@ -25,18 +27,21 @@ void StartPlayingEarly(const QString& entry)
     const core::PlaySource s = core::ResolvePlaySource(entry);
     if (!LightAudio::Plays(s)) return;
     auto audio = std::make_unique<LightAudio>();
-    if (!audio->open(s.location, false)) return;
-    early() = {s.location, std::move(audio)};
+    if (audio->open(s.location, false)) early() = {s.location, std::move(audio), false};
+    else early() = {s.location, nullptr, true};
 }
 
 void EndEarlyPlayback() { early() = {}; }
 
-std::unique_ptr<LightAudio> TakeEarlyPlayback(const QString& path)
+EarlyPlayback TakeEarlyPlayback(const QString& path)
 {
-    std::unique_ptr<LightAudio> audio;
-    if (early().path == path) audio = std::move(early().audio);
+    EarlyPlayback taken;
+    if (early().path == path) {
+        taken.audio = std::move(early().audio);
+        taken.forMpv = early().forMpv;
+    }
     early() = {};
-    return audio;
+    return taken;
 }
 
 bool PlayingNeedsMpv(const QString& entry)

@@ -25,14 +25,22 @@ bool PlayingNeedsMpv(const QString& entry);
 // starts nothing. The start-up then plays the entry as usual, and the
 // engine that opens the same file on its light path takes the playback over
 // (TakeEarlyPlayback) where it has got to, so the item is heard from the
-// program's first moments. RunProgram calls EndEarlyPlayback once the
+// program's first moments; a file of the light path's kinds by its name
+// that the early start found for libmpv (by what it holds) goes there
+// without being read again. RunProgram calls EndEarlyPlayback once the
 // start-up is through: a playback that no engine took over (the start-up
 // played something else, or nothing) ends there.
 void StartPlayingEarly(const QString& entry);
 void EndEarlyPlayback();
-// The early playback of `path`, for the light path to play on; null when
-// there is none of that file. Whatever was started early is no longer the
-// early start's afterwards (another file's playback ends).
-std::unique_ptr<LightAudio> TakeEarlyPlayback(const QString& path);
+// What the early start made of a file, for the light path to go on from.
+struct EarlyPlayback {
+    std::unique_ptr<LightAudio> audio;  // its playback; null when there is none of that file
+    // The early start found the file for libmpv: the light path leaves it
+    // there without reading it again.
+    bool forMpv = false;
+};
+// What the early start made of `path`. Whatever was started early is no
+// longer the early start's afterwards (another file's playback ends).
+EarlyPlayback TakeEarlyPlayback(const QString& path);
 
 } // namespace players

@@ -8,12 +8,16 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <mpg123.h>
 #include <mutex>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace players {
 
@@ -40,8 +44,10 @@ namespace {
     X(mpg123_init) \
     X(mpg123_new) \
     X(mpg123_open) \
+    X(mpg123_open_handle) \
     X(mpg123_param) \
     X(mpg123_read) \
+    X(mpg123_replace_reader_handle) \
     X(mpg123_seek) \
     X(mpg123_spf)
 
@@ -189,25 +195,55 @@ qint64 OggAudioStart(QFile& f)
     return 0;
 }
 
+// The bytes of a file from a place on: a head's worth (fewer at its end),
+// read once for all the places the sniffing looks at near each other.
+class FileHead {
+public:
+    explicit FileHead(QFile& f) : f_(f), size_(f.size()) {}
+    QByteArray from(qint64 at)
+    {
+        const qint64 end = from_ + bytes_.size();
+        if (at < from_ || (at + kHeadBytes > end && end < size_)) {
+            bytes_ = BytesAt(f_, at, 2 * kHeadBytes);
+            from_ = at;
+        }
+        return bytes_.mid(at - from_, kHeadBytes);
+    }
+
+private:
+    QFile& f_;
+    qint64 size_;
+    qint64 from_ = 0;
+    QByteArray bytes_;
+};
+
+// ID3v2 tags before MPEG audio: one, now and then a few stacked (and the
+// zero bytes some taggers leave after each); a cover picture makes one
+// large. A file with more of them, or whose audio starts further in, is
+// left to libmpv, which steps over tags at its own pace on its own thread:
+// a crafted file of a million empty tags is not walked here tag by tag.
+constexpr int kMaxId3Tags = 16;
+constexpr qint64 kMaxId3Bytes = 16 << 20;
+
 // What the file holds, by its bytes, not its name.
 Content ContentOf(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return Content::Other;
+    FileHead heads(f);
     qint64 at = 0;
-    QByteArray head = f.read(kHeadBytes);
-    // ID3v2 tags before MPEG audio (a cover picture makes them large), and
-    // the zero bytes some taggers leave after them.
-    while (head.size() >= 10 && head.startsWith("ID3")) {
+    QByteArray head = heads.from(0);
+    for (int tags = 1; head.size() >= 10 && head.startsWith("ID3"); ++tags) {
         const auto* p = reinterpret_cast<const uchar*>(head.constData());
         if (p[3] == 0xFF || p[4] == 0xFF || ((p[6] | p[7] | p[8] | p[9]) & 0x80)) return Content::Other;
         at += 10 + (p[6] << 21 | p[7] << 14 | p[8] << 7 | p[9]) + (p[5] & 0x10 ? 10 : 0);
-        head = BytesAt(f, at, kHeadBytes);
+        if (tags > kMaxId3Tags || at > kMaxId3Bytes) return Content::Other;
+        head = heads.from(at);
         qsizetype zeros = 0;
         while (zeros < head.size() && head[zeros] == 0) ++zeros;
         if (zeros > 0) {
             at += zeros;
-            head = BytesAt(f, at, kHeadBytes);
+            head = heads.from(at);
         }
     }
     if (head.size() < 12) return Content::Other;
@@ -328,6 +364,75 @@ private:
     SNDFILE* file_ = nullptr;
 };
 
+// An MP3 file as libmpg123 reads it: a frame the file cuts short is made
+// whole with zeros, and libmpg123 decodes it, as libmpv's decoder decodes
+// a frame cut short. So the last whole frame is heard too: its last samples
+// come only with the frame after it, and libmpg123 drops a frame it cannot
+// read whole. The zeros are what the first read past the end asks for
+// beyond it (a frame's rest), read as if the file held them; the end stays
+// where it is for whatever looks there (the old kind of tag). A file that
+// ends where a frame ends reads as it is.
+class Mpg123Source {
+public:
+    // Null when the file cannot be opened.
+    static Mpg123Source* Open(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        return new Mpg123Source(fd, st.st_size);
+    }
+    static mpg123_ssize_t Read(void* self, void* out, size_t bytes)
+    {
+        auto& s = *static_cast<Mpg123Source*>(self);
+        auto* to = static_cast<char*>(out);
+        size_t got = 0;
+        while (got < bytes && s.at_ < s.size_) {
+            const size_t want = size_t(std::min<int64_t>(int64_t(bytes - got), s.size_ - s.at_));
+            const ssize_t n = ::pread(s.fd_, to + got, want, s.at_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return got > 0 ? mpg123_ssize_t(got) : -1;
+            if (n == 0) break;  // the file is shorter than it was
+            got += size_t(n);
+            s.at_ += n;
+        }
+        if (got > 0 && got < bytes && s.zeros_ < 0) s.zeros_ = int64_t(std::min(bytes - got, kLongestFrame));
+        const int64_t zeros = std::clamp<int64_t>(s.size_ + std::max<int64_t>(s.zeros_, 0) - s.at_, 0, int64_t(bytes - got));
+        if (s.at_ >= s.size_ && zeros > 0) {
+            std::memset(to + got, 0, size_t(zeros));
+            got += size_t(zeros);
+            s.at_ += zeros;
+        }
+        return mpg123_ssize_t(got);
+    }
+    static off_t Seek(void* self, off_t offset, int whence)
+    {
+        auto& s = *static_cast<Mpg123Source*>(self);
+        const int64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s.at_ : whence == SEEK_END ? s.size_ : -1;
+        if (from < 0 || from + int64_t(offset) < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        s.at_ = from + int64_t(offset);
+        return off_t(s.at_);
+    }
+    static void Close(void* self) { delete static_cast<Mpg123Source*>(self); }
+
+private:
+    // Layer II at 384 kbit/s and 32 kHz, with its padding byte.
+    static constexpr size_t kLongestFrame = 1729;
+    Mpg123Source(int fd, int64_t size) : fd_(fd), size_(size) {}
+    ~Mpg123Source() { ::close(fd_); }
+    int fd_;
+    int64_t size_;
+    int64_t at_ = 0;
+    int64_t zeros_ = -1;  // after the end; -1 until a read first goes past it
+};
+
 class Mpg123Decoder final : public LightAudio::Decoder {
 public:
     ~Mpg123Decoder() override { DeleteMpg123(handle_); }
@@ -335,7 +440,13 @@ public:
     {
         // Encoder delay and padding go, as libmpv's decoder drops them.
         handle_ = NewMpg123(MPG123_GAPLESS | MPG123_FORCE_FLOAT);
-        if (!handle_ || Mpg123().mpg123_open(handle_, QFile::encodeName(path).constData()) != MPG123_OK) return false;
+        if (!handle_ || Mpg123().mpg123_replace_reader_handle(handle_, &Mpg123Source::Read, &Mpg123Source::Seek,
+                                                              &Mpg123Source::Close) != MPG123_OK)
+            return false;
+        Mpg123Source* source = Mpg123Source::Open(path);
+        if (!source) return false;
+        // Once handed over, the source is libmpg123's to close.
+        if (Mpg123().mpg123_open_handle(handle_, source) != MPG123_OK) return false;
         long r = 0;
         int ch = 0, enc = 0;
         if (Mpg123().mpg123_getformat(handle_, &r, &ch, &enc) != MPG123_OK || r <= 0 || ch < 1 || ch > 2) return false;

@@ -52,9 +52,13 @@ OutputOpen LightOutput::open(const core::PlaySource& source, const OpenOptions& 
         if (audio_) audio_->close();
         return {};
     }
-    std::unique_ptr<LightAudio> early = TakeEarlyPlayback(source.location);
-    const bool startedEarly = early != nullptr;
-    if (startedEarly) audio_ = std::move(early);  // it plays on from where it is
+    EarlyPlayback early = TakeEarlyPlayback(source.location);
+    if (early.forMpv) {
+        if (audio_) audio_->close();
+        return {};
+    }
+    const bool startedEarly = early.audio != nullptr;
+    if (startedEarly) audio_ = std::move(early.audio);  // it plays on from where it is
     else if (!audio_) audio_ = std::make_unique<LightAudio>();
     // News of the clip comes from the sound server's thread (or the count
     // of its frames); it is looked at from the event loop.

@@ -148,6 +148,9 @@ void MpvEngine::deliver()
         Pending p = std::move(queue_.front());
         queue_.pop_front();
         if (p.generation != generation_) continue;
+        const bool toldEnd = p.note.kind == EngineNote::Ended ||
+                             (p.note.kind == EngineNote::StateChanged && p.note.snap.state == EngineState::Ended);
+        if (toldEnd) clip_.item.endUntold = false;
         emit note(p.note);
         if (!self) return;  // a handler deleted the control
     }
@@ -306,6 +309,9 @@ void MpvEngine::play()
         outputPause(false);
         break;
     case EngineState::Ended:
+        // Told to play before it heard of the end (an item that ended while
+        // the control waited for it to open): it has just been heard.
+        if (it.endUntold) break;
         clip_.pauseWanted = clip_.stopWanted = false;
         if (clip_.picture) {
             it.pictureBase = 0;
@@ -660,6 +666,7 @@ void MpvEngine::reachEnd()
     if (it.duration > 0 && it.duration - pos > 1.0) it.duration = pos;
     it.position = it.duration > 0 ? it.duration : pos;
     it.seeking = false;
+    it.endUntold = true;
     setState(EngineState::Ended);
     push(EngineNote::Ended);
 }
@@ -696,6 +703,7 @@ void MpvEngine::pictureTick()
     if (it.position >= kPictureSeconds) {
         it.position = it.duration = kPictureSeconds;
         outputPause(true);  // freeze an animation on its last frame
+        it.endUntold = true;
         setState(EngineState::Ended);
         push(EngineNote::Ended);
         return;

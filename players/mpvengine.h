@@ -124,7 +124,9 @@ public:
     bool waitUntilOpen(int waitMs);
     // Unloads the clip (nothing is played afterwards).
     void close();
-    // Plays from where the clip is; after the end, from its start.
+    // Plays from where the clip is; after the end, from its start (an end
+    // the control has not been told of yet is no reason to start again: the
+    // clip was just heard through).
     void play();
     void pause();
     // Pauses and goes back to the start; the clip stays open.
@@ -209,6 +211,9 @@ private:
         double heardAudio = -1;  // audio position heard at heardAudioAt (-1: no audio)
         QElapsedTimer heardAudioAt;
         bool playingTail = false;
+        // The end was reached and its note is still on its way: the control
+        // does not know yet that the clip is through.
+        bool endUntold = false;
         // picture clock: position = base + running time
         double pictureBase = 0;
         QElapsedTimer pictureRun;

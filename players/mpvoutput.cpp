@@ -391,6 +391,7 @@ void MpvOutput::forgetItem()
     dropClipInfo();
     opened_ = false;
     started_ = false;
+    atEnd_ = false;
 }
 
 void MpvOutput::forgetClip()
@@ -540,7 +541,9 @@ void MpvOutput::onPropertyChange(uint64_t id, const mpv_event_property& p)
     case kPropEof:
         // libmpv is through the file once it has handed the last samples to
         // the sound output, which still holds a few hundred milliseconds.
-        if (!none && *static_cast<int*>(p.data)) events_.outputAtEnd(-1);
+        // (What comes before the entry has started is the entry before's.)
+        atEnd_ = !none && *static_cast<int*>(p.data) && currentEntry_ >= 0;
+        if (atEnd_) events_.outputAtEnd(-1);
         break;
     case kPropPausedForCache:
         if (!none && currentEntry_ >= 0) events_.outputBuffering(*static_cast<int*>(p.data) != 0);
@@ -575,6 +578,7 @@ void MpvOutput::onStartFile(int64_t entry)
     // entry that could not be played).
     const bool next = currentEntry_ >= 0 && entry != currentEntry_;
     currentEntry_ = entry;
+    atEnd_ = false;
     if (next) events_.outputNextEntry();
 }
 
@@ -610,7 +614,11 @@ void MpvOutput::restarted()
     const bool first = opened_ && !started_;
     if (first) started_ = true;
     events_.outputRestarted();
-    if (first) checkOutputs();
+    if (!first) return;
+    checkOutputs();
+    // An entry that reached its end before it had started (its information
+    // came after the end) ends now.
+    if (atEnd_) events_.outputAtEnd(-1);
 }
 
 void MpvOutput::dropClipInfo()

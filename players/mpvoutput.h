@@ -11,7 +11,8 @@
 // asked for without waiting (right after a file is loaded libmpv's core is
 // busy opening the outputs, the video window among them, and a plain read
 // would hold the GUI thread that long); the clip is told open once all have
-// come, and a playback restart that came first follows it.
+// come, a playback restart that came first follows it, and an end that came
+// before the start (an entry of a few samples) follows that.
 #pragma once
 
 #include "players/engineoutput.h"
@@ -131,6 +132,9 @@ private:
     bool opened_ = false;     // the engine was told the entry is open
     bool restartSeen_ = false;  // playback started before the information all came
     bool started_ = false;      // the first playback restart of the open entry was told
+    // libmpv has reached the end of the entry (eof-reached), also before
+    // the engine could take it: a short entry may end while it starts.
+    bool atEnd_ = false;
 
     // software video: a thread of its own renders the frames (the engine
     // waits for them, so the GUI thread, which calls into the engine, must

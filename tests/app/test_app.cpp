@@ -209,3 +209,94 @@ TEST_P(CommandLineSound, APlainAudioFileIsHeardAndLibmpvLoadsOnlyOnItsPath)
         close(program, window);
     }
 }
+
+// The shortest files named on the command line are heard once: the early
+// start plays them through before the window's player takes them over,
+// which must not play them again. (One sample at the start of a new stream
+// may escape the sink's monitor; a second play of it comes later and does
+// not.)
+TEST_P(CommandLineSound, AFileThatEndsBeforeTheWindowIsUpIsHeardOnce)
+{
+    REQUIRE_SERVICES();
+    // A tenth of a second, and one sample (the tone's header, one frame of
+    // 30000 on both channels).
+    const QString tenth = WriteToneWav(testenv::Root() + "/tenth.wav", 660, 0.1);
+    QByteArray one = testenv::ReadFile(tenth).left(48);
+    for (const auto& [at, size] : {std::pair{4, 40u}, std::pair{40, 4u}})  // the RIFF and data sizes
+        for (int i = 0; i < 4; ++i) one[at + i] = char((size >> (8 * i)) & 0xFF);
+    for (const int at : {44, 46}) one[at] = char(30000 & 0xFF), one[at + 1] = char(30000 >> 8);
+    const struct {
+        QString file;
+        bool surelyHeard;
+    } cases[] = {{tenth, true}, {testenv::WriteFile(testenv::Root() + "/one sample.wav", one), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        testenv::FreshHome();
+        Program::FreshRuntimeDir();
+        testenv::SinkRecorder rec;
+        ASSERT_TRUE(testenv::StartListening(rec));
+        const int64_t from = rec.frames();
+        const bool light = path() == testenv::AudioPath::Light;
+        Program program({c.file}, programPath(), Program::Screen::Display, [light](QProcessEnvironment& env) {
+            if (!light) env.insert("QUORVELLA_TEST_AUDIO_PATH", "mpv");
+        });
+        const unsigned long window = program.mainWindow();
+        ASSERT_NE(window, 0UL);
+        if (c.surelyHeard) {
+            ASSERT_TRUE(testenv::WaitFor([&] { return testenv::SoundsHeard(rec, from).count > 0; }, 10000)) << "the file is not heard";
+        }
+        // The program hears its items to their last sample before it ends.
+        close(program, window);
+        ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 300));
+        const int heard = testenv::SoundsHeard(rec, from).count;
+        if (c.surelyHeard) {
+            EXPECT_EQ(heard, 1);
+        } else {
+            EXPECT_LE(heard, 1);
+        }
+    }
+}
+
+// A file on the command line is heard from the program's first moments;
+// the window's player takes its playback over where it has got to: no
+// second start, no gap, nothing left out.
+TEST_F(ProgramTest, TheWindowTakesTheEarlyStartOverWithoutARestartOrAGap)
+{
+    constexpr double kSeconds = 6;
+    const QString file = WriteToneWav(testenv::Root() + "/tone.wav", 440, kSeconds);
+    testenv::SinkRecorder rec;
+    ASSERT_TRUE(testenv::StartListening(rec));
+    const int64_t from = rec.frames();
+    Program program({file});
+    const unsigned long window = program.mainWindow();
+    ASSERT_NE(window, 0UL);
+    ASSERT_TRUE(testenv::HearsTone(rec, 440)) << "the file is not heard";
+    ASSERT_TRUE(testenv::ToneGone(rec, 440, int(kSeconds * 1000) + 30000)) << "the file does not end";
+    const testenv::Sounds s = testenv::SoundsHeard(rec, from);
+    EXPECT_EQ(s.count, 1);
+    EXPECT_EQ(s.gapMs, 0);
+    // Heard as long as the file lasts (less the first milliseconds of a new
+    // stream, which may escape the sink's monitor): a second start would
+    // add where the first had got to, at least the time the window takes.
+    EXPECT_GT(s.firstMs(), kSeconds * 1000 - 20);
+    EXPECT_LT(s.firstMs(), kSeconds * 1000 + 5);
+    close(program, window);
+}
+
+// A crafted .mp3 of a million empty ID3 tags and nothing else does not hold
+// the window up: the sniffing of what a file holds gives up after a few
+// tags, the file goes to libmpv (which says it cannot play it), and the
+// program reads it a few times at most, not a head's worth at every tag.
+TEST_F(ProgramTest, AFileOfCountlessTagsDoesNotHoldTheWindowUp)
+{
+    const QString file =
+        testenv::WriteFile(testenv::Root() + "/tags.mp3", QByteArray("ID3\x03\0\0\0\0\0\0", 10).repeated(1 << 20));
+    Program program({file});
+    const unsigned long window = program.mainWindow();
+    ASSERT_NE(window, 0UL);
+    const QString io = QString::fromUtf8(testenv::ReadFile(QStringLiteral("/proc/%1/io").arg(program.pid())));
+    const qint64 read = QRegularExpression("rchar: (\\d+)").match(io).captured(1).toLongLong();
+    ASSERT_GT(read, 0) << io.toStdString();
+    EXPECT_LT(read, 5 * QFileInfo(file).size());
+    close(program, window);
+}

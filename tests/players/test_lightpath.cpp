@@ -4,18 +4,26 @@
 // written and a chained Ogg are heard whole before the next item starts; an
 // item followed by one of another sample rate is heard to its last sample;
 // what a .wma, .m4a or .mp4 file holds decides whether the light path or
-// libmpv plays it.
+// libmpv plays it (also past many ID3 tags); a file started before the
+// window was built is taken over where it has got to, and one heard through
+// by then is not played again; an MP3 cut short is heard to its last whole
+// frame, and an item of one sample ends as any other.
 #include "tests/mainwindow/playroad_fixture.h"
+#include "tests/players/audiopath.h"
 #include "tests/players/lightmedia.h"
 #include "tests/support/userinput.h"
 
 #include "core/fileroutines.h"
 #include "players/cpvslider.h"
+#include "players/enginepreload.h"
 #include "players/mediaplayercontrol.h"
 #include "players/mpvengine.h"
 #include "players/realplayercontrol.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <functional>
 
 using namespace platform;
@@ -245,6 +253,15 @@ QString tone(const QString& dir, const char* name, const QStringList& encoding, 
     return Ffmpeg(Tones({{440, 2}}, 44100, channels) + encoding, dir + u'/' + QString::fromLatin1(name));
 }
 
+QString untaggedMp3(const QString& dir) { return tone(dir, "a.mp3", {"-c:a", "libmp3lame", "-id3v2_version", "0"}); }
+
+// The file with `count` empty ID3v2 tags put before it.
+QString stackedTags(const QString& file, int count)
+{
+    if (file.isEmpty()) return {};
+    return testenv::WriteFile(file, QByteArray("ID3\x03\0\0\0\0\0\0", 10).repeated(count) + testenv::ReadFile(file));
+}
+
 QString renamed(const QString& file, const char* name)
 {
     if (file.isEmpty()) return {};
@@ -301,5 +318,132 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   false},
         HoldsCase{"SixChannels", [](const QString& d) { return tone(d, "six.m4a", {"-c:a", "aac", "-ac", "6"}); }, false},
-        HoldsCase{"AdtsNamedAac", [](const QString& d) { return tone(d, "a.aac", {"-c:a", "aac", "-f", "adts"}); }, false}),
+        HoldsCase{"AdtsNamedAac", [](const QString& d) { return tone(d, "a.aac", {"-c:a", "aac", "-f", "adts"}); }, false},
+        // Empty ID3 tags stacked before the audio: as many as taggers leave,
+        // and more, which the light path does not walk one by one.
+        HoldsCase{"Mp3AfterSixteenTags", [](const QString& d) { return stackedTags(untaggedMp3(d), 16); }, true},
+        HoldsCase{"Mp3AfterSeventeenTags", [](const QString& d) { return stackedTags(untaggedMp3(d), 17); }, false}),
     [](const ::testing::TestParamInfo<HoldsCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------- the early start
+
+namespace {
+// The early start as the command line makes it; none is left for the next test.
+class EarlyStart : public LightPathRoad {
+protected:
+    void TearDown() override
+    {
+        players::EndEarlyPlayback();
+        LightPathRoad::TearDown();
+    }
+};
+} // namespace
+
+// A file started before the window was built (as the command line's is)
+// plays on when the play routine hands the item to its player: from where it
+// has got to, not from its start.
+TEST_F(EarlyStart, IsTakenOverWhereItHasGotTo)
+{
+    const QString file = Ffmpeg(Tones({{440, 3}}, 44100, 2) + QStringList{"-c:a", "pcm_s16le"}, path("long.wav"));
+    ASSERT_FALSE(file.isEmpty());
+    fill({file});
+    players::StartPlayingEarly(file);
+    ASSERT_TRUE(hears(440));
+    const int64_t heard = rec.frames();
+    ASSERT_TRUE(testenv::RecordedPast(rec, heard, 500));
+    playFrom(1);
+    players::MediaPlayerControl& mp = *Form_MMPlayer().MPlayer1;
+    ASSERT_TRUE(mp.engine().isLight());
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == players::mpPlaying; }, 10000));
+    EXPECT_GE(mp.MPCurrentPosition(), 0.5);
+    ASSERT_TRUE(silentAt(440, 10000));
+    const testenv::Sounds sounds = testenv::SoundsHeard(rec, 0);
+    EXPECT_EQ(sounds.count, 1);
+    EXPECT_EQ(sounds.gapMs, 0);
+    EXPECT_NEAR(sounds.firstMs(), 3000, 20);
+}
+
+// A file the early start played through before the play routine handed it
+// to its player (a short one, or a slow start) is not played a second time.
+TEST_F(EarlyStart, AnItemHeardThroughBeforeItsPlayerTookItOverIsNotPlayedAgain)
+{
+    const QString file = Ffmpeg(Tones({{660, 0.1}}, 44100, 2) + QStringList{"-c:a", "pcm_s16le"}, path("short.wav"));
+    ASSERT_FALSE(file.isEmpty());
+    fill({file});
+    players::StartPlayingEarly(file);
+    ASSERT_TRUE(hears(660));
+    ASSERT_TRUE(silentAt(660));
+    playFrom(1);
+    players::MediaPlayerControl& mp = *Form_MMPlayer().MPlayer1;
+    ASSERT_TRUE(testenv::WaitFor([&] { return mp.MPPlayState() == players::mpStopped; }, 10000));
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 500));
+    const testenv::Sounds sounds = testenv::SoundsHeard(rec, 0);
+    EXPECT_EQ(sounds.count, 1);
+    EXPECT_NEAR(sounds.firstMs(), 100, 20);
+}
+
+// ---------------------------------------------------------------- the shortest, cut short
+
+namespace {
+class OnEachPath : public testenv::OnEachAudioPath<LightPathRoad> {};
+INSTANTIATE_ON_EACH_AUDIO_PATH(OnEachPath);
+
+// The samples ffmpeg decodes from a file.
+int64_t FfmpegSamples(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {"-nostdin", "-v", "error", "-i", file, "-ac", "1", "-f", "f32le", "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return -1;
+    return p.readAllStandardOutput().size() / 4;
+}
+} // namespace
+
+// An MP3 file cut short in a frame is heard to its end as ffmpeg decodes
+// it: its last whole frame too (whose last samples the decoder gives out
+// only with the frame after it).
+TEST_P(OnEachPath, AnMp3CutShortIsHeardToItsLastWholeFrame)
+{
+    constexpr double kFirst = 0.3;  // 440 Hz, then 880 Hz (cut short)
+    const QString whole = Ffmpeg(Tones({{440, kFirst}, {880, 0.3}}, 44100, 2) +
+                                     QStringList{"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0"},
+                                 tree + "/whole.mp3");
+    ASSERT_FALSE(whole.isEmpty());
+    const QByteArray bytes = testenv::ReadFile(whole);
+    for (const int cut : {700, 1000, 1300}) {
+        SCOPED_TRACE(cut);
+        const QString file = testenv::WriteFile(tree + "/cut.mp3", bytes.left(bytes.size() - cut));
+        const int64_t samples = FfmpegSamples(file);
+        ASSERT_GT(samples, 0);
+        fill({file});
+        const int64_t from = rec.frames();
+        playFrom(1);
+        ASSERT_TRUE(hears(880));
+        ASSERT_TRUE(silentAt(880));
+        const testenv::ToneSpan second = rec.toneSpan(0, 880, from);
+        // Measured in 5 ms stretches; a frame is 26 ms.
+        EXPECT_NEAR(ms(second.last - second.first), ms(samples) - kFirst * 1000, 8);
+        unloadPlayers();
+    }
+}
+
+// An item ends, however short, and continuous play goes on: an M4A of one
+// sample (of which nothing decodes, so libmpv plays it on either path),
+// also when the window is too busy to hear from the player before the item
+// is through.
+TEST_P(OnEachPath, AnItemOfOneSampleEndsAndTheListGoesOn)
+{
+    fill({fixture("onesample.m4a"), fixture("tone660.wav")});
+    continuousOn();
+    playFrom(1);
+    ASSERT_EQ(PS().CurrentPlayerKind, core::PK_REAL);
+    players::MpvEngine& engine = RealVideo().RealAudio1->engine();
+    // Once libmpv has opened the file, the window is busy (takes no events)
+    // until libmpv has reached its end: the player hears of the open, the
+    // start and the end at once.
+    ASSERT_TRUE(testenv::WaitFor([&] { return engine.engineProperty("file-format").isValid(); }, 15000));
+    QElapsedTimer busy;
+    busy.start();
+    while (!engine.engineProperty("eof-reached").toBool() && busy.elapsed() < 15000) QThread::msleep(5);
+    ASSERT_TRUE(hears(660, 15000)) << seen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(PS().CurrentIndex, 2);
+}

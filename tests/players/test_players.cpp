@@ -379,8 +379,10 @@ TEST_P(PlayerErrorsOnEachPath, ADamagedFileEndsAtWhatItReallyHolds)
     }
 }
 
-// An MP3 whose format changes after its start (8 kHz mono, then 44.1 kHz
-// stereo): it ends where it changes, and neither playing it again nor a seek
+// An MP3 whose format changes after its start (440 Hz at 8 kHz mono for
+// 0.2 s, then 880 Hz at 44.1 kHz stereo for 0.6 s; no header counts its
+// frames): on the light path it ends where it changes (libmpv plays on),
+// its frames are counted to there, and neither playing it again nor a seek
 // past the change reads the decoder there again (libmpg123 then writes past
 // its own buffers).
 TEST_P(PlayerErrorsOnEachPath, AnMp3ThatChangesItsFormatEndsWhereItChanges)
@@ -388,27 +390,37 @@ TEST_P(PlayerErrorsOnEachPath, AnMp3ThatChangesItsFormatEndsWhereItChanges)
     const QString dir = testenv::Root() + "/change";
     QDir().mkpath(dir);
     QByteArray bytes;
-    for (const auto& [rate, channels, seconds, kbps] : {std::tuple{8000, 1, 0.2, "8k"}, std::tuple{44100, 2, 0.05, "64k"}}) {
-        const QString part = lightmedia::Ffmpeg(lightmedia::Tones({{440, seconds}}, rate, channels) + QStringList{"-c:a", "libmp3lame", "-b:a", kbps},
+    for (const auto& [hz, rate, channels, seconds, kbps] :
+         {std::tuple{440, 8000, 1, 0.2, "8k"}, std::tuple{880, 44100, 2, 0.6, "64k"}}) {
+        const QString part = lightmedia::Ffmpeg(lightmedia::Tones({{hz, seconds}}, rate, channels) +
+                                                    QStringList{"-c:a", "libmp3lame", "-b:a", kbps, "-write_xing", "0"},
                                                 dir + QStringLiteral("/part%1.mp3").arg(rate));
         ASSERT_FALSE(part.isEmpty());
         bytes += testenv::ReadFile(part);
     }
+    const bool light = path() == testenv::AudioPath::Light;
+    const int64_t from = rec.frames();
     MediaPlayerControl mp;
     MpLog log(mp);
     mp.setMPFileName(testenv::WriteFile(dir + "/changes.mp3", bytes));
     EXPECT_TRUE(PlaysOn(mp.engine(), path()));
+    // Held still, the length is what the count of its frames says: 0.36 s
+    // of whole frames to the change, over a second in all.
+    mp.MPPause();
+    if (light) {
+        EXPECT_TRUE(testenv::WaitFor([&] { return mp.MPDuration() > 0.1 && mp.MPDuration() < 0.5; })) << mp.MPDuration();
+    }
     mp.MPPlay();
     ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 1; })) << log.events.join(", ").toStdString();
-    mp.setMPCurrentPosition(1.2);  // past the change
+    mp.setMPCurrentPosition(0.5);  // past the change
     mp.MPPlay();
     ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 2; })) << log.events.join(", ").toStdString();
     mp.MPPlay();  // again, from the start
     ASSERT_TRUE(testenv::WaitFor([&] { return log.ends == 3; })) << log.events.join(", ").toStdString();
-    if (path() == testenv::AudioPath::Light) {
-        EXPECT_LT(mp.MPDuration(), 0.5);
-    }
     mp.MPStop();
+    ASSERT_TRUE(testenv::RecordedPast(rec, rec.frames(), 300));
+    EXPECT_GE(rec.toneSpan(0, 440, from).first, 0);
+    EXPECT_EQ(rec.toneSpan(0, 880, from).first >= 0, !light) << "what follows the change";
 }
 
 TEST_F(RealPlayer, RemoteClipPlaysOverHttp)

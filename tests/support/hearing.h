@@ -1,6 +1,7 @@
 // Waiting for what the test sink plays: a tone on the left channel, measured
 // over the last 200 ms the recorder has, standing out or gone again; a
-// stretch of recording to measure; or a quiet sink to start from.
+// stretch of recording to measure; or a quiet sink to start from. And the
+// separate sounds of a recording.
 #pragma once
 
 #include "tests/support/sinkrecorder.h"
@@ -43,6 +44,38 @@ inline ::testing::AssertionResult StartListening(SinkRecorder& rec)
     };
     if (WaitFor(quiet)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the sink still sounds from before the test";
+}
+
+// The separate sounds on the left channel from frame `from` on: stretches
+// where a millisecond peaks above a tenth of full scale, at least 20 ms of
+// quiet apart; the first of them, and the quiet milliseconds inside it.
+struct Sounds {
+    int count = 0;
+    int64_t firstStart = -1, firstEnd = -1;  // frames
+    int gapMs = 0;
+    double firstMs() const { return SinkRecorder::FramesToMs(firstEnd - firstStart); }
+};
+inline Sounds SoundsHeard(const SinkRecorder& rec, int64_t from)
+{
+    constexpr int64_t ms = SinkRecorder::kRate / 1000;
+    Sounds s;
+    int64_t lastLoud = -1;
+    int quiet = 0;
+    for (int64_t at = from; at + ms <= rec.frames(); at += ms) {
+        if (rec.stats(0, at, at + ms).peak < 0.1) {
+            ++quiet;
+            continue;
+        }
+        if (lastLoud < 0 || at - lastLoud > 20 * ms) {
+            if (++s.count == 1) s.firstStart = at;
+        } else if (s.count == 1) {
+            s.gapMs += quiet;
+        }
+        if (s.count == 1) s.firstEnd = at + ms;
+        lastLoud = at;
+        quiet = 0;
+    }
+    return s;
 }
 
 } // namespace testenv
