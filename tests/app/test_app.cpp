@@ -2,6 +2,7 @@
 // ends when the window closes, replaces a copy that is already running, and
 // leaves an entry that starts it again when the session ends under it.
 #include "tests/app/program.h"
+#include "tests/mainwindow/tonefile.h"
 #include "tests/players/audiopath.h"
 #include "tests/support/hearing.h"
 #include "tests/support/sinkrecorder.h"
