@@ -66,8 +66,7 @@ void CReal::Timer1_Timer()
     core::PlaybackState& s = core::PS();
     // Another copy has taken this one's place while it was stopped: it
     // closes, as that copy asked, before it records anything.
-    KeepAnswering();
-    if (isUnloaded() || ExitRequested()) return;
+    if (KeepAnswering() && isUnloaded()) return;
     if (PassedOver()) {
         RequestExit(true);
         Unload(vbAppTaskManager);
