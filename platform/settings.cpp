@@ -1,4 +1,5 @@
 #include "platform/settings.h"
+#include "platform/exitrequest.h"
 #include "platform/ownfolder.h"
 #include "platform/reasons.h"
 #include "platform/savefailure.h"
@@ -356,6 +357,11 @@ public:
     bool save(int waitMs)
     {
         if (pending_.isEmpty()) return true;
+        // Another copy has taken this one's place: the file is that copy's now.
+        if (SavesWithheld()) {
+            drop();
+            return true;
+        }
         QString why;
         if (write(waitMs, &why)) {
             pending_.clear();
