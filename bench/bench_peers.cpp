@@ -23,17 +23,19 @@
 // a page shared with other processes counted in part, so a player's helper
 // processes add no library twice).
 //
-// Every start of every player is in a home of its own, new and empty (HOME,
-// the XDG folders and runtime folder, the program folder): a player meets no
-// play list, settings or caches of an earlier measure. The program's profile
-// has continuous play on, as a user who plays lists has it. The players run
-// as one unprivileged user, the user the sound server runs as (bench/peers.sh),
-// so each reaches it as a user's session does, shared memory included.
-// Before the first run every player is started once (WarmUp), so its files
-// are in the page cache. The sound server's tool (paplay), libmpv alone and
-// the toolkit's bare window are measured beside them as references. A player
-// that is not installed, or that fails a measure in two runs without ever
-// passing it, is skipped with the reason.
+// Every start of every player is in a home of its own (HOME, the XDG
+// folders and runtime folder, the program folder), new: a player meets no
+// play list, history or settings of an earlier measure. Before the first
+// run every player is started once with nothing to play (WarmUp); each later
+// start's home is a copy of what that first start left, as a user meets a
+// player after its first start, and then once playing a file, so its files
+// are in the page cache. The program's profile has continuous play on, as a
+// user who plays lists has it. The players run as one unprivileged user, the
+// user the sound server runs as (bench/peers.sh), so each reaches it as a
+// user's session does, shared memory included. The sound server's tool
+// (paplay), libmpv alone and the toolkit's bare window are measured beside
+// them as references. A player that is not installed, or that fails a
+// measure in two runs without ever passing it, is skipped with the reason.
 //
 // Run it through bench/peers.sh, which sets it up from its flags
 // (QUORVELLA_PEERS_CPUS, _RUNS, _PLAY, _MINUTE, _USER) and prints the tables.
@@ -253,15 +255,15 @@ Player program(const std::string& name, const QString& path)
     p.play = [path](const QStringList& files) { return QStringList{path, files.first()}; };
     p.window = {path};
     p.profile = [](const QString& home, const QStringList& files) {
-        // The settings the run made once (addPlayers), copied into place.
+        // The settings the run made once (addPlayers) where the home has
+        // none yet (the first start); it keeps them from then on.
         const QString settings = platform::SettingsFilePath(platform::ProgramTitle());
         const QString config = home + "/.config/quorvella";
         QDir().mkpath(config);
-        QFile::copy(settings, config + u'/' + QFileInfo(settings).fileName());
-        if (files.size() > 1) {
-            QDir().mkpath(programFolder(home));
-            platform::WriteAnsiLines(programFolder(home) + "/DocTempList.dat", files);
-        }
+        const QString own = config + u'/' + QFileInfo(settings).fileName();
+        if (!QFileInfo::exists(own)) QFile::copy(settings, own);
+        QDir().mkpath(programFolder(home));
+        platform::WriteAnsiLines(programFolder(home) + "/DocTempList.dat", files.size() > 1 ? files : QStringList{});
     };
     p.does = kEverything;
     return p;
@@ -471,25 +473,44 @@ void appendToLog(const QString& file, const QByteArray& line)
     if (!file.isEmpty() && f.open(QIODevice::Append)) f.write(line + '\n');
 }
 
+// Where a player's first start left its home (warmUp), by player; every
+// later start of the player begins with a copy.
+std::map<std::string, QString>& firstHomes()
+{
+    static std::map<std::string, QString> m;
+    return m;
+}
+
 // A home of its own for one start of a player: HOME with the XDG folders
-// in their usual places, a runtime folder, all new and empty but for what
-// the player's profile puts there, and owned by the players' user; it goes
-// when the start is over.
+// in their usual places and a runtime folder, all new, owned by the
+// players' user; it goes when the start is over. HOME holds a copy of what
+// the player's first start left (`first`, nothing before it) and what the
+// player's profile adds for this start.
 class FreshHome {
 public:
-    FreshHome()
+    explicit FreshHome(const QString& first)
     {
         static int count = 0;
         root_ = QStringLiteral("%1/starts/%2").arg(benchenv::WorkDir().path()).arg(++count);
         for (const char* d : {"/home/.config", "/home/.local/share", "/home/.local/state", "/home/.cache", "/runtime"})
             QDir().mkpath(root_ + d);
         QFile::setPermissions(root_ + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!first.isEmpty() && QProcess::execute(QStringLiteral("cp"), {"-a", first + "/.", home()}) != 0)
+            say("the home of a first start could not be copied: " + first.toStdString());
     }
     ~FreshHome() { QDir(root_).removeRecursively(); }
     FreshHome(const FreshHome&) = delete;
     FreshHome& operator=(const FreshHome&) = delete;
 
     QString home() const { return root_ + "/home"; }
+
+    // Keeps a copy of HOME as it is now in `to`.
+    void keep(const QString& to) const
+    {
+        QDir().mkpath(to);
+        if (QProcess::execute(QStringLiteral("cp"), {"-a", home() + "/.", to}) != 0)
+            say("the home of a first start could not be kept: " + to.toStdString());
+    }
 
     // Hands everything in it to the players' user.
     void handOver() const
@@ -525,7 +546,7 @@ private:
 class Launch {
 public:
     Launch(const Player& p, const QStringList& command, const QStringList& files = {}, int64_t tapeFrame = 0)
-        : from_(tapeFrame)
+        : home_(firstHomes().count(p.name) ? firstHomes().at(p.name) : QString()), from_(tapeFrame)
     {
         if (p.profile) p.profile(home_.home(), files);
         home_.handOver();
@@ -544,8 +565,12 @@ public:
         proc_.waitForStarted(5000);
         pid_ = proc_.processId();
     }
-    ~Launch()
+    ~Launch() { stop(); }
+    // Ends the player and everything it started.
+    void stop()
     {
+        if (stopped_) return;
+        stopped_ = true;
         const std::map<qint64, qint64> all = tree(pid_);
         proc_.terminate();
         if (!proc_.waitForFinished(5000)) {
@@ -564,6 +589,7 @@ public:
     Launch& operator=(const Launch&) = delete;
 
     qint64 pid() const { return pid_; }
+    const FreshHome& home() const { return home_; }
     int64_t startedUs() const { return startedUs_; }
     int64_t tapeFrame() const { return from_; }
     bool running() const { return proc_.state() == QProcess::Running; }
@@ -577,6 +603,7 @@ private:
     qint64 pid_ = 0;
     int64_t startedUs_ = 0;
     int64_t from_ = 0;
+    bool stopped_ = false;
 };
 
 // --- what is heard and seen --------------------------------------------------
@@ -751,6 +778,16 @@ bool windowShown(qint64 pid)
 
 // --- the measures ------------------------------------------------------------
 
+// Whether the player's window shows within 15 s of its start.
+bool awaitWindow(const Launch& run)
+{
+    while (LiveTape::NowUs() - run.startedUs() < 15000000) {
+        if (windowShown(run.pid())) return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 // What each measure gives: its figure in "value" (ms, percent or MiB), and
 // its further figures as counters of their own.
 void fail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
@@ -786,12 +823,7 @@ void launchToWindow(benchmark::State& state, const Player& p)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return fail(state, "needs a display (run under tests/services.sh)");
     Launch run(p, p.window);
-    bool shown = false;
-    while (!shown && LiveTape::NowUs() - run.startedUs() < 15000000) {
-        shown = windowShown(run.pid());
-        if (!shown) QThread::msleep(2);
-    }
-    if (!shown) return fail(state, "no window appeared");
+    if (!awaitWindow(run)) return fail(state, "no window appeared");
     state.counters["value"] = double(LiveTape::NowUs() - run.startedUs()) / 1000.0;
     QThread::msleep(1000);
     noteMemory(state, "idle", run.pid());
@@ -885,10 +917,26 @@ void minute(benchmark::State& state, const Player& p, const QString& kind)
     state.counters["PSS_MiB"] = m.pss;
 }
 
-// A player's first start reads its program and libraries from the disk;
-// a user meets it with them in the page cache, as every start after it is.
+// A player's first start: with its window and nothing to play, it makes
+// its profile (settings, the registries and caches some build at their
+// first start: Audacious its plugins, SMPlayer what its mpv can do, the
+// program its control library's registration). A user meets the starts
+// after it, and so every later start of the player in the bench begins
+// with a copy of what it left, no more: no play list, no file played.
+// Then a start playing a file, so that what it reads from the disk is in
+// the page cache, as it is for a user's starts.
 void warmUp(benchmark::State& state, const Player& p)
 {
+    {
+        Launch first(p, p.window);
+        const bool shown = awaitWindow(first);
+        QThread::msleep(1000);
+        first.stop();
+        const QString kept = QStringLiteral("%1/first-homes/%2").arg(benchenv::WorkDir().path()).arg(firstHomes().size());
+        first.home().keep(kept);
+        firstHomes()[p.name] = kept;
+        if (!shown) return fail(state, "no window appeared");
+    }
     const QStringList files{audioFile("sound", "mp3")};
     Launch run(p, p.play(files), files);
     QThread::msleep(3000);
