@@ -286,8 +286,7 @@ Player peer(const std::string& name, const QString& exe, const QStringList& opts
 // VLC refuses to run as root.
 Player vlc()
 {
-    // Its question about network access would come at its first start,
-    // which every start in a new home is.
+    // Its question about network access comes once, at its first start.
     Player v = peer("vlc", "vlc", {"--no-qt-privacy-ask"}, {"--no-qt-privacy-ask"}, kEverything);
     if (geteuid() == 0 && !playersUser()) {
         v.program.clear();
