@@ -503,11 +503,15 @@ public:
 
     QString home() const { return root_ + "/home"; }
 
-    // Keeps a copy of HOME as it is now in `to`.
-    void keep(const QString& to) const
+    // Keeps a copy of HOME as it is now in `to`, or of the files `to` has
+    // not got yet.
+    enum class Keep { All, NewFilesOnly };
+    void keep(const QString& to, Keep what = Keep::All) const
     {
         QDir().mkpath(to);
-        if (QProcess::execute(QStringLiteral("cp"), {"-a", home() + "/.", to}) != 0)
+        const QStringList cp = what == Keep::All ? QStringList{"-a"} : QStringList{"-a", "--no-clobber"};
+        // (cp's status for a file it leaves alone differs between its versions.)
+        if (QProcess::execute(QStringLiteral("cp"), cp + QStringList{home() + "/.", to}) != 0 && what == Keep::All)
             say("the home of a first start could not be kept: " + to.toStdString());
     }
 
@@ -916,22 +920,22 @@ void minute(benchmark::State& state, const Player& p, const QString& kind)
     state.counters["PSS_MiB"] = m.pss;
 }
 
-// A player's first start: with its window and nothing to play, it makes
-// its profile (settings, the registries and caches some build at their
-// first start: Audacious its plugins, SMPlayer what its mpv can do, the
-// program its control library's registration). A user meets the starts
-// after it, and so every later start of the player in the bench begins
-// with a copy of what it left, no more: no play list, no file played.
-// Then a start playing a file, so that what it reads from the disk is in
-// the page cache, as it is for a user's starts.
+// A player's first use, which a user meets once: a start with its window
+// and nothing to play makes its profile (settings, the registries some
+// build at their first start: Audacious its plugins, the program its
+// control library's registration); a start playing a file then adds what
+// a first play makes (SMPlayer what its mpv can do, shader caches) and
+// brings what it reads from the disk into the page cache. Every later start
+// of the player begins with a copy of the first start's home and the files
+// the playing start added, none it changed: no play list, no history.
 void warmUp(benchmark::State& state, const Player& p)
 {
+    const QString kept = QStringLiteral("%1/first-homes/%2").arg(benchenv::WorkDir().path()).arg(firstHomes().size());
     {
         Launch first(p, p.window);
         const bool shown = awaitWindow(first);
         QThread::msleep(1000);
         first.stop();
-        const QString kept = QStringLiteral("%1/first-homes/%2").arg(benchenv::WorkDir().path()).arg(firstHomes().size());
         first.home().keep(kept);
         firstHomes()[p.name] = kept;
         if (!shown) return fail(state, "no window appeared");
@@ -939,7 +943,10 @@ void warmUp(benchmark::State& state, const Player& p)
     const QStringList files{audioFile("sound", "mp3")};
     Launch run(p, p.play(files), files);
     QThread::msleep(3000);
-    if (!run.running()) fail(state, "it does not start");
+    const bool started = run.running();
+    run.stop();
+    run.home().keep(kept, FreshHome::Keep::NewFilesOnly);
+    if (!started) fail(state, "it does not start");
 }
 
 // --- the runs ----------------------------------------------------------------
