@@ -26,15 +26,15 @@
 // Every start of every player is in a home of its own (HOME, the XDG
 // folders and runtime folder, the program folder), new: a player meets no
 // play list, history or settings of an earlier measure. Before the first
-// run every player is started once with nothing to play (WarmUp); each later
-// start's home is a copy of what that first start left, as a user meets a
-// player after its first start, and then once playing a file, so its files
-// are in the page cache. The program's profile has continuous play on, as a
-// user who plays lists has it. The players run as one unprivileged user, the
-// user the sound server runs as (bench/peers.sh), so each reaches it as a
-// user's session does, shared memory included. The sound server's tool
-// (paplay), libmpv alone and the toolkit's bare window are measured beside
-// them as references. A player that is not installed, or that fails a
+// run every player is used once (WarmUp): started with nothing to play,
+// then playing a file; each later start's home is a copy of what that first
+// use left, as a user meets a player after it (warmUp says what is kept),
+// and its files are in the page cache. The program's profile has continuous
+// play on, as a user who plays lists has it. The players run as one
+// unprivileged user, the user the sound server runs as (bench/peers.sh), so
+// each reaches it as a user's session does, shared memory included. The
+// sound server's tool (paplay), libmpv alone and the toolkit's bare window
+// are measured beside them as references. A player that is not installed, or that fails a
 // measure in two runs without ever passing it, is skipped with the reason.
 //
 // Run it through bench/peers.sh, which sets it up from its flags

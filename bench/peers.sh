@@ -26,9 +26,10 @@
 # Every start of every player is in a new home (HOME, XDG folders, runtime
 # folder, the player's profile), so no measure meets what an earlier one
 # left (a reloaded play list, a history, settings): a copy of what the
-# player's first start, with nothing to play, left there, as a user meets a
-# player after its first start (Audacious's plugin list, what SMPlayer
-# learnt of its mpv, the program's control library registered). The sound
+# player's first use left, as a user meets a player after it (Audacious's
+# plugin list, what SMPlayer learnt of its mpv, the program's control
+# library registered): what a first start with nothing to play left, and
+# the files a first play added, none it changed. The sound
 # server is the bench's own PulseAudio with the daemon's default settings,
 # as a user's session has it (bench/peers-sound.sh): shared memory, raised
 # priorities. The players run as one unprivileged user (nobody when the
