@@ -6,9 +6,9 @@
 // What a run measures, each from the moment the player is started:
 //   FirstSound_<kind>  to the first sample of a tone on the test sink, timed
 //                      on the sink's own clock (bench/livetape.h); for MP3
-//                      and WMA also the memory a second later (playing_MiB)
+//                      and WMA also the memory a second later (playing_*)
 //   Window             to a visible window, and the memory a second later
-//                      (idle_MiB)
+//                      (idle_*)
 //   Video_<kind>       to the clip's first picture on the display
 //   Gap_<kind>         two files of the same tone in a row in the player's
 //                      continuous play: the silence between them
@@ -17,15 +17,28 @@
 //                      voluntary context switches (wake-ups) per second of
 //                      a long file playing, over all the player's processes
 //                      and threads
-// and once after the runs, Minute_mp3: the memory after a minute of a long
-// MP3 file. Before the first run every player is started once (WarmUp),
-// so its caches and settings exist as on a user's machine. The sound server's tool (paplay), libmpv alone and the
-// toolkit's bare window are measured beside them as references. A player
-// that is not installed, or that fails a measure in two runs without ever
-// passing it, is skipped with the reason.
+//   Minute_mp3         the memory after a minute of a long MP3 file
+// Memory is given twice, summed over the player's processes: resident
+// (RSS, every page it maps, shared libraries whole) and proportional (PSS,
+// a page shared with other processes counted in part, so a player's helper
+// processes add no library twice).
+//
+// Every start of every player is in a home of its own (HOME, the XDG
+// folders and runtime folder, the program folder), new: a player meets no
+// play list, history or settings of an earlier measure. Before the first
+// run every player is used once (WarmUp): started with nothing to play,
+// then playing a file; each later start's home is a copy of what that first
+// use left, as a user meets a player after it (warmUp says what is kept),
+// and its files are in the page cache. The program's profile has continuous
+// play on, as a user who plays lists has it. The players run as one
+// unprivileged user, the user the sound server runs as (bench/peers.sh), so
+// each reaches it as a user's session does, shared memory included. The
+// sound server's tool (paplay), libmpv alone and the toolkit's bare window
+// are measured beside them as references. A player that is not installed, or that fails a
+// measure in two runs without ever passing it, is skipped with the reason.
 //
 // Run it through bench/peers.sh, which sets it up from its flags
-// (QUORVELLA_PEERS_CPUS, _RUNS, _PLAY, _MINUTE) and prints the tables.
+// (QUORVELLA_PEERS_CPUS, _RUNS, _PLAY, _MINUTE, _USER) and prints the tables.
 #include "bench/benchsupport.h"
 #include "bench/livetape.h"
 
@@ -33,6 +46,7 @@
 #include "platform/textcodec.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -46,6 +60,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -90,7 +105,9 @@ void say(const std::string& line) { std::fprintf(stderr, "peers: %s\n", line.c_s
 QString mediaDir() { return benchenv::WorkDir().path() + "/media"; }
 QString mediaFile(const QString& name) { return mediaDir() + u'/' + name; }
 
-constexpr double kJoinedSeconds = 1.0;  // each of the two files of a gap
+// Each of the two files of a gap: long enough that a player that sets the
+// next file up late in the first one (VLC's WAV) is still measured.
+constexpr double kJoinedSeconds = 5.0;
 constexpr char kMagenta[] = "0xFF00FF";  // the clips' picture: no player draws it itself
 
 bool ffmpeg(const QStringList& args)
@@ -110,17 +127,32 @@ bool tone(const QString& file, double seconds, const QStringList& codec)
                   codec + QStringList{file});
 }
 
-const std::map<QString, QStringList>& audioCodecs()
+// The kinds of audio file: the name's ending a user's file of that kind
+// has, and how ffmpeg writes it.
+struct AudioKind {
+    QString ending;
+    QStringList codec;
+};
+
+const std::map<QString, AudioKind>& audioKinds()
 {
-    static const std::map<QString, QStringList> m{
-        {"wav", {"-c:a", "pcm_s16le"}},
-        {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0", "-write_id3v1", "0"}},
-        {"flac", {"-c:a", "flac"}},
-        {"wma", {"-c:a", "wmav2", "-b:a", "128k", "-f", "asf"}},
-        {"m4a", {"-c:a", "aac", "-b:a", "128k"}},
-        {"rm", {"-c:a", "ac3", "-b:a", "192k", "-f", "rm"}},
+    static const std::map<QString, AudioKind> m{
+        {"wav", {"wav", {"-c:a", "pcm_s16le"}}},
+        {"mp3", {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-id3v2_version", "0", "-write_id3v1", "0"}}},
+        {"flac", {"flac", {"-c:a", "flac"}}},
+        {"ogg", {"ogg", {"-c:a", "libvorbis", "-q:a", "4"}}},
+        {"wma", {"wma", {"-c:a", "wmav2", "-b:a", "128k", "-f", "asf"}}},
+        {"m4a", {"m4a", {"-c:a", "aac", "-b:a", "128k"}}},
+        {"alac", {"m4a", {"-c:a", "alac"}}},
+        {"rm", {"rm", {"-c:a", "ac3", "-b:a", "192k", "-f", "rm"}}},
     };
     return m;
+}
+
+// The file of the tone `what` ("sound", "joina", "joinb", "long") of a kind.
+QString audioFile(const QString& what, const QString& kind)
+{
+    return mediaFile(what + u'_' + kind + u'.' + audioKinds().at(kind).ending);
 }
 
 // A magenta picture with the tone, 3 s.
@@ -132,22 +164,24 @@ bool clip(const QString& file, const QStringList& codecs)
                   codecs + QStringList{file});
 }
 
+const QStringList kFirstSoundKinds{"wav", "mp3", "wma", "m4a"};
+const QStringList kGapKinds{"wav", "mp3", "flac", "ogg", "wma", "m4a", "alac", "rm"};
+
 bool makeMedia()
 {
     QDir().mkpath(mediaDir());
-    // Readable by the unprivileged user a player may run as.
+    // Readable by the unprivileged user the players run as.
     QFile::setPermissions(mediaDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                                           QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                           QFileDevice::ExeOther);
     const double longSeconds = std::max(options().minuteSeconds, options().playSeconds + 5) + 20;
     bool ok = true;
-    for (const QString kind : {"wav", "mp3", "wma", "m4a"})
-        ok = ok && tone(mediaFile("sound." + kind), 3, audioCodecs().at(kind));
-    for (const QString kind : {"wav", "mp3", "flac", "wma", "m4a", "rm"}) {
-        ok = ok && tone(mediaFile("joina." + kind), kJoinedSeconds, audioCodecs().at(kind)) &&
-             QFile::copy(mediaFile("joina." + kind), mediaFile("joinb." + kind));
+    for (const QString& kind : kFirstSoundKinds) ok = ok && tone(audioFile("sound", kind), 3, audioKinds().at(kind).codec);
+    for (const QString& kind : kGapKinds) {
+        ok = ok && tone(audioFile("joina", kind), kJoinedSeconds, audioKinds().at(kind).codec) &&
+             QFile::copy(audioFile("joina", kind), audioFile("joinb", kind));
     }
-    for (const QString kind : {"wav", "mp3"}) ok = ok && tone(mediaFile("long." + kind), longSeconds, audioCodecs().at(kind));
+    for (const QString kind : {"wav", "mp3"}) ok = ok && tone(audioFile("long", kind), longSeconds, audioKinds().at(kind).codec);
     ok = ok && clip(mediaFile("picture.mp4"), {"-c:v", "libx264", "-preset", "veryfast", "-c:a", "aac", "-b:a", "128k"}) &&
          clip(mediaFile("picture.avi"), {"-c:v", "mpeg4", "-q:v", "3", "-c:a", "libmp3lame", "-b:a", "128k", "-f", "avi"});
     return ok;
@@ -157,11 +191,15 @@ bool makeMedia()
 
 struct Player {
     std::string name;
-    QString program;                                           // "" when it is not there
-    std::string missing;                                       // why it is skipped then
-    std::function<QStringList(const QStringList&)> play;      // plays the files in a row
-    QStringList window;                                        // shows its window, nothing played
-    std::vector<std::string> does;                             // the measures it takes part in (name prefixes)
+    QString program;                                      // "" when it is not there
+    std::string missing;                                  // why it is skipped then
+    std::function<QStringList(const QStringList&)> play;  // plays the files in a row
+    QStringList window;                                   // shows its window, nothing played
+    // What the player's profile holds in a new home before a start (`home`
+    // is HOME; the start plays `files`, none for the window); nothing when
+    // unset.
+    std::function<void(const QString& home, const QStringList& files)> profile;
+    std::vector<std::string> does;                        // the measures it takes part in (name prefixes)
     bool takesPart(const std::string& measure) const
     {
         for (const std::string& d : does)
@@ -170,40 +208,28 @@ struct Player {
     }
 };
 
-QString prog() { return benchenv::WorkDir().path() + "/prog"; }
-
 QString installed(const QString& name) { return QStandardPaths::findExecutable(name); }
 
-// The prefix that runs a command as the unprivileged user (nobody) in a
-// home of its own, with the same process id (setpriv and env only exec), so
-// its window and memory are found as for any other player; empty (and why)
-// when that cannot be arranged. The user reaches the sound server's socket
-// through its folders, which are opened for passing through.
-QStringList asUnprivileged(std::string* why)
+// The user the players run as (QUORVELLA_PEERS_USER, a user id): the one
+// the sound server runs as, so each player reaches it as in a user's own
+// session (the server shares memory only with clients of its own user), and
+// never root, which VLC refuses. Unset: the bench's own user.
+std::optional<uid_t> playersUser()
 {
-    constexpr uid_t kNobody = 65534;
-    const QString home = benchenv::WorkDir().path() + "/nobody-home";
-    const QString runtime = home + "/runtime";
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The work folder is passed through to reach the home.
-    bool ok = ::chown(QFile::encodeName(home).constData(), kNobody, kNobody) == 0 &&
-              ::chown(QFile::encodeName(runtime).constData(), kNobody, kNobody) == 0 &&
-              ::chmod(QFile::encodeName(benchenv::WorkDir().path()).constData(), 0711) == 0;
-    QString socket = qEnvironmentVariable("PULSE_SERVER");
-    if (socket.startsWith(QLatin1String("unix:"))) socket = socket.mid(5);
-    if (ok && socket.startsWith(u'/')) {
-        ok = ::chmod(QFile::encodeName(socket).constData(), 0666) == 0;
-        for (QString d = QFileInfo(socket).path(); ok && d != QLatin1String("/tmp") && d != QLatin1String("/");
-             d = QFileInfo(d).path())
-            ok = ::chmod(QFile::encodeName(d).constData(), 0711) == 0;
-    }
-    if (!ok || QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
-        *why = "VLC refuses to run as root, and it could not be given an unprivileged user";
-        return {};
-    }
-    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-            QStringLiteral("--clear-groups"), QStringLiteral("env"), "HOME=" + home, "XDG_RUNTIME_DIR=" + runtime};
+    bool ok = false;
+    const uint id = qEnvironmentVariable("QUORVELLA_PEERS_USER").toUInt(&ok);
+    if (!ok || id == geteuid()) return std::nullopt;
+    return uid_t(id);
+}
+
+// The prefix that runs a player as that user with the same process id
+// (setpriv only execs), so its window and memory are found by its id.
+QStringList asPlayersUser()
+{
+    const std::optional<uid_t> user = playersUser();
+    if (!user) return {};
+    const QString id = QString::number(*user);
+    return {QStringLiteral("setpriv"), "--reuid=" + id, "--regid=" + id, QStringLiteral("--clear-groups")};
 }
 
 std::vector<Player>& players()
@@ -215,19 +241,30 @@ std::vector<Player>& players()
 const std::vector<std::string> kEverything{""};
 const std::vector<std::string> kAudioOnly{"FirstSound", "Window", "Gap", "Playing", "Minute"};
 
-// The program: the first file given, the rest after it in list 7 with
-// continuous play on (set once for the run), as a user's list plays.
+// The program's own folder in a home (QUORVELLA_HOME).
+QString programFolder(const QString& home) { return home + "/.local/share/quorvella"; }
+
+// The program: the first file given, the rest after it in list 7, and
+// continuous play on in its settings, as a user's list plays.
 Player program(const std::string& name, const QString& path)
 {
     Player p;
     p.name = name;
     p.program = QFileInfo::exists(path) ? path : QString();
     p.missing = "not built: " + path.toStdString();
-    p.play = [path](const QStringList& files) {
-        platform::WriteAnsiLines(prog() + "/DocTempList.dat", files.size() > 1 ? files : QStringList{});
-        return QStringList{path, files.first()};
-    };
+    p.play = [path](const QStringList& files) { return QStringList{path, files.first()}; };
     p.window = {path};
+    p.profile = [](const QString& home, const QStringList& files) {
+        // The settings the run made once (addPlayers) where the home has
+        // none yet (the first start); it keeps them from then on.
+        const QString settings = platform::SettingsFilePath(platform::ProgramTitle());
+        const QString config = home + "/.config/quorvella";
+        QDir().mkpath(config);
+        const QString own = config + u'/' + QFileInfo(settings).fileName();
+        if (!QFileInfo::exists(own)) QFile::copy(settings, own);
+        QDir().mkpath(programFolder(home));
+        platform::WriteAnsiLines(programFolder(home) + "/DocTempList.dat", files.size() > 1 ? files : QStringList{});
+    };
     p.does = kEverything;
     return p;
 }
@@ -246,17 +283,15 @@ Player peer(const std::string& name, const QString& exe, const QStringList& opts
     return p;
 }
 
-// VLC refuses to run as root: there it runs as the unprivileged user.
+// VLC refuses to run as root.
 Player vlc()
 {
     // Its question about network access comes once, at its first start.
     Player v = peer("vlc", "vlc", {"--no-qt-privacy-ask"}, {"--no-qt-privacy-ask"}, kEverything);
-    if (geteuid() != 0 || v.program.isEmpty()) return v;
-    const QStringList as = asUnprivileged(&v.missing);
-    if (as.isEmpty()) v.program.clear();
-    const auto play = v.play;
-    v.play = [as, play](const QStringList& files) { return as + play(files); };
-    v.window = as + v.window;
+    if (geteuid() == 0 && !playersUser()) {
+        v.program.clear();
+        v.missing = "VLC refuses to run as root (bench/peers.sh runs the players as an unprivileged user)";
+    }
     return v;
 }
 
@@ -292,8 +327,12 @@ void addPlayers()
                           {"FirstSound_wav", "FirstSound_mp3", "Playing_wav", "Playing_mp3"}));
     l.push_back(reference("libmpv alone", QStringLiteral(QUORVELLA_ENGINE_ALONE_PATH), {"FirstSound"}));
     l.push_back(reference("bare Qt window", QStringLiteral(QUORVELLA_BARE_WINDOW_PATH), {"Window"}));
-    // Continuous play for the program's lists.
+    // Continuous play for the program's lists: saved once here, copied into
+    // each start's new home.
     platform::SaveProgramSetting(QStringLiteral("连续播放"), QStringLiteral("是否"), QStringLiteral("1"));
+    // The unprivileged user passes through the work folder to the media and
+    // to the homes it owns.
+    ::chmod(QFile::encodeName(benchenv::WorkDir().path()).constData(), 0711);
 }
 
 // --- processes ---------------------------------------------------------------
@@ -342,12 +381,35 @@ std::map<qint64, qint64> tree(qint64 pid)
     return out;
 }
 
-// Resident memory of a process and everything it started, in MiB.
-double treeMiB(qint64 pid)
+// The memory of a process and everything it started, in MiB: resident
+// (every page mapped, shared ones whole in each process) and proportional
+// (a shared page in part), summed over the processes.
+struct Memory {
+    double rss = 0;
+    double pss = 0;
+};
+
+Memory treeMemory(qint64 pid)
 {
-    double kib = 0;
-    for (const auto& [p, started] : tree(pid)) kib += double(std::max<long>(0, benchenv::ResidentKiB(p)));
-    return kib / 1024.0;
+    Memory m;
+    for (const auto& [p, started] : tree(pid)) {
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(p));
+        if (!rollup.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : rollup.readAll().split('\n')) {
+            const double kib = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble();
+            if (line.startsWith("Rss:")) m.rss += kib / 1024.0;
+            else if (line.startsWith("Pss:")) m.pss += kib / 1024.0;
+        }
+    }
+    return m;
+}
+
+// Notes a player's memory as counters `<what>_RSS_MiB` and `<what>_PSS_MiB`.
+void noteMemory(benchmark::State& state, const std::string& what, qint64 pid)
+{
+    const Memory m = treeMemory(pid);
+    state.counters[what + "_RSS_MiB"] = m.rss;
+    state.counters[what + "_PSS_MiB"] = m.pss;
 }
 
 // CPU seconds and voluntary context switches of every process and thread
@@ -410,28 +472,108 @@ void appendToLog(const QString& file, const QByteArray& line)
     if (!file.isEmpty() && f.open(QIODevice::Append)) f.write(line + '\n');
 }
 
-// A player started pinned to the run's CPUs, in a home of the run's own;
-// stopped with everything it started when it goes.
+// Where a player's first start left its home (warmUp), by player; every
+// later start of the player begins with a copy.
+std::map<std::string, QString>& firstHomes()
+{
+    static std::map<std::string, QString> m;
+    return m;
+}
+
+// A home of its own for one start of a player: HOME with the XDG folders
+// in their usual places and a runtime folder, all new, owned by the
+// players' user; it goes when the start is over. HOME holds a copy of what
+// the player's first start left (`first`, nothing before it) and what the
+// player's profile adds for this start.
+class FreshHome {
+public:
+    explicit FreshHome(const QString& first)
+    {
+        static int count = 0;
+        root_ = QStringLiteral("%1/starts/%2").arg(benchenv::WorkDir().path()).arg(++count);
+        for (const char* d : {"/home/.config", "/home/.local/share", "/home/.local/state", "/home/.cache", "/runtime"})
+            QDir().mkpath(root_ + d);
+        QFile::setPermissions(root_ + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!first.isEmpty() && QProcess::execute(QStringLiteral("cp"), {"-a", first + "/.", home()}) != 0)
+            say("the home of a first start could not be copied: " + first.toStdString());
+    }
+    ~FreshHome() { QDir(root_).removeRecursively(); }
+    FreshHome(const FreshHome&) = delete;
+    FreshHome& operator=(const FreshHome&) = delete;
+
+    QString home() const { return root_ + "/home"; }
+
+    // Keeps a copy of HOME as it is now in `to`, or of the files `to` has
+    // not got yet.
+    enum class Keep { All, NewFilesOnly };
+    void keep(const QString& to, Keep what = Keep::All) const
+    {
+        QDir().mkpath(to);
+        const QStringList cp = what == Keep::All ? QStringList{"-a"} : QStringList{"-a", "--no-clobber"};
+        // (cp's status for a file it leaves alone differs between its versions.)
+        if (QProcess::execute(QStringLiteral("cp"), cp + QStringList{home() + "/.", to}) != 0 && what == Keep::All)
+            say("the home of a first start could not be kept: " + to.toStdString());
+    }
+
+    // Hands everything in it to the players' user.
+    void handOver() const
+    {
+        const std::optional<uid_t> user = playersUser();
+        if (!user) return;
+        auto give = [&](const QString& path) { return ::chown(QFile::encodeName(path).constData(), *user, *user) == 0; };
+        bool ok = give(root_);
+        QDirIterator it(root_, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) ok = give(it.next()) && ok;
+        if (!ok) say("a new home could not be handed to the players' user: " + root_.toStdString());
+    }
+
+    void into(QProcessEnvironment& env) const
+    {
+        env.insert("HOME", home());
+        env.insert("XDG_CONFIG_HOME", home() + "/.config");
+        env.insert("XDG_DATA_HOME", home() + "/.local/share");
+        env.insert("XDG_STATE_HOME", home() + "/.local/state");
+        env.insert("XDG_CACHE_HOME", home() + "/.cache");
+        env.insert("XDG_RUNTIME_DIR", root_ + "/runtime");
+        env.insert("QUORVELLA_HOME", programFolder(home()));
+    }
+
+private:
+    QString root_;
+};
+
+// A player started pinned to the run's CPUs, as the players' user, in a
+// new home (with the player's profile for `files`); stopped with everything
+// it started when it goes.
 class Launch {
 public:
-    explicit Launch(const QStringList& command, int64_t tapeFrame = 0) : from_(tapeFrame)
+    Launch(const Player& p, const QStringList& command, const QStringList& files = {}, int64_t tapeFrame = 0)
+        : home_(firstHomes().count(p.name) ? firstHomes().at(p.name) : QString()), from_(tapeFrame)
     {
+        if (p.profile) p.profile(home_.home(), files);
+        home_.handOver();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("QT_QPA_PLATFORM");
-        env.insert("XDG_RUNTIME_DIR", benchenv::WorkDir().path() + "/runtime-child");
+        home_.into(env);
         proc_.setProcessEnvironment(env);
+        proc_.setWorkingDirectory(home_.home());
         proc_.setStandardOutputFile(QProcess::nullDevice());
         log_ = logFile();
         // Appended to by both: the player's lines and the moments noted here.
         if (!log_.isEmpty()) QFile::remove(log_);
         proc_.setStandardErrorFile(log_.isEmpty() ? QProcess::nullDevice() : log_, QIODevice::Append);
         startedUs_ = LiveTape::NowUs();
-        proc_.start(QStringLiteral("taskset"), QStringList{"-c", options().cpus} + command);
+        proc_.start(QStringLiteral("taskset"), QStringList{"-c", options().cpus} + asPlayersUser() + command);
         proc_.waitForStarted(5000);
         pid_ = proc_.processId();
     }
-    ~Launch()
+    ~Launch() { stop(); }
+    // Ends the player and everything it started.
+    void stop()
     {
+        if (stopped_) return;
+        stopped_ = true;
         const std::map<qint64, qint64> all = tree(pid_);
         proc_.terminate();
         if (!proc_.waitForFinished(5000)) {
@@ -450,6 +592,7 @@ public:
     Launch& operator=(const Launch&) = delete;
 
     qint64 pid() const { return pid_; }
+    const FreshHome& home() const { return home_; }
     int64_t startedUs() const { return startedUs_; }
     int64_t tapeFrame() const { return from_; }
     bool running() const { return proc_.state() == QProcess::Running; }
@@ -457,11 +600,13 @@ public:
     void note(const char* what, int64_t us) const { appendToLog(log_, "peers: " + QByteArray(what) + ' ' + QByteArray::number(us)); }
 
 private:
+    FreshHome home_;
     QString log_;
     QProcess proc_;
     qint64 pid_ = 0;
     int64_t startedUs_ = 0;
     int64_t from_ = 0;
+    bool stopped_ = false;
 };
 
 // --- what is heard and seen --------------------------------------------------
@@ -636,6 +781,16 @@ bool windowShown(qint64 pid)
 
 // --- the measures ------------------------------------------------------------
 
+// Whether the player's window shows within 15 s of its start.
+bool awaitWindow(const Launch& run)
+{
+    while (LiveTape::NowUs() - run.startedUs() < 15000000) {
+        if (windowShown(run.pid())) return true;
+        QThread::msleep(2);
+    }
+    return false;
+}
+
 // What each measure gives: its figure in "value" (ms, percent or MiB), and
 // its further figures as counters of their own.
 void fail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
@@ -656,30 +811,25 @@ void firstSound(benchmark::State& state, const Player& p, const QString& kind)
 {
     LiveTape* t = soundReady(state);
     if (!t) return;
-    Launch run(p.play({mediaFile("sound." + kind)}), t->frames());
+    const QStringList files{audioFile("sound", kind)};
+    Launch run(p, p.play(files), files, t->frames());
     const int64_t heard = firstSoundFrame(*t, run.tapeFrame(), 10000);
     if (heard < 0) return fail(state, "not heard");
     const int64_t at = momentOf(*t, heard);
     if (at < 0) return fail(state, "the recording of the sink stalls");
     run.note("heard", at);
     state.counters["value"] = double(at - run.startedUs()) / 1000.0;
-    if (kind == QLatin1String("mp3") || kind == QLatin1String("wma")) state.counters["playing_MiB"] = treeMiB(run.pid());
+    if (kind == QLatin1String("mp3") || kind == QLatin1String("wma")) noteMemory(state, "playing", run.pid());
 }
 
 void launchToWindow(benchmark::State& state, const Player& p)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) return fail(state, "needs a display (run under tests/services.sh)");
-    platform::WriteAnsiLines(prog() + "/DocTempList.dat", {});
-    Launch run(p.window);
-    bool shown = false;
-    while (!shown && LiveTape::NowUs() - run.startedUs() < 15000000) {
-        shown = windowShown(run.pid());
-        if (!shown) QThread::msleep(2);
-    }
-    if (!shown) return fail(state, "no window appeared");
+    Launch run(p, p.window);
+    if (!awaitWindow(run)) return fail(state, "no window appeared");
     state.counters["value"] = double(LiveTape::NowUs() - run.startedUs()) / 1000.0;
     QThread::msleep(1000);
-    state.counters["idle_MiB"] = treeMiB(run.pid());
+    noteMemory(state, "idle", run.pid());
 }
 
 void videoStart(benchmark::State& state, const Player& p, const QString& kind)
@@ -689,7 +839,8 @@ void videoStart(benchmark::State& state, const Player& p, const QString& kind)
     w.start();
     while (!watch.ready() && !watch.failed() && w.elapsed() < 5000) QThread::msleep(5);
     if (!watch.ready()) return fail(state, watch.failed() ? "no display" : "the last picture stays on the screen");
-    Launch run(p.play({mediaFile("picture." + kind)}));
+    const QStringList files{mediaFile("picture." + kind)};
+    Launch run(p, p.play(files), files);
     while (watch.shownAt() < 0 && LiveTape::NowUs() - run.startedUs() < 15000000) QThread::msleep(5);
     if (watch.shownAt() < 0) return fail(state, "no picture shown");
     run.note("shown", watch.shownAt());
@@ -701,7 +852,8 @@ void gap(benchmark::State& state, const Player& p, const QString& first, const Q
     LiveTape* t = soundReady(state);
     if (!t) return;
     constexpr int64_t kEnough = int64_t((kJoinedSeconds + 0.3) * LiveTape::kRate);
-    Launch run(p.play({mediaFile("joina." + first), mediaFile("joinb." + second)}), t->frames());
+    const QStringList files{audioFile("joina", first), audioFile("joinb", second)};
+    Launch run(p, p.play(files), files, t->frames());
     Join j;
     for (bool ended = false; !ended && LiveTape::NowUs() - run.startedUs() < 20000000;) {
         ended = !run.running();
@@ -729,7 +881,8 @@ void playing(benchmark::State& state, const Player& p, const QString& kind)
 {
     LiveTape* t = soundReady(state);
     if (!t) return;
-    Launch run(p.play({mediaFile("long." + kind)}), t->frames());
+    const QStringList files{audioFile("long", kind)};
+    Launch run(p, p.play(files), files, t->frames());
     if (firstSoundFrame(*t, run.tapeFrame(), 10000) < 0) return fail(state, "not heard");
     // Its start behind it.
     QThread::msleep(1000);
@@ -754,23 +907,46 @@ void minute(benchmark::State& state, const Player& p, const QString& kind)
 {
     LiveTape* t = soundReady(state);
     if (!t) return;
-    Launch run(p.play({mediaFile("long." + kind)}), t->frames());
+    const QStringList files{audioFile("long", kind)};
+    Launch run(p, p.play(files), files, t->frames());
     if (firstSoundFrame(*t, run.tapeFrame(), 10000) < 0) return fail(state, "not heard");
     for (int s = 0; s < options().minuteSeconds; ++s) {
         QThread::msleep(1000);
         t->forget(t->frames() - LiveTape::kRate);
     }
     if (!sounding(*t, 200)) return fail(state, "it stopped playing");
-    state.counters["value"] = treeMiB(run.pid());
+    const Memory m = treeMemory(run.pid());
+    state.counters["value"] = m.rss;
+    state.counters["PSS_MiB"] = m.pss;
 }
 
-// A player's first start in the run's fresh home makes its caches and
-// settings; a user meets the ones after it.
+// A player's first use, which a user meets once: a start with its window
+// and nothing to play makes its profile (settings, the registries some
+// build at their first start: Audacious its plugins, the program its
+// control library's registration); a start playing a file then adds what
+// a first play makes (SMPlayer what its mpv can do, shader caches) and
+// brings what it reads from the disk into the page cache. Every later start
+// of the player begins with a copy of the first start's home and the files
+// the playing start added, none it changed: no play list, no history.
 void warmUp(benchmark::State& state, const Player& p)
 {
-    Launch run(p.play({mediaFile("sound.mp3")}));
+    const QString kept = QStringLiteral("%1/first-homes/%2").arg(benchenv::WorkDir().path()).arg(firstHomes().size());
+    {
+        Launch first(p, p.window);
+        const bool shown = awaitWindow(first);
+        QThread::msleep(1000);
+        first.stop();
+        first.home().keep(kept);
+        firstHomes()[p.name] = kept;
+        if (!shown) return fail(state, "no window appeared");
+    }
+    const QStringList files{audioFile("sound", "mp3")};
+    Launch run(p, p.play(files), files);
     QThread::msleep(3000);
-    if (!run.running()) fail(state, "it does not start");
+    const bool started = run.running();
+    run.stop();
+    run.home().keep(kept, FreshHome::Keep::NewFilesOnly);
+    if (!started) fail(state, "it does not start");
 }
 
 // --- the runs ----------------------------------------------------------------
@@ -784,14 +960,15 @@ std::vector<Measure> measuresOfARun()
 {
     using namespace std::placeholders;
     std::vector<Measure> m;
-    for (const QString kind : {"wav", "mp3", "wma", "m4a"})
+    for (const QString& kind : kFirstSoundKinds)
         m.push_back({"FirstSound_" + kind.toStdString(), std::bind(firstSound, _1, _2, kind)});
     m.push_back({"Window", launchToWindow});
     for (const QString kind : {"mp4", "avi"}) m.push_back({"Video_" + kind.toStdString(), std::bind(videoStart, _1, _2, kind)});
-    for (const QString kind : {"wav", "mp3", "flac", "wma", "m4a", "rm"})
+    for (const QString& kind : kGapKinds)
         m.push_back({"Gap_" + kind.toStdString(), std::bind(gap, _1, _2, kind, kind)});
     m.push_back({"Gap_mp3_flac", std::bind(gap, _1, _2, QStringLiteral("mp3"), QStringLiteral("flac"))});
     for (const QString kind : {"wav", "mp3"}) m.push_back({"Playing_" + kind.toStdString(), std::bind(playing, _1, _2, kind)});
+    m.push_back({"Minute_mp3", std::bind(minute, _1, _2, QStringLiteral("mp3"))});
     return m;
 }
 
@@ -812,9 +989,8 @@ void measureOnce(benchmark::State& state, const Measure& m, const Player& p, int
     static int lastRun = -1;
     if (run != lastRun) {
         lastRun = run;
-        say(run == 0                 ? "every player started once"
-            : run <= options().runs ? "run " + std::to_string(run) + " of " + std::to_string(options().runs)
-                                    : "memory after " + std::to_string(options().minuteSeconds) + " s of playing");
+        say(run == 0 ? "every player started once"
+                     : "run " + std::to_string(run) + " of " + std::to_string(options().runs));
     }
     Record& r = records()[m.name + "/" + p.name];
     runName() = m.name + "/" + p.name + "/" + std::to_string(run);
@@ -859,10 +1035,6 @@ void registerAll()
                 const Player& p = ps[(i + size_t(run) - 1) % ps.size()];
                 if (p.takesPart(m.name)) reg(m, p, run);
             }
-    static const Measure once{"Minute_mp3", std::bind(minute, std::placeholders::_1, std::placeholders::_2,
-                                                      QStringLiteral("mp3"))};
-    for (const Player& p : ps)
-        if (p.takesPart(once.name) && p.name.find("(reference)") == std::string::npos) reg(once, p, options().runs + 1);
 }
 
 } // namespace

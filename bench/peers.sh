@@ -1,24 +1,43 @@
 #!/usr/bin/env bash
 # The program beside other players of this machine, as a user meets them
 # (bench/bench_peers.cpp), in one sitting: run by run, every player once per
-# measure in each run, all on the same CPUs. It prints three tables of the
+# measure in each run, all on the same CPUs. It prints four tables of the
 # median of the runs with the lowest and highest run beside it, each
 # followed by the ratios to the best peer (the lowest median among mpv, VLC,
 # Audacious GTK and Qt, and SMPlayer):
 #   start    launch to the first sample of a tone on the sink (WAV, MP3,
 #            WMA, M4A; timed to the sample on the sink's own clock), launch
 #            to a window, launch to a video's first picture (MP4, AVI)
-#   gaps     the silence between two files of the same tone played in a
-#            row in each player's continuous play (WAV, MP3, FLAC, WMA, M4A,
-#            RM, and an MP3 file followed by a FLAC file)
+#   gaps     the silence between two 5 s files of the same tone played in a
+#            row in each player's continuous play (WAV, MP3, FLAC, Ogg
+#            Vorbis, WMA, M4A, ALAC, RM, and an MP3 file followed by a FLAC
+#            file)
 #   playing  CPU (user + system, percent of one CPU) and wake-ups
 #            (voluntary context switches per second, all threads) while a
-#            long WAV or MP3 file plays; memory a second into an MP3 and a
-#            WMA file,
-#            idling with a window, and after a minute of a long MP3 file
+#            long WAV or MP3 file plays
+#   memory   resident (RSS) and proportional (PSS, a page shared with other
+#            processes counted in part) memory of the player's processes,
+#            a second into an MP3 and a WMA file, idling with a window, and
+#            after a minute of a long MP3 file
 # paplay, libmpv alone and a bare Qt window are measured beside them as the
 # floors the sink, the engine and the toolkit set. A player that cannot
 # play a kind of file gets "-", with the reason below the tables.
+#
+# Every start of every player is in a new home (HOME, XDG folders, runtime
+# folder, the player's profile), so no measure meets what an earlier one
+# left (a reloaded play list, a history, settings): a copy of what the
+# player's first use left, as a user meets a player after it (Audacious's
+# plugin list, what SMPlayer learnt of its mpv, the program's control
+# library registered): what a first start with nothing to play left, and
+# the files a first play added, none it changed. The sound
+# server is the bench's own PulseAudio with the daemon's default settings,
+# as a user's session has it (bench/peers-sound.sh): shared memory, raised
+# priorities. The players run as one unprivileged user (nobody when the
+# script runs as root), the user the sound server runs as. The players run
+# on --cpus; the display, the sound server and the bench with its recorder
+# run on --service-cpus, apart from them, so that neither the servers' work
+# nor the measuring takes CPU time from a player, and a player's threads
+# never hold up the servers that draw and sound for it.
 #
 #   bench/peers.sh [FLAGS] [BUILD_DIR] [BEFORE...]
 #
@@ -28,6 +47,9 @@
 #                 measured as "quorvella before 1", "quorvella before 2" ...
 #   --cpus LIST   the CPUs every player runs on, as taskset takes them
 #                 (default 0-2)
+#   --service-cpus LIST
+#                 the CPUs of the display, the sound server and the bench
+#                 itself, none of them a player's (default 3-4)
 #   --runs N      runs (default 5)
 #   --play S      seconds of playing over which CPU and wake-ups are
 #                 averaged (default 10)
@@ -50,11 +72,12 @@ usage() {
     exit 2
 }
 
-cpus=0-2 runs=5 play=10 minute=60 only=""
+cpus=0-2 service_cpus=3-4 runs=5 play=10 minute=60 only=""
 positional=()
 while (($#)); do
     case $1 in
     --cpus) cpus=${2:?}; shift 2 ;;
+    --service-cpus) service_cpus=${2:?}; shift 2 ;;
     --runs) runs=${2:?}; shift 2 ;;
     --play) play=${2:?}; shift 2 ;;
     --minute) minute=${2:?}; shift 2 ;;
@@ -67,7 +90,14 @@ while (($#)); do
 done
 
 for n in "$runs" "$play" "$minute"; do [[ $n =~ ^[1-9][0-9]*$ ]] || usage; done
-taskset -c "$cpus" true 2>/dev/null || { echo "peers: taskset does not take the CPUs '$cpus'" >&2; exit 2; }
+for set in "$cpus" "$service_cpus"; do
+    taskset -c "$set" true 2>/dev/null || { echo "peers: taskset does not take the CPUs '$set'" >&2; exit 2; }
+done
+# The CPUs of a set, one a line, as the kernel lists an affinity.
+cpus_of() { taskset -c "$1" grep Cpus_allowed_list /proc/self/status | cut -f2 | tr ',' '\n' |
+    awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }'; }
+shared=$(comm -12 <(cpus_of "$cpus" | sort) <(cpus_of "$service_cpus" | sort) | paste -sd, -)
+[[ -z $shared ]] || { echo "peers: --cpus and --service-cpus share CPU $shared" >&2; exit 2; }
 
 build=${positional[0]:-$here/../build}
 bench=$build/bench/bench_peers
@@ -94,22 +124,31 @@ fi
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-((${#befores[@]})) && export QUORVELLA_BENCH_BEFORE=$(IFS=:; echo "${befores[*]}")
+if ((${#befores[@]})); then
+    QUORVELLA_BENCH_BEFORE=$(IFS=:; echo "${befores[*]}")
+    export QUORVELLA_BENCH_BEFORE
+fi
+# The players' user, who is the sound server's: never root, which VLC refuses.
+user=$(id -u)
+((EUID != 0)) || user=$(id -u nobody)
 export QUORVELLA_PEERS_CPUS=$cpus QUORVELLA_PEERS_RUNS=$runs QUORVELLA_PEERS_PLAY=$play QUORVELLA_PEERS_MINUTE=$minute
+export QUORVELLA_PEERS_USER=$user
 filter=()
 # Every player is started once first, as in a whole run.
 [[ -n $only ]] && filter=(--benchmark_filter="WarmUp|$only")
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 runs_said="$runs runs"
 ((runs > 1)) || runs_said="1 run"
-echo "peers: $runs_said on CPUs $cpus; the load averages are $load_before"
-# One display and one sound server: the players take turns.
-"$here/../tests/services.sh" --pool 0 "$bench" --benchmark_format=json "${filter[@]}" >"$out/runs.json"
+echo "peers: $runs_said, players on CPUs $cpus, services on CPUs $service_cpus; the load averages are $load_before"
+# One display and one sound server: the players take turns. All that is
+# started here but the players stays on the services' CPUs.
+taskset -c "$service_cpus" "$here/../tests/services.sh" --pool 0 \
+    "$here/peers-sound.sh" "$user" "$bench" --benchmark_format=json "${filter[@]}" >"$out/runs.json"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-python3 - "$out/runs.json" "$cpus" "$runs" "$play" "$minute" "$load_before" "$load_after" <<'PY'
+python3 - "$out/runs.json" "$cpus" "$service_cpus" "$runs" "$play" "$minute" "$load_before" "$load_after" <<'PY'
 import json, re, statistics, sys
-path, cpus, runs, play, minute, load_before, load_after = sys.argv[1:]
+path, cpus, service_cpus, runs, play, minute, load_before, load_after = sys.argv[1:]
 
 values, errors, order = {}, {}, []
 for b in json.load(open(path))["benchmarks"]:
@@ -121,7 +160,7 @@ for b in json.load(open(path))["benchmarks"]:
         errors.setdefault((measure, player), b.get("error_message", "failed"))
         continue
     for k, v in b.items():
-        if isinstance(v, (int, float)) and k in ("value", "playing_MiB", "idle_MiB", "wakeups_per_s"):
+        if isinstance(v, (int, float)) and (k in ("value", "wakeups_per_s") or k.endswith("_MiB")):
             values.setdefault((measure, player, k), []).append(v)
 
 def kind(p):
@@ -151,8 +190,10 @@ tables = [
         ("Gap_wav", "value", "WAV → WAV", "gap"),
         ("Gap_mp3", "value", "MP3 → MP3", "gap"),
         ("Gap_flac", "value", "FLAC → FLAC", "gap"),
+        ("Gap_ogg", "value", "Ogg → Ogg", "gap"),
         ("Gap_wma", "value", "WMA → WMA", "gap"),
         ("Gap_m4a", "value", "M4A → M4A", "gap"),
+        ("Gap_alac", "value", "ALAC → ALAC", "gap"),
         ("Gap_rm", "value", "RM → RM", "gap"),
         ("Gap_mp3_flac", "value", "MP3 → FLAC", "gap"),
     ]),
@@ -161,10 +202,16 @@ tables = [
         ("Playing_mp3", "value", "CPU MP3", "%"),
         ("Playing_wav", "wakeups_per_s", "wake-ups/s WAV", "/s"),
         ("Playing_mp3", "wakeups_per_s", "wake-ups/s MP3", "/s"),
-        ("FirstSound_mp3", "playing_MiB", "RSS 1 s into MP3", "MiB"),
-        ("FirstSound_wma", "playing_MiB", "RSS 1 s into WMA", "MiB"),
-        ("Window", "idle_MiB", "RSS idle", "MiB"),
+    ]),
+    ("Memory (MiB, all the player's processes)", [
+        ("FirstSound_mp3", "playing_RSS_MiB", "RSS 1 s into MP3", "MiB"),
+        ("FirstSound_mp3", "playing_PSS_MiB", "PSS 1 s into MP3", "MiB"),
+        ("FirstSound_wma", "playing_RSS_MiB", "RSS 1 s into WMA", "MiB"),
+        ("FirstSound_wma", "playing_PSS_MiB", "PSS 1 s into WMA", "MiB"),
+        ("Window", "idle_RSS_MiB", "RSS idle", "MiB"),
+        ("Window", "idle_PSS_MiB", "PSS idle", "MiB"),
         ("Minute_mp3", "value", f"RSS after {minute} s of MP3", "MiB"),
+        ("Minute_mp3", "PSS_MiB", f"PSS after {minute} s of MP3", "MiB"),
     ]),
 ]
 # The floors the ratio tables also give, in brackets.
@@ -211,7 +258,8 @@ def measured(columns):
 
 print()
 said = "1 run" if runs == "1" else f"{runs} runs"
-print(f"Medians of {said} (lowest–highest), players taking turns run by run on CPUs {cpus}; "
+print(f"Medians of {said} (lowest–highest), players taking turns run by run on CPUs {cpus} "
+      f"(display, sound server and bench on CPUs {service_cpus}), each start in a new home; "
       f"CPU and wake-ups over {play} s of playing. Load averages {load_before} before, {load_after} after.")
 for title, columns in tables:
     if not measured(columns): continue
