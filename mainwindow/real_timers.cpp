@@ -66,7 +66,8 @@ void CReal::Timer1_Timer()
     core::PlaybackState& s = core::PS();
     // Another copy has taken this one's place while it was stopped: it
     // closes, as that copy asked, before it records anything.
-    if (KeepAnswering() && isUnloaded()) return;
+    KeepAnswering();
+    if (isUnloaded()) return;
     if (PassedOver()) {
         RequestExit(true);
         Unload(vbAppTaskManager);

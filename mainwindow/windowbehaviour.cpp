@@ -295,27 +295,20 @@ bool PassedOver()
     return true;
 }
 
-bool KeepAnswering()
+void KeepAnswering()
 {
     Instance& i = instance();
     platform::LocalServer* srv = i.server;
-    if (!srv || !i.serving || i.passedOver) return i.passedOver;
+    if (!srv || !i.serving || i.passedOver) return;
     // A request to close that waits (this copy was stopped) is taken first:
     // it tells whether this copy was passed over.
-    bool closing = false;
     const QPointer<platform::LocalServer> alive(srv);
-    const QMetaObject::Connection asked =
-        QObject::connect(srv, &platform::LocalServer::lineReceived, srv, [&](const QByteArray& what) {
-            closing = closing || what == kClose;
-        });
     srv->servePending();
-    if (!alive) return true;
-    QObject::disconnect(asked);
-    if (closing || i.passedOver) return true;
+    // Closing (its socket already let go) or passed over: nothing to put back.
+    if (!alive || i.passedOver || i.server != srv) return;
     if (srv->pathMissing() && srv->reclaimPath())
         std::fprintf(stderr, "quorvella: the socket at %s had gone; it is back\n",
                      QFile::encodeName(InstanceSocketPath()).constData());
-    return false;
 }
 
 void ReleaseSingleInstance()

@@ -48,9 +48,8 @@ bool PassedOver();
 // The housekeeping's look at the single-instance socket: takes a request to
 // close that waits (one made while this copy was stopped), and puts the
 // socket back at its path when something outside has removed it, so later
-// starts still reach this copy. True when it took a request to close (this
-// copy is on its way out).
-bool KeepAnswering();
+// starts still reach this copy.
+void KeepAnswering();
 
 // The local socket through which copies of the program talk to each other.
 QString InstanceSocketPath();
