@@ -175,8 +175,12 @@ bool LocalServer::listen(const QString& path)
     QByteArray fresh;
     const int fd = freshListeningSocket(name, &fresh);
     if (fd < 0) return false;
+    // Only a socket (a copy's, or one a crash left) makes way: any other
+    // file at the path is not the program's to replace.
+    struct stat there {};
+    const bool other = ::lstat(name.constData(), &there) == 0 && !S_ISSOCK(there.st_mode);
     struct stat st {};
-    if (::lstat(fresh.constData(), &st) != 0 || ::rename(fresh.constData(), name.constData()) != 0) {
+    if (other || ::lstat(fresh.constData(), &st) != 0 || ::rename(fresh.constData(), name.constData()) != 0) {
         ::unlink(fresh.constData());
         ::close(fd);
         return false;

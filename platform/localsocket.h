@@ -50,8 +50,9 @@ public:
     explicit LocalServer(QObject* parent = nullptr);
     ~LocalServer() override;
     // Listens at path. The socket is made under a fresh name beside it and
-    // renamed into place, taking the place of whatever file is there (the
-    // caller makes sure nobody it should ask answers there). Clients that
+    // renamed into place, taking the place of a socket that is there (the
+    // caller makes sure nobody it should ask answers there); any other kind
+    // of file there stays, and nothing listens. Clients that
     // connect wait in the socket's queue until serve(), so the socket can be
     // made before the application's event loop exists. False (with nothing
     // listening) when the socket cannot be made.

@@ -256,3 +256,18 @@ TEST_F(RuntimeFilesTest, AnotherUsersProcessCannotCloseTheRunningCopy)
     ASSERT_TRUE(testenv::AskWindowToClose(window));
     EXPECT_TRUE(program.finished(testenv::kHangMs));
 }
+
+// A file at the socket's path that is no socket is not the program's: it
+// stays as it is, and the program runs (unreachable by later starts).
+TEST_F(RuntimeFilesTest, AFileThatIsNoSocketAtTheSocketsPathStays)
+{
+    const QString path = Program::RuntimeDir() + u'/' + socketName();
+    testenv::WriteFile(path, "the user's notes\n");
+    Program program;
+    const unsigned long window = program.mainWindow();
+    ASSERT_NE(window, 0UL);
+    ASSERT_TRUE(testenv::AskWindowToClose(window));
+    ASSERT_TRUE(program.finished(testenv::kHangMs));
+    EXPECT_EQ(testenv::ReadFile(path), QByteArray("the user's notes\n"));
+    EXPECT_TRUE(QFileInfo(path).isFile());
+}
