@@ -7,9 +7,17 @@
 #include "platform/settings.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace core;
 
@@ -64,8 +72,16 @@ TEST_F(SlideTest, SlideOutStopsWhenAutoHideIsOffAndHidesOtherwise)
 TEST(SingleInstance, FirstCopyServesAndAStaleSocketMeansNoOtherCopy)
 {
     testenv::FreshHome();
-    // A stale socket file left by a copy that crashed.
-    testenv::WriteFile(InstanceSocketPath(), "");
+    // A stale socket left by a copy that crashed: bound, then closed without being removed.
+    const QByteArray name = QFile::encodeName(InstanceSocketPath());
+    QDir().mkpath(QFileInfo(InstanceSocketPath()).absolutePath());
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, name.constData(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(s);
     EnsureSingleInstance(&real());
     platform::LocalConnection next;
     EXPECT_TRUE(next.connectTo(InstanceSocketPath(), 1000)) << "this copy does not listen";
