@@ -55,6 +55,7 @@ constexpr Reason kReasons[] = {
     {"unsupported protocol", "不支持的协议"},
     {"unsupported protocol: %1", "不支持的协议：%1"},
     {"file not found: %1", "文件不存在：%1"},
+    {"not a regular file: %1", "不是普通文件：%1"},
     {"the playing engine could not start", "播放引擎无法启动"},
     {"the MIDI synthesizer could not start", "MIDI合成器无法启动"},
     {"no MIDI sound font", "没有可用的MIDI音色库"},

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <cmath>
@@ -219,7 +220,11 @@ bool MpvEngine::open(core::PlaySource source, const OpenOptions& options, int wa
         fail(kErrRefusedProtocol, reason("unsupported protocol: %1").arg(source.protocol));
         return false;
     case core::PlaySource::Kind::Missing:
-        fail(kErrFileMissing, reason("file not found: %1").arg(source.location));
+        // A folder, a pipe or a device under a media file's name is there, but holds no file to play.
+        if (QFileInfo(source.location).exists())
+            fail(kErrFileMissing, reason("not a regular file: %1").arg(source.location));
+        else
+            fail(kErrFileMissing, reason("file not found: %1").arg(source.location));
         return false;
     case core::PlaySource::Kind::File:
     case core::PlaySource::Kind::Address:

@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <cmath>
+#include <sys/stat.h>
 #include <tuple>
 
 using namespace players;
@@ -295,12 +296,19 @@ TEST_P(PlayerErrorsOnEachPath, WhatCannotBePlayedRaisesTheErrorWithATextAndNothi
     // Whole header, but the track ends before its announced length: FluidSynth refuses it.
     const QByteArray tune = testenv::ReadFile(testenv::Fixture("tune.mid"));
     const QString cutMidi = testenv::WriteFile(dir.filePath("cut.mid"), tune.left(tune.size() * 2 / 3));
+    // Special files under media names: opening the pipe for reading would wait for a writer.
+    const QString fifo = dir.filePath("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.mp3");
+    ASSERT_TRUE(QDir().mkdir(folder));
     struct Case {
         QString source;
         QString textStart;
     };
     const QList<Case> cases = {
         {dir.filePath("missing.wav"), "文件不存在"},
+        {fifo, "不是普通文件"},
+        {folder, "不是普通文件"},
         {testenv::Fixture("notmidi.mid"), "不是有效的MIDI文件"},
         {cutMidi, "不是有效的MIDI文件"},
         {text, "无法"},
