@@ -2,6 +2,7 @@
 
 #include "platform/reasons.h"
 
+#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <mpv/client.h>
@@ -23,6 +24,16 @@ bool IsMidiPath(const QString& path)
 {
     const QString e = extensionOfPath(path);
     return e == QLatin1String("mid") || e == QLatin1String("midi") || e == QLatin1String("rmi");
+}
+
+bool IsMidiFile(const QString& path)
+{
+    if (IsMidiPath(path)) return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(12);
+    // A standard MIDI file, or one wrapped in RIFF (RMID).
+    return head.startsWith("MThd") || (head.startsWith("RIFF") && head.mid(8, 4) == "RMID");
 }
 
 bool IsPicturePath(const QString& path)

@@ -30,9 +30,11 @@ QString EngineErrorText(int code);
 
 // Two kinds of clips play their own way: pictures (shown for a fixed time,
 // with the engine's own clock) and MIDI files (rendered by FluidSynth and
-// fed to libmpv as a PCM stream, see midisource.h). Known by the path's
-// extension.
+// fed to libmpv as a PCM stream, see midisource.h). Pictures are known by
+// the path's extension; a MIDI file by its extension or by what it holds
+// (a MIDI file under another name plays too).
 bool IsMidiPath(const QString& path);
+bool IsMidiFile(const QString& path);
 bool IsPicturePath(const QString& path);
 
 // Where pictures go: into an X11 window (libmpv draws there itself) or

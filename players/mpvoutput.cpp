@@ -299,7 +299,7 @@ OutputOpen MpvOutput::open(const core::PlaySource& source, const OpenOptions& op
     const bool file = source.kind == core::PlaySource::Kind::File;
     QString url = source.location;
     QStringList fileOptions;
-    if (file && IsMidiPath(url)) {
+    if (file && IsMidiFile(url)) {
         const MidiStreams::Prepared midi = midiStreams_->prepare(url);
         if (midi.url.isEmpty()) {
             o.error = midi.error;

@@ -29,7 +29,7 @@ TEST_P(PlaysEveryFormat, OpensAdvancesAndEnds)
     const FormatCase& c = GetParam();
     const QString path = testenv::Fixture(c.file);
     const bool picture = IsPicturePath(path);
-    const double tolerance = IsMidiPath(path) ? 0.01 : 0.15;
+    const double tolerance = IsMidiFile(path) ? 0.01 : 0.15;
 
     if (!c.real) {
         MediaPlayerControl mp;
@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PlaysEveryFormat,
                                            FormatCase{"clip.mov", false, 2.0, {320, 240}},
                                            FormatCase{"anim.gif", true, kPictureSeconds, {160, 120}},
                                            FormatCase{"picture.jpg", true, kPictureSeconds, {320, 240}},
-                                           FormatCase{"tune.mid", false, 3.0, {0, 0}}),
+                                           FormatCase{"tune.mid", false, 3.0, {0, 0}},
+                                           FormatCase{"tune-mid.mp3", true, 3.0, {0, 0}}),
                          [](const ::testing::TestParamInfo<FormatCase>& i) {
-                             return QString::fromLatin1(i.param.file).replace(u'.', u'_').toStdString();
+                             return QString::fromLatin1(i.param.file).replace(u'.', u'_').replace(u'-', u'_').toStdString();
                          });
