@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <utility>
 
 using namespace platform;
 using namespace vb;
@@ -134,7 +135,7 @@ void CTestFileNumber::Form_Unload(int& cancel)
     (void)cancel;
     // A fetch still waiting stops; it removes its file when it has let go of it.
     if (downloading_) Inet1->Cancel();
-    else tools::RemoveFileIfExists(downloadTempFile_);
+    else RemoveDownloadedPage();
 }
 
 void CTestFileNumber::Combo1_Click() { Text1->setText(Combo1->Text()); }
@@ -152,6 +153,12 @@ QString CTestFileNumber::LyricsSearchAddress(const QString& words)
          + QString::fromLatin1(QUrl::toPercentEncoding(words)) + QStringLiteral("&lm=-1");
 }
 
+void CTestFileNumber::RemoveDownloadedPage()
+{
+    if (!std::exchange(pageFetched_, false)) return;
+    tools::RemoveFileIfExists(downloadTempFile_);
+}
+
 bool CTestFileNumber::LvDownloadFile(const QString& url)
 {
     ReentryGuard guard(downloading_);
@@ -159,7 +166,10 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
     Hold hold(*this);
     using tools::Fetched;
     lastFailure_.clear();
-    if (downloadTempFile_.isEmpty()) downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
+    // A file at the page's name that this window did not fetch is someone else's.
+    const QFileInfo taken(downloadTempFile_);
+    if (downloadTempFile_.isEmpty() || (!pageFetched_ && (taken.exists() || taken.isSymLink())))
+        downloadTempFile_ = tools::NewDownloadTempFile(ProgramFolder());
     const QString target = downloadTempFile_;
     auto alive = [this] { return !isUnloaded(); };
 
@@ -188,13 +198,14 @@ bool CTestFileNumber::LvDownloadFile(const QString& url)
     };
     const Fetched got = tools::DownloadToFile(*Inet1, url, target, steps);
     deadline.stop();
+    if (got == Fetched::Complete) pageFetched_ = true;
     if (got == Fetched::Complete && alive()) {
         Label1->setCaption(QStringLiteral("下载成功！"));
         return true;
     }
-    // A failed fetch leaves no file behind; one that was closed meanwhile
-    // lets go of it as the unload would have.
-    tools::RemoveFileIfExists(target);
+    // A failed fetch leaves no page behind (an earlier one included); one
+    // that was closed meanwhile lets go of it as the unload would have.
+    RemoveDownloadedPage();
     if (!alive()) return false;
     switch (got) {
     // The transfer's own reason (no connection, a certificate refused, a proxy's answer) follows.
@@ -253,7 +264,7 @@ void CTestFileNumber::runWebPage()
     core::PageBaseUrl = address;
     if (!LvDownloadFile(address) || isUnloaded()) return;
     const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
-    tools::RemoveFileIfExists(downloadTempFile_);
+    RemoveDownloadedPage();
     if (!loaded) return;
     const QString text = RichTextBox1->Text();
     core::ScanTextForMediaLinks(text, *List1);
@@ -297,7 +308,7 @@ void CTestFileNumber::runLyricsSearch()
     const QString words = Text1->text();
     if (!searchFetched(LyricsSearchAddress(words))) return;
     const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
-    tools::RemoveFileIfExists(downloadTempFile_);
+    RemoveDownloadedPage();
     if (!loaded) return;
     lastLyrics_ = 提取百度歌词(RichTextBox1->Text());
     if (lastLyrics_.isEmpty()) {
@@ -323,7 +334,7 @@ void CTestFileNumber::runMp3Search()
     if (Trim(words).isEmpty()) return;
     if (!searchFetched(Mp3SearchAddress(words))) return;
     const bool loaded = RichTextBox1->LoadFile(downloadTempFile_, rtfText);
-    tools::RemoveFileIfExists(downloadTempFile_);
+    RemoveDownloadedPage();
     if (!loaded) return;
     core::ScanTextForMediaLinks(RichTextBox1->Text(), *List1);
 }
@@ -374,7 +385,7 @@ bool HarvestMediaLinks(const QString& path, bool* loadFailed, QString* fetchFail
         // The page is read once: its file goes as soon as its text is in.
         const QString page = t->DownloadTempFile();
         const bool loaded = t->RichTextBox1->LoadFile(page, platform::rtfText);
-        QFile::remove(page);
+        if (t) t->RemoveDownloadedPage();
         if (!loaded) {
             if (loadFailed) *loadFailed = true;
             return false;

@@ -54,14 +54,20 @@ public:
     // The file LvDownloadFile writes.
     QString DownloadTempFile() const { return downloadTempFile_; }
     void setDownloadTempFile(const QString& path) { downloadTempFile_ = path; }
+    // Removes the page LvDownloadFile fetched, once it has been read. Only
+    // a page this window fetched goes: a file that came to have the name
+    // otherwise is not the window's.
+    void RemoveDownloadedPage();
 
     // The lyric tables of a lyrics result page behind one table's opening
     // tag, or "" when the page holds none.
     QString 提取百度歌词(const QString& page);
     // Fetches url into DownloadTempFile (bodies of at most 200000 bytes);
     // status texts in Label1. The whole fetch takes at most the transfer's
-    // answer wait; a failed fetch leaves no file. The caller removes the
-    // file once it has read it.
+    // answer wait; a failed fetch leaves no page of this window's. A file
+    // the window did not fetch is never written over: the page then gets a
+    // new name. The caller removes the page once it has read it
+    // (RemoveDownloadedPage).
     bool LvDownloadFile(const QString& url);
     // Why the last LvDownloadFile failed ("文件可能不存在！", "文件太大！",
     // "下载出错！", "下载中断！"); "" after a success.
@@ -95,6 +101,7 @@ private:
     void addToPlayList(bool selectedOnly, const QString& doneText);
 
     QString downloadTempFile_;
+    bool pageFetched_ = false;  // downloadTempFile_ holds a page this window fetched
     QString lastLyrics_;
     QString lastFailure_;
     bool command1Running_ = false;

@@ -130,6 +130,26 @@ TEST_F(LinkExtractorTest, PageFetchLimitsAndTexts)
     }
 }
 
+TEST_F(LinkExtractorTest, AFileOfTheUsersUnderThePagesNameIsNeitherWrittenOverNorRemoved)
+{
+    server.route("/page", Response::Generated(300));
+    CTestFileNumber& t = window();
+    // The user saved a file under the name the window chose for its page.
+    const QString mine = testenv::WriteFile(t.DownloadTempFile(), "mine");
+    EXPECT_FALSE(t.LvDownloadFile(server.url("/missing")));
+    EXPECT_EQ(testenv::ReadFile(mine), "mine") << "a failed fetch removed it";
+    ASSERT_TRUE(t.LvDownloadFile(server.url("/page")));
+    EXPECT_NE(t.DownloadTempFile(), mine) << "the page went over it";
+    EXPECT_EQ(QFileInfo(t.DownloadTempFile()).size(), 300);
+    EXPECT_EQ(testenv::ReadFile(mine), "mine");
+    // The window's own page goes once it is read, and at the close; the user's file stays.
+    t.RemoveDownloadedPage();
+    EXPECT_FALSE(QFileInfo::exists(t.DownloadTempFile()));
+    t.Command4_Click();
+    testenv::FlushDeletes();
+    EXPECT_EQ(testenv::ReadFile(mine), "mine");
+}
+
 TEST_F(LinkExtractorTest, ProgressTextNamesTheAddress)
 {
     Response drip = Response::Generated(20000);
