@@ -40,9 +40,10 @@ void FinishTakingOver();
 
 // True once another copy has taken this one's place: its socket is at the
 // path, or this copy took a request to close after its own had gone from
-// there -- that copy passed this one over while it was stopped or hung. From then on this copy saves nothing
-// (platform::WithholdSaves): its lists, favourites, resume point and
-// settings are the other copy's to write. Says so on standard error once.
+// there -- that copy passed this one over while it was stopped or hung.
+// From then on this copy saves nothing (platform::WithholdSaves): its
+// lists, favourites, resume point and settings are the other copy's to
+// write. Says so on standard error once.
 bool PassedOver();
 
 // The housekeeping's look at the single-instance socket: takes a request to
